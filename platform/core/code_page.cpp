@@ -1,0 +1,125 @@
+#include "platform/core/code_page.h"
+
+#include <memory>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+#include <vector>
+
+namespace zeq {
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter openConverter(int codePage) {
+    const QString name = CodePage::converterName(codePage);
+    if (name.isEmpty())
+        return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    Converter c(ucnv_open(name.toLatin1().constData(), &status));
+    if (U_FAILURE(status))
+        return nullptr;
+    return c;
+}
+
+} // namespace
+
+QString CodePage::converterName(int codePage) {
+    QString name;
+    switch (codePage) {
+    case 65001:
+        name = QStringLiteral("UTF-8");
+        break;
+    case 1200:
+        name = QStringLiteral("UTF-16LE");
+        break;
+    case 20127:
+        name = QStringLiteral("US-ASCII");
+        break;
+    case 28591:
+        name = QStringLiteral("ISO-8859-1");
+        break;
+    case 28592:
+        name = QStringLiteral("ISO-8859-2");
+        break;
+    default:
+        if (codePage >= 1250 && codePage <= 1258)
+            name = QStringLiteral("windows-%1").arg(codePage);
+        else if (codePage > 0)
+            name = QStringLiteral("ibm-%1").arg(codePage);
+        break;
+    }
+    if (name.isEmpty())
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* c = ucnv_open(name.toLatin1().constData(), &status);
+    if (U_FAILURE(status) || status == U_AMBIGUOUS_ALIAS_WARNING) {
+        if (c)
+            ucnv_close(c);
+        if (U_FAILURE(status))
+            return {};
+    } else {
+        ucnv_close(c);
+    }
+    return name;
+}
+
+bool CodePage::isSupported(int codePage) { return !converterName(codePage).isEmpty(); }
+
+static std::optional<QString> decodeWith(const QByteArray& bytes, int codePage, bool strict) {
+    if (bytes.isEmpty())
+        return QString();
+    Converter c = openConverter(codePage);
+    if (!c)
+        return QString::fromLatin1(bytes);
+    UErrorCode status = U_ZERO_ERROR;
+    if (strict) {
+        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        if (U_FAILURE(status))
+            return std::nullopt;
+    }
+    std::vector<UChar> out(static_cast<size_t>(bytes.size()) * 2 + 16);
+    const int32_t n = ucnv_toUChars(c.get(), out.data(), static_cast<int32_t>(out.size()), bytes.constData(),
+                                    static_cast<int32_t>(bytes.size()), &status);
+    if (U_FAILURE(status))
+        return strict ? std::nullopt : std::optional<QString>(QString::fromLatin1(bytes));
+    QString text(reinterpret_cast<const QChar*>(out.data()), n);
+    // ICU's windows-125x tables map the bytes that the code page leaves undefined (0x81 in 1250,
+    // say) to the C1 controls U+0080..U+009F; every defined byte maps elsewhere, so a C1 control in
+    // the result means an undefined byte.
+    if (strict && codePage >= 1250 && codePage <= 1258) {
+        for (QChar ch : text)
+            if (ch.unicode() >= 0x80 && ch.unicode() <= 0x9F)
+                return std::nullopt;
+    }
+    return text;
+}
+
+QString CodePage::decode(const QByteArray& bytes, int codePage) { return *decodeWith(bytes, codePage, false); }
+
+std::optional<QString> CodePage::decodeStrict(const QByteArray& bytes, int codePage) {
+    return decodeWith(bytes, codePage, true);
+}
+
+QByteArray CodePage::encode(const QString& text, int codePage) {
+    if (text.isEmpty())
+        return {};
+    Converter c = openConverter(codePage);
+    if (!c)
+        return text.toLatin1();
+    UErrorCode status = U_ZERO_ERROR;
+    QByteArray out(text.size() * 4 + 16, Qt::Uninitialized);
+    const int32_t n = ucnv_fromUChars(c.get(), out.data(), static_cast<int32_t>(out.size()),
+                                      reinterpret_cast<const UChar*>(text.utf16()),
+                                      static_cast<int32_t>(text.size()), &status);
+    if (U_FAILURE(status))
+        return text.toLatin1();
+    out.truncate(n);
+    return out;
+}
+
+bool CodePage::isValidUtf8(const QByteArray& bytes) { return decodeStrict(bytes, 65001).has_value(); }
+
+} // namespace zeq

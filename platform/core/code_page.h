@@ -1,0 +1,28 @@
+#pragma once
+// Conversion between text and the byte encodings of Windows code pages (1250, 852, 437, 1252, ...)
+// and UTF-8 (65001), through ICU converters.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace zeq {
+
+class CodePage {
+public:
+    // The ICU converter name for a Windows code page number ("windows-1250", "ibm-852", "UTF-8");
+    // empty when ICU has no converter for it.
+    static QString converterName(int codePage);
+    static bool isSupported(int codePage);
+
+    // Decodes bytes; undecodable bytes become U+FFFD. An unsupported code page decodes as Latin-1.
+    static QString decode(const QByteArray& bytes, int codePage);
+    // Decodes strictly: empty optional when a byte sequence is not valid in the code page.
+    static std::optional<QString> decodeStrict(const QByteArray& bytes, int codePage);
+    // Encodes text; characters the code page lacks become its substitution character ("?" or 0x1A
+    // as the code page defines; ICU's substitute is used). Unsupported code pages encode as Latin-1.
+    static QByteArray encode(const QString& text, int codePage);
+    // Strict UTF-8 check (no overlongs, no surrogates), as a reader that "reports an error".
+    static bool isValidUtf8(const QByteArray& bytes);
+};
+
+} // namespace zeq
