@@ -48,25 +48,22 @@ struct TVKMpopis {
 
 // The 92 layers the code treats specially, in declaration order; each has a global
 // getLayer<name> holding the number of the row named <name>.
-#define VGI_SPECIAL_LAYERS(X)                                                                                \
-    X(KLADPAR)                                                                                               \
-    X(HRPAR) X(KLADMER) X(KLADMERZMENY) X(KLADMERINFO) X(ZAPPARKNLINIE) X(ZAPPARKPLINIE) X(ZAPPARKPPLOCHY)   \
-        X(ZAPPARKCLINIE) X(ZAPPARKELINIE) X(LINIE) X(KLADPROJP) X(KLADPROJE) X(KLADPROJC) X(KLADPROJS) X(    \
-            RKN) X(GP) X(BPEJ) X(BPEJhlbka) X(BPEJskelet) X(BPEJzrnitost) X(BPEJsvahovitost)                 \
-            X(BPEJexpozicia) X(BPEJHPJ) X(BPEJregion) X(BPEJTPK) X(BPEJSKOP) X(BPEJSKLON) X(BPEJEV) X(JPRL)  \
-                X(PORASTY) X(UOV) X(RUO) X(TARCHYLINIE) X(TARCHYPLOCHY) X(UZIVATELIA) X(OBVOD) X(OBVODKATUZ) \
-                    X(OBVODZUOB) X(OBVODHKU) X(OBVODZEQ) X(OBVODTRANSFORMOVANY) X(OBVODOKO) X(OBVODGP)       \
-                        X(DRP) X(CENOVAMAPA) X(MAPAHODNOTY) X(CENOVAMAPASRAFY) X(ZNALECKYPOSUDOK)            \
-                            X(SPOLOCNE) X(LV) X(PROJEKTOVEBLOKYZUNP) X(PROJEKTOVEBLOKYRPS) X(HRCHS)          \
-                                X(KLADRNS) X(KLADNFU) X(HONOUS) X(PROJEKCNECELKY) X(PROJEKCNECELKYDELENIEA)  \
-                                    X(PROJEKCNECELKYDELENIEB) X(PROJEKCNECELKYDELENIEC)                      \
-                                        X(PROJEKCNECELKYDELENIEDRP) X(BLOKYVSHPOZ) X(MLUO) X(MLVKM) X(MLMRU) \
-                                            X(ML2000) X(ML5000) X(MLSMO) X(MLLPIS) X(MLVIEW) X(VYSKY)        \
-                                                X(KOTY) X(PBVYSKY) X(3D) X(LINMER) X(POLOHOPIS) X(ZAPMER)    \
-                                                    X(OMERNE) X(OBJEKT) X(HRANA) X(SPM) X(KANALIZACIA)       \
-                                                        X(PLYN) X(TELEKOMUNIKACIE) X(ELEKTRICKEVEDENIE)      \
-                                                            X(SIETE) X(VODOVOD) X(VZFU) X(MUSES) X(PSVZO)    \
-                                                                X(SUVYPO)
+// clang-format off
+#define VGI_SPECIAL_LAYERS(X) \
+    X(KLADPAR) X(HRPAR) X(KLADMER) X(KLADMERZMENY) X(KLADMERINFO) X(ZAPPARKNLINIE) X(ZAPPARKPLINIE) \
+    X(ZAPPARKPPLOCHY) X(ZAPPARKCLINIE) X(ZAPPARKELINIE) X(LINIE) X(KLADPROJP) X(KLADPROJE) X(KLADPROJC) \
+    X(KLADPROJS) X(RKN) X(GP) X(BPEJ) X(BPEJhlbka) X(BPEJskelet) X(BPEJzrnitost) X(BPEJsvahovitost) \
+    X(BPEJexpozicia) X(BPEJHPJ) X(BPEJregion) X(BPEJTPK) X(BPEJSKOP) X(BPEJSKLON) X(BPEJEV) X(JPRL) \
+    X(PORASTY) X(UOV) X(RUO) X(TARCHYLINIE) X(TARCHYPLOCHY) X(UZIVATELIA) X(OBVOD) X(OBVODKATUZ) \
+    X(OBVODZUOB) X(OBVODHKU) X(OBVODZEQ) X(OBVODTRANSFORMOVANY) X(OBVODOKO) X(OBVODGP) X(DRP) \
+    X(CENOVAMAPA) X(MAPAHODNOTY) X(CENOVAMAPASRAFY) X(ZNALECKYPOSUDOK) X(SPOLOCNE) X(LV) \
+    X(PROJEKTOVEBLOKYZUNP) X(PROJEKTOVEBLOKYRPS) X(HRCHS) X(KLADRNS) X(KLADNFU) X(HONOUS) \
+    X(PROJEKCNECELKY) X(PROJEKCNECELKYDELENIEA) X(PROJEKCNECELKYDELENIEB) X(PROJEKCNECELKYDELENIEC) \
+    X(PROJEKCNECELKYDELENIEDRP) X(BLOKYVSHPOZ) X(MLUO) X(MLVKM) X(MLMRU) X(ML2000) X(ML5000) X(MLSMO) \
+    X(MLLPIS) X(MLVIEW) X(VYSKY) X(KOTY) X(PBVYSKY) X(3D) X(LINMER) X(POLOHOPIS) X(ZAPMER) X(OMERNE) \
+    X(OBJEKT) X(HRANA) X(SPM) X(KANALIZACIA) X(PLYN) X(TELEKOMUNIKACIE) X(ELEKTRICKEVEDENIE) X(SIETE) \
+    X(VODOVOD) X(VZFU) X(MUSES) X(PSVZO) X(SUVYPO)
+// clang-format on
 
 // Number of entries of each per-layer counter (indexed by layer number modulo 1000).
 inline constexpr int kLayerCounterSize = 1000;

@@ -2,7 +2,7 @@
 
 #include "vgi/model/vgi_chars.h"
 
-#include <QLocale>
+#include <charconv>
 
 namespace vgi {
 
@@ -205,9 +205,13 @@ QString zeqVyberCisloPrveFloat(const QString& Data) {
 double zeqStrToFloat(const QString& S) {
     if (S.isEmpty())
         return 0;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(zeqVyberCisloPrveFloat(S), &ok);
-    return ok ? v : 0;
+    // The picked number holds only ASCII digits, "-" and ".", so Latin-1 bytes are exact.
+    const QByteArray number = zeqVyberCisloPrveFloat(S).toLatin1();
+    double v = 0;
+    const auto [end, error] = std::from_chars(number.constData(), number.constData() + number.size(), v);
+    if (error != std::errc() || end != number.constData() + number.size())
+        return 0;
+    return v;
 }
 
 QString _txtVyberCisloPrve(const QString& Data) {
