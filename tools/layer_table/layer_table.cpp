@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QMap>
+#include <QStringDecoder>
 #include <QStringList>
 #include <functional>
 #include <limits>
@@ -282,8 +283,9 @@ LayerTable readLayerTable(const QString& path) {
         throw LayerTableError(
             QStringLiteral("layer table %1: cannot be read (%2)").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
-    QString text = QString::fromUtf8(bytes);
-    if (text.toUtf8() != bytes)
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
         throw LayerTableError(QStringLiteral("layer table %1: not valid UTF-8 text").arg(path));
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
