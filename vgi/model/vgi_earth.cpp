@@ -185,10 +185,17 @@ double SMS2Radian(double v) {
     return (d + m / 60.0 + s / 3600.0 + q / 3600.0) * Pi / 180.0;
 }
 
+// The integer part of a digit group taken from a decimal value: a product a few ulp below an integer
+// (49.0029 - 49 gives 0.00289999...) counts as that integer, as its decimal digits say.
+static double decimalDigits(double v) {
+    const double nearest = std::round(v);
+    return std::fabs(v - nearest) < 1e-8 ? nearest : std::trunc(v);
+}
+
 double SPMS2Radian(double v) {
     const double d = std::trunc(v);
-    const double m = std::trunc((v - d) * 100.0);
-    const double s = std::trunc((v - d - m / 100.0) * 10000.0);
+    const double m = decimalDigits((v - d) * 100.0);
+    const double s = decimalDigits((v - d - m / 100.0) * 10000.0);
     const double q = (v - d - m / 100.0 - s / 10000.0) * 10000.0;
     return (d + m / 100.0 + s / 10000.0 + q / 1000000.0) * Pi / 180.0;
 }
