@@ -117,9 +117,11 @@ void TEzEarth::Convert(const TEzEarthCoordinate& cartesian, TPolarCoordinate& po
     }
     const double phi = ArcTangent(t);
     const double lambda = ArcTangentOfYOverX(y, x);
-    const double sinPhi = Sine(phi);
+    // cos and sin of phi = atan(t), without calling them.
+    const double cosPhi = 1.0 / SquareRoot(1.0 + t * t);
+    const double sinPhi = t * cosPhi;
     const double n = a / SquareRoot(1.0 - e2 * sinPhi * sinPhi);
-    const double h = AbsoluteValue(phi) < 0.7854 ? p / Cosine(phi) - n : z / sinPhi - n + e2 * n;
+    const double h = AbsoluteValue(phi) < 0.7854 ? p / cosPhi - n : z / sinPhi - n + e2 * n;
     polar.SetAngles(ConvertRadiansToDegrees(phi), ConvertRadiansToDegrees(lambda), h);
 }
 
@@ -134,28 +136,6 @@ void TEzEarth::Convert(const TPolarCoordinate& polar, TEzEarthCoordinate& cartes
     const double n = a / SquareRoot(1.0 - e2 * sinPhi * sinPhi);
     cartesian.SetXYZ((n + h) * cosPhi * Cosine(lambda), (n + h) * cosPhi * Sine(lambda),
                      (n * (1.0 - e2) + h) * sinPhi);
-}
-
-double AbsoluteValue(double v) {
-    return std::fabs(v);
-}
-double ArcTangent(double v) {
-    return std::atan(v);
-}
-double ArcTangentOfYOverX(double y, double x) {
-    return std::atan2(y, x);
-}
-double Cosine(double v) {
-    return std::cos(v);
-}
-double Sine(double v) {
-    return std::sin(v);
-}
-double SquareRoot(double v) {
-    return std::sqrt(v);
-}
-double ConvertRadiansToDegrees(double r) {
-    return r * 180.0 / Pi;
 }
 
 void ConvertDecimalDegreesToDegreesMinutesSeconds(double v, double& degrees, double& minutes,

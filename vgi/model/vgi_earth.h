@@ -4,6 +4,8 @@
 #include "vgi/model/vgi_earth_coordinate.h"
 #include "vgi/model/vgi_polar_coordinate.h"
 
+#include <cmath>
+
 enum class ELLIPSOIDS {
     Unknown,
     Perfect_Sphere,
@@ -59,13 +61,27 @@ public:
 
 inline constexpr double Pi = 3.141592653589793;
 
-double AbsoluteValue(double v);
-double ArcTangent(double v);
-double ArcTangentOfYOverX(double y, double x);
-double Cosine(double v);
-double Sine(double v);
-double SquareRoot(double v);
-double ConvertRadiansToDegrees(double r);
+inline double AbsoluteValue(double v) {
+    return std::fabs(v);
+}
+inline double ArcTangent(double v) {
+    return std::atan(v);
+}
+inline double ArcTangentOfYOverX(double y, double x) {
+    return std::atan2(y, x);
+} // -pi..pi
+inline double Cosine(double v) {
+    return std::cos(v);
+}
+inline double Sine(double v) {
+    return std::sin(v);
+}
+inline double SquareRoot(double v) {
+    return std::sqrt(v);
+}
+inline double ConvertRadiansToDegrees(double r) {
+    return r * 180.0 / Pi;
+}
 
 void ConvertDecimalDegreesToDegreesMinutesSeconds(double v, double& degrees, double& minutes,
                                                   double& seconds);

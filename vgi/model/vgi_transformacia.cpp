@@ -17,11 +17,12 @@ constexpr int triangleCorners[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 1, 3}, {1, 2, 3
 } // namespace
 
 TVastorTransformacia::TVastorTransformacia() : wgsEarth(ELLIPSOIDS::WGS_84) {
-    nodeGeocentric.resize(gridSize * gridSize);
+    nodes.resize(gridSize * gridSize);
     for (int n = 0; n < gridSize * gridSize; ++n) {
+        nodes[n].angles.SetXYZ(grid[n][0], grid[n][1], 0);
         TPolarCoordinate node;
         node.SetAngles(grid[n][0], grid[n][1], 0);
-        wgsEarth.Convert(node, nodeGeocentric[n]);
+        wgsEarth.Convert(node, nodes[n].geocentric);
     }
     buildIndex(indexWGS, true);
     buildIndex(indexJTSK, false);
@@ -29,7 +30,7 @@ TVastorTransformacia::TVastorTransformacia() : wgsEarth(ELLIPSOIDS::WGS_84) {
 
 TEzEarthCoordinate TVastorTransformacia::sourceNode(int node, bool systemWGS) const {
     if (systemWGS)
-        return TEzEarthCoordinate(grid[node][0], grid[node][1], 0);
+        return nodes[node].angles;
     return TEzEarthCoordinate(gridNodeX(node / gridSize), gridNodeY(node % gridSize), 0);
 }
 
@@ -92,35 +93,19 @@ void TVastorTransformacia::buildIndex(CellIndex& index, bool systemWGS) {
     index.start[buckets.size()] = uint32_t(index.cells.size());
 }
 
-bool TVastorTransformacia::InPolrovina(const TEzEarthCoordinate& Q, const TEzEarthCoordinate& A,
-                                       const TEzEarthCoordinate& B) {
-    if ((A.m_Y_CoordinateInMeters > Q.m_Y_CoordinateInMeters) ==
-        (B.m_Y_CoordinateInMeters > Q.m_Y_CoordinateInMeters))
-        return false;
-    const double dx = A.m_X_CoordinateInMeters - B.m_X_CoordinateInMeters;
-    const double dy = A.m_Y_CoordinateInMeters - B.m_Y_CoordinateInMeters;
-    const double x =
-        A.m_X_CoordinateInMeters + (Q.m_Y_CoordinateInMeters - A.m_Y_CoordinateInMeters) / dy * dx;
-    return x >= Q.m_X_CoordinateInMeters;
-}
-
-bool TVastorTransformacia::InTriangel(const TEzEarthCoordinate& Bod, const TEzEarthCoordinate& A,
-                                      const TEzEarthCoordinate& B, const TEzEarthCoordinate& C) {
-    bool result = false;
-    if (InPolrovina(Bod, C, A))
-        result = !result;
-    if (InPolrovina(Bod, A, B))
-        result = !result;
-    if (InPolrovina(Bod, B, C))
-        result = !result;
-    return result;
-}
-
 void TVastorTransformacia::loadCell(int i, int j, bool systemWGS) {
-    p1 = sourceNode(nodeOf(i, j), systemWGS);
-    p2 = sourceNode(nodeOf(i + 1, j), systemWGS);
-    p3 = sourceNode(nodeOf(i + 1, j + 1), systemWGS);
-    p4 = sourceNode(nodeOf(i, j + 1), systemWGS);
+    if (systemWGS) {
+        p1 = nodes[nodeOf(i, j)].angles;
+        p2 = nodes[nodeOf(i + 1, j)].angles;
+        p3 = nodes[nodeOf(i + 1, j + 1)].angles;
+        p4 = nodes[nodeOf(i, j + 1)].angles;
+    } else {
+        const double x0 = gridNodeX(i), x1 = gridNodeX(i + 1), y0 = gridNodeY(j), y1 = gridNodeY(j + 1);
+        p1.SetXYZ(x0, y0, 0);
+        p2.SetXYZ(x1, y0, 0);
+        p3.SetXYZ(x1, y1, 0);
+        p4.SetXYZ(x0, y1, 0);
+    }
 }
 
 void TVastorTransformacia::takeTriangle(int i, int j, int triangle, bool systemWGS) {
@@ -137,8 +122,9 @@ void TVastorTransformacia::takeTriangle(int i, int j, int triangle, bool systemW
         if (systemWGS) {
             target[k]->SetXYZ(gridNodeX(node / gridSize), gridNodeY(node % gridSize), 0);
         } else {
-            angles[k]->SetAngles(grid[node][0], grid[node][1], 0);
-            *target[k] = nodeGeocentric[node]; // wgsEarth.Convert of the angles, computed once
+            const NodeData& data = nodes[node];
+            angles[k]->SetAngles(data.angles.m_X_CoordinateInMeters, data.angles.m_Y_CoordinateInMeters, 0);
+            *target[k] = data.geocentric; // wgsEarth.Convert of the angles, computed once
             target[k]->SetNegative();
         }
     }
@@ -165,6 +151,18 @@ bool TVastorTransformacia::FindIndex(const TEzEarthCoordinate& point, bool syste
     const CellIndex& index = systemWGS ? indexWGS : indexJTSK;
     const double x = point.m_X_CoordinateInMeters;
     const double y = point.m_Y_CoordinateInMeters;
+    if (!systemWGS) {
+        // S-JTSK cells are rectangles: a point well inside one (farther from its sides than the
+        // index's margin) can be accepted by no other cell, so that cell alone decides.
+        const double u = (x - gridXMin) / gridStepX;
+        const double v = (y - gridYMin) / gridStepY;
+        if (u > 0 && v > 0 && u < gridCells && v < gridCells) {
+            const int i = int(u), j = int(v);
+            const double fu = u - i, fv = v - j;
+            if (fu > 1e-5 && fu < 1 - 1e-5 && fv > 1e-5 && fv < 1 - 1e-5)
+                return testCell(i, j, false, point);
+        }
+    }
     if (!(x >= index.minX && x <= index.maxX && y >= index.minY && y <= index.maxY))
         return false; // also NaN
     const int bx = std::min(int((x - index.minX) / index.sizeX), index.countX - 1);
@@ -198,9 +196,9 @@ bool TVastorTransformacia::TransformaciaInitilalize(const TEzEarthCoordinate& po
     polC.SetAngles(bodC.m_X_CoordinateInMeters, bodC.m_Y_CoordinateInMeters, 0);
     if (systemWGS) {
         // wgsEarth.Convert of polA..polC at height 0, computed once per node.
-        earA = nodeGeocentric[foundNodes[0]];
-        earB = nodeGeocentric[foundNodes[1]];
-        earC = nodeGeocentric[foundNodes[2]];
+        earA = nodes[foundNodes[0]].geocentric;
+        earB = nodes[foundNodes[1]].geocentric;
+        earC = nodes[foundNodes[2]].geocentric;
     } else {
         earA = bodA;
         earB = bodB;

@@ -40,10 +40,21 @@ public:
     // Edge test: does the ray from Q towards growing X cross the edge AB? Half-open in Y: the edge
     // counts only when exactly one endpoint lies strictly above Q.
     static bool InPolrovina(const TEzEarthCoordinate& Q, const TEzEarthCoordinate& A,
-                            const TEzEarthCoordinate& B);
+                            const TEzEarthCoordinate& B) {
+        if ((A.m_Y_CoordinateInMeters > Q.m_Y_CoordinateInMeters) ==
+            (B.m_Y_CoordinateInMeters > Q.m_Y_CoordinateInMeters))
+            return false;
+        const double dx = A.m_X_CoordinateInMeters - B.m_X_CoordinateInMeters;
+        const double dy = A.m_Y_CoordinateInMeters - B.m_Y_CoordinateInMeters;
+        const double x =
+            A.m_X_CoordinateInMeters + (Q.m_Y_CoordinateInMeters - A.m_Y_CoordinateInMeters) / dy * dx;
+        return x >= Q.m_X_CoordinateInMeters;
+    }
     // Even-odd point-in-triangle test over the edges (C, A), (A, B), (B, C).
     static bool InTriangel(const TEzEarthCoordinate& Bod, const TEzEarthCoordinate& A,
-                           const TEzEarthCoordinate& B, const TEzEarthCoordinate& C);
+                           const TEzEarthCoordinate& B, const TEzEarthCoordinate& C) {
+        return (InPolrovina(Bod, C, A) != InPolrovina(Bod, A, B)) != InPolrovina(Bod, B, C);
+    }
 
     // Finds the first triangle, in the order of a scan over i (outer) and j (inner), that accepts
     // the point, through a bucket index over the cells; fills bodA..bodC and bodAJTSK..bodCJTSK.
@@ -76,7 +87,13 @@ private:
     void takeTriangle(int i, int j, int triangle, bool systemWGS);
     TEzEarthCoordinate sourceNode(int node, bool systemWGS) const;
 
-    std::vector<TEzEarthCoordinate> nodeGeocentric; // every node on the ellipsoid, height 0
+    // Every node's angles (radians) and its position on the ellipsoid (height 0), side by side so
+    // that a found triangle needs few memory reads.
+    struct NodeData {
+        TEzEarthCoordinate angles; // latitude, longitude, 0
+        TEzEarthCoordinate geocentric;
+    };
+    std::vector<NodeData> nodes;
     CellIndex indexWGS, indexJTSK;
     int foundNodes[3] = {0, 0, 0};
 };

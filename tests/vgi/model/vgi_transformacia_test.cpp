@@ -256,6 +256,8 @@ TEST(VgiTransformacia, IndexFindsTheSameTriangleAsTheScan) {
         jtsk.emplace_back(gridNodeX(i), y(random), 0);
         jtsk.emplace_back(x(random), gridNodeY(j), 0);
         jtsk.emplace_back(gridNodeX(i) + 0.5 * gridStepX, gridNodeY(j) + 0.5 * gridStepY, 0);
+        for (double d : {-0.1, -0.01, -1e-9, 1e-9, 0.01, 0.1}) // on both sides of the direct lookup's margin
+            jtsk.emplace_back(gridNodeX(i) + d, gridNodeY(j) - 2 * d, 0);
     }
     std::vector<TEzEarthCoordinate> wgs;
     for (int k = 0; k < 300; ++k) { // nodes, edge midpoints and random points in radians
