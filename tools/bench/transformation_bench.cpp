@@ -7,8 +7,9 @@
 //
 //   transformation_bench [--accuracy-only] [--dump FILE] [benchmark options]
 //
-// --dump FILE writes "E N lat lon" of our S-JTSK -> WGS-84 results for the first 10,000 points,
-// for an outside check with cs2cs (tools/bench/transformation-vs-proj).
+// --dump FILE writes, for the first 10,000 points, "E N lat lon projLat projLon X Y": the point, our
+// JTSK2RAD result, PROJ's position and our RAD2JTSK of PROJ's position (absolute values), for an
+// outside check with cs2cs (tools/bench/transformation-vs-proj).
 #include "vgi/model/vgi_conversion.h"
 #include "vgi/model/vgi_earth.h"
 #include "vgi/model/vgi_transformacia_data.h"
@@ -158,10 +159,11 @@ void printAccuracy(const char* dumpPath) {
         double a = d.e[k], b = d.n[k];
         JTSK2RAD(a, b);
         const double forward = metresApart(a, b, d.lat[k], d.lon[k]);
-        if (dump)
-            std::fprintf(dump, "%.4f %.4f %.10f %.10f\n", d.e[k], d.n[k], a, b);
         double x = d.packedLat[k], y = d.packedLon[k];
         RAD2JTSK(x, y);
+        if (dump)
+            std::fprintf(dump, "%.4f %.4f %.10f %.10f %.10f %.10f %.4f %.4f\n", d.e[k], d.n[k], a, b,
+                         d.lat[k], d.lon[k], x, y);
         const double inverse = std::hypot(x - std::fabs(d.e[k]), y - std::fabs(d.n[k]));
         largest[0] = std::max(largest[0], forward);
         largest[1] = std::max(largest[1], inverse);
