@@ -1,7 +1,7 @@
 #include "vgi/model/vgi_module.h"
 
 #include "vgi/model/vgi_conv_utf8.h"
-#include "vgi/model/vgi_conversion_start.h"
+#include "vgi/model/vgi_conversion.h"
 #include "vgi/model/vgi_layers.h"
 
 namespace vgi {
@@ -149,8 +149,7 @@ void moduleStart() {
     started = true;
     // The records, the layer registry and the structure modules start with their zero state.
     gisFileVgiUtils().start();
-    // The transformation modules start before the main module; this also leaves the shared
-    // transformation uninitialised (its flag false, no transformation object).
+    // The transformation's start, before the main module's: pInitialize false, prepocetJTSK none.
     vgiConversionModuleStart();
     gisFileVgi().start();
 }
