@@ -1,0 +1,129 @@
+#include "platform/core/day_number.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <stdexcept>
+
+namespace zeq {
+namespace {
+
+constexpr qint64 msPerDay = 86400000;
+// 0001-01-01 and 9999-12-31 as day numbers.
+constexpr double minDay = -693593.0;
+constexpr double maxDay = 2958465.0;
+
+struct Split {
+    qint64 day;
+    qint64 ms;
+};
+
+std::optional<Split> split(double value) {
+    if (!std::isfinite(value) || value <= minDay - 1.0 || value >= maxDay + 1.0)
+        return std::nullopt;
+    double whole = std::trunc(value);
+    qint64 ms = std::llround(std::fabs(value - whole) * double(msPerDay));
+    qint64 day = static_cast<qint64>(whole);
+    if (ms >= msPerDay) {
+        // The fraction rounded up to a whole day: the next calendar day at midnight.
+        ms -= msPerDay;
+        day += 1;
+    }
+    if (day < qint64(minDay) || day > qint64(maxDay))
+        return std::nullopt;
+    return Split{day, ms};
+}
+
+} // namespace
+
+QDate dayNumberEpoch() {
+    return QDate(1899, 12, 30);
+}
+
+double dayNumberFromDate(const QDate& date) {
+    return double(dayNumberEpoch().daysTo(date));
+}
+
+double dayNumberFromDateTime(const QDate& date, const QTime& time) {
+    const double day = dayNumberFromDate(date);
+    const double frac = time.isValid() ? double(time.msecsSinceStartOfDay()) / double(msPerDay) : 0.0;
+    return day < 0 ? day - frac : day + frac;
+}
+
+double dayNumberFromDateTime(const QDateTime& dateTime) {
+    return dayNumberFromDateTime(dateTime.date(), dateTime.time());
+}
+
+std::optional<QDate> dateFromDayNumber(double value) {
+    const auto s = split(value);
+    if (!s)
+        return std::nullopt;
+    return dayNumberEpoch().addDays(s->day);
+}
+
+std::optional<QDateTime> dateTimeFromDayNumber(double value) {
+    const auto s = split(value);
+    if (!s)
+        return std::nullopt;
+    return QDateTime(dayNumberEpoch().addDays(s->day), QTime::fromMSecsSinceStartOfDay(int(s->ms)));
+}
+
+QString dayNumberToIsoText(double value) {
+    const auto dt = dateTimeFromDayNumber(value);
+    if (!dt)
+        throw std::invalid_argument("date-time value out of range");
+    return dt->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QString dayNumberToIsoDate(double value) {
+    const auto d = dateFromDayNumber(value);
+    if (!d)
+        throw std::invalid_argument("date value out of range");
+    return d->toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+std::optional<double> parseDayNumber(const QVariant& stored) {
+    if (!stored.isValid() || stored.isNull())
+        return std::nullopt;
+    switch (stored.typeId()) {
+    case QMetaType::QDateTime:
+        return dayNumberFromDateTime(stored.toDateTime());
+    case QMetaType::QDate:
+        return dayNumberFromDate(stored.toDate());
+    case QMetaType::QTime:
+        return double(stored.toTime().msecsSinceStartOfDay()) / double(msPerDay);
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return stored.toDouble();
+    default:
+        break;
+    }
+    const QString text = stored.toString().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression iso(QStringLiteral(
+        "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?)?$"));
+    const auto m = iso.match(text);
+    if (m.hasMatch()) {
+        const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (!date.isValid())
+            return std::nullopt;
+        int ms = 0;
+        if (m.capturedLength(7) > 0)
+            ms = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
+        const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+        if (!time.isValid())
+            return std::nullopt;
+        return dayNumberFromDateTime(date, time);
+    }
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (ok && std::isfinite(number))
+        return number;
+    return std::nullopt;
+}
+
+} // namespace zeq

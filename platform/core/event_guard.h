@@ -1,0 +1,40 @@
+#pragma once
+// Exceptions never cross Qt's event loop: every event handler runs inside guarded(), which shows an
+// escaping exception's message in the standard warning dialog (button OK) and lets the program
+// carry on. GuardedApplication does the same for anything that escapes a handler all the same.
+#include <QApplication>
+#include <QString>
+#include <exception>
+#include <utility>
+
+namespace zeq {
+
+// The message an exception carries (its what() as UTF-8).
+QString exceptionMessage(const std::exception& e);
+
+// Shows the standard warning dialog for the exception that is being handled (call inside a catch
+// block), or for a given message.
+void reportException(const std::exception& e);
+void reportCurrentException();
+
+// Runs fn; returns false when it threw (the message has then been shown).
+template <class F> bool guarded(F&& fn) {
+    try {
+        std::forward<F>(fn)();
+        return true;
+    } catch (...) {
+        reportCurrentException();
+        return false;
+    }
+}
+
+// Delivers an event through QApplication::notify and reports what escapes its handler.
+bool guardedNotify(QApplication& app, QObject* receiver, QEvent* event);
+
+class GuardedApplication : public QApplication {
+public:
+    GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+} // namespace zeq

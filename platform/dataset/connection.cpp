@@ -1,0 +1,125 @@
+#include "platform/dataset/connection.h"
+
+#include "platform/dataset/database_error.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace zeq {
+namespace {
+QAtomicInt serial;
+}
+
+Connection::Connection(QString name, QString driver)
+    : name_(std::move(name)), driver_(std::move(driver)),
+      connectionName_(QStringLiteral("zeq-%1-%2").arg(name_).arg(serial.fetchAndAddRelaxed(1))) {}
+
+Connection::~Connection() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+        if (db.isValid())
+            db.close();
+    }
+    if (QSqlDatabase::contains(connectionName_))
+        QSqlDatabase::removeDatabase(connectionName_);
+}
+
+QSqlDatabase Connection::database() const {
+    return QSqlDatabase::database(connectionName_, false);
+}
+
+bool Connection::isConnected() const {
+    const QSqlDatabase db = database();
+    return db.isValid() && db.isOpen();
+}
+
+void Connection::close() {
+    QSqlDatabase db = database();
+    if (db.isValid())
+        db.close();
+}
+
+QString Connection::describe() const {
+    if (isSqlite())
+        return driver_ + QLatin1Char(' ') + databaseName_;
+    return QStringLiteral("%1 %2@%3:%4/%5").arg(driver_, userName_, hostName_).arg(port_).arg(databaseName_);
+}
+
+QString Connection::scrub(const QString& text) const {
+    if (password_.isEmpty())
+        return text;
+    QString t = text;
+    t.replace(password_, QStringLiteral("***"));
+    return t;
+}
+
+QString Connection::quoteIdentifier(const QString& name) const {
+    if (isMysql())
+        return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) +
+               QLatin1Char('`');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+void Connection::ensureOpen() {
+    if (isConnected())
+        return;
+    if (beforeConnect_)
+        beforeConnect_(*this);
+    if (!QSqlDatabase::isDriverAvailable(driver_))
+        throw DatabaseError(
+            QStringLiteral("%1: the database driver %2 is not available").arg(name_, driver_));
+    if (isSqlite() && requireExistingFile_ && databaseName_ != QLatin1String(":memory:") &&
+        !QFileInfo(databaseName_).isFile())
+        throw DatabaseError(QStringLiteral("%1: database file not found: %2").arg(name_, databaseName_));
+    QSqlDatabase db = QSqlDatabase::contains(connectionName_)
+                          ? database()
+                          : QSqlDatabase::addDatabase(driver_, connectionName_);
+    db.setDatabaseName(databaseName_);
+    db.setHostName(hostName_);
+    db.setPort(port_);
+    db.setUserName(userName_);
+    db.setPassword(password_);
+    QString options = connectOptions_;
+    // Affected rows count the rows matched, so that an update that changes nothing still proves that
+    // its row exists.
+    if (isMysql() && !options.contains(QLatin1String("CLIENT_FOUND_ROWS")))
+        options +=
+            (options.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("CLIENT_FOUND_ROWS=1");
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        const QString err = scrub(db.lastError().text());
+        db.setPassword(QString());
+        throw DatabaseError(QStringLiteral("%1: cannot connect to %2: %3").arg(name_, describe(), err));
+    }
+    for (const QString& s : initStatements_) {
+        QSqlQuery q(db);
+        if (!q.exec(s)) {
+            const QString err = scrub(q.lastError().text());
+            q.finish();
+            db.close();
+            throw DatabaseError(QStringLiteral("%1: %2").arg(name_, err));
+        }
+    }
+}
+
+int Connection::exec(const QString& sql, const QVariantList& values, QVariant* lastInsertId) {
+    ensureOpen();
+    QSqlQuery q(database());
+    if (!q.prepare(sql))
+        throw DatabaseError(scrub(q.lastError().text()));
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        throw DatabaseError(scrub(q.lastError().text()));
+    const int n = q.numRowsAffected();
+    if (lastInsertId)
+        *lastInsertId = q.lastInsertId();
+    q.finish();
+    return n;
+}
+
+} // namespace zeq

@@ -1,0 +1,73 @@
+#pragma once
+// One database connection over Qt SQL (QSQLITE for the results file, QMYSQL for the question bank).
+// It opens lazily, when the first dataset or statement needs it. Statements run in auto-commit.
+// The password is kept in memory only: describe() and every error text leave it out.
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+
+namespace zeq {
+
+class Connection {
+public:
+    // driver: "QSQLITE" or "QMYSQL". name: the component's name, used in messages.
+    Connection(QString name, QString driver);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const QString& name() const { return name_; }
+    const QString& driver() const { return driver_; }
+    bool isSqlite() const { return driver_ == QLatin1String("QSQLITE"); }
+    bool isMysql() const { return driver_ == QLatin1String("QMYSQL"); }
+
+    // Settings; they take effect at the next open.
+    void setDatabaseName(const QString& v) { databaseName_ = v; }
+    const QString& databaseName() const { return databaseName_; }
+    void setHostName(const QString& v) { hostName_ = v; }
+    const QString& hostName() const { return hostName_; }
+    void setPort(int v) { port_ = v; }
+    int port() const { return port_; }
+    void setUserName(const QString& v) { userName_ = v; }
+    const QString& userName() const { return userName_; }
+    void setPassword(const QString& v) { password_ = v; }
+    void setConnectOptions(const QString& v) { connectOptions_ = v; }
+    const QString& connectOptions() const { return connectOptions_; }
+    // Statements run right after the connection opens (session settings).
+    void setInitStatements(const QStringList& v) { initStatements_ = v; }
+    // A SQLite file must exist already (the program creates no database); on by default.
+    void setRequireExistingFile(bool v) { requireExistingFile_ = v; }
+    // Runs before each open (the question bank loads its connection settings here); may throw.
+    void setBeforeConnect(std::function<void(Connection&)> f) { beforeConnect_ = std::move(f); }
+
+    // Opens the connection unless it is open; throws DatabaseError.
+    void ensureOpen();
+    bool isConnected() const;
+    void close();
+
+    // Runs one statement with bound values (positional "?" placeholders); returns the rows affected
+    // and, when asked, the key the database assigned to an inserted row.
+    int exec(const QString& sql, const QVariantList& values = {}, QVariant* lastInsertId = nullptr);
+
+    QSqlDatabase database() const;
+    // "QMYSQL zeq@127.0.0.1:3312/zeq" or "QSQLITE /path/file.db": for messages, without the password.
+    QString describe() const;
+    // Removes the password from a text that a driver produced.
+    QString scrub(const QString& text) const;
+    // Quotes an identifier for this driver.
+    QString quoteIdentifier(const QString& name) const;
+
+private:
+    QString name_;
+    QString driver_;
+    QString connectionName_;
+    QString databaseName_, hostName_, userName_, password_, connectOptions_;
+    int port_ = -1;
+    QStringList initStatements_;
+    bool requireExistingFile_ = true;
+    std::function<void(Connection&)> beforeConnect_;
+};
+
+} // namespace zeq

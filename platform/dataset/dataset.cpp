@@ -1,0 +1,1362 @@
+#include "platform/dataset/dataset.h"
+
+#include "platform/core/day_number.h"
+#include "platform/core/format_settings.h"
+#include "platform/dataset/sql_params.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <cmath>
+
+namespace zeq {
+namespace {
+
+QString lower(const QString& s) {
+    return s.toLower();
+}
+
+bool isIntegerKind(FieldKind k) {
+    return k == FieldKind::SmallInt || k == FieldKind::Integer || k == FieldKind::LargeInt;
+}
+
+bool isNumericVariant(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Integers from text: an optional sign and digits (blanks around allowed).
+std::optional<qint64> parseInteger(const QString& text) {
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> parseFloat(const QString& text) {
+    QString t = text.trimmed();
+    t.replace(formatSettings().decimalSeparator, QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+QString formatFloat(double v) {
+    QString t = QString::number(v, 'g', 15);
+    if (formatSettings().decimalSeparator != QLatin1Char('.'))
+        t.replace(QLatin1Char('.'), formatSettings().decimalSeparator);
+    return t;
+}
+
+FieldKind kindFromDeclaredType(const QString& declared, int& size) {
+    const QString t = declared.toUpper();
+    static const QRegularExpression sizeRe(QStringLiteral("\\((\\d+)"));
+    const auto m = sizeRe.match(t);
+    size = m.hasMatch() ? m.captured(1).toInt() : 0;
+    if (t.contains(QLatin1String("INT")))
+        return FieldKind::Integer;
+    if (t.contains(QLatin1String("DATETIME")) || t.contains(QLatin1String("TIMESTAMP")))
+        return FieldKind::DateTime;
+    if (t.contains(QLatin1String("DATE")))
+        return FieldKind::Date;
+    if (t.contains(QLatin1String("CHAR")))
+        return size > 0 ? FieldKind::String : FieldKind::Memo;
+    if (t.contains(QLatin1String("TEXT")) || t.contains(QLatin1String("CLOB")))
+        return FieldKind::Memo;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) ||
+        t.contains(QLatin1String("DOUB")) || t.contains(QLatin1String("NUMERIC")) ||
+        t.contains(QLatin1String("DECIMAL")))
+        return FieldKind::Float;
+    if (t.contains(QLatin1String("BOOL")))
+        return FieldKind::Boolean;
+    if (t.contains(QLatin1String("BLOB")))
+        return FieldKind::Bytes;
+    return FieldKind::Unknown;
+}
+
+FieldKind kindFromSqlField(const QSqlField& f, bool mysql) {
+    switch (f.metaType().id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return FieldKind::SmallInt;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return FieldKind::Integer;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return FieldKind::LargeInt;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FieldKind::Float;
+    case QMetaType::QDate:
+        return FieldKind::Date;
+    case QMetaType::QDateTime:
+    case QMetaType::QTime:
+        return FieldKind::DateTime;
+    case QMetaType::Bool:
+        return FieldKind::Boolean;
+    case QMetaType::QByteArray:
+        return FieldKind::Bytes;
+    case QMetaType::QString:
+        // MySQL reports TEXT columns with the BLOB type codes (249 … 252).
+        if (mysql && f.typeID() >= 249 && f.typeID() <= 252)
+            return FieldKind::Memo;
+        return mysql ? FieldKind::String : FieldKind::Unknown;
+    default:
+        return FieldKind::Unknown;
+    }
+}
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    if (isNumericVariant(a) && isNumericVariant(b))
+        return a.toDouble() == b.toDouble();
+    return a == b;
+}
+
+int compareValues(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (isNumericVariant(a) && isNumericVariant(b)) {
+        if (a.typeId() != QMetaType::Double && b.typeId() != QMetaType::Double) {
+            const qint64 x = a.toLongLong(), y = b.toLongLong();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::compare(a.toString(), b.toString());
+}
+
+DatabaseError notFound(const QString& ds, const QString& field) {
+    return DatabaseError(QStringLiteral("%1: field '%2' not found").arg(ds, field));
+}
+
+} // namespace
+
+bool FieldDef::isNumeric() const {
+    return isIntegerKind(kind) || kind == FieldKind::Float;
+}
+
+// ---- Field -------------------------------------------------------------------------------------
+
+const FieldDef& Field::def() const {
+    return ds_->fields_.at(size_t(index_));
+}
+
+QVariant Field::value() const {
+    const auto& values = ds_->currentValues();
+    return index_ < values.size() ? values[index_] : QVariant();
+}
+
+bool Field::isNull() const {
+    return value().isNull();
+}
+
+QString Field::asString() const {
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    const FieldKind k = def().kind;
+    if (k == FieldKind::Date)
+        return dayNumberToIsoDate(v.toDouble());
+    if (k == FieldKind::DateTime)
+        return dayNumberToIsoText(v.toDouble());
+    if (k == FieldKind::Float || v.typeId() == QMetaType::Double)
+        return formatFloat(v.toDouble());
+    if (k == FieldKind::Boolean)
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    return v.toString();
+}
+
+qint64 Field::asLargeInt() const {
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return std::llround(v.toDouble());
+    if (isNumericVariant(v))
+        return v.toLongLong();
+    if (auto i = parseInteger(v.toString()))
+        return *i;
+    throw DatabaseError(
+        QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(v.toString(), fieldName()));
+}
+
+int Field::asInteger() const {
+    return static_cast<int>(asLargeInt());
+}
+
+double Field::asFloat() const {
+    const QVariant v = value();
+    if (v.isNull())
+        return 0.0;
+    if (isNumericVariant(v))
+        return v.toDouble();
+    if (auto d = parseFloat(v.toString()))
+        return *d;
+    throw DatabaseError(QStringLiteral("'%1' is not a valid floating point value for field '%2'")
+                            .arg(v.toString(), fieldName()));
+}
+
+bool Field::asBoolean() const {
+    const QVariant v = value();
+    if (v.isNull())
+        return false;
+    if (isNumericVariant(v))
+        return v.toDouble() != 0.0;
+    const QString t = v.toString().trimmed().toLower();
+    return t == QLatin1String("true") || t == QLatin1String("1");
+}
+
+double Field::asDateTime() const {
+    const QVariant v = value();
+    if (v.isNull())
+        return 0.0;
+    if (auto d = parseDayNumber(v))
+        return *d;
+    throw DatabaseError(
+        QStringLiteral("'%1' is not a valid date and time for field '%2'").arg(v.toString(), fieldName()));
+}
+
+QDate Field::asDate() const {
+    if (isNull())
+        return {};
+    return dateFromDayNumber(asDateTime()).value_or(QDate());
+}
+
+QDateTime Field::asQDateTime() const {
+    if (isNull())
+        return {};
+    return dateTimeFromDayNumber(asDateTime()).value_or(QDateTime());
+}
+
+QString Field::displayText() const {
+    if (isNull())
+        return {};
+    switch (def().kind) {
+    case FieldKind::Date:
+        return asDate().toString(QStringLiteral("d.M.yyyy"));
+    case FieldKind::DateTime:
+        return asQDateTime().toString(QStringLiteral("d.M.yyyy H:mm:ss"));
+    default:
+        return asString();
+    }
+}
+
+void Field::setValue(const QVariant& v) {
+    Dataset& ds = *ds_;
+    const FieldDef& d = def();
+    if (d.calculated) {
+        if (ds.state_ != DatasetState::CalcFields || !ds.calcTarget_)
+            throw DatabaseError(QStringLiteral("%1: field '%2' cannot be modified").arg(ds.name_, d.name));
+        (*ds.calcTarget_)[index_] = ds.normalize(d, v);
+        return;
+    }
+    if (ds.state_ != DatasetState::Edit && ds.state_ != DatasetState::Insert)
+        throw DatabaseError(QStringLiteral("%1: dataset not in edit or insert mode").arg(ds.name_));
+    if (d.readOnly)
+        throw DatabaseError(QStringLiteral("%1: field '%2' cannot be modified").arg(ds.name_, d.name));
+    ds.buffer_[index_] = ds.normalize(d, v);
+    ds.modified_ = true;
+    ds.calcRow(ds.buffer_);
+    emit ds.recordChanged(index_);
+}
+
+// ---- RecordView --------------------------------------------------------------------------------
+
+QVariant RecordView::value(const QString& field) const {
+    const auto i = ds_.fieldIndex(field);
+    if (!i)
+        throw notFound(ds_.name_, field);
+    const auto& values = ds_.rows_.at(size_t(row_)).values;
+    return *i < values.size() ? values[*i] : QVariant();
+}
+
+QString RecordView::asString(const QString& field) const {
+    const QVariant v = value(field);
+    return v.isNull() ? QString() : v.toString();
+}
+
+qint64 RecordView::asInteger(const QString& field) const {
+    const QVariant v = value(field);
+    if (v.isNull())
+        return 0;
+    if (isNumericVariant(v))
+        return v.toLongLong();
+    return parseInteger(v.toString()).value_or(0);
+}
+
+// ---- Dataset: set-up -----------------------------------------------------------------------------
+
+Dataset::Dataset(QString name, Connection* connection, QObject* parent)
+    : QObject(parent), name_(std::move(name)), connection_(connection) {
+    setObjectName(name_);
+}
+
+Dataset::~Dataset() {
+    clearMaster();
+}
+
+void Dataset::setSql(const QStringList& lines) {
+    if (isOpen())
+        close();
+    sql_ = lines;
+}
+
+void Dataset::addSql(const QString& line) {
+    if (isOpen())
+        close();
+    sql_ << line;
+}
+
+void Dataset::setParam(const QString& name, const QVariant& value) {
+    params_[lower(name)] = value;
+}
+
+QVariant Dataset::param(const QString& name) const {
+    const auto it = params_.find(lower(name));
+    return it == params_.end() ? QVariant() : it->second;
+}
+
+QStringList Dataset::paramNames() const {
+    return parameterNames(sqlText());
+}
+
+void Dataset::setUpdateTable(const QString& table, const QStringList& keyFields,
+                             const QString& autoIncField) {
+    updateTable_ = table;
+    keyFields_ = keyFields;
+    autoIncField_ = autoIncField;
+}
+
+Dataset::FieldOptions& Dataset::options(const QString& field) {
+    return options_[lower(field)];
+}
+
+void Dataset::setFieldKind(const QString& field, FieldKind kind, int size) {
+    auto& o = options(field);
+    o.kind = kind;
+    o.size = size;
+}
+
+void Dataset::addCalcField(const QString& field, FieldKind kind, int size) {
+    calcFields_.push_back({field, kind, size});
+}
+
+void Dataset::setDisplayLabel(const QString& field, const QString& label) {
+    options(field).label = label;
+    if (auto i = fieldIndex(field))
+        fields_[size_t(*i)].displayLabel = label;
+}
+
+void Dataset::setFieldVisible(const QString& field, bool visible) {
+    options(field).visible = visible;
+    if (auto i = fieldIndex(field))
+        fields_[size_t(*i)].visible = visible;
+}
+
+void Dataset::setFieldReadOnly(const QString& field, bool readOnly) {
+    options(field).readOnly = readOnly;
+    if (auto i = fieldIndex(field))
+        fields_[size_t(*i)].readOnly = readOnly;
+}
+
+void Dataset::setFieldAlignment(const QString& field, Qt::Alignment alignment) {
+    options(field).alignment = alignment;
+    if (auto i = fieldIndex(field))
+        fields_[size_t(*i)].alignment = alignment;
+}
+
+void Dataset::setFieldCheckBox(const QString& field, bool checkBox) {
+    options(field).checkBox = checkBox;
+    if (auto i = fieldIndex(field))
+        fields_[size_t(*i)].checkBox = checkBox;
+}
+
+void Dataset::applyOptions(FieldDef& def) const {
+    const auto it = options_.find(lower(def.name));
+    if (it == options_.end())
+        return;
+    const FieldOptions& o = it->second;
+    if (o.kind) {
+        def.kind = *o.kind;
+        if (o.size > 0)
+            def.size = o.size;
+    }
+    if (o.label)
+        def.displayLabel = *o.label;
+    if (o.visible)
+        def.visible = *o.visible;
+    if (o.readOnly)
+        def.readOnly = *o.readOnly;
+    if (o.checkBox)
+        def.checkBox = *o.checkBox;
+    if (o.alignment)
+        def.alignment = *o.alignment;
+}
+
+void Dataset::setIndexFieldNames(const QStringList& fields) {
+    indexFields_ = fields;
+    if (!isOpen())
+        return;
+    checkBrowseMode();
+    const Bookmark b = bookmark();
+    rebuildView(b.isValid() ? std::optional<quint64>(b.rowId) : std::nullopt);
+    emit rowsReset();
+    emit currentRowChanged(current_);
+}
+
+void Dataset::setReadOnly(bool v) {
+    if (v && (state_ == DatasetState::Edit || state_ == DatasetState::Insert))
+        cancel();
+    readOnly_ = v;
+}
+
+void Dataset::setMaster(Dataset* master, const QString& masterField, const QString& detailField) {
+    clearMaster();
+    master_ = master;
+    masterField_ = masterField;
+    detailField_ = detailField;
+    if (!master)
+        return;
+    masterConnections_.push_back(
+        connect(master, &Dataset::currentRowChanged, this, [this](int) { masterMoved(false); }));
+    masterConnections_.push_back(
+        connect(master, &Dataset::rowChanged, this, [this](int) { masterMoved(false); }));
+    masterConnections_.push_back(connect(master, &Dataset::rowsReset, this, [this] { masterMoved(true); }));
+    masterConnections_.push_back(
+        connect(master, &Dataset::activeChanged, this, [this](bool) { masterMoved(true); }));
+}
+
+void Dataset::clearMaster() {
+    for (const auto& c : masterConnections_)
+        disconnect(c);
+    masterConnections_.clear();
+    master_ = nullptr;
+}
+
+void Dataset::setFilter(Predicate p) {
+    filter_ = std::move(p);
+    if (filtered_ && isOpen()) {
+        checkBrowseMode();
+        const Bookmark b = bookmark();
+        rebuildView(b.isValid() ? std::optional<quint64>(b.rowId) : std::nullopt);
+        emit rowsReset();
+        emit currentRowChanged(current_);
+    }
+}
+
+void Dataset::setFiltered(bool on) {
+    if (filtered_ == on)
+        return;
+    filtered_ = on;
+    if (!isOpen())
+        return;
+    checkBrowseMode();
+    const Bookmark b = bookmark();
+    rebuildView(b.isValid() ? std::optional<quint64>(b.rowId) : std::nullopt);
+    emit rowsReset();
+    emit currentRowChanged(current_);
+}
+
+void Dataset::setRowFilter(const QString& key, Predicate p) {
+    if (p)
+        rowFilters_[key] = std::move(p);
+    else
+        rowFilters_.erase(key);
+    if (!isOpen())
+        return;
+    checkBrowseMode();
+    const Bookmark b = bookmark();
+    rebuildView(b.isValid() ? std::optional<quint64>(b.rowId) : std::nullopt);
+    emit rowsReset();
+    emit currentRowChanged(current_);
+}
+
+// ---- Dataset: reading ----------------------------------------------------------------------------
+
+Connection& Dataset::requireConnection() const {
+    if (!connection_)
+        throw DatabaseError(QStringLiteral("%1: no connection").arg(name_));
+    return *connection_;
+}
+
+QString Dataset::effectiveUpdateTable() const {
+    if (!updateTable_.isEmpty())
+        return updateTable_;
+    // "SELECT … FROM `table`" with nothing but a condition or an order after it.
+    static const QRegularExpression single(
+        QStringLiteral("^\\s*select\\s.+?\\sfrom\\s+[`\"\\[]?([A-Za-z_][A-Za-z0-9_]*)[`\"\\]]?\\s*(?:(?:"
+                       "where|order)\\s.*)?$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = single.match(sqlText());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QStringList Dataset::effectiveKeyFields() const {
+    if (!keyFields_.isEmpty())
+        return keyFields_;
+    const QString table = effectiveUpdateTable();
+    if (table.isEmpty() || !connection_)
+        return {};
+    const QSqlIndex pk = connection_->database().primaryIndex(table);
+    QStringList keys;
+    for (int i = 0; i < pk.count(); ++i)
+        keys << pk.fieldName(i);
+    return keys;
+}
+
+std::map<QString, QString> Dataset::sqliteDeclaredTypes(const QString& table) const {
+    std::map<QString, QString> out;
+    if (table.isEmpty())
+        return out;
+    QSqlQuery q(connection_->database());
+    if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(connection_->quoteIdentifier(table)))) {
+        while (q.next())
+            out[lower(q.value(1).toString())] = q.value(2).toString();
+    }
+    q.finish();
+    return out;
+}
+
+void Dataset::buildFields(const QSqlRecord& record, const std::map<QString, QString>& declTypes) {
+    fields_.clear();
+    fieldIndex_.clear();
+    const bool mysql = connection_->isMysql();
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField f = record.field(i);
+        FieldDef d;
+        d.name = f.name();
+        const auto it = declTypes.find(lower(d.name));
+        int size = 0;
+        d.kind = it != declTypes.end() ? kindFromDeclaredType(it->second, size) : kindFromSqlField(f, mysql);
+        d.size = size > 0 ? size : (f.length() > 0 ? f.length() : 0);
+        applyOptions(d);
+        fieldIndex_.emplace(lower(d.name), int(fields_.size()));
+        fields_.push_back(d);
+    }
+    for (const auto& c : calcFields_) {
+        FieldDef d;
+        d.name = c.name;
+        d.kind = c.kind;
+        d.size = c.size;
+        d.calculated = true;
+        applyOptions(d);
+        fieldIndex_.emplace(lower(d.name), int(fields_.size()));
+        fields_.push_back(d);
+    }
+}
+
+QVariant Dataset::normalize(const FieldDef& d, const QVariant& v) const {
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    const auto fail = [&]() {
+        return DatabaseError(
+            QStringLiteral("%1: '%2' is not a valid value for field '%3'").arg(name_, v.toString(), d.name));
+    };
+    switch (d.kind) {
+    case FieldKind::SmallInt:
+    case FieldKind::Integer:
+    case FieldKind::LargeInt:
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            return QVariant(qint64(std::llround(v.toDouble())));
+        if (isNumericVariant(v))
+            return QVariant(v.toLongLong());
+        if (auto i = parseInteger(v.toString()))
+            return QVariant(*i);
+        if (v.toString().trimmed().isEmpty())
+            return QVariant();
+        throw fail();
+    case FieldKind::Float:
+        if (isNumericVariant(v))
+            return QVariant(v.toDouble());
+        if (auto f = parseFloat(v.toString()))
+            return QVariant(*f);
+        if (v.toString().trimmed().isEmpty())
+            return QVariant();
+        throw fail();
+    case FieldKind::Boolean:
+        if (isNumericVariant(v))
+            return QVariant(v.toDouble() != 0.0);
+        return QVariant(v.toString().trimmed().toLower() == QLatin1String("true") ||
+                        v.toString().trimmed() == QLatin1String("1"));
+    case FieldKind::String:
+    case FieldKind::Memo:
+        return QVariant(v.toString());
+    case FieldKind::Date:
+    case FieldKind::DateTime: {
+        if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+            return QVariant();
+        const auto day = parseDayNumber(v);
+        if (!day)
+            throw fail();
+        return QVariant(d.kind == FieldKind::Date ? std::trunc(*day) : *day);
+    }
+    case FieldKind::Bytes:
+        return QVariant(v.toByteArray());
+    case FieldKind::Unknown:
+        break;
+    }
+    return v;
+}
+
+QVariant Dataset::bindValue(const FieldDef& d, const QVariant& v) const {
+    const bool sqlite = connection_->isSqlite();
+    if (v.isNull()) {
+        switch (d.kind) {
+        case FieldKind::SmallInt:
+        case FieldKind::Integer:
+        case FieldKind::LargeInt:
+        case FieldKind::Boolean:
+            return QVariant(QMetaType::fromType<qint64>());
+        case FieldKind::Float:
+            return QVariant(QMetaType::fromType<double>());
+        case FieldKind::Date:
+            return sqlite ? QVariant(QMetaType::fromType<QString>()) : QVariant(QMetaType::fromType<QDate>());
+        case FieldKind::DateTime:
+            return sqlite ? QVariant(QMetaType::fromType<QString>())
+                          : QVariant(QMetaType::fromType<QDateTime>());
+        case FieldKind::Bytes:
+            return QVariant(QMetaType::fromType<QByteArray>());
+        default:
+            return QVariant(QMetaType::fromType<QString>());
+        }
+    }
+    switch (d.kind) {
+    case FieldKind::Date:
+        if (sqlite)
+            return dayNumberToIsoDate(v.toDouble());
+        return dateFromDayNumber(v.toDouble()).value_or(QDate());
+    case FieldKind::DateTime:
+        if (sqlite)
+            return dayNumberToIsoText(v.toDouble());
+        return dateTimeFromDayNumber(v.toDouble()).value_or(QDateTime());
+    case FieldKind::Boolean:
+        return QVariant(qint64(v.toBool() ? 1 : 0));
+    default:
+        return v;
+    }
+}
+
+void Dataset::calcRow(QVector<QVariant>& values) {
+    if (calcFields_.empty())
+        return;
+    for (int i = 0; i < fieldCount(); ++i)
+        if (fields_[size_t(i)].calculated && i < values.size())
+            values[i] = QVariant();
+    if (!onCalcFields_)
+        return;
+    QVector<QVariant>* savedTarget = calcTarget_;
+    const DatasetState savedState = state_;
+    calcTarget_ = &values;
+    state_ = DatasetState::CalcFields;
+    struct Restore {
+        Dataset* ds;
+        QVector<QVariant>* target;
+        DatasetState state;
+        ~Restore() {
+            ds->calcTarget_ = target;
+            ds->state_ = state;
+        }
+    } restore{this, savedTarget, savedState};
+    onCalcFields_(*this);
+}
+
+QVariant Dataset::masterValue() const {
+    if (!master_ || !master_->isOpen() || master_->isEmpty() || master_->state() == DatasetState::Insert)
+        return QVariant();
+    const auto i = master_->fieldIndex(masterField_);
+    if (!i)
+        throw notFound(master_->name(), masterField_);
+    return master_->field(*i).value();
+}
+
+void Dataset::fetch(bool keepPosition) {
+    Connection& c = requireConnection();
+    c.ensureOpen();
+    const QString text = sqlText();
+    if (text.trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("%1: command text must not be empty").arg(name_));
+
+    std::optional<Bookmark> keep;
+    int keepRecNo = current_;
+    if (keepPosition && current_ >= 0)
+        keep = bookmark();
+
+    PositionalSql ps = toPositional(text);
+    QVariantList values;
+    for (const QString& n : ps.names)
+        values << param(n);
+    if (master_) {
+        const QVariant mv = masterValue();
+        lastMasterValue_ = mv;
+        ps.sql = QStringLiteral("SELECT * FROM (%1) zeq_detail WHERE %2 = ?")
+                     .arg(ps.sql, c.quoteIdentifier(detailField_));
+        values << mv;
+    }
+
+    // SQLite reports no declared column types through Qt: they come from the table's schema.
+    std::map<QString, QString> declTypes;
+    if (c.isSqlite())
+        declTypes = sqliteDeclaredTypes(effectiveUpdateTable());
+
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    if (!q.prepare(ps.sql))
+        throw DatabaseError(c.scrub(q.lastError().text()));
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        throw DatabaseError(c.scrub(q.lastError().text()));
+    if (!q.isSelect()) {
+        q.finish();
+        throw DatabaseError(QStringLiteral("%1: the command returns no rows").arg(name_));
+    }
+    const QSqlRecord record = q.record();
+    buildFields(record, declTypes);
+    std::vector<Row> rows;
+    const int stored = record.count();
+    while (q.next()) {
+        Row r;
+        r.values.resize(fieldCount());
+        for (int i = 0; i < stored; ++i)
+            r.values[i] = normalize(fields_[size_t(i)], q.value(i));
+        r.id = nextRowId_++;
+        rows.push_back(std::move(r));
+    }
+    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+        throw DatabaseError(c.scrub(q.lastError().text()));
+    q.finish();
+    resolvedKeys_ = effectiveKeyFields();
+    rows_ = std::move(rows);
+    insertRow_ = -1;
+    for (auto& r : rows_)
+        calcRow(r.values);
+
+    current_ = -1;
+    rebuildView(std::nullopt);
+    if (keep && !keep->key.isEmpty()) {
+        for (size_t i = 0; i < view_.size(); ++i)
+            if (keyValues(rows_[size_t(view_[i])].values) == keep->key) {
+                current_ = int(i);
+                break;
+            }
+    } else if (keepPosition && keepRecNo >= 0 && !view_.empty()) {
+        current_ = std::min(keepRecNo, int(view_.size()) - 1);
+    }
+    if (current_ < 0 && !view_.empty())
+        current_ = keepPosition && keepRecNo >= 0 ? std::min(keepRecNo, int(view_.size()) - 1) : 0;
+    bof_ = current_ <= 0;
+    eof_ = view_.empty();
+}
+
+QVariantList Dataset::keyValues(const QVector<QVariant>& values) const {
+    QVariantList out;
+    for (const QString& k : resolvedKeys_) {
+        const auto i = fieldIndex(k);
+        if (!i)
+            return {};
+        out << values.value(*i);
+    }
+    return out;
+}
+
+bool Dataset::accepts(int rowIndex) const {
+    if (rowIndex == insertRow_)
+        return true;
+    const RecordView rv(*this, rowIndex);
+    if (filtered_ && filter_ && !filter_(rv))
+        return false;
+    for (const auto& [key, p] : rowFilters_)
+        if (!p(rv))
+            return false;
+    return true;
+}
+
+int Dataset::compareRows(const Row& a, const Row& b) const {
+    for (const QString& f : indexFields_) {
+        const auto i = fieldIndex(f);
+        if (!i)
+            throw notFound(name_, f);
+        const int c = compareValues(a.values.value(*i), b.values.value(*i));
+        if (c != 0)
+            return c;
+    }
+    return 0;
+}
+
+void Dataset::rebuildView(std::optional<quint64> keepRowId) {
+    view_.clear();
+    for (int i = 0; i < int(rows_.size()); ++i)
+        if (accepts(i))
+            view_.push_back(i);
+    if (!indexFields_.isEmpty()) {
+        for (const QString& f : indexFields_)
+            if (!fieldIndex(f))
+                throw notFound(name_, f);
+        std::stable_sort(view_.begin(), view_.end(), [this](int a, int b) {
+            // The provisional row of an append stays at the end until it is posted.
+            if (a == insertRow_ || b == insertRow_)
+                return b == insertRow_ && a != insertRow_;
+            return compareRows(rows_[size_t(a)], rows_[size_t(b)]) < 0;
+        });
+    }
+    int found = -1;
+    if (keepRowId)
+        for (size_t i = 0; i < view_.size(); ++i)
+            if (rows_[size_t(view_[i])].id == *keepRowId)
+                found = int(i);
+    if (found >= 0)
+        current_ = found;
+    else if (view_.empty())
+        current_ = -1;
+    else
+        current_ = std::clamp(current_, 0, int(view_.size()) - 1);
+    bof_ = current_ <= 0;
+    eof_ = view_.empty();
+}
+
+void Dataset::open() {
+    if (isOpen())
+        return;
+    fetch(false);
+    modified_ = false;
+    setState(DatasetState::Browse);
+    emit activeChanged(true);
+    emit rowsReset();
+    emit currentRowChanged(current_);
+}
+
+void Dataset::close() {
+    if (!isOpen())
+        return;
+    rows_.clear();
+    view_.clear();
+    buffer_.clear();
+    insertRow_ = -1;
+    current_ = -1;
+    bof_ = eof_ = true;
+    modified_ = false;
+    lastMasterValue_ = QVariant();
+    setState(DatasetState::Inactive);
+    emit activeChanged(false);
+    emit rowsReset();
+    emit currentRowChanged(-1);
+}
+
+void Dataset::refresh() {
+    requireBrowse("refresh");
+    checkBrowseMode();
+    fetch(true);
+    emit rowsReset();
+    emit currentRowChanged(current_);
+}
+
+int Dataset::execSql() {
+    Connection& c = requireConnection();
+    const PositionalSql ps = toPositional(sqlText());
+    if (ps.sql.trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("%1: command text must not be empty").arg(name_));
+    QVariantList values;
+    for (const QString& n : ps.names)
+        values << param(n);
+    return c.exec(ps.sql, values);
+}
+
+void Dataset::masterMoved(bool force) {
+    if (!isOpen() || !master_)
+        return;
+    const QVariant mv = masterValue();
+    if (!force && sameValue(mv, lastMasterValue_) && mv.isNull() == lastMasterValue_.isNull())
+        return;
+    checkBrowseMode();
+    fetch(false);
+    emit rowsReset();
+    emit currentRowChanged(current_);
+}
+
+// ---- Dataset: navigation -------------------------------------------------------------------------
+
+void Dataset::requireBrowse(const char* what) const {
+    if (!isOpen())
+        throw DatabaseError(QStringLiteral("%1: cannot %2 a closed dataset").arg(name_, QLatin1String(what)));
+}
+
+void Dataset::setState(DatasetState s) {
+    if (state_ == s)
+        return;
+    state_ = s;
+    emit stateChanged(s);
+}
+
+void Dataset::setCurrent(int row, bool emitAlways) {
+    if (row == current_ && !emitAlways)
+        return;
+    current_ = row;
+    emit currentRowChanged(row);
+}
+
+void Dataset::first() {
+    requireBrowse("move in");
+    checkBrowseMode();
+    setCurrent(view_.empty() ? -1 : 0);
+    bof_ = true;
+    eof_ = view_.empty();
+}
+
+void Dataset::last() {
+    requireBrowse("move in");
+    checkBrowseMode();
+    setCurrent(int(view_.size()) - 1);
+    eof_ = true;
+    bof_ = view_.empty();
+}
+
+void Dataset::next() {
+    requireBrowse("move in");
+    checkBrowseMode();
+    if (current_ + 1 < int(view_.size())) {
+        setCurrent(current_ + 1);
+        bof_ = eof_ = false;
+    } else {
+        eof_ = true;
+        bof_ = view_.empty();
+    }
+}
+
+void Dataset::prior() {
+    requireBrowse("move in");
+    checkBrowseMode();
+    if (current_ > 0) {
+        setCurrent(current_ - 1);
+        bof_ = eof_ = false;
+    } else {
+        bof_ = true;
+        eof_ = view_.empty();
+    }
+}
+
+void Dataset::moveBy(int distance) {
+    requireBrowse("move in");
+    checkBrowseMode();
+    if (view_.empty())
+        return;
+    const int target = std::clamp(current_ + distance, 0, int(view_.size()) - 1);
+    bof_ = current_ + distance < 0;
+    eof_ = current_ + distance >= int(view_.size());
+    setCurrent(target);
+}
+
+void Dataset::setRecNo(int recNo) {
+    requireBrowse("move in");
+    checkBrowseMode();
+    if (view_.empty())
+        return;
+    setCurrent(std::clamp(recNo - 1, 0, int(view_.size()) - 1));
+    bof_ = eof_ = false;
+}
+
+bool Dataset::locate(const QString& fieldName, const QVariant& value) {
+    requireBrowse("search in");
+    checkBrowseMode();
+    const auto fi = fieldIndex(fieldName);
+    if (!fi)
+        throw notFound(name_, fieldName);
+    const FieldDef& d = fields_[size_t(*fi)];
+    QVariant wanted;
+    try {
+        wanted = normalize(d, value);
+    } catch (const DatabaseError&) {
+        return false; // a value the field cannot hold matches no row
+    }
+    for (size_t i = 0; i < view_.size(); ++i) {
+        const QVariant& v = rows_[size_t(view_[i])].values.value(*fi);
+        bool equal;
+        if (v.isNull() || wanted.isNull())
+            equal = v.isNull() && wanted.isNull();
+        else if (isNumericVariant(v) && isNumericVariant(wanted))
+            equal = v.toDouble() == wanted.toDouble();
+        else
+            equal = v.toString() == wanted.toString();
+        if (equal) {
+            setCurrent(int(i));
+            bof_ = eof_ = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+Bookmark Dataset::bookmark() const {
+    if (current_ < 0 || current_ >= int(view_.size()))
+        return {};
+    const Row& r = rows_[size_t(view_[size_t(current_)])];
+    return {r.id, keyValues(r.values)};
+}
+
+bool Dataset::bookmarkValid(const Bookmark& b) const {
+    if (!b.isValid())
+        return false;
+    for (int i : view_)
+        if (rows_[size_t(i)].id == b.rowId)
+            return true;
+    return false;
+}
+
+bool Dataset::gotoBookmark(const Bookmark& b) {
+    requireBrowse("move in");
+    checkBrowseMode();
+    if (!b.isValid())
+        return false;
+    for (size_t i = 0; i < view_.size(); ++i)
+        if (rows_[size_t(view_[i])].id == b.rowId) {
+            setCurrent(int(i));
+            bof_ = eof_ = false;
+            return true;
+        }
+    if (!b.key.isEmpty())
+        for (size_t i = 0; i < view_.size(); ++i)
+            if (keyValues(rows_[size_t(view_[i])].values) == b.key) {
+                setCurrent(int(i));
+                bof_ = eof_ = false;
+                return true;
+            }
+    return false;
+}
+
+// ---- Dataset: editing ----------------------------------------------------------------------------
+
+void Dataset::requireWritable() const {
+    requireBrowse("modify");
+    if (readOnly_)
+        throw DatabaseError(QStringLiteral("%1: cannot modify a read-only dataset").arg(name_));
+}
+
+void Dataset::edit() {
+    if (state_ == DatasetState::Edit || state_ == DatasetState::Insert)
+        return;
+    requireWritable();
+    // Without a current row there is nothing to edit; it never turns into an append.
+    if (current_ < 0)
+        return;
+    buffer_ = rows_[size_t(view_[size_t(current_)])].values;
+    modified_ = false;
+    setState(DatasetState::Edit);
+}
+
+void Dataset::append() {
+    requireWritable();
+    checkBrowseMode();
+    Row r;
+    r.values.resize(fieldCount());
+    r.id = nextRowId_++;
+    calcRow(r.values);
+    rows_.push_back(r);
+    insertRow_ = int(rows_.size()) - 1;
+    view_.push_back(insertRow_);
+    buffer_ = r.values;
+    modified_ = false;
+    current_ = int(view_.size()) - 1;
+    bof_ = eof_ = false;
+    setState(DatasetState::Insert);
+    emit rowsReset();
+    emit currentRowChanged(current_);
+}
+
+void Dataset::cancel() {
+    if (state_ == DatasetState::Edit) {
+        buffer_.clear();
+        modified_ = false;
+        setState(DatasetState::Browse);
+        emit recordChanged(-1);
+        if (current_ >= 0)
+            emit rowChanged(current_);
+    } else if (state_ == DatasetState::Insert) {
+        const int removed = insertRow_;
+        insertRow_ = -1;
+        rows_.erase(rows_.begin() + removed);
+        buffer_.clear();
+        modified_ = false;
+        const int keep = current_;
+        current_ = keep;
+        rebuildView(std::nullopt);
+        if (!view_.empty())
+            current_ = std::clamp(keep - 1, 0, int(view_.size()) - 1);
+        setState(DatasetState::Browse);
+        emit rowsReset();
+        emit currentRowChanged(current_);
+    }
+}
+
+void Dataset::checkBrowseMode() {
+    if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
+        return;
+    if (modified_)
+        post();
+    else
+        cancel();
+}
+
+void Dataset::post() {
+    if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
+        throw DatabaseError(QStringLiteral("%1: dataset not in edit or insert mode").arg(name_));
+    if (beforePost_)
+        beforePost_(*this);
+    const bool inserting = state_ == DatasetState::Insert;
+    if (inserting)
+        writeInsert();
+    else
+        writeUpdate();
+    Row& row = rows_[size_t(view_[size_t(current_)])];
+    row.values = buffer_;
+    if (inserting) {
+        refreshRowFromTable(row);
+        insertRow_ = -1;
+    }
+    calcRow(row.values);
+    buffer_.clear();
+    modified_ = false;
+    const quint64 id = row.id;
+    const int before = current_;
+    const std::vector<int> oldView = view_;
+    rebuildView(id);
+    setState(DatasetState::Browse);
+    if (view_ != oldView || inserting) {
+        emit rowsReset();
+        emit currentRowChanged(current_);
+    } else {
+        emit recordChanged(-1);
+        emit rowChanged(current_);
+        if (before != current_)
+            emit currentRowChanged(current_);
+    }
+}
+
+void Dataset::writeUpdate() {
+    const QString table = effectiveUpdateTable();
+    if (table.isEmpty())
+        throw DatabaseError(QStringLiteral("%1: no table to update").arg(name_));
+    if (resolvedKeys_.isEmpty())
+        throw DatabaseError(QStringLiteral("%1: the table %2 has no key to update by").arg(name_, table));
+    Connection& c = requireConnection();
+    const QVector<QVariant>& old = rows_[size_t(view_[size_t(current_)])].values;
+    QStringList sets;
+    QVariantList values;
+    for (int i = 0; i < fieldCount(); ++i) {
+        const FieldDef& d = fields_[size_t(i)];
+        if (d.calculated || sameValue(old.value(i), buffer_.value(i)))
+            continue;
+        sets << c.quoteIdentifier(d.name) + QStringLiteral(" = ?");
+        values << bindValue(d, buffer_.value(i));
+    }
+    if (sets.isEmpty())
+        return;
+    QStringList where;
+    for (const QString& k : resolvedKeys_) {
+        const auto i = fieldIndex(k);
+        if (!i)
+            throw notFound(name_, k);
+        where << c.quoteIdentifier(fields_[size_t(*i)].name) + QStringLiteral(" = ?");
+        values << bindValue(fields_[size_t(*i)], old.value(*i));
+    }
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                            .arg(c.quoteIdentifier(table), sets.join(QStringLiteral(", ")),
+                                 where.join(QStringLiteral(" AND ")));
+    const int n = c.exec(sql, values);
+    if (n != 1)
+        throw DatabaseError(QStringLiteral("%1: the row to update was not found in %2 (changed or deleted by "
+                                           "another user); %3 rows matched")
+                                .arg(name_, table)
+                                .arg(n));
+}
+
+void Dataset::writeInsert() {
+    const QString table = effectiveUpdateTable();
+    if (table.isEmpty())
+        throw DatabaseError(QStringLiteral("%1: no table to insert into").arg(name_));
+    Connection& c = requireConnection();
+    QStringList cols, marks;
+    QVariantList values;
+    int autoInc = -1;
+    if (!autoIncField_.isEmpty())
+        autoInc = fieldIndex(autoIncField_).value_or(-1);
+    for (int i = 0; i < fieldCount(); ++i) {
+        const FieldDef& d = fields_[size_t(i)];
+        if (d.calculated || buffer_.value(i).isNull())
+            continue;
+        cols << c.quoteIdentifier(d.name);
+        marks << QStringLiteral("?");
+        values << bindValue(d, buffer_.value(i));
+    }
+    QString sql;
+    if (cols.isEmpty())
+        sql = c.isMysql() ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(c.quoteIdentifier(table))
+                          : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(c.quoteIdentifier(table));
+    else
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(c.quoteIdentifier(table), cols.join(QStringLiteral(", ")),
+                       marks.join(QStringLiteral(", ")));
+    QVariant id;
+    c.exec(sql, values, &id);
+    if (autoInc >= 0 && buffer_.value(autoInc).isNull() && id.isValid() && !id.isNull())
+        buffer_[autoInc] = normalize(fields_[size_t(autoInc)], id);
+}
+
+void Dataset::refreshRowFromTable(Row& row) {
+    // Reads the inserted row back, so that values the database assigned (defaults) show.
+    const QString table = effectiveUpdateTable();
+    const QVariantList key = keyValues(row.values);
+    if (table.isEmpty() || key.isEmpty())
+        return;
+    for (const QVariant& k : key)
+        if (k.isNull())
+            return;
+    Connection& c = requireConnection();
+    QStringList where;
+    QVariantList values;
+    for (const QString& k : resolvedKeys_) {
+        const int i = *fieldIndex(k);
+        where << c.quoteIdentifier(fields_[size_t(i)].name) + QStringLiteral(" = ?");
+        values << bindValue(fields_[size_t(i)], row.values.value(i));
+    }
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2")
+                       .arg(c.quoteIdentifier(table), where.join(QStringLiteral(" AND ")))))
+        return;
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (q.exec() && q.next()) {
+        const QSqlRecord rec = q.record();
+        for (int j = 0; j < rec.count(); ++j)
+            if (const auto i = fieldIndex(rec.fieldName(j)); i && !fields_[size_t(*i)].calculated) {
+                try {
+                    row.values[*i] = normalize(fields_[size_t(*i)], q.value(j));
+                } catch (const DatabaseError&) {
+                }
+            }
+    }
+    q.finish();
+}
+
+void Dataset::remove() {
+    requireWritable();
+    if (state_ == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    if (state_ == DatasetState::Edit)
+        cancel();
+    if (current_ < 0)
+        throw DatabaseError(
+            QStringLiteral("%1: cannot perform this operation on an empty dataset").arg(name_));
+    const QString table = effectiveUpdateTable();
+    if (table.isEmpty() || resolvedKeys_.isEmpty())
+        throw DatabaseError(QStringLiteral("%1: no table and key to delete by").arg(name_));
+    Connection& c = requireConnection();
+    const int rowIndex = view_[size_t(current_)];
+    const QVector<QVariant>& values = rows_[size_t(rowIndex)].values;
+    QStringList where;
+    QVariantList bind;
+    for (const QString& k : resolvedKeys_) {
+        const int i = *fieldIndex(k);
+        where << c.quoteIdentifier(fields_[size_t(i)].name) + QStringLiteral(" = ?");
+        bind << bindValue(fields_[size_t(i)], values.value(i));
+    }
+    const int n = c.exec(QStringLiteral("DELETE FROM %1 WHERE %2")
+                             .arg(c.quoteIdentifier(table), where.join(QStringLiteral(" AND "))),
+                         bind);
+    if (n != 1)
+        throw DatabaseError(QStringLiteral("%1: the row to delete was not found in %2").arg(name_, table));
+    rows_.erase(rows_.begin() + rowIndex);
+    const int keep = current_;
+    rebuildView(std::nullopt);
+    current_ = view_.empty() ? -1 : std::clamp(keep, 0, int(view_.size()) - 1);
+    emit rowsReset();
+    emit currentRowChanged(current_);
+}
+
+// ---- Dataset: fields -----------------------------------------------------------------------------
+
+std::optional<int> Dataset::fieldIndex(const QString& name) const {
+    const auto it = fieldIndex_.find(lower(name));
+    if (it == fieldIndex_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+QStringList Dataset::fieldNames() const {
+    QStringList out;
+    for (const auto& f : fields_)
+        out << f.name;
+    return out;
+}
+
+Field Dataset::field(const QString& name) const {
+    const auto i = fieldIndex(name);
+    if (!i)
+        throw notFound(name_, name);
+    return Field(const_cast<Dataset*>(this), *i);
+}
+
+Field Dataset::field(int index) const {
+    if (index < 0 || index >= fieldCount())
+        throw DatabaseError(QStringLiteral("%1: field index %2 out of range").arg(name_).arg(index));
+    return Field(const_cast<Dataset*>(this), index);
+}
+
+std::optional<Field> Dataset::findField(const QString& name) const {
+    const auto i = fieldIndex(name);
+    if (!i)
+        return std::nullopt;
+    return Field(const_cast<Dataset*>(this), *i);
+}
+
+const QVector<QVariant>& Dataset::currentValues() const {
+    static const QVector<QVariant> none;
+    if (calcTarget_)
+        return *calcTarget_;
+    if (state_ == DatasetState::Edit || state_ == DatasetState::Insert)
+        return buffer_;
+    if (current_ >= 0 && current_ < int(view_.size()))
+        return rows_[size_t(view_[size_t(current_)])].values;
+    return none;
+}
+
+QVariant Dataset::valueAt(int row, int fieldIndex) const {
+    if (row < 0 || row >= int(view_.size()) || fieldIndex < 0 || fieldIndex >= fieldCount())
+        return {};
+    if (row == current_ && (state_ == DatasetState::Edit || state_ == DatasetState::Insert))
+        return buffer_.value(fieldIndex);
+    return rows_[size_t(view_[size_t(row)])].values.value(fieldIndex);
+}
+
+void Dataset::setValueAt(int row, int fieldIndex, const QVariant& value) {
+    if (row != current_)
+        setRecNo(row + 1);
+    edit();
+    field(fieldIndex).setValue(value);
+}
+
+} // namespace zeq

@@ -1,0 +1,352 @@
+// The dataset layer against a real SQLite results file made from the install schema; the sqlite3
+// tool reads back what was written.
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/dataset_table_model.h"
+#include "results_file.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace zeq;
+
+namespace {
+
+class SqliteDataset : public ::testing::Test {
+protected:
+    void SetUp() override {
+        conn.setDatabaseName(file.path());
+        file.sqlite(QStringLiteral(
+            "INSERT INTO vysledky VALUES (1, 10, '2024-03-01 10:00:00.000', 'prvý');"
+            "INSERT INTO vysledky VALUES (2, 20, 45000.5, 'druhý');"
+            "INSERT INTO vysledky VALUES (3, 30, NULL, NULL);"
+            "INSERT INTO test (TESTID, TESTPORADIE, OTAZKACISLO, ODPOVED, ODPOVEDSPRAVNA, BODY) VALUES"
+            " (1, 2, 12, 1, 1, 2), (1, 1, 11, 2, 1, 0), (2, 1, 21, -1, 3, 0), (2, 2, 22, 3, 3, 2),"
+            " (2, 3, 23, 4, 1, 0);"));
+    }
+
+    std::unique_ptr<Dataset> query(const QStringList& sql) {
+        auto d = std::make_unique<Dataset>(QStringLiteral("q"), &conn);
+        d->setSql(sql);
+        return d;
+    }
+
+    ResultsFile file;
+    Connection conn{QStringLiteral("fdconTest"), QStringLiteral("QSQLITE")};
+};
+
+TEST_F(SqliteDataset, FieldKindsComeFromTheSchemaAndNamesMatchWithoutCase) {
+    auto t = query({QStringLiteral("SELECT * FROM `test` ")});
+    t->open();
+    EXPECT_EQ(t->recordCount(), 5);
+    EXPECT_EQ(t->fieldDef(*t->fieldIndex(QStringLiteral("CAS"))).kind, FieldKind::DateTime);
+    EXPECT_EQ(t->fieldDef(*t->fieldIndex(QStringLiteral("testid"))).kind, FieldKind::Integer);
+    EXPECT_EQ(t->fieldDef(*t->fieldIndex(QStringLiteral("SKUPINA"))).kind, FieldKind::String);
+    EXPECT_EQ(t->fieldDef(*t->fieldIndex(QStringLiteral("SKUPINA"))).size, 4);
+    EXPECT_EQ(t->keyFields(), QStringList());
+    // NULL reads as 0 and as empty text.
+    EXPECT_TRUE(t->field(QStringLiteral("cas")).isNull());
+    EXPECT_EQ(t->field(QStringLiteral("CAS")).asDateTime(), 0.0);
+    EXPECT_EQ(t->field(QStringLiteral("SKUPINA")).asString(), QString());
+    EXPECT_EQ(t->field(QStringLiteral("SKUPINA")).asInteger(), 0);
+    EXPECT_THROW(t->field(QStringLiteral("NOSUCH")), DatabaseError);
+}
+
+TEST_F(SqliteDataset, DateTimesReadIsoTextAndDayNumbersAndWriteIsoText) {
+    auto v = query({QStringLiteral("SELECT * FROM `vysledky` ")});
+    v->setIndexFieldNames({QStringLiteral("TESTID")});
+    v->open();
+    ASSERT_TRUE(v->locate(QStringLiteral("TESTID"), 1));
+    EXPECT_EQ(v->field(QStringLiteral("CAS")).asQDateTime(), QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+    ASSERT_TRUE(v->locate(QStringLiteral("TESTID"), 2));
+    EXPECT_DOUBLE_EQ(v->field(QStringLiteral("CAS")).asDateTime(), 45000.5);
+
+    struct Case {
+        double value;
+        const char* stored;
+    };
+    // A negative value keeps its integral part as the date and its absolute fraction as the time.
+    const Case cases[] = {{0.0, "1899-12-30 00:00:00.000"},
+                          {45000.5, "2023-03-15 12:00:00.000"},
+                          {-0.25, "1899-12-30 06:00:00.000"},
+                          {-1.25, "1899-12-29 06:00:00.000"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(v->locate(QStringLiteral("TESTID"), 3));
+        v->edit();
+        v->field(QStringLiteral("CAS")).setAsDateTime(c.value);
+        v->post();
+        EXPECT_EQ(file.sqlite(QStringLiteral("SELECT CAS FROM vysledky WHERE TESTID=3")),
+                  QLatin1String(c.stored));
+    }
+}
+
+TEST_F(SqliteDataset, PostWritesBoundValuesAndFetchesTheAutoIncrementKey) {
+    auto t = query({QStringLiteral("SELECT * FROM `test` "), QStringLiteral("where testid=:test")});
+    t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    t->setParam(QStringLiteral("test"), 7);
+    t->open();
+    EXPECT_TRUE(t->isEmpty());
+    const QString tricky = QStringLiteral("it's \"quoted\"; DROP TABLE test; -- čšž");
+    t->append();
+    EXPECT_EQ(t->state(), DatasetState::Insert);
+    t->field(QStringLiteral("TESTID")).setAsInteger(7);
+    t->field(QStringLiteral("OTAZKA")).setAsString(tricky);
+    t->field(QStringLiteral("CAS")).setAsDateTime(0);
+    t->post();
+    EXPECT_EQ(t->state(), DatasetState::Browse);
+    EXPECT_EQ(t->recordCount(), 1);
+    const int id = t->field(QStringLiteral("ID")).asInteger();
+    EXPECT_GT(id, 5);
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT OTAZKA FROM test WHERE ID=%1").arg(id)), tricky);
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT COUNT(*) FROM test")), QStringLiteral("6"));
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT typeof(ODPOVED), CAS FROM test WHERE ID=%1").arg(id)),
+              QStringLiteral("null|1899-12-30 00:00:00.000"));
+}
+
+TEST_F(SqliteDataset, EditPostCancelAndDeleteTouchOnlyTheirRow) {
+    auto v = query({QStringLiteral("SELECT * FROM `vysledky` ")});
+    v->setUpdateTable(QStringLiteral("VYSLEDKY"), {QStringLiteral("TESTID")}, QStringLiteral("TESTID"));
+    v->setIndexFieldNames({QStringLiteral("TESTID")});
+    v->open();
+    v->setRecNo(2);
+    v->edit();
+    v->field(QStringLiteral("POZNAMKA")).setAsString(QStringLiteral("zmenená"));
+    v->cancel();
+    EXPECT_EQ(v->field(QStringLiteral("POZNAMKA")).asString(), QStringLiteral("druhý"));
+    v->edit();
+    v->field(QStringLiteral("BODY")).setAsInteger(44);
+    v->post();
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT TESTID, BODY FROM vysledky ORDER BY 1")),
+              QStringLiteral("1|10\n2|44\n3|30"));
+    // A move while editing posts first.
+    v->edit();
+    v->field(QStringLiteral("BODY")).setAsInteger(45);
+    v->next();
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT BODY FROM vysledky WHERE TESTID=2")), QStringLiteral("45"));
+    v->remove();
+    EXPECT_EQ(v->recordCount(), 2);
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT group_concat(TESTID) FROM vysledky")),
+              QStringLiteral("1,2"));
+    // A row that another user deleted cannot be updated; the post fails and the edit stays.
+    v->first();
+    file.sqlite(QStringLiteral("DELETE FROM vysledky WHERE TESTID=1"));
+    v->edit();
+    v->field(QStringLiteral("BODY")).setAsInteger(1);
+    EXPECT_THROW(v->post(), DatabaseError);
+    EXPECT_EQ(v->state(), DatasetState::Edit);
+    v->cancel();
+}
+
+TEST_F(SqliteDataset, EditWithoutARowDoesNothingAndReadOnlyRefusesChanges) {
+    auto t = query({QStringLiteral("SELECT * FROM `test` where testid=:test")});
+    t->setParam(QStringLiteral("test"), 99);
+    t->open();
+    t->edit();
+    EXPECT_EQ(t->state(), DatasetState::Browse);
+    EXPECT_THROW(t->field(QStringLiteral("BODY")).setAsInteger(2), DatabaseError);
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT COUNT(*) FROM test")), QStringLiteral("5"));
+
+    auto v = query({QStringLiteral("SELECT * FROM `vysledky` ")});
+    v->setReadOnly(true);
+    v->open();
+    EXPECT_THROW(v->edit(), DatabaseError);
+    EXPECT_THROW(v->append(), DatabaseError);
+    EXPECT_THROW(v->remove(), DatabaseError);
+}
+
+TEST_F(SqliteDataset, BeforePostHookAndCalculatedFields) {
+    auto t = query({QStringLiteral("SELECT * FROM `test` where testid=:test")});
+    t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    t->addCalcField(QStringLiteral("ODPOVEDANE"), FieldKind::SmallInt);
+    t->setOnCalcFields([](Dataset& d) {
+        d.field(QStringLiteral("ODPOVEDANE"))
+            .setAsInteger(d.field(QStringLiteral("ODPOVED")).asInteger() > 0 ? 1 : 0);
+    });
+    bool refuse = false;
+    t->setBeforePost([&refuse](Dataset& d) {
+        if (refuse)
+            throw DatabaseError(QStringLiteral("odmietnuté"));
+        d.field(QStringLiteral("BODY"))
+            .setAsInteger(d.field(QStringLiteral("ODPOVED")).asInteger() ==
+                                  d.field(QStringLiteral("ODPOVEDSPRAVNA")).asInteger()
+                              ? 2
+                              : 0);
+    });
+    t->setIndexFieldNames({QStringLiteral("TESTID"), QStringLiteral("TESTPORADIE")});
+    t->setParam(QStringLiteral("test"), 2);
+    t->open();
+    ASSERT_EQ(t->recordCount(), 3);
+    EXPECT_EQ(t->field(QStringLiteral("ODPOVEDANE")).asInteger(), 0); // ODPOVED -1
+    t->next();
+    EXPECT_EQ(t->field(QStringLiteral("ODPOVEDANE")).asInteger(), 1);
+    EXPECT_THROW(t->field(QStringLiteral("ODPOVEDANE")).setAsInteger(5), DatabaseError);
+
+    t->first();
+    t->edit();
+    t->field(QStringLiteral("ODPOVED")).setAsInteger(3);
+    EXPECT_EQ(t->field(QStringLiteral("ODPOVEDANE")).asInteger(), 1); // recalculated while editing
+    t->post();
+    EXPECT_EQ(t->field(QStringLiteral("BODY")).asInteger(), 2);
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT ODPOVED, BODY FROM test WHERE TESTID=2 AND TESTPORADIE=1")),
+              QStringLiteral("3|2"));
+
+    refuse = true;
+    t->edit();
+    t->field(QStringLiteral("ODPOVED")).setAsInteger(1);
+    EXPECT_THROW(t->post(), DatabaseError);
+    EXPECT_EQ(t->state(), DatasetState::Edit);
+    t->cancel();
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT ODPOVED FROM test WHERE TESTID=2 AND TESTPORADIE=1")),
+              QStringLiteral("3"));
+}
+
+TEST_F(SqliteDataset, OrderFilterLocateBookmarksAndRefreshKeepTheRow) {
+    auto t = query({QStringLiteral("SELECT * FROM `test` ")});
+    t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    t->setIndexFieldNames({QStringLiteral("TESTID"), QStringLiteral("TESTPORADIE")});
+    t->open();
+    QStringList order;
+    for (t->first(); !t->eof(); t->next())
+        order << t->field(QStringLiteral("OTAZKACISLO")).asString();
+    EXPECT_EQ(order, QStringList({"11", "12", "21", "22", "23"}));
+    EXPECT_EQ(t->recNo(), 5);
+
+    ASSERT_TRUE(t->locate(QStringLiteral("OTAZKACISLO"), QStringLiteral("22")));
+    EXPECT_EQ(t->recNo(), 4);
+    EXPECT_FALSE(t->locate(QStringLiteral("OTAZKACISLO"), 99));
+    EXPECT_EQ(t->recNo(), 4);
+    const Bookmark b = t->bookmark();
+    t->first();
+    ASSERT_TRUE(t->gotoBookmark(b));
+    EXPECT_EQ(t->field(QStringLiteral("OTAZKACISLO")).asInteger(), 22);
+
+    // Refresh reads the rows again, sees a change from outside and keeps the current row.
+    file.sqlite(QStringLiteral("INSERT INTO test (TESTID, TESTPORADIE, OTAZKACISLO) VALUES (0, 1, 1)"));
+    t->refresh();
+    EXPECT_EQ(t->recordCount(), 6);
+    EXPECT_EQ(t->field(QStringLiteral("OTAZKACISLO")).asInteger(), 22);
+    EXPECT_TRUE(t->gotoBookmark(b)); // by key after the refresh
+
+    t->setFilter([](const RecordView& r) { return r.asInteger(QStringLiteral("BODY")) == 2; });
+    EXPECT_EQ(t->recordCount(), 6); // not filtered until switched on
+    t->setFiltered(true);
+    EXPECT_EQ(t->recordCount(), 2);
+    EXPECT_EQ(t->field(QStringLiteral("OTAZKACISLO")).asInteger(), 22);
+    t->setRowFilter(QStringLiteral("grid"),
+                    [](const RecordView& r) { return r.asInteger(QStringLiteral("TESTID")) == 1; });
+    EXPECT_EQ(t->recordCount(), 1);
+    EXPECT_EQ(t->field(QStringLiteral("OTAZKACISLO")).asInteger(), 12);
+    t->setFiltered(false);
+    t->setRowFilter(QStringLiteral("grid"), {});
+    EXPECT_EQ(t->recordCount(), 6);
+
+    t->close();
+    EXPECT_FALSE(t->isOpen());
+    EXPECT_EQ(t->recordCount(), 0);
+    EXPECT_THROW(t->next(), DatabaseError);
+}
+
+TEST_F(SqliteDataset, DetailFollowsTheMastersCurrentRow) {
+    auto master = query({QStringLiteral("SELECT * FROM `vysledky` ")});
+    master->setIndexFieldNames({QStringLiteral("TESTID")});
+    auto detail = query({QStringLiteral("SELECT * FROM `test` ")});
+    detail->setMaster(master.get(), QStringLiteral("TESTID"), QStringLiteral("TESTID"));
+    detail->setIndexFieldNames({QStringLiteral("TESTID"), QStringLiteral("TESTPORADIE")});
+    detail->open();
+    EXPECT_TRUE(detail->isEmpty()); // master closed
+    master->open();
+    EXPECT_EQ(detail->recordCount(), 2);
+    EXPECT_EQ(detail->field(QStringLiteral("OTAZKACISLO")).asInteger(), 11);
+    master->next();
+    EXPECT_EQ(detail->recordCount(), 3);
+    master->next();
+    EXPECT_TRUE(detail->isEmpty());
+    // New rows of the current test show after a refresh of the detail.
+    file.sqlite(QStringLiteral("INSERT INTO test (TESTID, TESTPORADIE) VALUES (3, 1)"));
+    detail->refresh();
+    EXPECT_EQ(detail->recordCount(), 1);
+    master->close();
+    EXPECT_TRUE(detail->isEmpty());
+}
+
+TEST_F(SqliteDataset, ScratchStatementsAndFailures) {
+    Dataset r(QStringLiteral("fdpqryRegister"), &conn);
+    r.setSql({QStringLiteral("DELETE FROM TEST WHERE testid=:t")});
+    r.setParam(QStringLiteral("t"), 2);
+    EXPECT_EQ(r.execSql(), 3);
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT COUNT(*) FROM test")), QStringLiteral("2"));
+    r.setSql({QStringLiteral("SELECT * FROM nosuchtable")});
+    try {
+        r.open();
+        FAIL() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("nosuchtable"))) << e.what();
+    }
+    EXPECT_FALSE(r.isOpen());
+    r.setSql({QString()});
+    EXPECT_THROW(r.open(), DatabaseError);
+
+    // The program creates no database: a missing file is an error, and no file appears.
+    Connection missing(QStringLiteral("fdconTest"), QStringLiteral("QSQLITE"));
+    const QString path = file.path() + QStringLiteral(".missing");
+    missing.setDatabaseName(path);
+    Dataset m(QStringLiteral("m"), &missing);
+    m.setSql({QStringLiteral("SELECT * FROM test")});
+    EXPECT_THROW(m.open(), DatabaseError);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(SqliteDataset, TableModelShowsLabelsCheckBoxesAndFollowsTheDataset) {
+    auto t = query({QStringLiteral("SELECT * FROM `test` where testid=:test")});
+    t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    t->addCalcField(QStringLiteral("ODPOVEDANE"), FieldKind::SmallInt);
+    t->addCalcField(QStringLiteral("ODPOVEDPISMENO"), FieldKind::String, 4);
+    t->setOnCalcFields([](Dataset& d) {
+        const int o = d.field(QStringLiteral("ODPOVED")).asInteger();
+        d.field(QStringLiteral("ODPOVEDANE")).setAsInteger(o > 0 ? 1 : 0);
+        d.field(QStringLiteral("ODPOVEDPISMENO"))
+            .setAsString(o >= 1 && o <= 4 ? QString(QChar(u'A' + o - 1)) : QString());
+    });
+    t->setDisplayLabel(QStringLiteral("TESTPORADIE"), QStringLiteral("por.\r\nčíslo"));
+    t->setFieldVisible(QStringLiteral("TESTID"), false);
+    t->setFieldCheckBox(QStringLiteral("ODPOVEDANE"), true);
+    t->setFieldAlignment(QStringLiteral("ODPOVEDPISMENO"), Qt::AlignCenter);
+    t->setIndexFieldNames({QStringLiteral("TESTPORADIE")});
+    t->setParam(QStringLiteral("test"), 2);
+    DatasetTableModel model(t.get());
+    EXPECT_EQ(model.rowCount(), 0);
+    t->open();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.columnOf(QStringLiteral("TESTID")), -1);
+    const int poradie = model.columnOf(QStringLiteral("TESTPORADIE"));
+    const int odpovedane = model.columnOf(QStringLiteral("ODPOVEDANE"));
+    const int pismeno = model.columnOf(QStringLiteral("ODPOVEDPISMENO"));
+    const int cas = model.columnOf(QStringLiteral("CAS"));
+    ASSERT_GE(poradie, 0);
+    EXPECT_EQ(model.headerData(poradie, Qt::Horizontal).toString(), QStringLiteral("por.\nčíslo"));
+    EXPECT_EQ(model.headerData(poradie, Qt::Horizontal, DatasetTableModel::RawLabelRole).toString(),
+              QStringLiteral("por.\r\nčíslo"));
+    EXPECT_EQ(model.headerData(cas, Qt::Horizontal).toString(), QStringLiteral("CAS"));
+    EXPECT_EQ(model.data(model.index(0, odpovedane), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(model.data(model.index(1, odpovedane), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(model.data(model.index(1, pismeno)).toString(), QStringLiteral("C"));
+    EXPECT_EQ(model.data(model.index(1, pismeno), Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    EXPECT_TRUE(model.data(model.index(1, poradie), Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+    EXPECT_FALSE(model.flags(model.index(0, pismeno)) & Qt::ItemIsEditable);
+
+    int changed = 0;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&changed] { ++changed; });
+    EXPECT_TRUE(model.setData(model.index(0, model.columnOf(QStringLiteral("ODPOVED"))), 2));
+    EXPECT_EQ(t->state(), DatasetState::Edit);
+    EXPECT_GE(changed, 1);
+    EXPECT_EQ(model.data(model.index(0, pismeno)).toString(), QStringLiteral("B"));
+    t->post();
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT ODPOVED FROM test WHERE TESTID=2 AND TESTPORADIE=1")),
+              QStringLiteral("2"));
+    int reset = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&reset] { ++reset; });
+    t->close();
+    EXPECT_EQ(reset, 1);
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+} // namespace

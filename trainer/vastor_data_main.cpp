@@ -1,0 +1,328 @@
+#include "trainer/vastor_data_main.h"
+
+#include "platform/core/dialogs.h"
+#include "platform/core/event_guard.h"
+#include "trainer/install_paths.h"
+#include "trainer/vastor_connection_settings.h"
+#include "trainer/vastor_utility.h"
+#include "utility/zeq_utility_database.h"
+
+#include <QRegularExpression>
+#include <QTime>
+
+namespace zeq {
+
+TDataModuleVastorixMain* DataModuleVastorixMain = nullptr;
+
+namespace {
+
+const QStringList bankSql = {QStringLiteral("SELECT * FROM `zeqotazky2022` ")};
+
+struct Label {
+    const char16_t* field;
+    const char16_t* label;
+};
+
+const Label bankLabels[] = {
+    {u"PORCISLO", u"por.číslo\r\notázky"},
+    {u"OTAZKA", u"text otázky"},
+    {u"ODPOVED1SPRAVNA", u"odpoveď č.1\r\nsprávna"},
+    {u"ODPOVED2", u"odpoveď č.2"},
+    {u"ODPOVED3", u"odpoveď č.3"},
+    {u"ODPOVED4", u"odpoveď č.4"},
+    {u"ZAKON", u"odkaz na zákon"},
+    {u"MN", u"citácia z MN"},
+    {u"DMN", u"citácia z DMN alebo\r\nmetodických listov"},
+    {u"POPIS", u"popis (širšie súvislosti)"},
+    {u"POZNAMKA", u"poznámka"},
+    {u"SPRACOVAL", u"autor/autori\r\nodpovee"},
+    {u"DATUM", u"dátum\r\nposl.zmeny"},
+    {u"SKUPINA", u"skupina\r\notázok"},
+    {u"POCETNOST", u"početnosť\r\nvýberu"},
+};
+
+const Label resultLabels[] = {
+    {u"OTAZKA", u"otázka"},
+    {u"POZNAMKA", u"poznámka"},
+    {u"SKUPINA", u"skupina\r\notázok"},
+    {u"TESTID", u"číslo\r\ntestu"},
+    {u"TESTPORADIE", u"por.\r\nčíslo"},
+    {u"OTAZKACISLO", u"číslo\r\notázky"},
+    {u"ODPOVEDSPRAVNA", u"správna\r\nodpoveď"},
+    {u"ODPOVED", u"odpoveď\r\nv teste"},
+    {u"CAS", u"doba\r\ntestu"},
+    {u"BODY", u"body"},
+    {u"ID", u"id"},
+    {u"ODPOVEDANE", u"odpov.\r\nzadaná"},
+};
+
+template <size_t N> void applyLabels(Dataset& d, const Label (&labels)[N]) {
+    for (const Label& l : labels)
+        d.setDisplayLabel(QString::fromUtf16(l.field), QString::fromUtf16(l.label));
+}
+
+// Table and column names reach the statements as text: only plain identifiers are let through.
+void requireIdentifier(const QString& name) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!plain.match(name).hasMatch())
+        throw DatabaseError(QStringLiteral("neplatný názov tabuľky alebo stĺpca: \"%1\"").arg(name));
+}
+
+} // namespace
+
+TDataModuleVastorixMain::TDataModuleVastorixMain(const QString& programFolder, QObject* parent)
+    : QObject(parent), programFolder_(programFolder),
+      connectionSettingsFile_(connectionSettingsPath(programFolder)) {
+    setObjectName(QStringLiteral("DataModuleVastorixMain"));
+    setUpQueries();
+    fdconvastor.setBeforeConnect([this](Connection& c) { connectQuestionBank(c); });
+    fdconTest.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    DataModuleCreate();
+}
+
+TDataModuleVastorixMain::~TDataModuleVastorixMain() {
+    if (DataModuleVastorixMain == this)
+        DataModuleVastorixMain = nullptr;
+}
+
+void TDataModuleVastorixMain::setUpQueries() {
+    fdpqryzeqotazky.setSql(bankSql);
+    fdpqryzeqotazky.setUpdateTable(QStringLiteral("zeqotazky2022"), {QStringLiteral("PORCISLO")});
+    applyLabels(fdpqryzeqotazky, bankLabels);
+    fdpqryzeqotazky.setBeforePost([this](Dataset& d) { fdpqryzeqotazkyPocetKompletneBeforePost(d); });
+
+    fdpqryzeqotazkyVyber.setSql(bankSql);
+    fdpqryzeqotazkyVyber.setUpdateTable(QStringLiteral("zeqotazky2022"), {QStringLiteral("PORCISLO")});
+
+    fdpqryzeqotazkyTest.setSql(bankSql);
+    fdpqryzeqotazkyTest.setUpdateTable(QStringLiteral("zeqotazky2022"), {QStringLiteral("PORCISLO")});
+    fdpqryzeqotazkyTest.setMaster(&fdpqryTesty, QStringLiteral("OTAZKACISLO"), QStringLiteral("PORCISLO"));
+    fdpqryzeqotazkyTest.setIndexFieldNames({QStringLiteral("PORCISLO"), QStringLiteral("OTAZKA")});
+    applyLabels(fdpqryzeqotazkyTest, bankLabels);
+    fdpqryzeqotazkyTest.setBeforePost([this](Dataset& d) { fdpqryzeqotazkyTestBeforePost(d); });
+
+    fdpqryzeqotazkyPocet.setSql({QStringLiteral("SELECT COUNT(*) AS POCET FROM `zeqotazky2022` "),
+                                 QStringLiteral("where "), QStringLiteral("  (ODPOVED1SPRAVNA<>'') ")});
+    fdpqryzeqotazkyPocet.setFieldKind(QStringLiteral("POCET"), FieldKind::LargeInt);
+    fdpqryzeqotazkyPocet.setFieldReadOnly(QStringLiteral("POCET"), true);
+
+    fdpqryzeqotazkyPocetKompletne.setSql(
+        {QStringLiteral("SELECT COUNT(*) AS POCET FROM `zeqotazky2022` "), QStringLiteral("where "),
+         QStringLiteral("  (odpoved1spravna<>'') and"), QStringLiteral("  (odpoved2<>'') and"),
+         QStringLiteral("  (odpoved3<>'') and"), QStringLiteral("  (odpoved4<>'')"), QString(),
+         QStringLiteral("  ")});
+    fdpqryzeqotazkyPocetKompletne.setFieldKind(QStringLiteral("POCET"), FieldKind::LargeInt);
+    fdpqryzeqotazkyPocetKompletne.setFieldReadOnly(QStringLiteral("POCET"), true);
+    fdpqryzeqotazkyPocetKompletne.setBeforePost(
+        [this](Dataset& d) { fdpqryzeqotazkyPocetKompletneBeforePost(d); });
+
+    fdpqryTest.setSql({QStringLiteral("SELECT * FROM `test` "), QStringLiteral("where testid=:test")});
+    fdpqryTest.setParam(QStringLiteral("test"), QVariant(QMetaType::fromType<int>()));
+    fdpqryTest.setIndexFieldNames({QStringLiteral("TESTID"), QStringLiteral("TESTPORADIE")});
+    fdpqryTest.setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    fdpqryTest.addCalcField(QStringLiteral("ODPOVEDANE"), FieldKind::SmallInt);
+    fdpqryTest.addCalcField(QStringLiteral("ODPOVEDPISMENO"), FieldKind::String, 4);
+    fdpqryTest.setFieldAlignment(QStringLiteral("ODPOVEDPISMENO"), Qt::AlignCenter);
+    fdpqryTest.setFieldCheckBox(QStringLiteral("ODPOVEDANE"), true);
+    applyLabels(fdpqryTest, resultLabels);
+    for (const char* hidden : {"TESTID", "ODPOVEDSPRAVNA", "CAS", "BODY"})
+        fdpqryTest.setFieldVisible(QLatin1String(hidden), false);
+    fdpqryTest.setFieldReadOnly(QStringLiteral("ID"), true);
+    fdpqryTest.setOnCalcFields([this](Dataset& d) { fdpqryTestCalcFields(d); });
+    fdpqryTest.setBeforePost([this](Dataset& d) { fdpqryTestBeforePost(d); });
+
+    fdpqryTesty.setSql({QStringLiteral("SELECT * FROM `test` ")});
+    fdpqryTesty.setMaster(&fdpqryVysledok, QStringLiteral("TESTID"), QStringLiteral("TESTID"));
+    fdpqryTesty.setIndexFieldNames({QStringLiteral("TESTID"), QStringLiteral("TESTPORADIE")});
+    fdpqryTesty.setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    applyLabels(fdpqryTesty, resultLabels);
+    fdpqryTesty.setFieldReadOnly(QStringLiteral("ID"), true);
+
+    fdpqryVysledok.setSql({QStringLiteral("SELECT * FROM `vysledky` ")});
+    fdpqryVysledok.setIndexFieldNames({QStringLiteral("TESTID")});
+    fdpqryVysledok.setUpdateTable(QStringLiteral("VYSLEDKY"), {QStringLiteral("TESTID")},
+                                  QStringLiteral("TESTID"));
+    applyLabels(fdpqryVysledok, resultLabels);
+
+    fdpqryRegister.setSql({QString()});
+}
+
+void TDataModuleVastorixMain::connectQuestionBank(Connection& c) {
+    // The driver link's library path is set once more whenever the driver is about to connect.
+    fdphysmysqldrvrlnkvastorDriverCreated();
+    const VastorConnectionSettings s = VastorConnectionSettings::load(connectionSettingsFile_);
+    c.setHostName(s.Server);
+    c.setPort(s.Port);
+    c.setDatabaseName(s.Database);
+    c.setUserName(s.User_Name);
+    c.setPassword(s.Password);
+    QString options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;CLIENT_FOUND_ROWS=1");
+    if (s.UseSSL)
+        options += QStringLiteral(";CLIENT_SSL=1");
+    c.setConnectOptions(options);
+    QStringList init{QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED")};
+    // The driver speaks utf8mb4, a superset of "utf8"; another character set is asked for by name.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
+    const QString cs = s.CharacterSet.trimmed().toLower();
+    if (!cs.isEmpty() && cs != QLatin1String("utf8") && cs != QLatin1String("utf8mb4") &&
+        plain.match(cs).hasMatch())
+        init.prepend(QStringLiteral("SET NAMES ") + cs);
+    c.setInitStatements(init);
+}
+
+void TDataModuleVastorixMain::DataModuleCreate() {
+    fdphysmysqldrvrlnkvastor.VendorLib = clientLibraryPath(programFolder_);
+    fdconTest.setDatabaseName(resultsDatabasePath(programFolder_));
+    testID = -1;
+    testIDmail.clear();
+    for (int i = 1; i <= otazky.size(); ++i)
+        otazky[i] = i;
+    for (int i = 1; i <= odpoved.size(); ++i)
+        odpoved[i] = i;
+    RandomStart = QTime::currentTime().msecsSinceStartOfDay();
+    commonuser.clear();
+}
+
+void TDataModuleVastorixMain::fdphysmysqldrvrlnkvastorDriverCreated() {
+    fdphysmysqldrvrlnkvastor.VendorLib = clientLibraryPath(programFolder_);
+}
+
+void TDataModuleVastorixMain::fdpqryTestCalcFields(Dataset& DataSet) {
+    const int odpovedValue = DataSet.field(QStringLiteral("ODPOVED")).asInteger();
+    DataSet.field(QStringLiteral("ODPOVEDANE")).setAsInteger(odpovedValue > 0 ? 1 : 0);
+    static const char* const letters[] = {"A", "B", "C", "D"};
+    DataSet.field(QStringLiteral("ODPOVEDPISMENO"))
+        .setAsString(odpovedValue >= 1 && odpovedValue <= 4 ? QLatin1String(letters[odpovedValue - 1])
+                                                            : QString());
+}
+
+void TDataModuleVastorixMain::fdpqryTestBeforePost(Dataset&) {}
+void TDataModuleVastorixMain::fdpqryzeqotazkyTestBeforePost(Dataset&) {}
+void TDataModuleVastorixMain::fdpqryzeqotazkyPocetKompletneBeforePost(Dataset&) {}
+
+// ---- SQL routines on the scratch query ------------------------------------------------------------
+
+int TDataModuleVastorixMain::UrciMaxCislo(const QString& Tabulka, const QString& Stlpec) {
+    int result = -1;
+    try {
+        requireIdentifier(Tabulka);
+        requireIdentifier(Stlpec);
+        fdpqryRegister.close();
+        fdpqryRegister.clearSql();
+        fdpqryRegister.addSql(QStringLiteral("SELECT DISTINCT MAX(") + Stlpec + QStringLiteral(") AS ") +
+                              Stlpec + QStringLiteral(" FROM ") + Tabulka);
+        fdpqryRegister.open();
+        if (zeqRecordCount(fdpqryRegister) == 1)
+            result = zeqStrToInt(zeqVyberCisloVsetky(fdpqryRegister.field(Stlpec).asString()));
+        else
+            result = 0;
+        fdpqryRegister.close();
+    } catch (const std::exception& e) {
+        reportException(e);
+        result = -1;
+    }
+    return result;
+}
+
+int TDataModuleVastorixMain::UrciPocet(const QString& Tabulka, const QString& Stlpec,
+                                       const QString& Podmienka) {
+    int result = 0;
+    try {
+        requireIdentifier(Tabulka);
+        requireIdentifier(Stlpec);
+        fdpqryRegister.close();
+        fdpqryRegister.clearSql();
+        fdpqryRegister.addSql(QStringLiteral("select count(distinct ") + Stlpec +
+                              QStringLiteral(") AS pocet from ") + Tabulka);
+        if (!Podmienka.isEmpty())
+            fdpqryRegister.addSql(QStringLiteral(" WHERE ") + Podmienka);
+        fdpqryRegister.open();
+        if (zeqRecordCount(fdpqryRegister) == 1)
+            result = fdpqryRegister.field(QStringLiteral("POCET")).asInteger();
+        fdpqryRegister.close();
+    } catch (const std::exception& e) {
+        reportException(e);
+        result = 0;
+    }
+    return result;
+}
+
+void TDataModuleVastorixMain::TableDeleteData(const QString& table, const QString& condiction) {
+    try {
+        requireIdentifier(table);
+        fdpqryRegister.close();
+        fdpqryRegister.clearSql();
+        fdpqryRegister.addSql(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") +
+                              condiction);
+        fdpqryRegister.execSql();
+        if (fdpqryRegister.updatesPending())
+            fdpqryRegister.applyUpdates(-1);
+    } catch (const std::exception& e) {
+        reportException(e);
+    }
+}
+
+double TDataModuleVastorixMain::TableSumFloat(const QString& table, const QString& stlpec,
+                                              const QString& vyber) {
+    double result = 0;
+    try {
+        requireIdentifier(table);
+        requireIdentifier(stlpec);
+        fdpqryRegister.close();
+        fdpqryRegister.clearSql();
+        fdpqryRegister.addSql(QStringLiteral("select sum (") + stlpec + QStringLiteral(") as sucet from ") +
+                              table);
+        if (!vyber.isEmpty())
+            fdpqryRegister.addSql(QStringLiteral("where (") + vyber + QStringLiteral(")"));
+        fdpqryRegister.open();
+        if (!fdpqryRegister.isEmpty())
+            result = fdpqryRegister.field(QStringLiteral("SUCET")).asFloat();
+    } catch (const std::exception& e) {
+        reportException(e);
+        result = 0;
+    }
+    return result;
+}
+
+int TDataModuleVastorixMain::TableSumInteger(const QString& table, const QString& stlpec,
+                                             const QString& vyber) {
+    int result = 0;
+    try {
+        requireIdentifier(table);
+        requireIdentifier(stlpec);
+        fdpqryRegister.close();
+        fdpqryRegister.clearSql();
+        fdpqryRegister.addSql(QStringLiteral("select sum (cast( ") + stlpec +
+                              QStringLiteral(" as Integer)) as sucet from ") + table);
+        if (!vyber.isEmpty())
+            fdpqryRegister.addSql(QStringLiteral("where (") + vyber + QStringLiteral(")"));
+        fdpqryRegister.open();
+        if (!fdpqryRegister.isEmpty())
+            result = fdpqryRegister.field(QStringLiteral("SUCET")).asInteger();
+    } catch (const std::exception& e) {
+        reportException(e);
+        result = 0;
+    }
+    return result;
+}
+
+void TDataModuleVastorixMain::TableUpdateData(const QString& table, const QString& data,
+                                              const QString& condiction) {
+    try {
+        requireIdentifier(table);
+        fdpqryRegister.close();
+        fdpqryRegister.clearSql();
+        fdpqryRegister.addSql(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + data);
+        if (!condiction.isEmpty())
+            fdpqryRegister.addSql(QStringLiteral("WHERE (") + condiction + QStringLiteral(")"));
+        fdpqryRegister.execSql();
+        if (fdpqryRegister.updatesPending())
+            fdpqryRegister.applyUpdates(-1);
+    } catch (const std::exception& e) {
+        reportException(e);
+    }
+    if (fdpqryRegister.updatesPending())
+        fdpqryRegister.applyUpdates(-1);
+}
+
+} // namespace zeq

@@ -1,0 +1,105 @@
+#pragma once
+// The exam trainer's data module: both database connections, every dataset of the program, the
+// test-generation state and the small SQL routines on the scratch query. One instance lives for
+// the program's lifetime (DataModuleVastorixMain).
+#include "platform/dataset/connection.h"
+#include "platform/dataset/dataset.h"
+#include "trainer/kopiruj_stlpec.h"
+
+#include <QObject>
+#include <array>
+#include <stdexcept>
+
+namespace zeq {
+
+// A fixed array indexed from 1, as the test-generation tables are.
+template <int N> class OneBasedArray {
+public:
+    qint32& operator[](int i) { return data_.at(check(i)); }
+    qint32 operator[](int i) const { return data_.at(check(i)); }
+    static constexpr int size() { return N; }
+
+private:
+    static size_t check(int i) {
+        if (i < 1 || i > N)
+            throw std::out_of_range("index out of range");
+        return size_t(i - 1);
+    }
+    std::array<qint32, N> data_{};
+};
+
+// The MySQL driver link: its driver identifier and the client-library path it is given.
+struct MysqlDriverLink {
+    QString DriverID = QStringLiteral("mariaDB");
+    QString VendorLib;
+};
+
+class TDataModuleVastorixMain : public QObject {
+    Q_OBJECT
+public:
+    // programFolder: P, with its trailing "/". Runs DataModuleCreate; opens no connection.
+    explicit TDataModuleVastorixMain(const QString& programFolder, QObject* parent = nullptr);
+    ~TDataModuleVastorixMain() override;
+
+    const QString& programFolder() const { return programFolder_; }
+    // The question bank's connection settings file (by default beside the program).
+    void setConnectionSettingsFile(const QString& path) { connectionSettingsFile_ = path; }
+    const QString& connectionSettingsFile() const { return connectionSettingsFile_; }
+
+    // Components.
+    Connection fdconvastor{QStringLiteral("fdconvastor"), QStringLiteral("QMYSQL")};
+    MysqlDriverLink fdphysmysqldrvrlnkvastor;
+    Connection fdconTest{QStringLiteral("fdconTest"), QStringLiteral("QSQLITE")};
+    Dataset fdpqryzeqotazky{QStringLiteral("fdpqryzeqotazky"), &fdconvastor};
+    Dataset fdpqryzeqotazkyVyber{QStringLiteral("fdpqryzeqotazkyVyber"), &fdconvastor};
+    Dataset fdpqryzeqotazkyTest{QStringLiteral("fdpqryzeqotazkyTest"), &fdconvastor};
+    Dataset fdpqryzeqotazkyPocet{QStringLiteral("fdpqryzeqotazkyPocet"), &fdconvastor};
+    Dataset fdpqryzeqotazkyPocetKompletne{QStringLiteral("fdpqryzeqotazkyPocetKompletne"), &fdconvastor};
+    Dataset fdpqryTest{QStringLiteral("fdpqryTest"), &fdconTest};
+    Dataset fdpqryTesty{QStringLiteral("fdpqryTesty"), &fdconTest};
+    Dataset fdpqryVysledok{QStringLiteral("fdpqryVysledok"), &fdconTest};
+    Dataset fdpqryRegister{QStringLiteral("fdpqryRegister"), &fdconTest};
+
+    // State.
+    qint32 RandomStart = 0;
+    qint32 testID = -1;
+    QString testIDmail;
+    QString commonuser;
+    OneBasedArray<600> otazky;
+    OneBasedArray<4> odpoved;
+
+    // Handlers.
+    void DataModuleCreate();
+    void fdphysmysqldrvrlnkvastorDriverCreated();
+    void fdpqryTestCalcFields(Dataset& DataSet);
+    // Before-post handlers; the scoring and the author stamp are added with the test and review windows.
+    void fdpqryTestBeforePost(Dataset& DataSet);
+    void fdpqryzeqotazkyTestBeforePost(Dataset& DataSet);
+    void fdpqryzeqotazkyPocetKompletneBeforePost(Dataset& DataSet);
+
+    // SQL routines on fdpqryRegister. Table and column names must be plain identifiers; conditions
+    // and assignments are the program's own texts, never user input. A failure is shown as a
+    // warning and the routine returns its default.
+    int UrciMaxCislo(const QString& Tabulka, const QString& Stlpec);
+    int UrciPocet(const QString& Tabulka, const QString& Stlpec, const QString& Podmienka);
+    void TableDeleteData(const QString& table, const QString& condiction);
+    double TableSumFloat(const QString& table, const QString& stlpec, const QString& vyber);
+    int TableSumInteger(const QString& table, const QString& stlpec, const QString& vyber);
+    void TableUpdateData(const QString& table, const QString& data, const QString& condiction);
+
+    void KopirujStlpec(KopirujStlpecGrid& view, int column, int typ) {
+        zeq::KopirujStlpec(view, column, typ);
+    }
+
+private:
+    void setUpQueries();
+    void connectQuestionBank(Connection& c);
+
+    QString programFolder_;
+    QString connectionSettingsFile_;
+};
+
+// The program's one data module (set while it exists).
+extern TDataModuleVastorixMain* DataModuleVastorixMain;
+
+} // namespace zeq
