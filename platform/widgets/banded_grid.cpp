@@ -5,6 +5,7 @@
 #include "platform/widgets/grid_model.h"
 #include "platform/widgets/widget_guard.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +30,16 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        const QStringList values = grid_->columnValues(model_->mapToSource(index).column());
+        QWidget* editor = nullptr;
+        if (!values.isEmpty()) {
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->addItems(values);
+            editor = combo;
+        } else {
+            editor = QStyledItemDelegate::createEditor(parent, option, index);
+        }
         if (editor)
             editor->setProperty("zeqGridCell", QVariant::fromValue(QPersistentModelIndex(index)));
         return editor;
@@ -434,6 +444,17 @@ void BandedGrid::setColumnAlignment(int column, Qt::Alignment alignment) {
 
 void BandedGrid::setColumnWidth(int column, int width) {
     view_->setColumnWidth(column, width);
+}
+
+void BandedGrid::setColumnValues(int column, const QStringList& values) {
+    if (values.isEmpty())
+        values_.remove(column);
+    else
+        values_.insert(column, values);
+}
+
+QStringList BandedGrid::columnValues(int column) const {
+    return values_.value(column);
 }
 
 int BandedGrid::addBand(const QString& caption, const QList<int>& columns) {

@@ -59,6 +59,9 @@ public:
     void setCheckBoxColumn(int column, bool on = true);
     void setColumnAlignment(int column, Qt::Alignment alignment);
     void setColumnWidth(int column, int width);
+    // Values a cell editor of the column offers in a drop-down list (typing stays possible).
+    void setColumnValues(int column, const QStringList& values);
+    QStringList columnValues(int column) const;
     // Columns are shown visible-band by band; columns in no band follow in source order.
     // Returns the band's index.
     int addBand(const QString& caption, const QList<int>& columns);
@@ -158,6 +161,7 @@ private:
     QMetaObject::Connection dataConnection_;
     QList<GridBand> bands_;
     QHash<int, Summary> summaries_;
+    QHash<int, QStringList> values_;
     EditKeyHandler editKeyHandler_;
     bool syncing_ = false;
     int lastFocusedColumn_ = -1;

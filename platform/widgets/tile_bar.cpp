@@ -13,6 +13,7 @@ namespace zeq {
 Tile::Tile(QWidget* parent) : QAbstractButton(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
 }
 
 void Tile::setCaption(const QString& caption) {
@@ -44,6 +45,8 @@ void Tile::paintEvent(QPaintEvent*) {
     else if (underMouse() && isEnabled())
         face = face.lighter(110);
     p.fillRect(rect(), face);
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
     QColor textColor =
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
     if (isEnabled() && color_.isValid())

@@ -5,6 +5,7 @@
 #include "platform/widgets/widget_guard.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -312,4 +313,15 @@ TEST_F(Grid, CellEditorKeysReachTheHandlerFirst) {
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents(); // the delegate commits through a queued call
     EXPECT_EQ(model.item(1, OTAZKA)->text(), "z predchádzajúceho riadku");
+}
+
+TEST_F(Grid, ValueListColumnsEditWithADropDown) {
+    model.setItem(0, ZAKON, new QStandardItem("B"));
+    grid.setColumnValues(ZAKON, {"A", "B", "C", "D"});
+    const QModelIndex cell = grid.viewModel()->index(0, ZAKON);
+    grid.view()->edit(cell);
+    QComboBox* combo = grid.view()->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 4);
+    EXPECT_EQ(combo->currentText(), "B");
 }
