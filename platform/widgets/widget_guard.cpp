@@ -1,0 +1,45 @@
+#include "platform/widgets/widget_guard.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+
+namespace zeq {
+
+namespace {
+struct GuardState {
+    WidgetErrorReporter reporter;
+};
+GuardState& guardState() {
+    static GuardState state;
+    return state;
+}
+
+void report(const QString& message) {
+    if (guardState().reporter) {
+        guardState().reporter(message);
+        return;
+    }
+    QMessageBox::warning(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
+}
+} // namespace
+
+WidgetErrorReporter setWidgetErrorReporter(WidgetErrorReporter reporter) {
+    WidgetErrorReporter previous = std::move(guardState().reporter);
+    guardState().reporter = std::move(reporter);
+    return previous;
+}
+
+bool runGuarded(const std::function<void()>& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        report(QString::fromUtf8(e.what()));
+    } catch (...) {
+        report(QStringLiteral("neznáma chyba"));
+    }
+    return false;
+}
+
+} // namespace zeq
