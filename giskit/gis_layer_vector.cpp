@@ -4,6 +4,7 @@
 #include "giskit/gis_resource.h"
 #include "giskit/gis_scope.h"
 #include "giskit/gis_topology.h"
+#include "giskit/gis_utils.h"
 
 #include <QFileInfo>
 #include <cmath>
@@ -281,7 +282,7 @@ void TGIS_LayerVector::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent
     RevertAll();
     ImportStructure(*_layer);
     const TGIS_Extent work = GisCommonExtent(_layer->Extent(), _extent);
-    _layer->RaiseBusyPrepare(_layer, GIS_RS_BUSY_SAVE.arg(Name));
+    _layer->RaiseBusyPrepare(_layer, GisFormatText(GIS_RS_BUSY_SAVE, Name));
     RaiseBusyEvent(this, -1, -1);
     const QString oldScope = _layer->Scope;
     _layer->Scope.clear();
@@ -322,7 +323,7 @@ void TGIS_LayerVector::CopyLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _e
         return;
     const int32_t lastUid = _layer->GetLastUid();
     if (_layer->Viewer) {
-        _layer->RaiseBusyPrepare(_layer, GIS_RS_BUSY_DATA_LOAD.arg(Name));
+        _layer->RaiseBusyPrepare(_layer, GisFormatText(GIS_RS_BUSY_DATA_LOAD, Name));
         RaiseBusyEvent(this, -1, -1);
     }
     const QString oldScope = _layer->Scope;

@@ -105,3 +105,11 @@ QString GetPathAbsolute(const QString& base, const QString& path) {
 int GisSystemCodePage() {
     return zeq::formatSettings().systemCodePage;
 }
+
+QString GisFormatText(const QString& tmpl, const QString& text) {
+    QString r = tmpl;
+    const qsizetype i = r.indexOf(QLatin1String("%s"));
+    if (i >= 0)
+        r.replace(i, 2, text);
+    return r;
+}

@@ -18,5 +18,8 @@ QString GetBackupName(const QString& path);
 // The absolute form of path, relative paths taken against base (the current folder when empty).
 QString GetPathAbsolute(const QString& base, const QString& path);
 
+// Puts text in place of the first "%s" of a message template.
+QString GisFormatText(const QString& tmpl, const QString& text);
+
 // The kit's system code page (the GIS system code page of the process settings).
 int GisSystemCodePage();
