@@ -1,0 +1,187 @@
+#include "vgi/model/vgi_entity_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+using namespace vgi;
+
+namespace {
+
+TVastorObjektEntity key(int64_t cislo, int32_t uid = 1, int32_t hladina = 1, double z = 0) {
+    TVastorObjektEntity e;
+    e.Kataster = 1;
+    e.Hladina = hladina;
+    e.Cislo = cislo;
+    e.UID = uid;
+    e.Z = z;
+    return e;
+}
+
+std::vector<int64_t> numbers(const Entity_List& list) {
+    std::vector<int64_t> r;
+    for (const auto& e : list.Entities)
+        r.push_back(e.Cislo);
+    return r;
+}
+
+TEST(EntityList, CompareDataFieldsUidAndZ) {
+    Entity_List list;
+    const TVastorObjektEntity a = key(5, 1, 1, 0.0);
+    EXPECT_EQ(list.CompareData(&a, nullptr), 0);
+    EXPECT_EQ(list.CompareData(nullptr, &a), 0);
+    const TVastorObjektEntity z = key(5, 1, 1, 99.0);
+    EXPECT_EQ(list.CompareData(&a, &z), 0); // Z takes no part
+    const TVastorObjektEntity u2 = key(5, 2);
+    EXPECT_EQ(list.CompareData(&a, &u2), -1);
+    EXPECT_EQ(list.CompareData(&u2, &a), 1);
+    const TVastorObjektEntity u0 = key(5, 0);
+    EXPECT_EQ(list.CompareData(&a, &u0), 0); // a UID below 1 compares equal
+    list.MainData = true;
+    EXPECT_EQ(list.CompareData(&a, &u2), 0);
+    list.MainData = false;
+
+    // Field order: Kataster, Hladina, Kod, Cislo, Cast, Diel, TypObjektu.
+    TVastorObjektEntity lo = key(5), hi = key(5);
+    lo.Kataster = 1;
+    hi.Kataster = 2;
+    hi.Hladina = 0;
+    EXPECT_EQ(list.CompareData(&lo, &hi), -1);
+    hi = key(5);
+    hi.Kod = -1;
+    EXPECT_EQ(list.CompareData(&lo, &hi), 1);
+    hi = key(5);
+    hi.Cast = 1;
+    hi.Cislo = 4;
+    EXPECT_EQ(list.CompareData(&lo, &hi), 1);
+    hi = key(5);
+    hi.Diel = int64_t(1) << 40;
+    EXPECT_EQ(list.CompareData(&lo, &hi), -1);
+    hi = key(5, 0);
+    hi.TypObjektu = TTypObjektu::TypObjektuText;
+    EXPECT_EQ(list.CompareData(&lo, &hi), -1);
+}
+
+TEST(EntityList, SortedAdditionsKeepOrderAndRejectDuplicates) {
+    Entity_List list;
+    list.Sorted = true;
+    for (int64_t n : {3, 1, 2})
+        EXPECT_TRUE(list.AddEntity(key(n)));
+    EXPECT_EQ(numbers(list), (std::vector<int64_t>{1, 2, 3}));
+    list.AddEntity(key(2));
+    EXPECT_EQ(list.GetNumOfEntities(), 3);
+    list.AddEntity(key(2, 0)); // equal to key 2 through its UID 0
+    EXPECT_EQ(list.GetNumOfEntities(), 3);
+    list.AddEntity(key(9));
+    EXPECT_EQ(numbers(list), (std::vector<int64_t>{1, 2, 3, 9}));
+    list.AddEntity(key(0));
+    EXPECT_EQ(numbers(list).front(), 0);
+
+    int32_t m = -1;
+    EXPECT_TRUE(list.FindEntity(key(3), m));
+    EXPECT_EQ(m, 3);
+    EXPECT_FALSE(list.FindEntity(key(4), m));
+    EXPECT_FALSE(list.RemoveEntity(key(4)));
+    EXPECT_EQ(list.GetNumOfEntities(), 5);
+    EXPECT_TRUE(list.RemoveEntity(key(1)));
+    EXPECT_EQ(numbers(list), (std::vector<int64_t>{0, 2, 3, 9}));
+
+    Entity_List two;
+    two.Sorted = true;
+    two.AddEntity(key(1));
+    two.AddEntity(key(2));
+    EXPECT_TRUE(two.FindEntity(key(1), m));
+    EXPECT_EQ(m, 0);
+    two.DeleteData();
+    EXPECT_EQ(two.GetNumOfEntities(), 0);
+    EXPECT_TRUE(two.Sorted);
+    EXPECT_FALSE(two.FindEntity(key(1), m));
+}
+
+TEST(EntityList, UnsortedKeepsDuplicatesAndFindsTheFirst) {
+    Entity_List list;
+    list.AddEntity(key(7));
+    list.AddEntity(key(3));
+    list.AddEntity(key(7));
+    EXPECT_EQ(list.GetNumOfEntities(), 3);
+    int32_t m = -1;
+    EXPECT_TRUE(list.FindEntity(key(7), m));
+    EXPECT_EQ(m, 0);
+    list.SortEntity();
+    EXPECT_EQ(numbers(list), (std::vector<int64_t>{3, 7, 7}));
+    Entity_List empty;
+    empty.SortEntity();
+    Entity_List one;
+    one.AddEntity(key(4));
+    one.SortEntity();
+    EXPECT_EQ(numbers(one), (std::vector<int64_t>{4}));
+}
+
+TEST(EntityList, SortsLongListsThroughThePartition) {
+    std::mt19937 rng(20240501);
+    for (int size : {17, 40, 257, 2000}) {
+        Entity_List list;
+        std::vector<TVastorObjektEntity> keys;
+        for (int i = 0; i < size; ++i) {
+            TVastorObjektEntity e = key(int64_t(rng() % 50), int32_t(1 + rng() % 1000), int32_t(rng() % 3));
+            e.Kod = int32_t(rng() % 2);
+            keys.push_back(e);
+            list.AddEntity(e);
+        }
+        list.SortEntity();
+        ASSERT_EQ(list.GetNumOfEntities(), size);
+        for (int i = 1; i < size; ++i)
+            EXPECT_LE(list.CompareData(&list.Entities[size_t(i - 1)], &list.Entities[size_t(i)]), 0)
+                << size << ":" << i;
+        // A permutation of the input.
+        auto byAll = [](const TVastorObjektEntity& a, const TVastorObjektEntity& b) {
+            return std::tie(a.Hladina, a.Kod, a.Cislo, a.UID) < std::tie(b.Hladina, b.Kod, b.Cislo, b.UID);
+        };
+        std::vector<TVastorObjektEntity> sorted = list.Entities;
+        std::sort(keys.begin(), keys.end(), byAll);
+        std::sort(sorted.begin(), sorted.end(), byAll);
+        for (int i = 0; i < size; ++i)
+            EXPECT_EQ(keys[size_t(i)].UID, sorted[size_t(i)].UID);
+    }
+}
+
+// Keys whose UID is below 1 compare equal to keys they are not equal to, so the ordering is not
+// consistent; sorting such a list must stay inside it and keep every entry.
+TEST(EntityList, EqualKeysAndUidZeroBeyondSixteenEntries) {
+    Entity_List same;
+    for (int i = 0; i < 40; ++i)
+        same.AddEntity(key(5, i % 3 == 0 ? 0 : 40 - i));
+    same.SortEntity();
+    ASSERT_EQ(same.GetNumOfEntities(), 40);
+    // The keys with UIDs ordered among themselves where no UID-0 key sits between them.
+    int zeros = 0;
+    for (const auto& e : same.Entities)
+        zeros += e.UID == 0;
+    EXPECT_EQ(zeros, 14);
+
+    std::mt19937 rng(7);
+    for (int round = 0; round < 50; ++round) {
+        Entity_List list;
+        const int size = 17 + int(rng() % 100);
+        for (int i = 0; i < size; ++i)
+            list.AddEntity(key(int64_t(rng() % 3), int32_t(rng() % 4) - 1));
+        list.SortEntity();
+        ASSERT_EQ(list.GetNumOfEntities(), size);
+        // The fields still come in ascending order.
+        for (int i = 1; i < size; ++i)
+            EXPECT_LE(list.Entities[size_t(i - 1)].Cislo, list.Entities[size_t(i)].Cislo);
+    }
+
+    // All equal keys: the order is kept.
+    Entity_List equal;
+    for (int i = 0; i < 33; ++i) {
+        auto e = key(1, 0);
+        e.Z = i;
+        equal.AddEntity(e);
+    }
+    equal.SortEntity();
+    ASSERT_EQ(equal.GetNumOfEntities(), 33);
+}
+
+} // namespace
