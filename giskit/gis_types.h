@@ -55,7 +55,16 @@ enum class TGIS_LabelPosition : uint8_t {
     Flow = 10,
 };
 
-enum class TGIS_BrushStyle : uint8_t { Solid, Clear, Horizontal, Vertical, FDiagonal, BDiagonal, Cross, DiagCross };
+enum class TGIS_BrushStyle : uint8_t {
+    Solid,
+    Clear,
+    Horizontal,
+    Vertical,
+    FDiagonal,
+    BDiagonal,
+    Cross,
+    DiagCross
+};
 
 enum class TGIS_PenStyle : uint8_t { Solid, Dash, Dot, DashDot, DashDotDot, Clear };
 

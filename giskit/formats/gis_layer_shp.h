@@ -1,0 +1,34 @@
+#pragma once
+// ESRI shapefile layer over shapelib: reads .shp/.shx/.dbf (text in the code page of the .cpg file
+// or the DBF language byte) and writes them, with a .cpg naming the layer's code page. An export
+// writes complete temporary files ("a~tmp.shp" and its companions, since shapelib cuts names at the
+// last dot) and only then puts them in place of the old files, which become the backup files
+// ("a.~shp" ...). Each exported shape's area goes into the source's P_AREA first.
+#include "giskit/gis_layer_vector.h"
+
+class TGIS_LayerSHP : public TGIS_LayerVector {
+public:
+    TGIS_LayerSHP();
+
+    void ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                       const QString& _scope, const TGIS_Shape* _shape, const QString& _de9im,
+                       bool _truncated) override;
+    // Writes the layer's own shapes to its files.
+    void SaveData() override;
+    // A new, empty shapefile of the given type at _path.
+    void Build(const QString& _path, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+               TGIS_DimensionType _dim = TGIS_DimensionType::XYZ) override;
+
+    // "dir/a.shp" gives "dir/a~tmp": the base name of the temporary files.
+    static QString temporaryBase(const QString& path);
+    // The text of the .cpg file for a code page ("1250", "UTF-8" for 65001).
+    static QString cpgText(int codePage);
+    // The code page a .cpg text or an "LDID/n" language driver names; 0 when unknown.
+    static int codePageFromDbf(const QString& text);
+
+protected:
+    void setUp() override;
+
+private:
+    void readFiles();
+};

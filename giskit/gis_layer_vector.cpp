@@ -1,0 +1,385 @@
+#include "giskit/gis_layer_vector.h"
+
+#include "giskit/gis_predefined.h"
+#include "giskit/gis_resource.h"
+#include "giskit/gis_scope.h"
+#include "giskit/gis_topology.h"
+#include "giskit/gis_utils.h"
+
+#include <QFileInfo>
+#include <cmath>
+
+TGIS_LayerVector::TGIS_LayerVector() {
+    addSubType(TGIS_LayerSubType::InMemory);
+    addSubType(TGIS_LayerSubType::Exportable);
+    for (const auto& f : GIS_P_FIELDS)
+        AddFieldInternal(QString::fromLatin1(f.Name), f.FieldType, f.Width, f.Decimal, true, false);
+    zoznamAtributov.clear();
+    pocetAtributov = 0;
+    pocetVzorov = 0;
+}
+
+TGIS_LayerVector::~TGIS_LayerVector() = default;
+
+// ---- fields --------------------------------------------------------------------------------
+
+int TGIS_LayerVector::FindField(const QString& name) const {
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const TGIS_FieldInfo& f = fields_[i];
+        if (!f.Deleted && f.NewName.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+void TGIS_LayerVector::AddFieldInternal(const QString& name, TGIS_FieldType type, int32_t width,
+                                        int32_t decimal, bool saved, bool binary) {
+    if (FindField(name) >= 0)
+        throw EGIS_Exception(GIS_RS_ERR_FIELDEXISTS, name);
+    TGIS_FieldInfo f;
+    f.Name = name;
+    f.NewName = name;
+    f.ExportName = name;
+    f.FieldType = type;
+    f.Width = width;
+    f.Decimal = decimal;
+    f.Saved = saved;
+    f.Binary = binary;
+    fields_.push_back(f);
+}
+
+void TGIS_LayerVector::AddField(const QString& name, TGIS_FieldType type, int32_t width, int32_t decimal) {
+    AddFieldInternal(name, type, width, decimal, true, false);
+    FIsModified = true;
+}
+
+void TGIS_LayerVector::DeleteField(const QString& name) {
+    const int i = FindField(name);
+    if (i < 0)
+        throw EGIS_Exception(GIS_RS_ERR_FIELDNOEXIST, name);
+    fields_[size_t(i)].Deleted = true;
+    FIsModified = true;
+}
+
+void TGIS_LayerVector::ImportStructure(const TGIS_LayerVector& _layer) {
+    if (&_layer == this)
+        return;
+    for (const TGIS_FieldInfo& f : _layer.fields_) {
+        if (f.Deleted || f.Temporary || FindField(f.NewName) >= 0)
+            continue;
+        AddFieldInternal(f.NewName, f.FieldType, f.Width, f.Decimal, true, f.Binary);
+        fields_.back().Hidden = f.Hidden;
+    }
+}
+
+void TGIS_LayerVector::PrepareExportFieldNames(int maxLength) {
+    QStringList used;
+    for (TGIS_FieldInfo& f : fields_) {
+        if (f.Deleted)
+            continue;
+        QString name = f.NewName.left(maxLength);
+        for (int n = 1; used.contains(name, Qt::CaseInsensitive); ++n) {
+            const QString suffix = QString::number(n);
+            name = f.NewName.left(std::max(0, maxLength - int(suffix.size()))) + suffix;
+        }
+        used << name;
+        f.ExportName = name;
+    }
+}
+
+TGIS_Variant TGIS_LayerVector::convertForField(const TGIS_FieldInfo& field, const TGIS_Variant& value) {
+    using K = TGIS_Variant::Kind;
+    if (value.isUnassigned() || value.isNull())
+        return TGIS_Variant::Null();
+    switch (field.FieldType) {
+    case TGIS_FieldType::String:
+        return TGIS_Variant(value.toString());
+    case TGIS_FieldType::Number:
+    case TGIS_FieldType::Float: {
+        if (value.kind() == K::String && value.toString().trimmed().isEmpty())
+            return TGIS_Variant::Null();
+        if (field.FieldType == TGIS_FieldType::Number && field.Decimal == 0) {
+            if (value.kind() == K::Integer)
+                return value;
+            return TGIS_Variant(value.toInt64());
+        }
+        return TGIS_Variant(value.toFloat());
+    }
+    case TGIS_FieldType::Boolean:
+        return TGIS_Variant(value.toBool());
+    case TGIS_FieldType::Date:
+        if (value.kind() == K::String && value.toString().trimmed().isEmpty())
+            return TGIS_Variant::Null();
+        return TGIS_Variant(value.toDateTime());
+    }
+    return value;
+}
+
+// ---- shapes --------------------------------------------------------------------------------
+
+TGIS_Shape* TGIS_LayerVector::adoptShape(std::unique_ptr<TGIS_Shape> shape) {
+    shape->uid_ = ++lastUid_;
+    shape->layer_ = this;
+    shape->values_.resize(fields_.size(), TGIS_Variant::Null());
+    TGIS_Shape* raw = shape.get();
+    byUid_[raw->uid_] = shapes_.size();
+    shapes_.push_back(std::move(shape));
+    extentValid_ = false;
+    FIsModified = true;
+    return raw;
+}
+
+TGIS_Shape* TGIS_LayerVector::CreateShape(TGIS_ShapeType type, TGIS_DimensionType dim) {
+    if (dim == TGIS_DimensionType::Unknown)
+        dim = DefaultDimension;
+    if (!SupportedShapes.count(type) || !SupportedDimensions.count(dim))
+        return nullptr;
+    return adoptShape(TGIS_Shape::CreateOfType(type, dim));
+}
+
+TGIS_Shape* TGIS_LayerVector::AddShape(const TGIS_Shape& _shape, bool _copy) {
+    if (!_copy)
+        return nullptr;
+    if (!SupportedShapes.count(_shape.ShapeType()))
+        return nullptr;
+    std::unique_ptr<TGIS_Shape> copy = TGIS_Shape::Create(_shape);
+    copy->layer_ = nullptr;
+    copy->selected_ = false;
+    TGIS_Shape* s = adoptShape(std::move(copy));
+    if (_shape.layer_)
+        s->CopyFields(_shape);
+    s->EntityAtributes = _shape.EntityAtributes;
+    return s;
+}
+
+TGIS_Shape* TGIS_LayerVector::GetShape(int32_t uid) const {
+    auto it = byUid_.find(uid);
+    return it == byUid_.end() ? nullptr : shapes_[it->second].get();
+}
+
+int TGIS_LayerVector::Items() const {
+    int n = 0;
+    for (const auto& s : shapes_)
+        if (!s->deleted_)
+            ++n;
+    return n;
+}
+
+void TGIS_LayerVector::Delete(int32_t uid) {
+    if (TGIS_Shape* s = GetShape(uid)) {
+        s->deleted_ = true;
+        extentValid_ = false;
+        FIsModified = true;
+    }
+}
+
+void TGIS_LayerVector::DeselectAll() {
+    for (auto& s : shapes_)
+        s->selected_ = false;
+}
+
+void TGIS_LayerVector::clearShapes() {
+    // Slots of the reader point into the store; they go with it.
+    currShapePolygon = currShapePolygonCast = nullptr;
+    currShapeText = currShapeZnacka = currShapeUsecka = currShapeBod = currShapeKruznica = nullptr;
+    currShapeLinesRead = currShapeLinesLine = nullptr;
+    shapes_.clear();
+    byUid_.clear();
+    lastUid_ = 0;
+    extentValid_ = false;
+}
+
+void TGIS_LayerVector::RevertAll() {
+    clearShapes();
+    FIsModified = false;
+    if (!FPath.isEmpty() && QFileInfo::exists(FPath) && opened_) {
+        opened_ = false;
+        Open();
+    }
+}
+
+void TGIS_LayerVector::shapeChanged(TGIS_Shape*) {
+    extentValid_ = false;
+    FIsModified = true;
+}
+
+TGIS_Extent TGIS_LayerVector::Extent() const {
+    if (!extentValid_) {
+        TGIS_Extent e = GisNoWorld();
+        for (const auto& s : shapes_)
+            if (!s->deleted_)
+                e = GisMaxExtent(e, s->Extent());
+        extent_ = e;
+        extentValid_ = true;
+    }
+    return extent_;
+}
+
+std::vector<TGIS_Shape*> TGIS_LayerVector::Loop(const TGIS_Extent& _extent, const QString& _scope,
+                                                const TGIS_Shape* _shape, const QString& _de9im) const {
+    const TGIS_Scope layerScope(Scope);
+    const TGIS_Scope callScope(_scope);
+    std::vector<TGIS_Shape*> out;
+    out.reserve(shapes_.size());
+    for (const auto& s : shapes_) {
+        if (s->deleted_)
+            continue;
+        if (!GisIsCommonExtent(s->Extent(), _extent))
+            continue;
+        if (!layerScope.matches(*s) || !callScope.matches(*s))
+            continue;
+        if (_shape) {
+            const bool ok = _de9im.isEmpty() ? TGIS_Topology::Intersect(*s, *_shape)
+                                             : TGIS_Topology::Relate(*s, *_shape, _de9im);
+            if (!ok)
+                continue;
+        }
+        out.push_back(s.get());
+    }
+    return out;
+}
+
+// ---- import and export ---------------------------------------------------------------------
+
+void TGIS_LayerVector::takeShapes(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                                  const QString& _scope, const TGIS_Shape* _shape, const QString& _de9im,
+                                  bool _truncated, bool filter, bool prepare) {
+    const int32_t lastUid = _layer->GetLastUid();
+    int64_t counter = 0;
+    for (TGIS_Shape* src : _layer->Loop(_extent, _scope, _shape, _de9im)) {
+        TGIS_PreparedShape prepared;
+        if (prepare) {
+            prepared = src->PrepareExportShape(_extent, _truncated);
+        } else if (_truncated) {
+            prepared.owned = src->GetIntersection(_extent);
+            prepared.shape = prepared.owned.get();
+        } else {
+            prepared.shape = src;
+        }
+        TGIS_Shape* shp = prepared.shape;
+        if (shp && !shp->IsDeleted() && (_type == TGIS_ShapeType::Unknown || shp->ShapeType() == _type)) {
+            bool take = true;
+            if (filter) {
+                if (shp->ShapeType() == TGIS_ShapeType::Arc)
+                    take = shp->Length() > 0.01;
+                else if (shp->ShapeType() == TGIS_ShapeType::Polygon)
+                    take = shp->Area() > FMinimalnaVymera;
+            }
+            if (take)
+                AddShape(*shp, true);
+        }
+        if (counter % 100 == 1 && RaiseBusyEvent(this, src->Uid(), lastUid))
+            break;
+        ++counter;
+    }
+}
+
+void TGIS_LayerVector::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _extent,
+                                     TGIS_ShapeType _type, const QString& _scope, const TGIS_Shape* _shape,
+                                     const QString& _de9im, bool _truncated) {
+    if (!_layer || _layer == this)
+        return;
+    RevertAll();
+    ImportStructure(*_layer);
+    const TGIS_Extent work = GisCommonExtent(_layer->Extent(), _extent);
+    _layer->RaiseBusyPrepare(_layer, GisFormatText(GIS_RS_BUSY_SAVE, Name));
+    RaiseBusyEvent(this, -1, -1);
+    const QString oldScope = _layer->Scope;
+    _layer->Scope.clear();
+    try {
+        takeShapes(_layer, work, _type, _scope, _shape, _de9im, _truncated, true, true);
+    } catch (...) {
+        _layer->Scope = oldScope;
+        RaiseBusyEvent(this, -1, -1);
+        _layer->RaiseBusyRelease(_layer);
+        throw;
+    }
+    _layer->Scope = oldScope;
+    RaiseBusyEvent(this, -1, -1);
+    _layer->RaiseBusyRelease(_layer);
+}
+
+void TGIS_LayerVector::MergeLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _extent,
+                                    TGIS_ShapeType _type, const QString& _scope, const TGIS_Shape* _shape,
+                                    const QString& _de9im, bool _truncated) {
+    if (!_layer || _layer == this)
+        return;
+    ImportStructure(*_layer);
+    const QString oldScope = _layer->Scope;
+    _layer->Scope.clear();
+    try {
+        takeShapes(_layer, GisCommonExtent(_layer->Extent(), _extent), _type, _scope, _shape, _de9im,
+                   _truncated, false, true);
+    } catch (...) {
+        _layer->Scope = oldScope;
+        throw;
+    }
+    _layer->Scope = oldScope;
+}
+
+void TGIS_LayerVector::CopyLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                                 const QString& _scope, bool _truncated) {
+    if (!_layer || _layer == this)
+        return;
+    const int32_t lastUid = _layer->GetLastUid();
+    if (_layer->Viewer) {
+        _layer->RaiseBusyPrepare(_layer, GisFormatText(GIS_RS_BUSY_DATA_LOAD, Name));
+        RaiseBusyEvent(this, -1, -1);
+    }
+    const QString oldScope = _layer->Scope;
+    auto finish = [&]() {
+        _layer->Scope = oldScope;
+        _layer->RaiseBusyRelease(_layer);
+        RaiseBusyEvent(this, -1, -1);
+    };
+    try {
+        ImportStructure(*_layer);
+        PrepareExportFieldNames(32);
+        if (!FPath.isEmpty() &&
+            GetPathAbsolute().compare(_layer->GetPathAbsolute(), Qt::CaseInsensitive) == 0)
+            _layer->Scope.clear();
+        int64_t counter = 0;
+        for (TGIS_Shape* src : _layer->Loop(_extent, _scope)) {
+            std::unique_ptr<TGIS_Shape> cut;
+            TGIS_Shape* shp = src;
+            if (_truncated) {
+                cut = src->GetIntersection(_extent);
+                shp = cut.get();
+            }
+            if (shp && !shp->IsDeleted() && (_type == TGIS_ShapeType::Unknown || shp->ShapeType() == _type))
+                AddShape(*shp, true);
+            if (counter % 100 == 1) {
+                const bool stop1 = _layer->RaiseBusyShake(_layer, src->Uid(), lastUid);
+                const bool stop2 = RaiseBusyEvent(this, src->Uid(), lastUid);
+                if (stop1 || stop2)
+                    break;
+            }
+            ++counter;
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TGIS_LayerVector::ExportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _extent,
+                                     TGIS_ShapeType _type, const QString& _scope, const TGIS_Shape* _shape,
+                                     const QString& _de9im, bool _truncated) {
+    if (_layer)
+        _layer->ImportLayerEx(this, _extent, _type, _scope, _shape, _de9im, _truncated);
+}
+
+void TGIS_LayerVector::SaveData() {
+    FIsModified = false;
+}
+
+void TGIS_LayerVector::Build(const QString& _path, const TGIS_Extent&, TGIS_ShapeType _type,
+                             TGIS_DimensionType _dim) {
+    clearShapes();
+    setPath(_path);
+    DefaultShapeType = _type;
+    if (_dim != TGIS_DimensionType::Unknown)
+        DefaultDimension = _dim;
+    opened_ = true;
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The in-memory vector layer: fields, shapes by uid, spatial and attribute selection, imports from
+// other layers. Every vector layer carries the 22 P_ fields from its creation; format layers derive
+// from it and read or write their files in setUp, SaveData, Build and ImportLayerEx.
+#include "giskit/gis_field.h"
+#include "giskit/gis_layer.h"
+#include "giskit/gis_shape.h"
+
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+class TGIS_LayerVector : public TGIS_Layer {
+public:
+    TGIS_LayerVector();
+    ~TGIS_LayerVector() override;
+
+    // ---- fields ----
+    int Fields() const { return int(fields_.size()); }
+    const TGIS_FieldInfo& FieldInfo(int index) const { return fields_.at(size_t(index)); }
+    TGIS_FieldInfo& FieldInfo(int index) { return fields_.at(size_t(index)); }
+    // Index of the field (not deleted) of this name, compared without regard to case, or -1.
+    int FindField(const QString& name) const;
+    // Adds a field; a field of that name that exists already raises EGIS_Exception.
+    void AddField(const QString& name, TGIS_FieldType type, int32_t width, int32_t decimal);
+    // Adds a field as the kit does internally: saved or not, plain or blob.
+    void AddFieldInternal(const QString& name, TGIS_FieldType type, int32_t width, int32_t decimal,
+                          bool saved = true, bool binary = false);
+    void DeleteField(const QString& name);
+    // Takes over the fields of another layer: every field of _layer that this layer lacks is added
+    // with its kind, width and decimals.
+    void ImportStructure(const TGIS_LayerVector& _layer);
+    // Export names of at most maxLength characters, unique without regard to case.
+    void PrepareExportFieldNames(int maxLength);
+    // Converts a value to what a field of this kind stores (raises EGIS_Exception when it cannot).
+    static TGIS_Variant convertForField(const TGIS_FieldInfo& field, const TGIS_Variant& value);
+
+    // ---- shapes ----
+    std::set<TGIS_ShapeType> SupportedShapes{TGIS_ShapeType::Point, TGIS_ShapeType::MultiPoint,
+                                             TGIS_ShapeType::Arc, TGIS_ShapeType::Polygon};
+    std::set<TGIS_DimensionType> SupportedDimensions{TGIS_DimensionType::XY, TGIS_DimensionType::XYZ,
+                                                     TGIS_DimensionType::XYM, TGIS_DimensionType::XYZM};
+    TGIS_ShapeType DefaultShapeType = TGIS_ShapeType::Unknown;
+    TGIS_DimensionType DefaultDimension = TGIS_DimensionType::XYZ;
+
+    // A new shape of the layer with the next uid; none when the layer does not support the type or
+    // dimension.
+    TGIS_Shape* CreateShape(TGIS_ShapeType type, TGIS_DimensionType dim = TGIS_DimensionType::Unknown);
+    // Adds a shape: with _copy a copy of it with its attribute values (by field name) and free
+    // attributes gets the next uid; otherwise none is made and the shape is not taken over
+    // (this kit owns only shapes it creates).
+    TGIS_Shape* AddShape(const TGIS_Shape& _shape, bool _copy = true);
+    TGIS_Shape* GetShape(int32_t uid) const;
+    int32_t GetLastUid() const { return lastUid_; }
+    // Number of shapes that are not deleted.
+    int Items() const;
+    void Delete(int32_t uid);
+    void DeselectAll();
+    // Discards pending changes: a layer with a file reads it again, an in-memory layer is emptied.
+    virtual void RevertAll();
+    // Removes every shape (the fields stay).
+    void clearShapes();
+
+    // The shapes (not deleted) that touch _extent, satisfy this layer's Scope and _scope and, when
+    // _shape is given, relate to it by the DE-9IM pattern _de9im ("" means intersects). The list is a
+    // snapshot: shapes added during the walk are not in it.
+    std::vector<TGIS_Shape*> Loop(const TGIS_Extent& _extent = GisWholeWorld(), const QString& _scope = {},
+                                  const TGIS_Shape* _shape = nullptr, const QString& _de9im = {}) const;
+    QString Scope;
+
+    TGIS_Extent Extent() const override;
+
+    // ---- import and export ----
+    // Takes over the shapes of _layer that lie in _extent, satisfy _scope and the relation, are of
+    // _type (any when Unknown), cut to _extent when _truncated. Lines not longer than 0.01 and
+    // polygons not larger than MinimalnaVymera are left out.
+    virtual void ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                               const QString& _scope, const TGIS_Shape* _shape, const QString& _de9im,
+                               bool _truncated);
+    void ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                     const QString& _scope, bool _truncated) {
+        ImportLayerEx(_layer, _extent, _type, _scope, nullptr, QString(), _truncated);
+    }
+    // Adds the matching shapes of _layer without discarding this layer's changes.
+    virtual void MergeLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                              const QString& _scope, const TGIS_Shape* _shape, const QString& _de9im,
+                              bool _truncated);
+    // Copies the shapes of _layer into this layer without the import's filters.
+    virtual void CopyLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                           const QString& _scope, bool _truncated);
+    // Exports this layer into _layer (the target's import).
+    virtual void ExportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                               const QString& _scope, const TGIS_Shape* _shape, const QString& _de9im,
+                               bool _truncated);
+    // Writes the layer to its file (an in-memory layer has none).
+    virtual void SaveData();
+    // Prepares a new, empty layer for path, extent and shape type.
+    virtual void Build(const QString& _path, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                       TGIS_DimensionType _dim = TGIS_DimensionType::XYZ);
+
+    // ---- working fields of the VGI reader ----
+    int32_t vgiLineNo = 0;
+    int32_t vgiLineCount = 0;
+    std::vector<TVastorAtribut> zoznamAtributov;
+    TGIS_ShapePolygon* currShapePolygon = nullptr;
+    TGIS_ShapePolygon* currShapePolygonCast = nullptr;
+    TGIS_Shape* currShapeText = nullptr;
+    TGIS_Shape* currShapeZnacka = nullptr;
+    TGIS_Shape* currShapeUsecka = nullptr;
+    TGIS_Shape* currShapeBod = nullptr;
+    TGIS_Shape* currShapeKruznica = nullptr;
+    TGIS_Shape* currShapeLinesRead = nullptr;
+    TGIS_Shape* currShapeLinesLine = nullptr;
+    bool currShapeActive = false;
+    int32_t pocetPolygonovychBodov = 0;
+    int32_t pocetAtributov = 0;
+    int32_t pocetTextov = 0;
+    int32_t pocetVzorov = 0;
+    int32_t pocetZnaciek = 0;
+    int32_t FHladina = 0;
+    int32_t FHladinaCast = 0;
+    QString FHladinaBase;
+
+    // Called by a shape of this layer after an edit.
+    void shapeChanged(TGIS_Shape* shape);
+
+protected:
+    // Adds a shape object made elsewhere (a reader) under the next uid.
+    TGIS_Shape* adoptShape(std::unique_ptr<TGIS_Shape> shape);
+    // Copies the selected shapes; the common walk of ImportLayerEx, MergeLayerEx and CopyLayer.
+    void takeShapes(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                    const QString& _scope, const TGIS_Shape* _shape, const QString& _de9im, bool _truncated,
+                    bool filter, bool prepare);
+
+    std::vector<TGIS_FieldInfo> fields_;
+
+private:
+    std::vector<std::unique_ptr<TGIS_Shape>> shapes_;
+    std::unordered_map<int32_t, size_t> byUid_;
+    int32_t lastUid_ = 0;
+    mutable bool extentValid_ = false;
+    mutable TGIS_Extent extent_;
+};

@@ -1,0 +1,181 @@
+#pragma once
+// Shapes of a vector layer: points, multipoints, arcs (lines) and polygons, each a list of parts of
+// 3D points, with attribute values by field name, style parameters and a list of free attributes.
+// Rings are kept exactly as they were built (closed or open).
+#include "giskit/gis_base.h"
+#include "giskit/gis_params.h"
+#include "giskit/gis_variant.h"
+#include "giskit/gis_vastor_atribut.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TGIS_LayerVector;
+class TGIS_Shape;
+
+// A shape prepared for an export: the source shape itself, or a cut copy owned here.
+struct TGIS_PreparedShape {
+    TGIS_Shape* shape = nullptr;
+    std::unique_ptr<TGIS_Shape> owned;
+};
+
+class TGIS_Shape {
+public:
+    virtual ~TGIS_Shape();
+    TGIS_Shape(const TGIS_Shape&) = delete;
+    TGIS_Shape& operator=(const TGIS_Shape&) = delete;
+
+    // A new shape of the given type, not in any layer.
+    static std::unique_ptr<TGIS_Shape> CreateOfType(TGIS_ShapeType type,
+                                                    TGIS_DimensionType dim = TGIS_DimensionType::XYZ);
+    // A new shape that copies _source: geometry, type, dimension, flags, layer and style
+    // parameters; uid -1, no attribute values of its own and no free attributes.
+    static std::unique_ptr<TGIS_Shape> Create(const TGIS_Shape& _source);
+
+    TGIS_ShapeType ShapeType() const { return type_; }
+    TGIS_DimensionType Dimension() const { return dim_; }
+    void setDimension(TGIS_DimensionType d) { dim_ = d; }
+    int32_t Uid() const { return uid_; }
+    TGIS_LayerVector* Layer() const { return layer_; }
+
+    bool IsDeleted() const { return deleted_; }
+    void setDeleted(bool v) { deleted_ = v; }
+    bool IsHidden() const { return hidden_; }
+    void setHidden(bool v) { hidden_ = v; }
+    bool IsSelected() const { return selected_; }
+    void setSelected(bool v) { selected_ = v; }
+    // All shapes of this kit are in memory and editable.
+    TGIS_Shape* MakeEditable() { return this; }
+
+    // Editing bracket; the last Unlock refreshes the extent and marks the layer modified.
+    void Lock(TGIS_Lock level);
+    void Unlock();
+    bool IsLocked() const { return lockCount_ > 0; }
+
+    void AddPart();
+    void AddPoint(const TGIS_Point& p);
+    void AddPoint3D(const TGIS_Point3D& p);
+    // Inserts a point at _pos of part _part (the kit's point insertion, made public).
+    void insertPointZEQ(int32_t _part, int32_t _pos, const TGIS_Point& _ptg);
+    void Reset();
+    void CopyGeometry(const TGIS_Shape& source);
+    // Copies the attribute values of source into the same-named fields of this shape's layer.
+    void CopyFields(const TGIS_Shape& source);
+
+    int32_t GetNumParts() const { return int32_t(parts_.size()); }
+    int32_t GetPartSize(int32_t part) const;
+    int32_t GetNumPoints() const;
+    TGIS_Point GetPoint(int32_t part, int32_t index) const;
+    TGIS_Point3D GetPoint3D(int32_t part, int32_t index) const;
+    const std::vector<std::vector<TGIS_Point3D>>& Parts() const { return parts_; }
+
+    TGIS_Extent Extent() const;
+    // Planar area: polygons count each ring by its nesting depth (even adds, odd subtracts); other
+    // shapes have area 0.
+    double Area() const;
+    // The same planar area; the name the ring-ordering code of the exporters uses.
+    double Area2() const { return Area(); }
+    // Sum of the segment lengths of all parts; a polygon ring that does not repeat its first point
+    // is closed for the measure.
+    double Length() const;
+    TGIS_Point Centroid() const;
+    // Shoelace sum over the consecutive points of every part with one origin for the whole shape and
+    // no closing segment; points above 1e30 are left out. otocenie tells a negative (clockwise)
+    // sum. The result is the absolute value.
+    double AreaZEQ(bool& otocenie) const;
+
+    // Attribute access by field name without regard to case, with the computed GIS_ fields.
+    TGIS_Variant GetField(const QString& name) const;
+    TGIS_Variant GetFieldEx(const QString& name, int cursor = 0, bool rule = true) const;
+    void SetField(const QString& name, const TGIS_Variant& value);
+    // Raw access by field index of the layer.
+    TGIS_Variant fieldValue(int index) const;
+    void setFieldValue(int index, const TGIS_Variant& value);
+
+    // Style parameters of this shape (a copy of its layer's on first use).
+    TGIS_ParamsSection& Params();
+    const TGIS_ParamsSection& Params() const;
+    bool HasOwnParams() const { return params_ != nullptr; }
+
+    // Free attributes.
+    std::vector<TVastorAtribut> EntityAtributes;
+    void AddAtribut(const QString& Nazov, const QString& NazovKokes, const QString& Hodnota);
+    void AddAtribut(const QString& Nazov, const QString& NazovKokes, const QString& Hodnota, bool nastav);
+    void AddAtribut(const QString& Nazov, const QString& NazovKokes, const QString& Hodnota, int32_t Hladina,
+                    bool Pridaj);
+    void AddAtribut(const QString& Nazov, const QString& NazovKokes, const QString& Hodnota, int64_t Hladina,
+                    int64_t valueI, double valueF);
+    QString GetAtribut(const QString& Nazov) const;
+    QString GetAtribut(int32_t Hladina) const;
+    int32_t GetAtributIndex(const QString& Nazov) const;
+    void DeleteAtributy() { EntityAtributes.clear(); }
+
+    // The shape as an export writes it: itself, or its part inside _extent when _truncated
+    // (a copy with the same attribute values); none when nothing of it lies inside.
+    TGIS_PreparedShape PrepareExportShape(const TGIS_Extent& _extent, bool _truncated);
+    // The part of the shape inside the extent as a new shape with the same attribute values, or
+    // none.
+    std::unique_ptr<TGIS_Shape> GetIntersection(const TGIS_Extent& extent) const;
+    // True when the two shapes have a point in common.
+    bool Intersect(const TGIS_Shape& other) const;
+    // This shape less other, or none when nothing remains.
+    std::unique_ptr<TGIS_Shape> Difference(const TGIS_Shape& other) const;
+
+protected:
+    TGIS_Shape(TGIS_ShapeType type, TGIS_DimensionType dim);
+    void insertPoint(int32_t _part, int32_t _pos, const TGIS_Point3D& _ptg);
+
+private:
+    friend class TGIS_LayerVector;
+    void changed();
+    void checkPart(int32_t part) const;
+
+    TGIS_ShapeType type_;
+    TGIS_DimensionType dim_;
+    int32_t uid_ = -1;
+    TGIS_LayerVector* layer_ = nullptr;
+    bool deleted_ = false;
+    bool hidden_ = false;
+    bool selected_ = false;
+    int lockCount_ = 0;
+    std::vector<std::vector<TGIS_Point3D>> parts_;
+    std::vector<TGIS_Variant> values_;
+    std::unique_ptr<TGIS_ParamsSection> params_;
+    mutable bool extentValid_ = false;
+    mutable TGIS_Extent extent_;
+};
+
+class TGIS_ShapePoint : public TGIS_Shape {
+public:
+    explicit TGIS_ShapePoint(TGIS_DimensionType dim = TGIS_DimensionType::XYZ)
+        : TGIS_Shape(TGIS_ShapeType::Point, dim) {}
+};
+
+class TGIS_ShapeMultiPoint : public TGIS_Shape {
+public:
+    explicit TGIS_ShapeMultiPoint(TGIS_DimensionType dim = TGIS_DimensionType::XYZ)
+        : TGIS_Shape(TGIS_ShapeType::MultiPoint, dim) {}
+};
+
+class TGIS_ShapeArc : public TGIS_Shape {
+public:
+    explicit TGIS_ShapeArc(TGIS_DimensionType dim = TGIS_DimensionType::XYZ)
+        : TGIS_Shape(TGIS_ShapeType::Arc, dim) {}
+};
+
+class TGIS_ShapePolygon : public TGIS_Shape {
+public:
+    explicit TGIS_ShapePolygon(TGIS_DimensionType dim = TGIS_DimensionType::XYZ)
+        : TGIS_Shape(TGIS_ShapeType::Polygon, dim) {}
+};
+
+// Geometry helpers shared by the shape measures and the exporters.
+namespace gisgeom {
+// Signed shoelace area of a ring, closed implicitly.
+double ringSignedArea(const std::vector<TGIS_Point3D>& ring);
+// Even-odd point-in-ring test; -1 outside, 0 on the boundary, 1 inside.
+int pointInRing(const TGIS_Point3D& p, const std::vector<TGIS_Point3D>& ring);
+// For every ring, the number of other rings that contain it.
+std::vector<int> ringDepths(const std::vector<std::vector<TGIS_Point3D>>& rings);
+} // namespace gisgeom

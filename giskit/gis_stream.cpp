@@ -1,0 +1,222 @@
+#include "giskit/gis_stream.h"
+
+#include "giskit/gis_resource.h"
+#include "giskit/gis_types.h"
+#include "giskit/gis_utils.h"
+#include "platform/core/code_page.h"
+#include "platform/core/format_settings.h"
+
+#include <QBuffer>
+#include <QFile>
+
+namespace {
+constexpr qsizetype kReadChunk = 65536;
+}
+
+TGIS_Stream::TGIS_Stream(std::unique_ptr<QIODevice> device, int codePage)
+    : device_(std::move(device)), FCodePage(codePage) {}
+
+TGIS_Stream::~TGIS_Stream() {
+    if (device_ && device_->isOpen() && device_->isWritable())
+        device_->close();
+}
+
+int TGIS_Stream::CodePage() const {
+    return FCodePage != 0 ? FCodePage : GisSystemCodePage();
+}
+
+void TGIS_Stream::setCodePage(int value) {
+    FCodePage = value;
+}
+
+void TGIS_Stream::fset_CodePageZEQ(int value) {
+    if (value == FCodePageZEQ && !FlayerEncodingZEQ.isEmpty())
+        return;
+    FCodePageZEQ = value;
+    // Code page 0 stands for the ANSI code page, as the platform's encoding for 0 does.
+    const int effective = value == 0 ? zeq::formatSettings().ansiCodePage : value;
+    FlayerEncodingZEQ = zeq::CodePage::converterName(effective);
+    if (FlayerEncodingZEQ.isEmpty()) {
+        FCodePageZEQ = GisSystemCodePage();
+        FlayerEncodingZEQ = zeq::CodePage::converterName(FCodePageZEQ);
+    }
+}
+
+bool TGIS_Stream::fillBuffer() {
+    bufferStart_ += bufferPos_;
+    buffer_ = device_->read(kReadChunk);
+    bufferPos_ = 0;
+    return !buffer_.isEmpty();
+}
+
+void TGIS_Stream::dropReadBuffer() {
+    if (buffer_.isEmpty() && bufferPos_ == 0)
+        return;
+    const int64_t logical = bufferStart_ + bufferPos_;
+    buffer_.clear();
+    bufferPos_ = 0;
+    bufferStart_ = logical;
+    if (!device_->isSequential())
+        device_->seek(logical);
+}
+
+int TGIS_Stream::readByte() {
+    if (bufferPos_ >= buffer_.size() && !fillBuffer())
+        return -1;
+    return uint8_t(buffer_[bufferPos_++]);
+}
+
+void TGIS_Stream::unreadByte() {
+    if (bufferPos_ > 0)
+        --bufferPos_;
+}
+
+QByteArray TGIS_Stream::readRawLine(bool* highBytes) {
+    QByteArray line;
+    bool high = false;
+    for (;;) {
+        if (line.size() >= LineBufferSize)
+            break;
+        const int b = readByte();
+        if (b < 0 || b == 0 || b == 10 || b == 26)
+            break;
+        if (b == 13) {
+            const int n = readByte();
+            if (n >= 0 && n != 10)
+                unreadByte();
+            break;
+        }
+        if (b > 127)
+            high = true;
+        line.append(char(b));
+    }
+    if (highBytes)
+        *highBytes = high;
+    return line;
+}
+
+QString TGIS_Stream::decodeLine(const QByteArray& bytes, bool high) {
+    if (bytes.isEmpty())
+        return {};
+    if (!high)
+        return QString::fromLatin1(bytes);
+    std::optional<QString> text = zeq::CodePage::decodeStrict(bytes, CodePage());
+    if (text)
+        return *text;
+    if (FixCodePage && !fixedCodePage) {
+        fixedCodePage = true;
+        if (CodePage() == 65001)
+            FCodePage = GisSystemCodePage();
+        else if (CodePage() == GisSystemCodePage())
+            FCodePage = 65001;
+        text = zeq::CodePage::decodeStrict(bytes, CodePage());
+        if (text)
+            return *text;
+    }
+    throw EGIS_Exception(GIS_RS_ERR_BADCODEPAGE, {}, CodePage());
+}
+
+QString TGIS_Stream::ReadLine() {
+    bool high = false;
+    const QByteArray bytes = readRawLine(&high);
+    return decodeLine(bytes, high);
+}
+
+QString TGIS_Stream::zeqReadLine() {
+    bool high = false;
+    const QByteArray bytes = readRawLine(&high);
+    if (FCodePageZEQ == 0)
+        return QString::fromLatin1(bytes); // one character per byte, U+0000 to U+00FF
+    return decodeLine(bytes, high);
+}
+
+void TGIS_Stream::WriteBytes(const QByteArray& bytes) {
+    dropReadBuffer();
+    if (device_->write(bytes) != bytes.size())
+        throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, QString(), 0);
+    bufferStart_ = device_->pos();
+}
+
+void TGIS_Stream::Write(const QString& text) {
+    WriteBytes(zeq::CodePage::encode(text, CodePage()));
+}
+
+void TGIS_Stream::WriteLine(const QString& text) {
+    QByteArray bytes = zeq::CodePage::encode(text, CodePage());
+    bytes.append("\r\n", 2);
+    WriteBytes(bytes);
+}
+
+bool TGIS_Stream::Eof() {
+    if (bufferPos_ < buffer_.size())
+        return false;
+    return !fillBuffer();
+}
+
+int64_t TGIS_Stream::Position() const {
+    if (buffer_.isEmpty() && bufferPos_ == 0)
+        return device_->pos();
+    return bufferStart_ + bufferPos_;
+}
+
+void TGIS_Stream::setPosition(int64_t pos) {
+    buffer_.clear();
+    bufferPos_ = 0;
+    device_->seek(pos);
+    bufferStart_ = device_->pos();
+}
+
+int64_t TGIS_Stream::Size() const {
+    return device_->size();
+}
+
+void TGIS_Stream::Flush() {
+    if (auto* f = qobject_cast<QFileDevice*>(device_.get()))
+        f->flush();
+}
+
+namespace {
+
+std::unique_ptr<QIODevice> openFile(const QString& path, TGIS_StreamMode mode) {
+    auto f = std::make_unique<QFile>(path);
+    QIODevice::OpenMode m;
+    switch (mode) {
+    case TGIS_StreamMode::Read:
+        m = QIODevice::ReadOnly;
+        break;
+    case TGIS_StreamMode::Create:
+        m = QIODevice::WriteOnly | QIODevice::Truncate;
+        break;
+    case TGIS_StreamMode::Append:
+        m = QIODevice::WriteOnly | QIODevice::Append;
+        break;
+    case TGIS_StreamMode::ReadWrite:
+        m = QIODevice::ReadWrite;
+        break;
+    }
+    if (!f->open(m)) {
+        if (mode == TGIS_StreamMode::Read)
+            throw EGIS_Exception(GIS_RS_ERR_FILEREAD, path);
+        throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, path, int(f->error()));
+    }
+    return f;
+}
+
+std::unique_ptr<QIODevice> openBuffer(const QByteArray& bytes) {
+    auto b = std::make_unique<QBuffer>();
+    b->setData(bytes);
+    b->open(QIODevice::ReadWrite);
+    return b;
+}
+
+} // namespace
+
+TGIS_BufferedFileStream::TGIS_BufferedFileStream(const QString& path, TGIS_StreamMode mode, int codePage)
+    : TGIS_BufferedStream(openFile(path, mode), codePage), path_(path) {}
+
+TGIS_MemoryStream::TGIS_MemoryStream(const QByteArray& bytes, int codePage)
+    : TGIS_BufferedStream(openBuffer(bytes), codePage) {}
+
+QByteArray TGIS_MemoryStream::data() const {
+    return static_cast<QBuffer*>(device())->data();
+}

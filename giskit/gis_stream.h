@@ -1,0 +1,94 @@
+#pragma once
+// Buffered byte streams with a code page: lines are read and decoded, written encoded with CR LF.
+// A line ends at a byte 0, 10 (LF) or 26, or at 13 (CR) with an LF right after it taken along; a
+// line of 131072 bytes ends there and its rest is the next line.
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+enum class TGIS_StreamMode : uint8_t { Read, Create, Append, ReadWrite };
+
+class TGIS_Stream {
+public:
+    static constexpr int LineBufferSize = 131072;
+
+    // Over a device that the stream owns.
+    TGIS_Stream(std::unique_ptr<QIODevice> device, int codePage);
+    virtual ~TGIS_Stream();
+    TGIS_Stream(const TGIS_Stream&) = delete;
+    TGIS_Stream& operator=(const TGIS_Stream&) = delete;
+
+    // The main code page: the set value, or the system code page when it is 0.
+    int CodePage() const;
+    void setCodePage(int value);
+    // The automatic code-page correction of ReadLine is on.
+    bool FixCodePage = true;
+    // The correction has run once already.
+    bool fixedCodePage = false;
+
+    // Second code page: 0 reads raw bytes as characters U+0000 to U+00FF in zeqReadLine.
+    int CodePageZEQ() const { return FCodePageZEQ; }
+    void fset_CodePageZEQ(int value);
+    void setCodePageZEQ(int value) { fset_CodePageZEQ(value); }
+    // The converter that stands for the second code page ("" before one was set).
+    const QString& layerEncodingZEQ() const { return FlayerEncodingZEQ; }
+
+    // One line decoded in the main code page (with the correction), the ending bytes dropped.
+    QString ReadLine();
+    // One line: raw bytes as characters when CodePageZEQ is 0, otherwise as ReadLine decodes.
+    QString zeqReadLine();
+    // The next line's bytes without decoding.
+    QByteArray readRawLine(bool* highBytes = nullptr);
+
+    void Write(const QString& text);
+    void WriteLine(const QString& text);
+    void WriteBytes(const QByteArray& bytes);
+
+    bool Eof();
+    int64_t Position() const;
+    void setPosition(int64_t pos);
+    int64_t Size() const;
+    void Flush();
+
+protected:
+    QIODevice* device() const { return device_.get(); }
+
+private:
+    int readByte();
+    void unreadByte();
+    bool fillBuffer();
+    void dropReadBuffer();
+    QString decodeLine(const QByteArray& bytes, bool high);
+
+    std::unique_ptr<QIODevice> device_;
+    int FCodePage = 0;
+    int FCodePageZEQ = 0;
+    QString FlayerEncodingZEQ;
+    QByteArray buffer_;
+    qsizetype bufferPos_ = 0;
+    int64_t bufferStart_ = 0; // device position of buffer_[0]
+};
+
+class TGIS_BufferedStream : public TGIS_Stream {
+public:
+    using TGIS_Stream::TGIS_Stream;
+};
+
+// A file stream; opening a file that cannot be opened raises EGIS_Exception naming it.
+class TGIS_BufferedFileStream : public TGIS_BufferedStream {
+public:
+    TGIS_BufferedFileStream(const QString& path, TGIS_StreamMode mode, int codePage = 0);
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+// A stream over bytes in memory (for tests and for text built before it is written).
+class TGIS_MemoryStream : public TGIS_BufferedStream {
+public:
+    explicit TGIS_MemoryStream(const QByteArray& bytes = {}, int codePage = 0);
+    QByteArray data() const;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// Planar topology over GEOS: intersection, difference, the intersects test, DE-9IM relations,
+// clipping to an extent and centroids. Rings are closed for GEOS and grouped into polygons by
+// containment (even depth outer, odd depth a hole of the ring around it). A geometry that GEOS
+// rejects is repaired once (MakeValid); when that fails too the operation answers "none" (no
+// intersection) rather than raising, so one bad ring does not stop a whole import or export.
+#include "giskit/gis_shape.h"
+
+#include <memory>
+
+class TGIS_Topology {
+public:
+    // The common part of a and b as a new shape (no layer, uid -1), or none.
+    static std::unique_ptr<TGIS_Shape> Intersection(const TGIS_Shape& a, const TGIS_Shape& b);
+    // a less b, or none when nothing remains.
+    static std::unique_ptr<TGIS_Shape> Difference(const TGIS_Shape& a, const TGIS_Shape& b);
+    // True when a and b have a point in common.
+    static bool Intersect(const TGIS_Shape& a, const TGIS_Shape& b);
+    // True when the relation of a to b matches the DE-9IM pattern.
+    static bool Relate(const TGIS_Shape& a, const TGIS_Shape& b, const QString& de9im);
+    // The part of s inside the extent, as a shape of the same type, or none.
+    static std::unique_ptr<TGIS_Shape> ClipToExtent(const TGIS_Shape& s, const TGIS_Extent& extent);
+    static bool Centroid(const TGIS_Shape& s, TGIS_Point& result);
+};

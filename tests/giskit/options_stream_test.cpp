@@ -1,0 +1,158 @@
+// Export options and code pages of the layers, and the stream's line readers.
+#include "giskit/formats/gis_layer_gml.h"
+#include "giskit/formats/gis_layer_json.h"
+#include "giskit/gis_stream.h"
+#include "platform/core/format_settings.h"
+
+#include "giskit_test_util.h"
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(LayerOptions, NewLayerDefaultsAndTheOutCodePageSetter) {
+    ASSERT_EQ(zeq::formatSettings().systemCodePage, 1250);
+    TGIS_LayerVector layer;
+    EXPECT_EQ(layer.OutCodePage(), 1250);
+    EXPECT_EQ(layer.FOutCodePage, 0);
+    EXPECT_DOUBLE_EQ(layer.MinimalnaVymera(), 0.5);
+    EXPECT_EQ(layer.ForceExportVyber(), 0);
+    EXPECT_EQ(layer.FCodePageForced, 0);
+    layer.setCodePage(852);
+    layer.FCodePageForced = 0;
+    layer.setOutCodePage(1250);
+    EXPECT_EQ(layer.FOutCodePage, 1250);
+    EXPECT_EQ(layer.FOutCodePageForced, 1250);
+    EXPECT_EQ(layer.CodePage(), 852);
+}
+
+TEST(LayerOptions, CodePageKeySetsInputAndOutputCodePages) {
+    struct Case {
+        const char* name;
+        bool hasKey;
+        int key;
+        int startCodePage;
+        int codePage, outCodePage, forced, outForced;
+    };
+    const Case cases[] = {
+        {"key 852", true, 852, 0, 852, 852, 852, 852},
+        {"no key, code page 0", false, 0, 0, 1250, 1250, 0, 0},
+        {"no key, code page 437", false, 0, 437, 437, 437, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGIS_LayerVector layer;
+        layer.setCodePage(c.startCodePage);
+        layer.setForceExportVyber(3);
+        TGIS_Config cfg;
+        if (c.hasKey)
+            cfg.WriteInteger(QStringLiteral("CodePage"), c.key);
+        layer.applyConfigOptions(cfg);
+        EXPECT_EQ(layer.CodePage(), c.codePage);
+        EXPECT_EQ(layer.OutCodePage(), c.outCodePage);
+        EXPECT_EQ(layer.FCodePageForced, c.forced);
+        EXPECT_EQ(layer.FOutCodePageForced, c.outForced);
+        EXPECT_EQ(layer.ForceExportVyber(), 0);
+    }
+}
+
+TEST(LayerOptions, ConfigurationFileBesideTheLayer) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.shp"));
+    QFile ini(path + QStringLiteral(".ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Layer]\r\nCodePage=852\r\nCaption=parcely\r\n");
+    ini.close();
+    TGIS_LayerVector layer;
+    layer.setPath(path);
+    layer.UseConfig = true;
+    layer.ReadConfig();
+    EXPECT_EQ(layer.CodePage(), 852);
+    EXPECT_EQ(layer.OutCodePage(), 852);
+    EXPECT_EQ(layer.Caption, QStringLiteral("parcely"));
+}
+
+TEST(LayerOptions, GmlAndJsonLayersHoldTheExportOptions) {
+    TGIS_LayerGML gml;
+    EXPECT_TRUE(gml.ExportAll());
+    EXPECT_FALSE(gml.SortShapes());
+    EXPECT_EQ(gml.WGSkonverzia(), 0);
+    EXPECT_DOUBLE_EQ(gml.MinimalnaVymera(), 0.5);
+    EXPECT_DOUBLE_EQ(gml.TGIS_Layer::MinimalnaVymera(), 0.5);
+    EXPECT_EQ(gml.OutCodePage(), 1250);
+    TGIS_LayerJSON json;
+    EXPECT_TRUE(json.ExportAll());
+    EXPECT_FALSE(json.SortShapes());
+    EXPECT_EQ(json.WGSkonverzia(), 0);
+    EXPECT_DOUBLE_EQ(json.MinimalnaVymera(), 0.5);
+}
+
+TEST(Stream, ZeqReadLineGivesRawBytesAsCharacters) {
+    TGIS_MemoryStream s(QByteArray::fromHex("41E80D0A42"));
+    EXPECT_EQ(s.CodePageZEQ(), 0);
+    const QString first = s.zeqReadLine();
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first[0], QChar(u'A'));
+    EXPECT_EQ(first[1].unicode(), 0x00E8);
+    EXPECT_EQ(s.zeqReadLine(), QStringLiteral("B"));
+    EXPECT_TRUE(s.Eof());
+    EXPECT_EQ(s.zeqReadLine(), QString());
+}
+
+TEST(Stream, LineEndsOnEveryEndingByte) {
+    // CR alone, CR LF, LF, 0, 26 each end one line; CR CR gives an empty line between.
+    TGIS_MemoryStream s(QByteArray("a\rB\r\nc\nd", 8) + QByteArray(1, '\0') +
+                        QByteArray("e\x1A"
+                                   "f\r\rg",
+                                   7));
+    QStringList lines;
+    while (!s.Eof())
+        lines << s.zeqReadLine();
+    EXPECT_EQ(lines, (QStringList{"a", "B", "c", "d", "e", "f", "", "g"}));
+}
+
+TEST(Stream, LongLineSplitsAt131072Bytes) {
+    QByteArray bytes(131072 + 5, 'x');
+    bytes.append("\r\nz");
+    TGIS_MemoryStream s(bytes);
+    EXPECT_EQ(s.zeqReadLine().size(), 131072);
+    EXPECT_EQ(s.zeqReadLine(), QStringLiteral("xxxxx"));
+    EXPECT_EQ(s.zeqReadLine(), QStringLiteral("z"));
+}
+
+TEST(Stream, SecondCodePageFallsBackToTheSystemCodePage) {
+    TGIS_MemoryStream s(QByteArray("p\xE8\x9A\r\n", 5));
+    s.setCodePageZEQ(99999);
+    EXPECT_EQ(s.CodePageZEQ(), 1250);
+    s.setCodePageZEQ(852);
+    EXPECT_EQ(s.CodePageZEQ(), 852);
+    // Decoded through the main code page (1250) as ReadLine does.
+    EXPECT_EQ(s.zeqReadLine(), QStringLiteral("pčš"));
+}
+
+TEST(Stream, ReadLineCorrectsTheCodePageOnce) {
+    // A stream declared UTF-8 meets a windows-1250 line: it switches once to the system code page.
+    TGIS_MemoryStream s(QByteArray("plain\np\xE8\x9A\n\xC4\x8D\n", 14), 65001);
+    EXPECT_EQ(s.ReadLine(), QStringLiteral("plain"));
+    EXPECT_FALSE(s.fixedCodePage);
+    EXPECT_EQ(s.ReadLine(), QStringLiteral("pčš"));
+    EXPECT_TRUE(s.fixedCodePage);
+    EXPECT_EQ(s.CodePage(), 1250);
+    // From now on the stream reads windows-1250 (C4 8D is "ÄŤ" there).
+    EXPECT_EQ(s.ReadLine(), QStringLiteral("ÄŤ"));
+}
+
+TEST(Stream, ReadLineWithoutCorrectionRaises) {
+    TGIS_MemoryStream s(QByteArray("p\xE8\x9A\n", 4), 65001);
+    s.FixCodePage = false;
+    EXPECT_THROW(s.ReadLine(), EGIS_Exception);
+}
+
+TEST(Stream, WriteLineEncodesInTheCodePageWithCrLf) {
+    TGIS_MemoryStream s(QByteArray(), 1250);
+    s.WriteLine(QStringLiteral("Nová ulica"));
+    s.WriteLine(QString());
+    EXPECT_EQ(s.data(), QByteArray("Nov\xE1 ulica\r\n\r\n"));
+    QTemporaryDir dir;
+    EXPECT_THROW(TGIS_BufferedFileStream(dir.filePath(QStringLiteral("none/x.txt")), TGIS_StreamMode::Read),
+                 EGIS_Exception);
+}

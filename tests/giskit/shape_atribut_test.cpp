@@ -1,0 +1,164 @@
+// Free attributes of a shape, AreaZEQ and the copying constructor.
+#include "giskit_test_util.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TGIS_Shape> freeShape() {
+    return TGIS_Shape::CreateOfType(TGIS_ShapeType::Polygon);
+}
+
+} // namespace
+
+TEST(AddAtribut, ReplaceMatchesWithoutRegardToCaseUnderTheVgiName) {
+    auto s = freeShape();
+    s->AddAtribut(QStringLiteral("POPIS"), QString(), QStringLiteral("abc"));
+    s->AddAtribut(QStringLiteral("X"), QStringLiteral("popis"), QStringLiteral("def"));
+    ASSERT_EQ(s->EntityAtributes.size(), 1u);
+    const TVastorAtribut& a = s->EntityAtributes[0];
+    EXPECT_EQ(a.NazovVGI, QStringLiteral("POPIS"));
+    EXPECT_EQ(a.NazovGIS, QStringLiteral("POPIS"));
+    EXPECT_EQ(a.Obsah, QStringLiteral("def"));
+    EXPECT_TRUE(a.Vyber);
+    // The flag variant sets the flag on a match and on a new entry.
+    s->AddAtribut(QStringLiteral("POPIS"), QString(), QStringLiteral("ghi"), false);
+    s->AddAtribut(QStringLiteral("DRP"), QString(), QStringLiteral("7"), false);
+    EXPECT_FALSE(s->EntityAtributes[0].Vyber);
+    EXPECT_FALSE(s->EntityAtributes[1].Vyber);
+}
+
+TEST(AddAtribut, EmptyKeyOrValueChangesNothing) {
+    auto s = freeShape();
+    s->AddAtribut(QStringLiteral("A"), QString(), QString());
+    s->AddAtribut(QString(), QString(), QStringLiteral("v"));
+    s->AddAtribut(QStringLiteral("A"), QString(), QString(), true);
+    s->AddAtribut(QStringLiteral("A"), QString(), QString(), 1, true);
+    s->AddAtribut(QStringLiteral("A"), QString(), QString(), int64_t(1), int64_t(1), 1.0);
+    EXPECT_TRUE(s->EntityAtributes.empty());
+}
+
+TEST(AddAtribut, PerLayerVariantMatchesExactlyAndAppendsWithPridaj) {
+    auto s = freeShape();
+    s->AddAtribut(QStringLiteral("DRP"), QString(), QStringLiteral("a"), 1, false);
+    s->AddAtribut(QStringLiteral("DRP"), QString(), QStringLiteral("b"), 1, false); // same name and layer
+    ASSERT_EQ(s->EntityAtributes.size(), 1u);
+    EXPECT_EQ(s->EntityAtributes[0].Obsah, QStringLiteral("b"));
+    s->AddAtribut(QStringLiteral("DRP"), QString(), QStringLiteral("c"), 1, true);  // always appends
+    s->AddAtribut(QStringLiteral("drp"), QString(), QStringLiteral("d"), 1, false); // case counts
+    s->AddAtribut(QStringLiteral("DRP"), QString(), QStringLiteral("e"), 2, false); // other layer
+    ASSERT_EQ(s->EntityAtributes.size(), 4u);
+    EXPECT_EQ(s->EntityAtributes[1].Obsah, QStringLiteral("c"));
+    EXPECT_EQ(s->EntityAtributes[2].NazovVGI, QStringLiteral("drp"));
+    EXPECT_EQ(s->EntityAtributes[3].Hladina, 2);
+}
+
+TEST(AddAtribut, AccumulatingVariantSumsAndPutsTheLargestSumFirst) {
+    auto s = freeShape();
+    s->AddAtribut(QStringLiteral("POPIS"), QString(), QStringLiteral("x"));
+    s->AddAtribut(QStringLiteral("DRP"), QString(), QStringLiteral("2"), int64_t(1), int64_t(0), 10.0);
+    s->AddAtribut(QStringLiteral("DRP"), QString(), QStringLiteral("3"), int64_t(1), int64_t(44), 5.0);
+    ASSERT_EQ(s->EntityAtributes.size(), 2u);
+    EXPECT_EQ(s->EntityAtributes[0].NazovVGI, QStringLiteral("DRP"));
+    EXPECT_DOUBLE_EQ(s->EntityAtributes[0].ObsahF, 15.0);
+    EXPECT_EQ(s->EntityAtributes[0].ObsahI, 44); // taken because it was 0
+    EXPECT_EQ(s->EntityAtributes[0].Obsah, QStringLiteral("2"));
+    s->AddAtribut(QStringLiteral("DRP"), QString(), QStringLiteral("7"), int64_t(2), int64_t(0), 20.0);
+    ASSERT_EQ(s->EntityAtributes.size(), 3u);
+    EXPECT_EQ(s->EntityAtributes[0].Hladina, 2);
+    EXPECT_EQ(s->EntityAtributes[1].Hladina, 1);
+    EXPECT_EQ(s->EntityAtributes[2].NazovVGI, QStringLiteral("POPIS"));
+    EXPECT_EQ(s->GetAtribut(QStringLiteral("DRP")), QStringLiteral("7"));
+}
+
+TEST(GetAtribut, LooksUpByExactNameIndexAndLayer) {
+    auto s = freeShape();
+    EXPECT_EQ(s->GetAtribut(3), QStringLiteral("0"));
+    s->AddAtribut(QStringLiteral("DRP"), QString(), QStringLiteral("5"), 3, false);
+    EXPECT_EQ(s->GetAtribut(QStringLiteral("drp")), QString());
+    EXPECT_EQ(s->GetAtribut(QStringLiteral("DRP")), QStringLiteral("5"));
+    EXPECT_EQ(s->GetAtribut(QString()), QString());
+    EXPECT_EQ(s->GetAtributIndex(QStringLiteral("DRP")), 0);
+    EXPECT_EQ(s->GetAtributIndex(QStringLiteral("drp")), -1);
+    EXPECT_EQ(s->GetAtributIndex(QString()), -1);
+    EXPECT_EQ(s->GetAtribut(3), QStringLiteral("5"));
+    EXPECT_EQ(s->GetAtribut(-1), QStringLiteral("0"));
+    EXPECT_EQ(s->GetAtribut(4), QStringLiteral("0"));
+    s->DeleteAtributy();
+    EXPECT_TRUE(s->EntityAtributes.empty());
+}
+
+namespace {
+
+struct RingCase {
+    const char* name;
+    std::vector<std::vector<std::pair<double, double>>> parts;
+    double area;
+    bool otocenie;
+};
+
+const RingCase kRings[] = {
+    {"counter-clockwise closed square", {{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}}, 1.0, false},
+    {"clockwise closed square", {{{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}}}, 1.0, true},
+    // The first part ends next to the origin, so its missing closing segment changes nothing.
+    {"open first ring", {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}, 1.0, false},
+    // A later part that does not repeat its first point contributes its open chain only (6, where
+    // the closed ring would give 1).
+    {"open second ring",
+     {{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}, {{10, 10}, {11, 10}, {11, 11}, {10, 11}}},
+     7.0,
+     false},
+    {"a point above 1e30 drops its pairs", {{{0, 0}, {2, 0}, {2e30, 5}, {2, 2}, {0, 2}, {0, 0}}}, 2.0, false},
+    {"degenerate", {{{0, 0}}}, 0.0, false},
+};
+
+} // namespace
+
+TEST(AreaZEQ, OrientationClosedAndOpenRingsAndInvalidPoints) {
+    for (const RingCase& c : kRings) {
+        SCOPED_TRACE(c.name);
+        auto s = freeShape();
+        for (const auto& part : c.parts) {
+            s->AddPart();
+            for (const auto& p : part)
+                s->AddPoint(TGIS_Point{p.first, p.second});
+        }
+        bool otocenie = !c.otocenie;
+        EXPECT_DOUBLE_EQ(s->AreaZEQ(otocenie), c.area);
+        EXPECT_EQ(otocenie, c.otocenie);
+    }
+}
+
+TEST(ShapeCopy, CopyHasNoUidTheSourcesLayerAndNoFreeAttributes) {
+    TGIS_LayerVector layer;
+    TGIS_Shape* src = addShape(layer, TGIS_ShapeType::Polygon, {{{0, 0}, {2, 0}, {2, 2}, {0, 2}}});
+    src->AddAtribut(QStringLiteral("DRP"), QString(), QStringLiteral("7"));
+    src->setHidden(true);
+    auto copy = TGIS_Shape::Create(*src);
+    EXPECT_EQ(copy->Uid(), -1);
+    EXPECT_EQ(copy->Layer(), &layer);
+    EXPECT_TRUE(copy->EntityAtributes.empty());
+    EXPECT_TRUE(copy->IsHidden());
+    EXPECT_EQ(copy->ShapeType(), TGIS_ShapeType::Polygon);
+    EXPECT_DOUBLE_EQ(copy->Area(), 4.0);
+    EXPECT_NE(dynamic_cast<TGIS_ShapePolygon*>(copy.get()), nullptr);
+}
+
+TEST(ShapeGeometry, InsertPointAreaWithHolesAndLength) {
+    TGIS_LayerVector layer;
+    // Outer 10x10, hole 2x2 inside it, island 1x1 inside the hole, and a separate ring 3x3.
+    TGIS_Shape* s = addShape(layer, TGIS_ShapeType::Polygon,
+                             {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+                              {{4, 4}, {4, 6}, {6, 6}, {6, 4}},
+                              {{4.5, 4.5}, {5.5, 4.5}, {5.5, 5.5}, {4.5, 5.5}},
+                              {{20, 20}, {23, 20}, {23, 23}, {20, 23}}});
+    EXPECT_DOUBLE_EQ(s->Area(), 100.0 - 4.0 + 1.0 + 9.0);
+    TGIS_Shape* line = addShape(layer, TGIS_ShapeType::Arc, {{{0, 0}, {3, 4}}});
+    line->insertPointZEQ(0, 1, TGIS_Point{3, 0});
+    EXPECT_EQ(line->GetPartSize(0), 3);
+    EXPECT_DOUBLE_EQ(line->GetPoint(0, 1).X, 3.0);
+    EXPECT_DOUBLE_EQ(line->Length(), 7.0);
+    EXPECT_DOUBLE_EQ(line->Area(), 0.0);
+    EXPECT_THROW(line->insertPointZEQ(3, 0, TGIS_Point{}), EGIS_Exception);
+}

@@ -1,0 +1,101 @@
+// Number texts, file names, value conversions, the tokenizer and the layer registry.
+#include "giskit/formats/gis_layer_shp.h"
+#include "giskit/gis_kit.h"
+#include "giskit/gis_registry.h"
+#include "giskit/gis_tokenizer.h"
+#include "giskit/gis_utils.h"
+#include "giskit/gis_variant.h"
+
+#include "giskit_test_util.h"
+
+#include <gtest/gtest.h>
+
+TEST(DotFloat, ShortestFormWithFifteenDigits) {
+    const std::pair<double, const char*> cases[] = {
+        {0.1 + 0.2, "0.3"},   {-0.0, "0"},
+        {1e20, "1E20"},       {1e-7, "1E-7"},
+        {0.0001, "0.0001"},   {0.00001, "1E-5"},
+        {123.456, "123.456"}, {-1200000.25, "-1200000.25"},
+        {1e15, "1E15"},       {123456789012345.0, "123456789012345"},
+        {2.5, "2.5"},         {100, "100"},
+    };
+    for (const auto& [v, text] : cases)
+        EXPECT_EQ(DotFloatToStr(v), QLatin1String(text)) << text;
+    EXPECT_DOUBLE_EQ(DotStrToFloat(QStringLiteral("12,5")), 12.5);
+    EXPECT_DOUBLE_EQ(DotStrToFloat(QStringLiteral(" -1.5e3 ")), -1500.0);
+    EXPECT_DOUBLE_EQ(DotStrToFloat(QStringLiteral("+7")), 7.0);
+    for (const char* bad : {"", "abc", "1.2.3", "12a", "inf", "0x10"})
+        EXPECT_THROW(DotStrToFloat(QString::fromLatin1(bad)), EGIS_Exception) << bad;
+}
+
+TEST(FileNames, TemporaryAndBackupNames) {
+    EXPECT_EQ(GetTemporaryName(QStringLiteral("a.vgi")), QStringLiteral("a.vgi~tmp"));
+    EXPECT_EQ(GetBackupName(QStringLiteral("d/a.vgi")), QStringLiteral("d/a.~vgi"));
+    EXPECT_EQ(GetBackupName(QStringLiteral("d.x/a")), QStringLiteral("d.x/a.~"));
+    EXPECT_EQ(TGIS_LayerSHP::temporaryBase(QStringLiteral("d.x/a.shp")), QStringLiteral("d.x/a~tmp"));
+}
+
+TEST(Variant, ConversionRules) {
+    EXPECT_EQ(TGIS_Variant::Null().toInt32(), 0);
+    EXPECT_EQ(TGIS_Variant::Null().toFloat(), 0.0);
+    EXPECT_EQ(TGIS_Variant::Null().toString(), QString());
+    EXPECT_FALSE(TGIS_Variant::Null().toBool());
+    EXPECT_EQ(TGIS_Variant(2.5).toInt32(), 2);
+    EXPECT_EQ(TGIS_Variant(3.5).toInt32(), 4);
+    EXPECT_EQ(TGIS_Variant(-1.5708).toInt32(), -2);
+    EXPECT_EQ(TGIS_Variant(-2.5).toInt32(), -2);
+    EXPECT_EQ(TGIS_Variant(true).toString(), QStringLiteral("1"));
+    EXPECT_EQ(TGIS_Variant(false).toString(), QStringLiteral("0"));
+    EXPECT_EQ(TGIS_Variant(QStringLiteral(" 12 ")).toInt32(), 12);
+    EXPECT_THROW(TGIS_Variant().toInt32(), EGIS_Exception);
+    EXPECT_THROW(TGIS_Variant(QStringLiteral("x")).toFloat(), EGIS_Exception);
+    EXPECT_THROW(TGIS_Variant(int64_t(3000000000LL)).toInt32(), EGIS_Exception);
+}
+
+TEST(Tokenizer, SplitsAsTheVgiReaderExpects) {
+    struct Case {
+        const char* text;
+        const char* separators;
+        QStringList result;
+    };
+    const Case cases[] = {
+        {"  &L P  1.0\t2.0  ", " \t", {"&L", "P", "1.0", "2.0"}},
+        {"TEXT='Nová ulica'", "=", {"TEXT", "Nová ulica"}},
+        {"A = B", "=", {"A", "B"}},
+        {"A==B", "=", {"A", "B"}},
+        {"\"a b\" c", " ", {"a b", "c"}},
+        {"'a b' c", " ", {"'a", "b'", "c"}},
+        {"X=\"say \"\"hi\"\"\"", "=", {"X", "say \"hi\""}},
+        {"X=''", "=", {"X", ""}},
+        {"", " ", {}},
+        {"a=", "=", {"a"}},
+    };
+    TGIS_Tokenizer t;
+    for (const Case& c : cases) {
+        t.Execute(QString::fromUtf8(c.text), QString::fromLatin1(c.separators));
+        EXPECT_EQ(t.Result, c.result) << c.text;
+    }
+}
+
+namespace {
+class LayerAbc : public TGIS_LayerVector {};
+} // namespace
+
+TEST(Registry, PicksTheClassByExtensionWithoutRegardToCase) {
+    giskit::moduleStart();
+    RegisterLayer(
+        QStringLiteral("TEST-ABC"), QStringLiteral("test"), [] { return std::make_unique<LayerAbc>(); },
+        QStringLiteral(".ABC"), TGIS_RegisteredLayerType::Vector, TGIS_RegisteredFormatType::Local,
+        TGIS_OperationRead, true);
+    for (const char* path : {"x.abc", "d/X.ABC", "y.Abc"}) {
+        auto l = GisCreateLayer(QString::fromLatin1(path));
+        ASSERT_NE(l, nullptr) << path;
+        EXPECT_NE(dynamic_cast<LayerAbc*>(l.get()), nullptr);
+        EXPECT_EQ(l->Path(), QString::fromLatin1(path));
+    }
+    EXPECT_NE(dynamic_cast<TGIS_LayerSHP*>(GisCreateLayer(QStringLiteral("a.shp")).get()), nullptr);
+    EXPECT_EQ(GisCreateLayer(QStringLiteral("a.xyz")), nullptr);
+    EXPECT_EQ(GisCreateLayer(QStringLiteral("abc")), nullptr);
+    giskit::moduleEnd();
+    EXPECT_EQ(GisCreateLayer(QStringLiteral("a.shp")), nullptr);
+}

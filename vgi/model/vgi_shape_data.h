@@ -1,0 +1,29 @@
+#pragma once
+// Moves a VGI object record to and from the P_ attributes of a shape, and copies free attributes
+// into same-named fields. A non-empty prefix (layerTxt) addresses the attributes of a joined table;
+// "GIS_AREA", "P_E" and "P_Q" never take it.
+#include "giskit/gis_shape.h"
+#include "vgi/model/vgi_records.h"
+
+#include <QString>
+#include <vector>
+
+namespace vgi {
+
+// The "no data" record: the same as GetShapeData(objekt, 0).
+void GetShapeData(TVastorObjektAtributy& objekt);
+// The "no data" record: numbers -1 when typ is -1, else 0; Vyska 1.0; Farba black.
+void GetShapeData(TVastorObjektAtributy& objekt, int32_t typ);
+// Reads the shape's attributes into objekt, then splits a combined cadastral number of the parcel
+// layers (Cislo >= 100000). A missing attribute or a value that does not convert raises
+// std::runtime_error; the fields read before keep their new values.
+void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const QString& layerTxt, bool all);
+// Writes objekt into the shape's attributes; P_AREA always takes the shape's own area. A failure
+// raises EGIS_Exception naming the object's text.
+void SetShapeData(TGIS_Shape& layer, const TVastorObjektAtributy& objekt, const QString& layerTxt, bool all);
+// For the first pocetAtributov entries: the field layerTxt + NazovVGI, when the shape has it, gets
+// the entry's Obsah; other entries are skipped. A count above the list's length is cut to it.
+void SetShapeData(TGIS_Shape& layer, const std::vector<TVastorAtribut>& zoznamAtributov,
+                  int32_t pocetAtributov, const QString& layerTxt);
+
+} // namespace vgi
