@@ -37,7 +37,8 @@ struct alignas(4) VersionNote {
 };
 
 // The section name starting with ".note" makes the assembler give it the note type.
-[[gnu::section(".note.zeq.version"), gnu::used, gnu::retain]] const VersionNote kVersionNote = {
+// alignas keeps the compiler from raising the alignment of larger globals, which readelf rejects.
+[[gnu::section(".note.zeq.version"), gnu::used, gnu::retain]] alignas(4) const VersionNote kVersionNote = {
     4, 8, 1, {'Z', 'E', 'Q', '\0'}, kBuilt[0] << 16 | kBuilt[1], kBuilt[2] << 16 | kBuilt[3]};
 
 constexpr size_t align4(size_t v) {
