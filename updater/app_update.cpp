@@ -58,12 +58,9 @@ TCustomAppUpdate::TCustomAppUpdate(QObject* AOwner)
       FLogging(std::make_unique<TAppUpdateLogging>()) {}
 
 TCustomAppUpdate::~TCustomAppUpdate() {
-    // The local copy of the control file goes with the component.
-    try {
-        const QString local = localFileForURL(FURL);
-        removeRegularFile(local);
-    } catch (...) {
-    }
+    // The local copy of the control file goes with the component (the path noted when it was
+    // fetched, so that no event runs during destruction).
+    removeRegularFile(FLocalControlFile);
 }
 
 QString TCustomAppUpdate::GetVersion() const {
@@ -187,12 +184,19 @@ void TCustomAppUpdate::LogIniContents() {
 // ---- download ------------------------------------------------------------------------------
 
 int32_t TCustomAppUpdate::URLGetFile(const QString& AURL, const QString& ATarget, const QString& ASha256) {
+    const QString shownURL = net::urlWithoutCredentials(AURL);
+    if (FHttpClient->busy()) {
+        // A second download from a nested event handler while one runs: refused before it touches
+        // the running download's state.
+        DoUpdateLog(QStringLiteral("chyba: iné sťahovanie ešte beží, ") + shownURL +
+                    QStringLiteral(" sa nestiahne"));
+        return 0;
+    }
     FDownloadFinished = false;
     FDownloadPos = 0;
     FDownloadStatus = 0;
     FDownloadError.clear();
     FDownloadTarget = ATarget;
-    const QString shownURL = net::urlWithoutCredentials(AURL);
     DoUpdateLog(QStringLiteral("stiahnuté z ") + shownURL + QStringLiteral(", uložené do ") + ATarget);
 
     net::DownloadRequest request;
@@ -209,8 +213,6 @@ int32_t TCustomAppUpdate::URLGetFile(const QString& AURL, const QString& ATarget
         request, [this](qint64 received, qint64 total) { DownloadProgress(received, total); },
         [this](const net::DownloadOutcome& outcome) { DownloadResult(outcome); });
     if (!started) {
-        // A second download while one runs (a nested event handler): refused, the first goes on.
-        DoUpdateLog(QStringLiteral("chyba: iné sťahovanie ešte beží"));
         DoUpdateLog(QStringLiteral("Download status: 0"));
         return 0;
     }
@@ -244,6 +246,7 @@ bool TCustomAppUpdate::GetControlFile() {
         DoUpdateLog(QStringLiteral("súbor sa nedá stiahnuť. proces aktualizácie ukončený."));
         return false;
     }
+    FLocalControlFile = local;
     const int32_t status = URLGetFile(FURL, local);
     if (OnControlFileDownloaded)
         OnControlFileDownloaded(this, FURL, status);
@@ -260,6 +263,7 @@ QString TCustomAppUpdate::GetProjectFile() {
     const QString local = localFileForURL(FURL);
     if (local.isEmpty())
         return {};
+    FLocalControlFile = local;
     return isDownloadSuccess(URLGetFile(FURL, local)) ? local : QString();
 }
 

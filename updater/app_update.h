@@ -188,6 +188,7 @@ protected:
     QString FRestartMsg;
     QString FURL;
     QString FControlFileName;
+    QString FLocalControlFile; // where the control file was last fetched to (deleted at the end)
     bool FForceNewVersion = false;
     QString FForceDirectory;
     QString FNewVersion;

@@ -173,11 +173,21 @@ TEST_F(UpdateDownloadTest, ArchivesOverPlainHttpNeedTheirDigest) {
     }
 }
 
-TEST_F(UpdateDownloadTest, SlowDownloadKeepsProcessingMessages) {
-    const int before = pumps;
+TEST_F(UpdateDownloadTest, SlowDownloadKeepsProcessingMessagesAndRefusesANestedOne) {
+    // A message handled during the wait asks for a second download: it is refused at once and
+    // the first one finishes undisturbed.
+    int nestedStatus = -1;
+    updaterModule().processMessages = [&] {
+        ++pumps;
+        if (pumps == 50)
+            nestedStatus = update->URLGetFile(server.url("/files/app.zip"), temp + "/nested.zip");
+    };
     EXPECT_EQ(update->URLGetFile(server.url("/slow/10"), temp + "/slow.bin"), 200);
+    EXPECT_EQ(readFile(temp + "/slow.bin").size(), 10 * 16384);
+    EXPECT_EQ(nestedStatus, 0);
+    EXPECT_FALSE(QFileInfo::exists(temp + "/nested.zip"));
     // About one second of waiting with a 1 ms sleep per round.
-    EXPECT_GT(pumps - before, 100);
+    EXPECT_GT(pumps, 100);
 }
 
 } // namespace

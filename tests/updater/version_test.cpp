@@ -13,13 +13,20 @@ TEST(IsNewVersion, CasesOfTheRule) {
         const char* oldVersion;
         bool newer;
     } cases[] = {
-        {"1.10", "1.9", true},         {"2", "10", false},     {"1.2", "1.2.0.0", false}, // missing numbers
-                                                                                          // count as 0
-        {"1.2.0.1", "1.2", true},      {"1,3", "1.2.9", true}, // each text has its own separator
-        {"1.0.0.0", "1.0.0.0", false}, {"1", "", true},        {"0", "", false},          {"", "", false},
+        {"1.10", "1.9", true},
+        {"2", "10", false},
+        {"1.2", "1.2.0.0", false}, // missing numbers
+                                   // count as 0
+        {"1.2.0.1", "1.2", true},
+        {"1,3", "1.2.9", true}, // each text has its own separator
+        {"1.0.0.0", "1.0.0.0", false},
+        {"1", "", true},
+        {"0", "", false},
+        {"", "", false},
         {"1.2.", "1.2", false}, // the trailing separator is consumed
         {"2.0", "1.x", true},   // decided before "x" is read
-        {"1.x", "2.0", false},         {"-1", "0", false},
+        {"1.x", "2.0", false},
+        {"-1", "0", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(compareVersions(c.newVersion, c.oldVersion), c.newer)
