@@ -4,6 +4,7 @@
 #include "tests/platform/net/test_web_server.h"
 
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -134,6 +135,7 @@ TEST_F(DownloadTest, CertificatesThatDoNotVerifyGiveStatusZeroAndNoFile) {
         {"untrusted CA", certs.untrustedCert, certs.untrustedKey, true},
         {"test CA not given", certs.goodCert, certs.goodKey, false},
     };
+    const QString curlTool = QStandardPaths::findExecutable("curl");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestWebServer bad;
