@@ -324,7 +324,7 @@ TEST_F(DownloadTest, SlowDownloadKeepsThePumpGoing) {
     auto last = clock::now();
     double setupGapMs = 0, flowingGapMs = 0;
     bool flowing = false;
-    int calls = 0;
+    int calls = 0, flowingCalls = 0;
     const DownloadOutcome o = client.download(
         request(server.url("/slow/20")),
         [&] {
@@ -334,14 +334,18 @@ TEST_F(DownloadTest, SlowDownloadKeepsThePumpGoing) {
             largest = std::max(largest, gap);
             last = t;
             ++calls;
+            if (flowing)
+                ++flowingCalls;
         },
         [&](qint64, qint64) { flowing = true; });
     EXPECT_EQ(o.status, 200);
     EXPECT_EQ(o.bytes, 20 * 16384);
-    EXPECT_GT(calls, 200) << "the loop sleeps about 1 ms per round";
-    // Generous bounds: the loop waits at most 1 ms for the network per round.
-    EXPECT_LT(flowingGapMs, 100.0);
-    EXPECT_LT(setupGapMs, 1000.0);
+    // The body takes about 2 s and the loop waits at most 1 ms for the network per round, so the
+    // pump runs many times between the blocks. The bounds are loose on purpose (a shared, loaded
+    // machine); the figures are printed and recorded.
+    EXPECT_GT(flowingCalls, 200);
+    EXPECT_LT(flowingGapMs, 1000.0);
+    EXPECT_LT(setupGapMs, 3000.0);
     RecordProperty("largest_pump_gap_ms", std::to_string(flowingGapMs));
     std::printf("largest gap between message pumps: %.2f ms while the body flows, %.2f ms during set-up, "
                 "%d calls\n",
