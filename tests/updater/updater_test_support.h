@@ -1,0 +1,104 @@
+#pragma once
+// Shared pieces of the updater tests: a component that exposes its protected steps, a scratch
+// installation and temporary folder, and program files carrying a version note.
+#include "tests/platform/net/test_web_server.h"
+#include "updater/app_update.h"
+#include "updater/update_module.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace zeq::testing {
+
+class TestableUpdate : public updater::TAppUpdate {
+public:
+    using TCustomAppUpdate::ChecksumDifferent;
+    using TCustomAppUpdate::DoUpdateLog;
+    using TCustomAppUpdate::DoVersionCheck;
+    using TCustomAppUpdate::ExpandPath;
+    using TCustomAppUpdate::FileSizeDifferent;
+    using TCustomAppUpdate::FileVersionDifferent;
+    using TCustomAppUpdate::GetFileCount;
+    using TCustomAppUpdate::isOutOfDate;
+    using TCustomAppUpdate::logFilePath;
+    using TCustomAppUpdate::ProcessFileList;
+    using TCustomAppUpdate::URLGetFile;
+    using TCustomAppUpdate::URLToFile;
+    using TCustomAppUpdate::VersionDifferent;
+    using updater::TAppUpdate::TAppUpdate;
+    void setControlFile(const QString& path) { FControlFileName = path; }
+    void setFileCount(int n) { FFileCount = n; }
+};
+
+// A note of our program files ("ZEQ", type 1) added with objcopy to a copy of /bin/true.
+inline void makeVersionedFile(const QString& path, quint16 a, quint16 b, quint16 c, quint16 d) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QByteArray note;
+    auto word = [&note](quint32 v) { note.append(reinterpret_cast<const char*>(&v), 4); };
+    word(4);
+    word(8);
+    word(1);
+    note.append("ZEQ\0", 4);
+    word(quint32(a) << 16 | b);
+    word(quint32(c) << 16 | d);
+    const QString notePath = path + ".note";
+    writeFile(notePath, note);
+    QFile::remove(path);
+    ASSERT_TRUE(runTool("objcopy", {"--add-section", ".note.zeq.version=" + notePath, "/bin/true", path},
+                        QFileInfo(path).absolutePath()));
+    QFile::remove(notePath);
+}
+
+// A scratch world for one test: the temporary folder, an installation root with the program in
+// <root>/APP/BIN/WIN64/, a fixed clock, and a counter of message-pump calls.
+class UpdaterFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clearProxyEnvironment();
+        ASSERT_TRUE(scratch.isValid());
+        dir = scratch.path();
+        temp = dir + "/tmp";
+        QDir().mkpath(temp);
+        programFile = dir + "/inst/z/APP/BIN/WIN64/zeq.vastor.dorvinka";
+        makeVersionedFile(programFile, 1, 0, 0, 0);
+        auto& m = updater::updaterModule();
+        m.processMessages = [this] { ++pumps; };
+        m.clock = [] { return QDateTime(QDate(2024, 1, 31), QTime(9, 8, 7)); };
+        update = std::make_unique<TestableUpdate>();
+        update->setFolders({programFile, temp, dir + "/doc", dir + "/home"});
+        update->setNewVersion("1.0.0.0");
+    }
+    void TearDown() override {
+        update.reset();
+        updater::moduleEnd();
+    }
+
+    QString logPath() const { return temp + "/appupdate.log"; }
+    // The log's messages without their time stamps.
+    QStringList logMessages() const {
+        QStringList out;
+        const QString text = QString::fromUtf8(readFile(logPath()));
+        for (const QString& line : text.split("\r\n", Qt::SkipEmptyParts)) {
+            const qsizetype at = line.indexOf(": ");
+            out << (at < 0 ? line : line.mid(at + 2));
+        }
+        return out;
+    }
+    void enableLog() { update->Logging().setEnabled(true); }
+    // Writes a control file in the temporary folder and points the component at it.
+    QString useControlFile(const QByteArray& text) {
+        const QString path = temp + "/zeq.vastor.dorvinka.INF";
+        writeFile(path, text);
+        update->setControlFile(path);
+        return path;
+    }
+
+    QTemporaryDir scratch;
+    QString dir, temp, programFile;
+    std::unique_ptr<TestableUpdate> update;
+    int pumps = 0;
+};
+
+} // namespace zeq::testing

@@ -1,0 +1,24 @@
+#pragma once
+// The update log: one line per step, "<date> <time>: <message>" with CR LF, appended to a text
+// file (UTF-8, the system encoding here).
+#include <QDateTime>
+#include <QString>
+
+#include <stdexcept>
+
+namespace zeq::updater {
+
+// The platform's input-output error.
+class EInOutError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The locale's short date, a blank and its long time (without a time-zone name).
+QString logTimeStamp(const QDateTime& when);
+
+// Writes one line when AEnable is set. Missing folders of ALogPath are made first; when that
+// fails the line is dropped. An error while the file is opened or written raises EInOutError.
+void DoLog(bool AEnable, const QString& ALogPath, const QString& AMessage);
+
+} // namespace zeq::updater

@@ -1,0 +1,40 @@
+#include "updater/update_module.h"
+
+#include "platform/core/file_version.h"
+#include "platform/net/http_client.h"
+
+#include <QCoreApplication>
+
+namespace zeq::updater {
+
+UpdaterModuleState& updaterModule() {
+    static UpdaterModuleState state;
+    return state;
+}
+
+void moduleStart() {
+    // Read the program file's name now: after the program file is set aside, the process's link
+    // names the set-aside file.
+    runningProgramFile();
+    net::moduleStart();
+}
+
+void moduleEnd() {
+    updaterModule() = UpdaterModuleState{};
+    net::moduleEnd();
+}
+
+void processMessages() {
+    auto& m = updaterModule();
+    if (m.processMessages)
+        m.processMessages();
+    else if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+QDateTime now() {
+    auto& m = updaterModule();
+    return m.clock ? m.clock() : QDateTime::currentDateTime();
+}
+
+} // namespace zeq::updater
