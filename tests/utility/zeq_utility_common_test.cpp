@@ -4,7 +4,6 @@
 #include "utility/zeq_utility_common.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -61,13 +60,21 @@ TEST(UtilityCommon, SystemIDAndCommonDateAgreeWithPython) {
         quoted << QLatin1Char('\'') + t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000")) +
                       QLatin1Char('\'');
     script = script.arg(QLatin1Char('[') + quoted.join(',') + QLatin1Char(']'));
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script});
-    ASSERT_TRUE(python.waitForFinished(20000));
-    const QStringList lines =
-        QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), static_cast<qsizetype>(times.size()))
-        << python.readAllStandardError().toStdString();
+    // popen rather than QProcess: it spawns through the C library, which ThreadSanitizer follows.
+    QTemporaryDir dir;
+    QFile file(dir.filePath("oracle.py"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(script.toUtf8());
+    file.close();
+    FILE* python = ::popen(("/usr/bin/python3 " + QFile::encodeName(file.fileName())).constData(), "r");
+    ASSERT_NE(python, nullptr);
+    QByteArray output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, python) != nullptr)
+        output += buffer;
+    EXPECT_EQ(::pclose(python), 0);
+    const QStringList lines = QString::fromUtf8(output).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(times.size()));
     for (size_t k = 0; k < times.size(); ++k) {
         const QString expected = lines[static_cast<qsizetype>(k)];
         const qint32 id = zeqSystemID(times[k]);
