@@ -66,7 +66,9 @@ QString CodePage::converterName(int codePage) {
     return name;
 }
 
-bool CodePage::isSupported(int codePage) { return !converterName(codePage).isEmpty(); }
+bool CodePage::isSupported(int codePage) {
+    return !converterName(codePage).isEmpty();
+}
 
 static std::optional<QString> decodeWith(const QByteArray& bytes, int codePage, bool strict) {
     if (bytes.isEmpty())
@@ -97,7 +99,9 @@ static std::optional<QString> decodeWith(const QByteArray& bytes, int codePage, 
     return text;
 }
 
-QString CodePage::decode(const QByteArray& bytes, int codePage) { return *decodeWith(bytes, codePage, false); }
+QString CodePage::decode(const QByteArray& bytes, int codePage) {
+    return *decodeWith(bytes, codePage, false);
+}
 
 std::optional<QString> CodePage::decodeStrict(const QByteArray& bytes, int codePage) {
     return decodeWith(bytes, codePage, true);
@@ -120,6 +124,8 @@ QByteArray CodePage::encode(const QString& text, int codePage) {
     return out;
 }
 
-bool CodePage::isValidUtf8(const QByteArray& bytes) { return decodeStrict(bytes, 65001).has_value(); }
+bool CodePage::isValidUtf8(const QByteArray& bytes) {
+    return decodeStrict(bytes, 65001).has_value();
+}
 
 } // namespace zeq

@@ -25,7 +25,9 @@ bool asciiEqualNoCase(QStringView a, QStringView b) {
     return true;
 }
 
-bool isComment(QStringView t) { return t.startsWith(u';') || t.startsWith(u'#'); }
+bool isComment(QStringView t) {
+    return t.startsWith(u';') || t.startsWith(u'#');
+}
 
 // "[name]" → name; empty optional for other lines.
 bool sectionName(const QString& line, QStringView& name) {
@@ -118,7 +120,9 @@ int IniFile::findKey(int header, const QString& key) const {
     return -1;
 }
 
-bool IniFile::sectionExists(const QString& section) const { return findSection(section) >= 0; }
+bool IniFile::sectionExists(const QString& section) const {
+    return findSection(section) >= 0;
+}
 
 bool IniFile::valueExists(const QString& section, const QString& key) const {
     const int h = findSection(section);

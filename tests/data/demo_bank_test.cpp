@@ -14,15 +14,16 @@ TEST(DemoBank, LoadsIntoMariaDbWithCompleteAndIncompleteRows) {
                             "ODPOVED1SPRAVNA<>'' AND ODPOVED2<>'' AND ODPOVED3<>'' AND ODPOVED4<>''"),
               "600");
     // PAD SPACE collation: the blank-only correct answer of 603 equals '' on the server.
-    EXPECT_EQ(db.adminQuery("SELECT COUNT(*) FROM zeqotazky2022 WHERE PORCISLO>600 AND ODPOVED1SPRAVNA<>''"), "4");
+    EXPECT_EQ(db.adminQuery("SELECT COUNT(*) FROM zeqotazky2022 WHERE PORCISLO>600 AND ODPOVED1SPRAVNA<>''"),
+              "4");
     EXPECT_EQ(db.adminQuery("SELECT ODPOVED1SPRAVNA FROM zeqotazky2022 WHERE PORCISLO=17"),
               QString::fromUtf8("správna odpoveď k otázke 17"));
 }
 
 TEST(DemoBank, AccountMayOnlyReadAndUpdate) {
     ZEQ_REQUIRE_MARIADB(server);
-    const QString grants = server.adminQuery(
-        QStringLiteral("SHOW GRANTS FOR '%1'@'127.0.0.1'").arg(server.accountUser()));
+    const QString grants =
+        server.adminQuery(QStringLiteral("SHOW GRANTS FOR '%1'@'127.0.0.1'").arg(server.accountUser()));
     EXPECT_TRUE(grants.contains("GRANT SELECT, UPDATE ON `zeq`.`zeqotazky2022`")) << grants.toStdString();
     EXPECT_FALSE(grants.contains("INSERT")) << grants.toStdString();
     EXPECT_FALSE(grants.contains("ALL PRIVILEGES")) << grants.toStdString();
@@ -37,8 +38,9 @@ TEST(ResultsSchema, CreatesBothTablesInSqlite) {
     ASSERT_TRUE(p.waitForFinished());
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     QProcess q;
-    q.start("sqlite3", {file, "SELECT name FROM sqlite_master WHERE type='table' AND name IN ('test','vysledky') "
-                              "ORDER BY name; PRAGMA integrity_check;"});
+    q.start("sqlite3",
+            {file, "SELECT name FROM sqlite_master WHERE type='table' AND name IN ('test','vysledky') "
+                   "ORDER BY name; PRAGMA integrity_check;"});
     ASSERT_TRUE(q.waitForFinished());
     EXPECT_EQ(QString::fromUtf8(q.readAllStandardOutput()).trimmed(), "test\nvysledky\nok");
 }

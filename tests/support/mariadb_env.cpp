@@ -1,9 +1,9 @@
 #include "tests/support/mariadb_env.h"
 
 #include <QFile>
-#include <QSettings>
-#include <QRegularExpression>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
 #include <stdexcept>
 
 std::optional<MariaDbEnv> MariaDbEnv::fromEnvironment() {
@@ -59,9 +59,10 @@ MariaDbEnv MariaDbEnv::scratchDatabase(const QString& name, bool loadDemoBank) c
     env.database = name;
     MariaDbEnv server = *this;
     server.database = QStringLiteral("mysql");
-    server.adminQuery(QStringLiteral("DROP DATABASE IF EXISTS `%1`; CREATE DATABASE `%1` CHARACTER SET utf8mb4 "
-                                     "COLLATE utf8mb4_general_ci;")
-                          .arg(name));
+    server.adminQuery(
+        QStringLiteral("DROP DATABASE IF EXISTS `%1`; CREATE DATABASE `%1` CHARACTER SET utf8mb4 "
+                       "COLLATE utf8mb4_general_ci;")
+            .arg(name));
     env.adminScript(QStringLiteral(ZEQ_SOURCE_DIR "/data/sql/zeqotazky2022.sql"));
     if (loadDemoBank)
         env.adminScript(QStringLiteral(ZEQ_SOURCE_DIR "/data/sql/demo-bank.sql"));
@@ -75,5 +76,9 @@ static QString connValue(const QString& file, const char* key) {
     return s.value(QStringLiteral("vastor/") + QLatin1String(key)).toString();
 }
 
-QString MariaDbEnv::accountUser() const { return connValue(connFile, "User_Name"); }
-QString MariaDbEnv::accountPassword() const { return connValue(connFile, "Password"); }
+QString MariaDbEnv::accountUser() const {
+    return connValue(connFile, "User_Name");
+}
+QString MariaDbEnv::accountPassword() const {
+    return connValue(connFile, "Password");
+}

@@ -6,12 +6,12 @@
 #include <optional>
 
 struct MariaDbEnv {
-    QString host;          // 127.0.0.1
-    int port = 0;          // the free port the script chose
-    QString database;      // the question-bank database
-    QString socket;        // the server's socket, for the administrator account
-    QString adminUser;     // socket-authenticated administrator (fixtures, oracles)
-    QString connFile;      // the program's connection settings file (least-privilege account)
+    QString host;      // 127.0.0.1
+    int port = 0;      // the free port the script chose
+    QString database;  // the question-bank database
+    QString socket;    // the server's socket, for the administrator account
+    QString adminUser; // socket-authenticated administrator (fixtures, oracles)
+    QString connFile;  // the program's connection settings file (least-privilege account)
 
     // Empty when the tests run outside scripts/test.
     static std::optional<MariaDbEnv> fromEnvironment();
@@ -33,8 +33,8 @@ struct MariaDbEnv {
     QString accountPassword() const;
 };
 
-#define ZEQ_REQUIRE_MARIADB(var)                                                                       \
-    auto var##_opt = MariaDbEnv::fromEnvironment();                                                      \
-    if (!var##_opt)                                                                                      \
-        GTEST_SKIP() << "no MariaDB server: run the tests through scripts/test";                        \
+#define ZEQ_REQUIRE_MARIADB(var)                                                                             \
+    auto var##_opt = MariaDbEnv::fromEnvironment();                                                          \
+    if (!var##_opt)                                                                                          \
+        GTEST_SKIP() << "no MariaDB server: run the tests through scripts/test";                             \
     const MariaDbEnv& var = *var##_opt

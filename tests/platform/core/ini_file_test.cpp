@@ -17,7 +17,8 @@ static QByteArray readAll(const QString& path) {
 
 TEST(IniFile, NamesIgnoreCaseAndFirstDuplicateWins) {
     IniFile ini;
-    ini.loadBytes("; comment\n[Update_Win64]\n Version = 1.2.3.4 \nversion=9\n# other\n[files_win64]\ncount=2\n");
+    ini.loadBytes(
+        "; comment\n[Update_Win64]\n Version = 1.2.3.4 \nversion=9\n# other\n[files_win64]\ncount=2\n");
     EXPECT_TRUE(ini.sectionExists("UPDATE_win64"));
     EXPECT_EQ(ini.readString("update_WIN64", "VERSION"), "1.2.3.4");
     EXPECT_EQ(ini.readInteger("FILES_WIN64", "Count", 0), 2);
@@ -29,9 +30,17 @@ TEST(IniFile, IntegersAreSignedDecimalWithin32Bits) {
     struct Case {
         const char* text;
         int expected;
-    } cases[] = {{"42", 42},          {"-7", -7},      {"+5", 5},          {"2147483647", 2147483647},
-                 {"-2147483648", -2147483647 - 1}, {"2147483648", -99}, {"4294967295", -99},
-                 {"0x10", -99},       {"12a", -99},    {"", -99},          {"-", -99}};
+    } cases[] = {{"42", 42},
+                 {"-7", -7},
+                 {"+5", 5},
+                 {"2147483647", 2147483647},
+                 {"-2147483648", -2147483647 - 1},
+                 {"2147483648", -99},
+                 {"4294967295", -99},
+                 {"0x10", -99},
+                 {"12a", -99},
+                 {"", -99},
+                 {"-", -99}};
     for (const auto& c : cases) {
         IniFile ini;
         ini.loadBytes(QByteArray("[s]\nn=") + c.text + "\n");
@@ -68,8 +77,9 @@ TEST(IniFile, WritingKeepsOtherSectionsAndComments) {
     ini.writeString("DATA", "EMAIL", QString::fromUtf8("jožo@example.sk"));
     ini.save();
 
-    EXPECT_EQ(readAll(path), QByteArray("; keep me\r\n[UPDATE]\r\nhost=example.invalid\r\n\r\n[Placement]\r\n"
-                                        "Top=10\r\nLeft=20\r\n\r\n[DATA]\r\nEMAIL=jo\xC5\xBEo@example.sk\r\n"));
+    EXPECT_EQ(readAll(path),
+              QByteArray("; keep me\r\n[UPDATE]\r\nhost=example.invalid\r\n\r\n[Placement]\r\n"
+                         "Top=10\r\nLeft=20\r\n\r\n[DATA]\r\nEMAIL=jo\xC5\xBEo@example.sk\r\n"));
     IniFile again(path);
     again.load();
     EXPECT_EQ(again.readString("data", "email"), QString::fromUtf8("jožo@example.sk"));
@@ -95,6 +105,6 @@ TEST(CodePage, RoundTripsCentralEuropeanCodePages) {
     EXPECT_EQ(zeq::CodePage::encode(QString::fromUtf8("č"), 852), QByteArray("\x9F"));
     EXPECT_EQ(zeq::CodePage::encode(QString::fromUtf8("č"), 1250), QByteArray("\xE8"));
     EXPECT_FALSE(zeq::CodePage::decodeStrict("\x81", 1250).has_value()); // undefined in 1250
-    EXPECT_FALSE(zeq::CodePage::isValidUtf8("\xC0\xAF"));                 // overlong "/"
+    EXPECT_FALSE(zeq::CodePage::isValidUtf8("\xC0\xAF"));                // overlong "/"
     EXPECT_FALSE(zeq::CodePage::isSupported(-5));
 }
