@@ -312,6 +312,17 @@ TEST_F(TestyForm, AnEmptyTestGetsNoStrayRowAndAFailedDrawGoesBackToThePreparedTe
     EXPECT_FALSE(tiles.isTileEnabled(kTileUkonci));
 }
 
+TEST_F(TestyForm, DockingAgainKeepsTheOneWindowAndItsTest) {
+    startTest();
+    EXPECT_EQ(dockFormVastorTesty(&owner, sheet), form);
+    EXPECT_EQ(sheet->findChildren<TFormVastorTesty*>().size(), 1);
+    EXPECT_EQ(form->phase(), Phase::Running);
+    QWidget* other = new QWidget(&owner);
+    EXPECT_EQ(dockFormVastorTesty(&owner, other), form);
+    EXPECT_EQ(form->parentWidget(), other);
+    EXPECT_TRUE(form->tmrTest->isActive());
+}
+
 TEST_F(TestyForm, MouseMovesStirTheSeedAndShowingClearsTheRunningFlag) {
     const qint32 before = dm->RandomStart;
     QMouseEvent move(QEvent::MouseMove, QPointF(30, 12), form->mapToGlobal(QPointF(30, 12)), Qt::NoButton,
