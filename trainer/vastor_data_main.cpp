@@ -200,6 +200,15 @@ void TDataModuleVastorixMain::fdpqryTestBeforePost(Dataset&) {}
 void TDataModuleVastorixMain::fdpqryzeqotazkyTestBeforePost(Dataset&) {}
 void TDataModuleVastorixMain::fdpqryzeqotazkyPocetKompletneBeforePost(Dataset&) {}
 
+void TDataModuleVastorixMain::fdqryUzivateliaBeforePost(Dataset& DataSet) {
+    zeqNastavNahradneFD(DataSet, QStringLiteral("users"));
+    Field type = DataSet.field(QStringLiteral("TYPE"));
+    if (type.isNull())
+        type.setAsString(QStringLiteral("customer"));
+    if (type.asString().isEmpty())
+        type.setAsString(QStringLiteral("customer"));
+}
+
 // ---- SQL routines on the scratch query ------------------------------------------------------------
 
 int TDataModuleVastorixMain::UrciMaxCislo(const QString& Tabulka, const QString& Stlpec) {
