@@ -179,7 +179,7 @@ void TDataModuleVastorixMain::DataModuleCreate() {
         otazky[i] = i;
     for (int i = 1; i <= odpoved.size(); ++i)
         odpoved[i] = i;
-    RandomStart = QTime::currentTime().msecsSinceStartOfDay();
+    RandomStart = clock().msecsSinceMidnight();
     commonuser.clear();
 }
 
@@ -196,7 +196,11 @@ void TDataModuleVastorixMain::fdpqryTestCalcFields(Dataset& DataSet) {
                                                             : QString());
 }
 
-void TDataModuleVastorixMain::fdpqryTestBeforePost(Dataset&) {}
+void TDataModuleVastorixMain::fdpqryTestBeforePost(Dataset& DataSet) {
+    const bool right = DataSet.field(QStringLiteral("ODPOVED")).asInteger() ==
+                       DataSet.field(QStringLiteral("ODPOVEDSPRAVNA")).asInteger();
+    DataSet.field(QStringLiteral("BODY")).setAsInteger(right ? 2 : 0);
+}
 void TDataModuleVastorixMain::fdpqryzeqotazkyTestBeforePost(Dataset&) {}
 void TDataModuleVastorixMain::fdpqryzeqotazkyPocetKompletneBeforePost(Dataset&) {}
 

@@ -2,6 +2,8 @@
 // The exam trainer's data module: both database connections, every dataset of the program, the
 // test-generation state and the small SQL routines on the scratch query. One instance lives for
 // the program's lifetime (DataModuleVastorixMain).
+#include "platform/core/clock.h"
+#include "platform/core/platform_random.h"
 #include "platform/dataset/connection.h"
 #include "platform/dataset/dataset.h"
 #include "trainer/kopiruj_stlpec.h"
@@ -60,6 +62,11 @@ public:
     Dataset fdpqryVysledok{QStringLiteral("fdpqryVysledok"), &fdconTest};
     Dataset fdpqryRegister{QStringLiteral("fdpqryRegister"), &fdconTest};
 
+    // The clock behind RandomStart's start value, the time stamps of a test and the counter that
+    // seeds it (the system clock unless a test installs another; not owned).
+    Clock& clock() const { return *clock_; }
+    void setClock(Clock* clock) { clock_ = clock ? clock : &systemClock(); }
+
     // State.
     qint32 RandomStart = 0;
     qint32 testID = -1;
@@ -67,13 +74,23 @@ public:
     QString commonuser;
     OneBasedArray<600> otazky;
     OneBasedArray<4> odpoved;
+    // The generator of the shuffles; seeded anew for every test.
+    PlatformRandom random;
+
+    // Test generation (trainer/vastor_test_generation.cpp). Creates test number
+    // UrciMaxCislo("VYSLEDKY", "TESTID") + 1 with its vysledky row and up to 30 test rows, and
+    // returns the number in test (also left in testID). Returns false when it stopped on a failure,
+    // which has then been shown: when the highest test number cannot be read nothing is written and
+    // test is left as it was; a later failure leaves the rows written so far.
+    bool VytvorTest(qint32& test);
 
     // Handlers.
     void DataModuleCreate();
     void fdphysmysqldrvrlnkvastorDriverCreated();
     void fdpqryTestCalcFields(Dataset& DataSet);
-    // Before-post handlers; the scoring and the author stamp are added with the test and review windows.
+    // Scoring of a test row: BODY := 2 when ODPOVED equals ODPOVEDSPRAVNA, else 0.
     void fdpqryTestBeforePost(Dataset& DataSet);
+    // Author stamps (added with the review pages).
     void fdpqryzeqotazkyTestBeforePost(Dataset& DataSet);
     void fdpqryzeqotazkyPocetKompletneBeforePost(Dataset& DataSet);
     // Before post of a users table (no dataset of the program is bound to it): the defaults of
@@ -96,8 +113,12 @@ public:
 
 private:
     void setUpQueries();
+    // Nested steps of VytvorTest.
+    void uprav4();
+    void pridajOtazku(int poradie, int cislootazky);
     void connectQuestionBank(Connection& c);
 
+    Clock* clock_ = &systemClock();
     QString programFolder_;
     QString connectionSettingsFile_;
 };
