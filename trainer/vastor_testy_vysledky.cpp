@@ -9,12 +9,14 @@
 #include "platform/widgets/dataset_navigation.h"
 #include "platform/widgets/display_text.h"
 #include "platform/widgets/page_control.h"
+#include "platform/widgets/time_display.h"
 #include "trainer/vastor_data_main.h"
 #include "trainer/vastor_testy_form.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -38,6 +40,25 @@ void bindTo(QWidget* widget, DatasetTableModel* model, const char* field, Record
     }
 }
 
+// The results list shows a test's stored duration (start minus end, a negative day fraction) as
+// its length [h]:mm:ss rather than as a date-time before the zero date.
+class DurationColumnModel : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    int durationColumn = -1;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && index.column() == durationColumn) {
+            const QVariant raw = QIdentityProxyModel::data(index, DatasetTableModel::RawValueRole);
+            bool ok = false;
+            const double days = raw.toDouble(&ok);
+            if (raw.isNull() || !ok)
+                return {};
+            return TimeDisplay::formatDuration(TimeDisplay::daysToMilliseconds(days));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 } // namespace
 
 void TFormVastorTesty::buildResultsPages() {
@@ -53,7 +74,10 @@ void TFormVastorTesty::buildResultsPages() {
     cxgrdOtazky = new BandedGrid(cxtbshtVysledky);
     cxgrdOtazky->setObjectName(QStringLiteral("cxgrdOtazky"));
     cxgrdbndtblvwOtazky = cxgrdOtazky;
-    cxgrdOtazky->setModel(vysledokModel);
+    auto* durations = new DurationColumnModel(this);
+    durations->setObjectName(QStringLiteral("vysledokDurations"));
+    durations->setSourceModel(vysledokModel);
+    cxgrdOtazky->setModel(durations);
     cxgrdOtazky->setDataNavigation(vysledokNavigation);
     cxgrdOtazky->setFooterVisible(true);
     cxgrdOtazky->setFilterRowVisible(true);
@@ -208,6 +232,8 @@ void TFormVastorTesty::applyResultColumns() {
     g->addBand(QStringLiteral("ostatné"), {vcol("POZNAMKA")});
     g->setColumnCaption(vcol("BODY"), QStringLiteral("body\r\nspolu"));
     g->setColumnCaption(vcol("CAS"), QStringLiteral("čas\r\nspracovania"));
+    if (auto* durations = findChild<QIdentityProxyModel*>(QStringLiteral("vysledokDurations")))
+        static_cast<DurationColumnModel*>(durations)->durationColumn = vcol("CAS");
     g->setFooterSummary(vcol("BODY"), BandedGrid::SummaryKind::Average, vcol("BODY"),
                         QStringLiteral("###.00"), QStringLiteral("priemer"));
 

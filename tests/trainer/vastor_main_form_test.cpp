@@ -161,6 +161,11 @@ TEST_F(MainForm, TilesAndPagesThroughPreparedRunningEndedAndResults) {
     EXPECT_EQ(list->footerText(body),
               QStringLiteral("priemer .00")); // "###.00" shows no zero before the point
     EXPECT_EQ(list->emptyText(), QStringLiteral("žiadne údaje"));
+    // The stored duration (start minus end) shows as the test's length.
+    const int cas = t->vysledokModel->columnOf(QStringLiteral("CAS"));
+    EXPECT_EQ(list->columnCaption(cas), QStringLiteral("čas\nspracovania"));
+    EXPECT_EQ(list->view()->model()->index(0, cas).data().toString(), QStringLiteral("0:01:30"));
+    EXPECT_LT(dm->fdpqryVysledok.field(QStringLiteral("CAS")).asFloat(), 0.0);
     // Page 2 follows the review row into the bank.
     t->pgcMain->setActivePageIndex(2);
     EXPECT_TRUE(dm->fdpqryzeqotazkyTest.isOpen());
