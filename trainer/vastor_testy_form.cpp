@@ -117,6 +117,7 @@ TFormVastorTesty::TFormVastorTesty(TDataModuleVastorixMain& dataModule, QWidget*
     cxdbtxtdtOTAZKAT = new DataMemo(pnlTest);
     cxdbtxtdtOTAZKAT->setObjectName(QStringLiteral("cxdbtxtdtOTAZKAT"));
     cxdbtxtdtOTAZKAT->setReadOnly(true);
+    cxdbtxtdtOTAZKAT->setMaximumHeight(cxdbtxtdtOTAZKAT->fontMetrics().lineSpacing() * 4 + 12);
     panel->addWidget(cxdbtxtdt1, 0, 0);
     panel->addWidget(cxdbtxtdtOTAZKAT, 0, 1);
     const char* memoNames[] = {"cxdbtxtdtAT", "cxdbtxtdtBT", "cxdbtxtdtCT", "cxdbtxtdtDT"};
@@ -144,6 +145,7 @@ TFormVastorTesty::TFormVastorTesty(TDataModuleVastorixMain& dataModule, QWidget*
     panel->addWidget(btn11, 5, 0);
     connect(btn11, &QPushButton::clicked, this, &TFormVastorTesty::btn11Click);
     panel->setColumnStretch(1, 1);
+    pnlTest->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     pageLayout->addWidget(pnlTest);
 
     tmrTest = new QTimer(this);
@@ -218,6 +220,8 @@ void TFormVastorTesty::applyColumns() {
         cxgrdTest->setCheckBoxColumn(odpovedane);
     if (pismeno >= 0)
         cxgrdTest->setColumnCaption(pismeno, QStringLiteral("odpoveď\r\nv teste"));
+    if (otazka >= 0)
+        cxgrdTest->setColumnWidth(otazka, 600);
     if (otazka >= 0 && odpovedane >= 0)
         cxgrdTest->setFooterSummary(otazka, BandedGrid::SummaryKind::Sum, odpovedane, QStringLiteral("##0"),
                                     QStringLiteral("počet odpovedí"));

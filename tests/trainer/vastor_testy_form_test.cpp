@@ -178,6 +178,7 @@ TEST_F(TestyForm, AllThirtyAnsweredRightGiveSixtyPointsInTheFileAndTheMessage) {
     // A second start of the ended test draws nothing.
     form->dxgrpTestSpustiClick();
     EXPECT_EQ(form->phase(), Phase::Ended);
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT COUNT(*) FROM vysledky;")), QStringLiteral("1"));
 
     EXPECT_EQ(root.sqlite(QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
     EXPECT_EQ(root.sqlite(QStringLiteral("SELECT TESTID, BODY, CAS FROM vysledky;")),
@@ -193,6 +194,18 @@ TEST_F(TestyForm, AllThirtyAnsweredRightGiveSixtyPointsInTheFileAndTheMessage) {
     EXPECT_EQ(root.sqlite(
                   QStringLiteral("SELECT (SELECT SUM(BODY) FROM test WHERE TESTID=1) = BODY FROM vysledky;")),
               QStringLiteral("1"));
+
+    // Only a newly prepared test can be started again; it gets the next number.
+    form->prepareNewTest();
+    EXPECT_TRUE(tiles.isTileEnabled(kTileSpusti));
+    EXPECT_TRUE(form->pgcMain->isTabVisible(3));
+    EXPECT_EQ(form->pgcMain->activePageIndex(), 3);
+    EXPECT_EQ(test().field(QStringLiteral("TESTID")).asInteger(), 1); // the latest test on show
+    form->dxgrpTestSpustiClick();
+    EXPECT_EQ(form->testCislo, 2);
+    EXPECT_EQ(test().recordCount(), 30);
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT TESTID, BODY FROM vysledky ORDER BY 1;")),
+              QStringLiteral("1|60\n2|0"));
 }
 
 TEST_F(TestyForm, WrongAnswersNoAnswerAndTheColoursWithAndWithoutImmediateChecking) {
@@ -310,6 +323,17 @@ TEST_F(TestyForm, AnEmptyTestGetsNoStrayRowAndAFailedDrawGoesBackToThePreparedTe
     EXPECT_TRUE(form->pnlTest->isHidden());
     EXPECT_TRUE(tiles.isTileEnabled(kTileSpusti));
     EXPECT_FALSE(tiles.isTileEnabled(kTileUkonci));
+}
+
+TEST_F(TestyForm, DockingAgainKeepsTheOneWindowAndItsTest) {
+    startTest();
+    EXPECT_EQ(dockFormVastorTesty(&owner, sheet), form);
+    EXPECT_EQ(sheet->findChildren<TFormVastorTesty*>().size(), 1);
+    EXPECT_EQ(form->phase(), Phase::Running);
+    QWidget* other = new QWidget(&owner);
+    EXPECT_EQ(dockFormVastorTesty(&owner, other), form);
+    EXPECT_EQ(form->parentWidget(), other);
+    EXPECT_TRUE(form->tmrTest->isActive());
 }
 
 TEST_F(TestyForm, MouseMovesStirTheSeedAndShowingClearsTheRunningFlag) {

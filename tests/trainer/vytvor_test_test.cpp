@@ -231,3 +231,28 @@ TEST_F(Generation, RandomStartStartsAtTheClocksTimeOfDay) {
 }
 
 } // namespace
+
+namespace {
+
+// Scoring needs no bank: rows put into the results file by sqlite3, answered through the dataset.
+TEST(TestScoring, TwoPointsForTheCorrectLetterElseNone) {
+    InstallRoot root;
+    auto dm = startVastor(root.programFolder());
+    root.sqlite(QStringLiteral("INSERT INTO test (TESTID, TESTPORADIE, ODPOVEDSPRAVNA, ODPOVED, BODY) "
+                               "VALUES (1, 1, 3, -1, 0), (1, 2, NULL, -1, 0);"));
+    Dataset& t = dm->fdpqryTest;
+    t.setParam(QStringLiteral("test"), 1);
+    t.open();
+    const struct { int odpoved, body; } cases[] = {{3, 2}, {1, 0}, {2, 0}, {4, 0}, {-1, 0}, {0, 0}, {3, 2}};
+    for (const auto& c : cases) {
+        t.edit();
+        t.field(QStringLiteral("ODPOVED")).setAsInteger(c.odpoved);
+        t.post();
+        EXPECT_EQ(t.field(QStringLiteral("BODY")).asInteger(), c.body) << c.odpoved;
+        EXPECT_EQ(root.sqlite(QStringLiteral("SELECT BODY FROM test WHERE TESTPORADIE=1;")),
+                  QString::number(c.body));
+    }
+    endVastor(dm);
+}
+
+} // namespace
