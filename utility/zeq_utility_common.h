@@ -33,11 +33,28 @@ using TLocateOptions = QFlags<TLocateOption>;
 Q_DECLARE_OPERATORS_FOR_FLAGS(TLocateOptions)
 
 // Print information: 19 text fields.
-#define ZEQ_TLAC_INFO_FIELDS(X)                                                                              \
-    X(ZostavaAdresar)                                                                                        \
-    X(ZostavaNazov) X(Titul) X(Podtitul) X(Subor_NazovKompletDMN) X(Subor_NazovKompletZoD) X(Subor_Adresar)  \
-        X(Subor_XXXXXX) X(Subor_UQ) X(Subor_EEEEEE) X(Subor_YYY) X(Subor_OOOOOO) X(Subor_CCCCC) X(Subor_PP)  \
-            X(Subor_DDDDDD1) X(Subor_DDDDDD2) X(Subor_DDDDDD3) X(datumTlace) X(datumAktualizacie)
+// clang-format off
+#define ZEQ_TLAC_INFO_FIELDS(X) \
+    X(ZostavaAdresar) \
+    X(ZostavaNazov) \
+    X(Titul) \
+    X(Podtitul) \
+    X(Subor_NazovKompletDMN) \
+    X(Subor_NazovKompletZoD) \
+    X(Subor_Adresar) \
+    X(Subor_XXXXXX) \
+    X(Subor_UQ) \
+    X(Subor_EEEEEE) \
+    X(Subor_YYY) \
+    X(Subor_OOOOOO) \
+    X(Subor_CCCCC) \
+    X(Subor_PP) \
+    X(Subor_DDDDDD1) \
+    X(Subor_DDDDDD2) \
+    X(Subor_DDDDDD3) \
+    X(datumTlace) \
+    X(datumAktualizacie)
+// clang-format on
 
 struct TTlacInfo {
 #define ZEQ_TLAC_DECLARE(name) QString name;

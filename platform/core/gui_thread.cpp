@@ -39,7 +39,7 @@ GuiThread& defaultGuiThread() {
 
 QtGuiThread::~QtGuiThread() {
     for (auto& [id, timer] : timers_)
-        delete timer;
+        delete timer.data();
 }
 
 void QtGuiThread::post(std::function<void()> fn) {
@@ -69,9 +69,11 @@ bool QtGuiThread::killTimer(int id) {
     auto it = timers_.find(id);
     if (it == timers_.end())
         return false;
-    it->second->stop();
-    // The timer may be killed from its own tick; let Qt delete it after the tick returns.
-    it->second->deleteLater();
+    if (QTimer* timer = it->second.data()) {
+        timer->stop();
+        // The timer may be killed from its own tick; let Qt delete it after the tick returns.
+        timer->deleteLater();
+    }
     timers_.erase(it);
     return true;
 }

@@ -4,6 +4,8 @@
 // adapter (queued calls on the application object, QTimer); tests use the hand-pumped adapter, which
 // runs queued calls only when the test pumps and fires timers on a virtual clock, so time-outs of
 // seconds test in milliseconds.
+#include <QPointer>
+#include <QTimer>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -11,8 +13,6 @@
 #include <map>
 #include <mutex>
 #include <thread>
-
-class QTimer;
 
 namespace zeq {
 
@@ -53,7 +53,9 @@ public:
     bool isGuiThread() const override;
 
 private:
-    std::map<int, QTimer*> timers_; // touched on the GUI thread only
+    // Touched on the GUI thread only. The timers are children of the application object, which may
+    // delete them first when it goes.
+    std::map<int, QPointer<QTimer>> timers_;
     int nextId_ = 0;
 };
 
