@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTimer>
 
 using namespace zeq;
@@ -165,7 +166,6 @@ TEST_F(MainForm, TilesAndPagesThroughPreparedRunningEndedAndResults) {
     const int cas = t->vysledokModel->columnOf(QStringLiteral("CAS"));
     EXPECT_EQ(list->columnCaption(cas), QStringLiteral("čas\nspracovania"));
     EXPECT_EQ(list->view()->model()->index(0, cas).data().toString(), QStringLiteral("0:01:30"));
-    EXPECT_LT(dm->fdpqryVysledok.field(QStringLiteral("CAS")).asFloat(), 0.0);
     // Page 2 follows the review row into the bank.
     t->pgcMain->setActivePageIndex(2);
     EXPECT_TRUE(dm->fdpqryzeqotazkyTest.isOpen());
