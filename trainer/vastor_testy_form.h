@@ -1,8 +1,8 @@
 #pragma once
 // The test window: docked into the main window's page "testy", it prepares, runs and ends a test
 // on its page "nový test" (index 3). Its other pages (0 "zoznam testov", 1 "prezeranie a
-// testovanie", 2 "úprava odpovedí") hold the results list, the review and the question edit; they
-// are placeholders here, filled by the results pages.
+// testovanie", 2 "úprava odpovedí") hold the results list, the review and the question edit
+// (vastor_testy_vysledky.cpp).
 //
 // What the main window does around it:
 //   - "nový test" (mnispustitest1Click): hourglass, dockFormVastorTesty(this, the "testy" sheet),
