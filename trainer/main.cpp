@@ -2,33 +2,35 @@
 #include "platform/core/event_guard.h"
 #include "platform/core/format_settings.h"
 #include "trainer/install_paths.h"
+#include "trainer/vastor_main_form.h"
 #include "trainer/vastor_start.h"
+#include "utility/zeq_utility_common.h"
+#include "utility/zeq_utility_message.h"
 #include "utility/zeq_utility_string.h"
 
 #include <QTextStream>
-#include <cstdio>
 
 int main(int argc, char** argv) {
     zeq::GuardedApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zeq.vastor.dorvinka"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZEQ_VERSION));
     zeq::formatSettings().initFromSystemLocale();
+    zeq::utilityCommonModuleStart();
+    zeq::zeq_utility_message::moduleStart();
     zeq::zeq_utility_string::moduleStart();
 
     int rc = 0;
     std::unique_ptr<zeq::TDataModuleVastorixMain> dataModule;
     try {
         dataModule = zeq::startVastor(zeq::programFolder());
-        QTextStream(stderr) << "zeq.vastor.dorvinka: data module ready; results file "
-                            << dataModule->fdconTest.databaseName() << "; question bank settings "
-                            << dataModule->connectionSettingsFile() << "\n";
-        // The main window is created here and the message loop runs until it closes; until the
-        // window exists the start ends after the data module.
+        rc = zeq::runVastorMainWindow(*dataModule);
     } catch (const std::exception& e) {
         QTextStream(stderr) << "zeq.vastor.dorvinka: " << QString::fromUtf8(e.what()) << "\n";
         rc = 1;
     }
     zeq::endVastor(dataModule);
     zeq::zeq_utility_string::moduleEnd();
+    zeq::zeq_utility_message::moduleEnd();
+    zeq::utilityCommonModuleEnd();
     return rc;
 }

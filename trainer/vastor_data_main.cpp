@@ -201,8 +201,47 @@ void TDataModuleVastorixMain::fdpqryTestBeforePost(Dataset& DataSet) {
                        DataSet.field(QStringLiteral("ODPOVEDSPRAVNA")).asInteger();
     DataSet.field(QStringLiteral("BODY")).setAsInteger(right ? 2 : 0);
 }
-void TDataModuleVastorixMain::fdpqryzeqotazkyTestBeforePost(Dataset&) {}
-void TDataModuleVastorixMain::fdpqryzeqotazkyPocetKompletneBeforePost(Dataset&) {}
+namespace {
+
+// Leading and trailing blanks and control characters removed.
+QString trimControls(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+
+// The user's address goes into the author field once: an empty address finds nothing, so the
+// field is then only trimmed.
+void stampAuthor(Dataset& DataSet, const QString& mail) {
+    Field spracoval = DataSet.field(QStringLiteral("SPRACOVAL"));
+    const QString old = spracoval.asString();
+    if (!mail.isEmpty() && old.contains(mail, Qt::CaseSensitive))
+        return;
+    const QString stamped = trimControls(old + QLatin1Char(' ') + mail);
+    if (stamped != old)
+        spracoval.setAsString(stamped);
+}
+
+} // namespace
+
+void TDataModuleVastorixMain::fdpqryzeqotazkyTestBeforePost(Dataset& DataSet) {
+    stampAuthor(DataSet, testIDmail);
+}
+void TDataModuleVastorixMain::fdpqryzeqotazkyPocetKompletneBeforePost(Dataset& DataSet) {
+    stampAuthor(DataSet, testIDmail);
+}
+
+void TDataModuleVastorixMain::fdqryUzivateliaBeforePost(Dataset& DataSet) {
+    zeqNastavNahradneFD(DataSet, QStringLiteral("users"));
+    Field type = DataSet.field(QStringLiteral("TYPE"));
+    if (type.isNull())
+        type.setAsString(QStringLiteral("customer"));
+    if (type.asString().isEmpty())
+        type.setAsString(QStringLiteral("customer"));
+}
 
 // ---- SQL routines on the scratch query ------------------------------------------------------------
 

@@ -93,6 +93,9 @@ public:
     // Author stamps (added with the review pages).
     void fdpqryzeqotazkyTestBeforePost(Dataset& DataSet);
     void fdpqryzeqotazkyPocetKompletneBeforePost(Dataset& DataSet);
+    // Before post of a users table (no dataset of the program is bound to it): the defaults of
+    // zeqNastavNahradneFD, then TYPE "customer" when it is NULL or empty.
+    void fdqryUzivateliaBeforePost(Dataset& DataSet);
 
     // SQL routines on fdpqryRegister. Table and column names must be plain identifiers; conditions
     // and assignments are the program's own texts, never user input. A failure is shown as a

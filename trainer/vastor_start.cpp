@@ -1,6 +1,10 @@
 #include "trainer/vastor_start.h"
 
 #include "trainer/install_paths.h"
+#include "trainer/vastor_main_form.h"
+#include "utility/zeq_utility_common.h"
+
+#include <QApplication>
 
 #include <QCoreApplication>
 
@@ -20,6 +24,13 @@ std::unique_ptr<TDataModuleVastorixMain> startVastor(const QString& P) {
     auto dm = std::make_unique<TDataModuleVastorixMain>(m.tmpStr);
     DataModuleVastorixMain = dm.get();
     return dm;
+}
+
+int runVastorMainWindow(TDataModuleVastorixMain& dataModule) {
+    utilityCommon().CommonVersion = VersionText();
+    TFormVastorMain window(dataModule);
+    window.show();
+    return QApplication::exec();
 }
 
 void endVastor(std::unique_ptr<TDataModuleVastorixMain>& dataModule) {

@@ -158,6 +158,7 @@ TFormVastorTesty::TFormVastorTesty(TDataModuleVastorixMain& dataModule, QWidget*
 
     connect(pgcMain, &PageControl::pageChanged, this, &TFormVastorTesty::pgcMainChange);
     applyColumns();
+    buildResultsPages();
 }
 
 TFormVastorTesty::~TFormVastorTesty() {
@@ -418,11 +419,6 @@ void TFormVastorTesty::dxgrpTestUkonciClick() {
     });
 }
 
-void TFormVastorTesty::showEndedTest() {
-    // The results pages press refresh and last on the results list's navigator and refresh on the
-    // review grid's navigator here, so that the ended test is the current one.
-}
-
 void TFormVastorTesty::pgcMainChange(int index) {
     guarded([&] {
         switch (index) {
@@ -431,7 +427,8 @@ void TFormVastorTesty::pgcMainChange(int index) {
             tmrVysledok->stop();
             pressTestNavigator(DataNavigator::Refresh);
             break;
-        default: // pages 0 to 2: the results pages
+        default: // pages 0 to 2: the results pages (vastor_testy_vysledky.cpp)
+            pgcMainChangeResults(index);
             break;
         }
     });

@@ -1,8 +1,8 @@
 #pragma once
 // The test window: docked into the main window's page "testy", it prepares, runs and ends a test
 // on its page "nový test" (index 3). Its other pages (0 "zoznam testov", 1 "prezeranie a
-// testovanie", 2 "úprava odpovedí") hold the results list, the review and the question edit; they
-// are placeholders here, filled by the results pages.
+// testovanie", 2 "úprava odpovedí") hold the results list, the review and the question edit
+// (vastor_testy_vysledky.cpp).
 //
 // What the main window does around it:
 //   - "nový test" (mnispustitest1Click): hourglass, dockFormVastorTesty(this, the "testy" sheet),
@@ -38,6 +38,7 @@ namespace zeq {
 class BandedGrid;
 class DataEdit;
 class DataMemo;
+class DataNavigator;
 class DatasetNavigation;
 class DatasetTableModel;
 class PageControl;
@@ -94,6 +95,51 @@ public:
 
     TestPhase phase() const { return phase_; }
 
+    // The results pages (vastor_testy_vysledky.cpp).
+    // Step 10 of "zobraz výsledky": tabs of pages 0 to 2 shown, "nový test" hidden, refresh and last
+    // on the results list, page 0, the window shown.
+    void showResults();
+    // Colours of the review's answer letters (every 500 ms while tmrVysledok runs).
+    void tmrVysledokTimer();
+    // Page 0 "zoznam testov".
+    BandedGrid* cxgrdOtazky;
+    BandedGrid* cxgrdbndtblvwOtazky;        // the grid's view: the grid itself
+    DatasetTableModel* vysledokModel;       // dsVysledok
+    DatasetNavigation* vysledokNavigation;  // fdpqryVysledok's current row
+    // Page 1 "prezeranie a testovanie".
+    DataNavigator* cxnvgtr11; // through the results list
+    DataEdit* cxdbmTESTID;
+    BandedGrid* cxgrdOtazkyPrezeranie;
+    BandedGrid* cxgrdbtblvwOtazkyPrezeranie;
+    DatasetTableModel* testyModel;      // dsTesty
+    DatasetNavigation* testyNavigation; // fdpqryTesty's current row
+    DataMemo* cxdbtxtdtOTAZKAV;
+    DataMemo* cxdbtxtdtAV;
+    DataMemo* cxdbtxtdtBV;
+    DataMemo* cxdbtxtdtCV;
+    DataMemo* cxdbtxtdtDV;
+    QPushButton* btnA;
+    QPushButton* btnB;
+    QPushButton* btnC;
+    QPushButton* btnD;
+    // Page 2 "úprava odpovedí".
+    DatasetTableModel* zeqotazkyTestModel;      // dszeqotazkyTest
+    DatasetNavigation* zeqotazkyTestNavigation; // fdpqryzeqotazkyTest's current row
+    DataMemo* cxdbmOTAZKA;
+    DataMemo* cxdbmODPOVED1SPRAVNA;
+    DataMemo* cxdbmODPOVED2;
+    DataMemo* cxdbmODPOVED3;
+    DataMemo* cxdbmODPOVED4;
+    DataMemo* cxdbmPOPIS;
+    DataMemo* cxdbmPOZNAMKA;
+    DataMemo* cxdbmSPRACOVAL;
+    DataEdit* cxdbdtdtDATUM;
+    DataEdit* cxdbmSKUPINA;
+    DataEdit* cxdbtxtdtPOCETNOST;
+    DataNavigator* cxdbnvgtr1;
+    DataNavigator* cxnvgtrOtazkyVTeste;
+    DataNavigator* cxnvgtrTest;
+
     // Components.
     PageControl* pgcMain;
     QWidget* cxtbshtVysledky;       // 0 "zoznam\r\ntestov"
@@ -147,8 +193,14 @@ private:
     void setTimeEditVisible(bool visible);
     void setResultTabsVisible(bool visible);
     void pressTestNavigator(int button);
-    // Brings the ended test forward on the results pages (filled by the results pages).
+    // Brings the ended test forward on the results pages.
     void showEndedTest();
+    // The results pages (vastor_testy_vysledky.cpp).
+    void buildResultsPages();
+    void applyResultColumns();
+    void pgcMainChangeResults(int index);
+    void nastavVysledok(int letter, const QColor& text, const QColor& memo);
+    bool resultColumnsApplied_ = false;
 
     TDataModuleVastorixMain& dm_;
     QWidget* owner_;

@@ -162,7 +162,7 @@ TEST_F(TestyForm, AllThirtyAnsweredRightGiveSixtyPointsInTheFileAndTheMessage) {
     EXPECT_EQ(dialogs.calls[2].buttons, MsgDlgButtons(mbOK));
     EXPECT_EQ(form->phase(), Phase::Ended);
     EXPECT_FALSE(form->tmrTest->isActive());
-    EXPECT_FALSE(form->tmrVysledok->isActive());
+    EXPECT_TRUE(form->tmrVysledok->isActive()); // switched on by the review page
     EXPECT_TRUE(form->cxgrdTest->isHidden());
     EXPECT_TRUE(form->pnlTest->isHidden());
     for (int i = 0; i < 3; ++i)
