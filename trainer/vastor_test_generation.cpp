@@ -46,7 +46,8 @@ bool TDataModuleVastorixMain::VytvorTest(qint32& test) {
         fdpqryVysledok.field(QStringLiteral("TESTID")).setAsInteger(testID);
         fdpqryVysledok.field(QStringLiteral("BODY")).setAsInteger(0);
         fdpqryVysledok.field(QStringLiteral("CAS")).setAsDateTime(dayNumberFromDateTime(clock().now()));
-        fdpqryVysledok.field(QStringLiteral("POZNAMKA")).setAsString(QString());
+        // An empty text, not NULL (a null string would be bound as NULL).
+        fdpqryVysledok.field(QStringLiteral("POZNAMKA")).setAsString(QStringLiteral(""));
         fdpqryVysledok.post();
         zeqCommitUpdates(fdpqryVysledok);
         if (fdpqryTesty.isOpen())

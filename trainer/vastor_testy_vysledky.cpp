@@ -41,7 +41,10 @@ void bindTo(QWidget* widget, DatasetTableModel* model, const char* field, Record
 }
 
 // The results list shows a test's stored duration (start minus end, a negative day fraction) as
-// its length [h]:mm:ss rather than as a date-time before the zero date.
+// its length [h]:mm:ss rather than as a date-time before the zero date. A test that was never
+// ended still holds its creation time (a day number far above 1), shown as that date-time. A
+// duration under a day reads back without its sign (the stored text keeps only its time of day),
+// one of a day or more reads back negative, so every duration lies below 1.
 class DurationColumnModel : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -53,6 +56,8 @@ public:
             const double days = raw.toDouble(&ok);
             if (raw.isNull() || !ok)
                 return {};
+            if (days >= 1.0)
+                return QIdentityProxyModel::data(index, role);
             return TimeDisplay::formatDuration(TimeDisplay::daysToMilliseconds(days));
         }
         return QIdentityProxyModel::data(index, role);

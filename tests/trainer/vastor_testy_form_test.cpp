@@ -12,8 +12,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 
 using namespace zeq;
@@ -291,6 +293,27 @@ TEST_F(TestyForm, ANewTestWhileOneRunsHidesThePanelButKeepsTheTimer) {
     EXPECT_EQ(form->testCislo, 2);
     EXPECT_EQ(root.sqlite(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT TESTID) FROM test;")),
               QStringLiteral("60|2"));
+}
+
+TEST_F(TestyForm, TheResultsListShowsAnEndedTestsLengthAndAnUnendedTestsCreationTime) {
+    startTest(); // test 1 is left without an end
+    form->prepareNewTest();
+    form->dxgrpTestSpustiClick();
+    clock.advance(90000);
+    dialogs.answers.push_back(mrYes);
+    form->dxgrpTestUkonciClick();
+    ASSERT_EQ(form->phase(), Phase::Ended);
+
+    form->showResults();
+    const int testid = form->vysledokModel->columnOf(QStringLiteral("TESTID"));
+    const int cas = form->vysledokModel->columnOf(QStringLiteral("CAS"));
+    QAbstractItemModel* shown = form->cxgrdOtazky->view()->model();
+    ASSERT_EQ(shown->rowCount(), 2);
+    QMap<int, QString> texts;
+    for (int r = 0; r < 2; ++r)
+        texts.insert(shown->index(r, testid).data().toInt(), shown->index(r, cas).data().toString());
+    EXPECT_EQ(texts.value(1), QStringLiteral("4.3.2025 9:00:00"));
+    EXPECT_EQ(texts.value(2), QStringLiteral("0:01:30"));
 }
 
 TEST_F(TestyForm, AnEmptyTestGetsNoStrayRowAndAFailedDrawGoesBackToThePreparedTest) {

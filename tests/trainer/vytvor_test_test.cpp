@@ -97,6 +97,8 @@ TEST_F(Generation, FirstTestFromAFixedStateDrawsTheExpectedQuestionsAndAnswerOrd
     EXPECT_EQ(root.sqlite(QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
     EXPECT_EQ(root.sqlite(QStringLiteral("SELECT TESTID, BODY, CAS, POZNAMKA FROM vysledky;")),
               QStringLiteral("1|0|2025-03-04 08:15:30.000|"));
+    // The note starts as empty text, not as NULL.
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT typeof(POZNAMKA) FROM vysledky;")), QStringLiteral("text"));
     EXPECT_EQ(root.sqlite(QStringLiteral("SELECT (OTAZKACISLO-1)/100, COUNT(*), COUNT(DISTINCT OTAZKACISLO) "
                                          "FROM test WHERE TESTID=1 GROUP BY 1;")),
               QStringLiteral("0|5|5\n1|5|5\n2|5|5\n3|5|5\n4|5|5\n5|5|5"));
