@@ -173,7 +173,9 @@ TEST(EntityList, EqualKeysAndUidZeroBeyondSixteenEntries) {
             EXPECT_LE(list.Entities[size_t(i - 1)].Cislo, list.Entities[size_t(i)].Cislo);
     }
 
-    // All equal keys: the order is kept.
+    // All equal keys: each partition pass swaps from both ends inwards, so the first pass reverses
+    // the list; the part above each split is passed over again (reversing what is left of it),
+    // while the part below it is short enough for the exchange sort, which leaves equal keys alone.
     Entity_List equal;
     for (int i = 0; i < 33; ++i) {
         auto e = key(1, 0);
@@ -182,6 +184,12 @@ TEST(EntityList, EqualKeysAndUidZeroBeyondSixteenEntries) {
     }
     equal.SortEntity();
     ASSERT_EQ(equal.GetNumOfEntities(), 33);
+    const std::vector<int> order{32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,
+                                 0,  1,  2,  3,  4,  5,  6,  7,  15, 14, 13, 12, 8,  9,  11, 10};
+    std::vector<int> got;
+    for (const auto& e : equal.Entities)
+        got.push_back(int(e.Z));
+    EXPECT_EQ(got, order);
 }
 
 } // namespace
