@@ -756,6 +756,8 @@ void Dataset::fetch(bool keepPosition) {
 
     current_ = -1;
     rebuildView(std::nullopt);
+    if (keepPosition && keepRecNo >= 0)
+        current_ = -1; // found again below, by key or else by position
     if (keep && !keep->key.isEmpty()) {
         for (size_t i = 0; i < view_.size(); ++i)
             if (keyValues(rows_[size_t(view_[i])].values) == keep->key) {

@@ -349,4 +349,25 @@ TEST_F(SqliteDataset, TableModelShowsLabelsCheckBoxesAndFollowsTheDataset) {
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+// When the current row is gone after a refresh (deleted by another user), the position stays:
+// the row now at the same place becomes current, not the first row.
+TEST_F(SqliteDataset, RefreshKeepsThePositionWhenTheCurrentRowIsGone) {
+    auto t = query({QStringLiteral("SELECT * FROM `test` ")});
+    t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    t->setIndexFieldNames({QStringLiteral("TESTID"), QStringLiteral("TESTPORADIE")});
+    t->open();
+    t->setRecNo(3);
+    ASSERT_EQ(t->field(QStringLiteral("OTAZKACISLO")).asInteger(), 21);
+    file.sqlite(QStringLiteral("DELETE FROM test WHERE OTAZKACISLO=21"));
+    t->refresh();
+    EXPECT_EQ(t->recNo(), 3);
+    EXPECT_EQ(t->field(QStringLiteral("OTAZKACISLO")).asInteger(), 22);
+    // The last row gone: the new last row.
+    t->last();
+    file.sqlite(QStringLiteral("DELETE FROM test WHERE OTAZKACISLO=23"));
+    t->refresh();
+    EXPECT_EQ(t->recNo(), 3);
+    EXPECT_EQ(t->field(QStringLiteral("OTAZKACISLO")).asInteger(), 22);
+}
+
 } // namespace
