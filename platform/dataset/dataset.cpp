@@ -72,6 +72,10 @@ FieldKind kindFromDeclaredType(const QString& declared, int& size) {
     static const QRegularExpression sizeRe(QStringLiteral("\\((\\d+)"));
     const auto m = sizeRe.match(t);
     size = m.hasMatch() ? m.captured(1).toInt() : 0;
+    // 64-bit integers keep their own kind, as they do on the server.
+    if (t.contains(QLatin1String("BIGINT")) || t.contains(QLatin1String("INT8")) ||
+        t.contains(QLatin1String("INT64")))
+        return FieldKind::LargeInt;
     if (t.contains(QLatin1String("INT")))
         return FieldKind::Integer;
     if (t.contains(QLatin1String("DATETIME")) || t.contains(QLatin1String("TIMESTAMP")))
@@ -756,6 +760,8 @@ void Dataset::fetch(bool keepPosition) {
 
     current_ = -1;
     rebuildView(std::nullopt);
+    if (keepPosition && keepRecNo >= 0)
+        current_ = -1; // found again below, by key or else by position
     if (keep && !keep->key.isEmpty()) {
         for (size_t i = 0; i < view_.size(); ++i)
             if (keyValues(rows_[size_t(view_[i])].values) == keep->key) {

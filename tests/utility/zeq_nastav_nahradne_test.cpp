@@ -34,7 +34,7 @@ protected:
                          "CREATE TABLE users (ID INTEGER PRIMARY KEY, VYBER1 INTEGER, VyberText VARCHAR(10),"
                          " DATUMPOSLEDNEJZMENY VARCHAR(30), CisloPracovnika INTEGER, AKTIVNY BOOLEAN,"
                          " SUMA REAL, NARODENY DATE, VYTVORENY DATETIME, POZNAMKA TEXT, MENO VARCHAR(20),"
-                         " VELKE BIGINT, POCET INTEGER);"
+                         " VELKE BIGINT, POCET INTEGER, PORADIE BIGINT);"
                          "INSERT INTO users (ID, POCET, MENO) VALUES (1, 5, 'jano');"));
         conn.setDatabaseName(path);
         users.setSql({QStringLiteral("SELECT * FROM users")});
@@ -64,6 +64,8 @@ TEST_F(Defaults, EmptyFieldsGetDefaultsByNameAndType) {
                                     "quote(POZNAMKA), quote(VELKE), POCET, MENO FROM users"))
             .split(QLatin1Char('|'));
     EXPECT_EQ(row, QStringList({"1", "0", "0", "999", "0", "0.0", "NULL", "NULL", "5", "jano"}));
+    // A 64-bit integer column is left alone by its declared type too, without a kind set by hand.
+    EXPECT_EQ(sqlite(path, QStringLiteral("SELECT quote(PORADIE) FROM users")), QStringLiteral("NULL"));
 
     const auto within = [&](const QString& text, const QString& format) {
         const QDateTime t = QDateTime::fromString(text, format);

@@ -268,6 +268,27 @@ TEST_F(SqliteDataset, DetailFollowsTheMastersCurrentRow) {
     EXPECT_TRUE(detail->isEmpty());
 }
 
+// With no current master row (an empty master, or a master row being appended) the detail is
+// empty, also of rows whose link value is NULL.
+TEST_F(SqliteDataset, DetailIsEmptyWithoutACurrentMasterRow) {
+    file.sqlite(
+        QStringLiteral("DELETE FROM vysledky; INSERT INTO test (TESTID, TESTPORADIE) VALUES (NULL, 1)"));
+    auto master = query({QStringLiteral("SELECT * FROM `vysledky` ")});
+    master->setUpdateTable(QStringLiteral("VYSLEDKY"), {QStringLiteral("TESTID")}, QStringLiteral("TESTID"));
+    auto detail = query({QStringLiteral("SELECT * FROM `test` ")});
+    detail->setMaster(master.get(), QStringLiteral("TESTID"), QStringLiteral("TESTID"));
+    master->open();
+    detail->open();
+    EXPECT_TRUE(master->isEmpty());
+    EXPECT_TRUE(detail->isEmpty());
+    master->append();
+    master->field(QStringLiteral("TESTID")).setAsInteger(2);
+    EXPECT_TRUE(detail->isEmpty()); // not linked before the post
+    master->post();
+    EXPECT_EQ(detail->recordCount(), 3);
+    EXPECT_EQ(detail->field(QStringLiteral("TESTID")).asInteger(), 2);
+}
+
 TEST_F(SqliteDataset, ScratchStatementsAndFailures) {
     Dataset r(QStringLiteral("fdpqryRegister"), &conn);
     r.setSql({QStringLiteral("DELETE FROM TEST WHERE testid=:t")});
@@ -347,6 +368,27 @@ TEST_F(SqliteDataset, TableModelShowsLabelsCheckBoxesAndFollowsTheDataset) {
     t->close();
     EXPECT_EQ(reset, 1);
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// When the current row is gone after a refresh (deleted by another user), the position stays:
+// the row now at the same place becomes current, not the first row.
+TEST_F(SqliteDataset, RefreshKeepsThePositionWhenTheCurrentRowIsGone) {
+    auto t = query({QStringLiteral("SELECT * FROM `test` ")});
+    t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    t->setIndexFieldNames({QStringLiteral("TESTID"), QStringLiteral("TESTPORADIE")});
+    t->open();
+    t->setRecNo(3);
+    ASSERT_EQ(t->field(QStringLiteral("OTAZKACISLO")).asInteger(), 21);
+    file.sqlite(QStringLiteral("DELETE FROM test WHERE OTAZKACISLO=21"));
+    t->refresh();
+    EXPECT_EQ(t->recNo(), 3);
+    EXPECT_EQ(t->field(QStringLiteral("OTAZKACISLO")).asInteger(), 22);
+    // The last row gone: the new last row.
+    t->last();
+    file.sqlite(QStringLiteral("DELETE FROM test WHERE OTAZKACISLO=23"));
+    t->refresh();
+    EXPECT_EQ(t->recNo(), 3);
+    EXPECT_EQ(t->field(QStringLiteral("OTAZKACISLO")).asInteger(), 22);
 }
 
 } // namespace
