@@ -387,7 +387,9 @@ void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
                 need = int(zeq::CodePage::encode(v.toString(), codePage).size());
             else
                 need = int(numberText(v, c.info).size());
-            c.width = std::clamp(need, c.width, c.info.FieldType == TGIS_FieldType::String ? 254 : 20);
+            // Widened up to the usual limit; a number column is never narrowed below its own width.
+            const int limit = c.info.FieldType == TGIS_FieldType::String ? 254 : std::max(c.width, 20);
+            c.width = std::clamp(need, std::min(c.width, limit), limit);
         }
     }
 

@@ -219,3 +219,37 @@ TEST(ShpExport, WideValuesWidenTheirColumnInsteadOfBeingCut) {
     EXPECT_DOUBLE_EQ(shp.GetShape(1)->GetField(QStringLiteral("P_AREA")).toFloat(), 25000000.0);
     EXPECT_EQ(shp.GetShape(1)->GetField(QStringLiteral("P_TEXT")).toString(), longText.trimmed());
 }
+
+TEST(ShpExport, ColumnsWiderThanTheUsualLimitKeepTheirWidth) {
+    // GDAL writes real fields as N(24,15); such a column must not be narrowed below its own width,
+    // or every value from 10000 up no longer fits and the export fails.
+    struct Case {
+        const char* name;
+        TGIS_FieldType type;
+        int width, decimals;
+        TGIS_Variant value;
+    };
+    const Case cases[] = {
+        {"VYMERA", TGIS_FieldType::Number, 24, 15, TGIS_Variant(123456.5)},
+        {"OBJEM", TGIS_FieldType::Float, 24, 15, TGIS_Variant(-98765.25)},
+    };
+    QTemporaryDir dir;
+    TGIS_LayerVector src;
+    for (const Case& c : cases)
+        src.AddField(QString::fromLatin1(c.name), c.type, c.width, c.decimals);
+    TGIS_Shape* s = addShape(src, TGIS_ShapeType::Point, {{{1, 2}}});
+    for (const Case& c : cases)
+        s->SetField(QString::fromLatin1(c.name), c.value);
+    TGIS_LayerSHP shp;
+    shp.setPath(dir.filePath(QStringLiteral("wide.shp")));
+    ASSERT_NO_THROW(shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false));
+    ASSERT_EQ(shp.Items(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int i = shp.FindField(QString::fromLatin1(c.name));
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(shp.FieldInfo(i).Width, c.width);
+        EXPECT_EQ(shp.FieldInfo(i).Decimal, c.decimals);
+        EXPECT_EQ(shp.GetShape(1)->GetField(QString::fromLatin1(c.name)).toString(), c.value.toString());
+    }
+}
