@@ -502,14 +502,18 @@ void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
                     case TGIS_FieldType::Boolean:
                         ok = DBFWriteLogicalAttribute(dbf.get(), record, ci, v.toBool() ? 'T' : 'F');
                         break;
-                    case TGIS_FieldType::Date:
-                        ok = DBFWriteStringAttribute(dbf.get(), record, ci,
-                                                     v.toDateTime()
-                                                         .date()
-                                                         .toString(QStringLiteral("yyyyMMdd"))
-                                                         .toLatin1()
-                                                         .constData());
+                    case TGIS_FieldType::Date: {
+                        // shapelib's typed writers read a date column's value as a double: the
+                        // YYYYMMDD text goes in directly.
+                        const QDate d = v.toDateTime().date();
+                        if (!d.isValid()) {
+                            ok = DBFWriteNULLAttribute(dbf.get(), record, ci);
+                            break;
+                        }
+                        QByteArray text = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+                        ok = DBFWriteAttributeDirectly(dbf.get(), record, ci, text.data());
                         break;
+                    }
                     }
                 }
                 if (!ok)

@@ -253,3 +253,20 @@ TEST(ShpExport, ColumnsWiderThanTheUsualLimitKeepTheirWidth) {
         EXPECT_EQ(shp.GetShape(1)->GetField(QString::fromLatin1(c.name)).toString(), c.value.toString());
     }
 }
+
+TEST(ShpExport, DatesSurviveTheRoundTrip) {
+    QTemporaryDir dir;
+    TGIS_LayerVector src;
+    src.AddField(QStringLiteral("ZAPIS"), TGIS_FieldType::Date, 8, 0);
+    TGIS_Shape* s = addShape(src, TGIS_ShapeType::Point, {{{1, 2}}});
+    s->SetField(QStringLiteral("ZAPIS"), TGIS_Variant(QDateTime(QDate(2024, 1, 15), QTime(0, 0))));
+    TGIS_LayerSHP shp;
+    shp.setPath(dir.filePath(QStringLiteral("d.shp")));
+    shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    ASSERT_EQ(shp.Items(), 1);
+    EXPECT_EQ(shp.GetShape(1)->GetField(QStringLiteral("ZAPIS")).toDateTime().date(), QDate(2024, 1, 15));
+    const ProcessResult r = runProcess(QStringLiteral("ogrinfo"), {"-ro", "-al", "-q", shp.Path()});
+    if (r.exitCode < 0)
+        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+    EXPECT_TRUE(r.out.contains(QLatin1String("ZAPIS (Date) = 2024/01/15"))) << r.out.toStdString();
+}
