@@ -230,6 +230,10 @@ void TGIS_LayerSHP::readFiles() {
             break;
         }
         int idx = FindField(fieldName);
+        // A column written by this layer carries the field's export name (cut to 10 characters).
+        for (int k = 0; idx < 0 && k < Fields(); ++k)
+            if (!FieldInfo(k).Deleted && FieldInfo(k).ExportName.compare(fieldName, Qt::CaseInsensitive) == 0)
+                idx = k;
         if (idx < 0) {
             AddFieldInternal(fieldName, type, width, decimals);
             idx = Fields() - 1;

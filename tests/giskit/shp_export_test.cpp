@@ -270,3 +270,26 @@ TEST(ShpExport, DatesSurviveTheRoundTrip) {
         GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
     EXPECT_TRUE(r.out.contains(QLatin1String("ZAPIS (Date) = 2024/01/15"))) << r.out.toStdString();
 }
+
+TEST(ShpExport, LongFieldNamesSurviveASecondSave) {
+    // The table holds the name cut to 10 characters; saving the layer again must write the values
+    // under that column once more, not an empty column beside a renamed copy.
+    QTemporaryDir dir;
+    TGIS_LayerVector src;
+    src.AddField(QStringLiteral("POPIS_PARCELY"), TGIS_FieldType::String, 40, 0);
+    TGIS_Shape* s = addShape(src, TGIS_ShapeType::Point, {{{1, 2}}});
+    s->SetField(QStringLiteral("POPIS_PARCELY"), TGIS_Variant(QStringLiteral("záhrada")));
+    const QString path = dir.filePath(QStringLiteral("l.shp"));
+    TGIS_LayerSHP shp;
+    shp.setPath(path);
+    shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    shp.SaveData();
+
+    TGIS_LayerSHP reread;
+    reread.setPath(path);
+    reread.Open();
+    ASSERT_EQ(reread.Items(), 1);
+    EXPECT_EQ(reread.FindField(QStringLiteral("POPIS_PAR1")), -1);
+    EXPECT_EQ(reread.GetShape(1)->GetField(QStringLiteral("POPIS_PARC")).toString(),
+              QStringLiteral("záhrada"));
+}
