@@ -500,6 +500,16 @@ void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
                     }
                     case TGIS_FieldType::Number:
                     case TGIS_FieldType::Float:
+                        if (col.info.FieldType == TGIS_FieldType::Number && col.info.Decimal == 0) {
+                            // Integers as their own digits: through a double, those above 2^53
+                            // would change.
+                            QByteArray text = QByteArray::number(qlonglong(v.toInt64()));
+                            if (text.size() > col.width)
+                                throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, withExt(tmp, "dbf"), 0);
+                            text = text.rightJustified(col.width, ' ');
+                            ok = DBFWriteAttributeDirectly(dbf.get(), record, ci, text.data());
+                            break;
+                        }
                         ok = DBFWriteDoubleAttribute(
                             dbf.get(), record, ci, col.info.Decimal == 0 ? double(v.toInt64()) : v.toFloat());
                         break;

@@ -232,6 +232,8 @@ TEST(ShpExport, ColumnsWiderThanTheUsualLimitKeepTheirWidth) {
     const Case cases[] = {
         {"VYMERA", TGIS_FieldType::Number, 24, 15, TGIS_Variant(123456.5)},
         {"OBJEM", TGIS_FieldType::Float, 24, 15, TGIS_Variant(-98765.25)},
+        // Above 2^53 an integer does not survive a trip through a double.
+        {"KOD", TGIS_FieldType::Number, 20, 0, TGIS_Variant(int64_t(1234567890123456789LL))},
     };
     QTemporaryDir dir;
     TGIS_LayerVector src;
