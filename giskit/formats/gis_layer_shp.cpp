@@ -230,6 +230,10 @@ void TGIS_LayerSHP::readFiles() {
             break;
         }
         int idx = FindField(fieldName);
+        // A column written by this layer carries the field's export name (cut to 10 characters).
+        for (int k = 0; idx < 0 && k < Fields(); ++k)
+            if (!FieldInfo(k).Deleted && FieldInfo(k).ExportName.compare(fieldName, Qt::CaseInsensitive) == 0)
+                idx = k;
         if (idx < 0) {
             AddFieldInternal(fieldName, type, width, decimals);
             idx = Fields() - 1;
@@ -387,7 +391,9 @@ void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
                 need = int(zeq::CodePage::encode(v.toString(), codePage).size());
             else
                 need = int(numberText(v, c.info).size());
-            c.width = std::clamp(need, c.width, c.info.FieldType == TGIS_FieldType::String ? 254 : 20);
+            // Widened up to the usual limit; a number column is never narrowed below its own width.
+            const int limit = c.info.FieldType == TGIS_FieldType::String ? 254 : std::max(c.width, 20);
+            c.width = std::clamp(need, std::min(c.width, limit), limit);
         }
     }
 
@@ -494,20 +500,34 @@ void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
                     }
                     case TGIS_FieldType::Number:
                     case TGIS_FieldType::Float:
+                        if (col.info.FieldType == TGIS_FieldType::Number && col.info.Decimal == 0) {
+                            // Integers as their own digits: through a double, those above 2^53
+                            // would change.
+                            QByteArray text = QByteArray::number(qlonglong(v.toInt64()));
+                            if (text.size() > col.width)
+                                throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, withExt(tmp, "dbf"), 0);
+                            text = text.rightJustified(col.width, ' ');
+                            ok = DBFWriteAttributeDirectly(dbf.get(), record, ci, text.data());
+                            break;
+                        }
                         ok = DBFWriteDoubleAttribute(
                             dbf.get(), record, ci, col.info.Decimal == 0 ? double(v.toInt64()) : v.toFloat());
                         break;
                     case TGIS_FieldType::Boolean:
                         ok = DBFWriteLogicalAttribute(dbf.get(), record, ci, v.toBool() ? 'T' : 'F');
                         break;
-                    case TGIS_FieldType::Date:
-                        ok = DBFWriteStringAttribute(dbf.get(), record, ci,
-                                                     v.toDateTime()
-                                                         .date()
-                                                         .toString(QStringLiteral("yyyyMMdd"))
-                                                         .toLatin1()
-                                                         .constData());
+                    case TGIS_FieldType::Date: {
+                        // shapelib's typed writers read a date column's value as a double: the
+                        // YYYYMMDD text goes in directly.
+                        const QDate d = v.toDateTime().date();
+                        if (!d.isValid()) {
+                            ok = DBFWriteNULLAttribute(dbf.get(), record, ci);
+                            break;
+                        }
+                        QByteArray text = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+                        ok = DBFWriteAttributeDirectly(dbf.get(), record, ci, text.data());
                         break;
+                    }
                     }
                 }
                 if (!ok)

@@ -219,3 +219,79 @@ TEST(ShpExport, WideValuesWidenTheirColumnInsteadOfBeingCut) {
     EXPECT_DOUBLE_EQ(shp.GetShape(1)->GetField(QStringLiteral("P_AREA")).toFloat(), 25000000.0);
     EXPECT_EQ(shp.GetShape(1)->GetField(QStringLiteral("P_TEXT")).toString(), longText.trimmed());
 }
+
+TEST(ShpExport, ColumnsWiderThanTheUsualLimitKeepTheirWidth) {
+    // GDAL writes real fields as N(24,15); such a column must not be narrowed below its own width,
+    // or every value from 10000 up no longer fits and the export fails.
+    struct Case {
+        const char* name;
+        TGIS_FieldType type;
+        int width, decimals;
+        TGIS_Variant value;
+    };
+    const Case cases[] = {
+        {"VYMERA", TGIS_FieldType::Number, 24, 15, TGIS_Variant(123456.5)},
+        {"OBJEM", TGIS_FieldType::Float, 24, 15, TGIS_Variant(-98765.25)},
+        // Above 2^53 an integer does not survive a trip through a double.
+        {"KOD", TGIS_FieldType::Number, 20, 0, TGIS_Variant(int64_t(1234567890123456789LL))},
+    };
+    QTemporaryDir dir;
+    TGIS_LayerVector src;
+    for (const Case& c : cases)
+        src.AddField(QString::fromLatin1(c.name), c.type, c.width, c.decimals);
+    TGIS_Shape* s = addShape(src, TGIS_ShapeType::Point, {{{1, 2}}});
+    for (const Case& c : cases)
+        s->SetField(QString::fromLatin1(c.name), c.value);
+    TGIS_LayerSHP shp;
+    shp.setPath(dir.filePath(QStringLiteral("wide.shp")));
+    ASSERT_NO_THROW(shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false));
+    ASSERT_EQ(shp.Items(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int i = shp.FindField(QString::fromLatin1(c.name));
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(shp.FieldInfo(i).Width, c.width);
+        EXPECT_EQ(shp.FieldInfo(i).Decimal, c.decimals);
+        EXPECT_EQ(shp.GetShape(1)->GetField(QString::fromLatin1(c.name)).toString(), c.value.toString());
+    }
+}
+
+TEST(ShpExport, DatesSurviveTheRoundTrip) {
+    QTemporaryDir dir;
+    TGIS_LayerVector src;
+    src.AddField(QStringLiteral("ZAPIS"), TGIS_FieldType::Date, 8, 0);
+    TGIS_Shape* s = addShape(src, TGIS_ShapeType::Point, {{{1, 2}}});
+    s->SetField(QStringLiteral("ZAPIS"), TGIS_Variant(QDateTime(QDate(2024, 1, 15), QTime(0, 0))));
+    TGIS_LayerSHP shp;
+    shp.setPath(dir.filePath(QStringLiteral("d.shp")));
+    shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    ASSERT_EQ(shp.Items(), 1);
+    EXPECT_EQ(shp.GetShape(1)->GetField(QStringLiteral("ZAPIS")).toDateTime().date(), QDate(2024, 1, 15));
+    const ProcessResult r = runProcess(QStringLiteral("ogrinfo"), {"-ro", "-al", "-q", shp.Path()});
+    if (r.exitCode < 0)
+        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+    EXPECT_TRUE(r.out.contains(QLatin1String("ZAPIS (Date) = 2024/01/15"))) << r.out.toStdString();
+}
+
+TEST(ShpExport, LongFieldNamesSurviveASecondSave) {
+    // The table holds the name cut to 10 characters; saving the layer again must write the values
+    // under that column once more, not an empty column beside a renamed copy.
+    QTemporaryDir dir;
+    TGIS_LayerVector src;
+    src.AddField(QStringLiteral("POPIS_PARCELY"), TGIS_FieldType::String, 40, 0);
+    TGIS_Shape* s = addShape(src, TGIS_ShapeType::Point, {{{1, 2}}});
+    s->SetField(QStringLiteral("POPIS_PARCELY"), TGIS_Variant(QStringLiteral("záhrada")));
+    const QString path = dir.filePath(QStringLiteral("l.shp"));
+    TGIS_LayerSHP shp;
+    shp.setPath(path);
+    shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    shp.SaveData();
+
+    TGIS_LayerSHP reread;
+    reread.setPath(path);
+    reread.Open();
+    ASSERT_EQ(reread.Items(), 1);
+    EXPECT_EQ(reread.FindField(QStringLiteral("POPIS_PAR1")), -1);
+    EXPECT_EQ(reread.GetShape(1)->GetField(QStringLiteral("POPIS_PARC")).toString(),
+              QStringLiteral("záhrada"));
+}

@@ -1,0 +1,70 @@
+// links: zeq_giskit zeq_platform_core
+// Any bytes read line by line through the code-page stream and split by the tokenizer must not
+// crash; every line ends before a line-ending byte, no line is longer than the line buffer, every
+// read moves on, and without quotes the tokenizer's fields hold no separator.
+#include "giskit/gis_stream.h"
+#include "giskit/gis_tokenizer.h"
+#include "giskit/gis_types.h"
+#include "giskit/gis_utils.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+void checkTokens(const QString& line, const QString& separators) {
+    TGIS_Tokenizer t;
+    t.Execute(line, separators);
+    if (t.Count() > line.size() + 1)
+        __builtin_trap();
+    for (const QString& field : t.Result) {
+        if (!line.contains(QLatin1Char('"')))
+            for (QChar c : field)
+                if (separators.contains(c))
+                    __builtin_trap();
+        try {
+            (void)DotStrToFloat(field);
+        } catch (const EGIS_Exception&) {
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    static const int codePages[] = {0, 1250, 65001, 852};
+    const int codePage = codePages[data[0] & 3];
+    const bool zeq = (data[0] & 4) != 0;
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    TGIS_MemoryStream s(bytes, codePage == 0 ? 1250 : codePage);
+    s.FixCodePage = (data[0] & 8) != 0;
+    s.setCodePageZEQ(zeq ? codePage : 0);
+    int64_t last = s.Position();
+    for (qsizetype reads = 0; !s.Eof(); ++reads) {
+        if (reads > bytes.size())
+            __builtin_trap(); // a read that does not move on
+        QString line;
+        try {
+            line = (data[0] & 16) ? s.ReadLine() : s.zeqReadLine();
+        } catch (const EGIS_Exception&) {
+            // An undecodable line: the stream has still moved past it.
+        }
+        const int64_t pos = s.Position();
+        if (pos <= last || pos > bytes.size())
+            __builtin_trap();
+        last = pos;
+        if (line.size() > TGIS_Stream::LineBufferSize)
+            __builtin_trap();
+        // ICU's IBM PC code pages decode the byte 7F as U+001A, so 852 is left out of this check.
+        const bool raw = !(data[0] & 16) && !zeq;
+        if (raw || codePage != 852)
+            for (QChar c : line)
+                if (c.unicode() == 0 || c.unicode() == 10 || c.unicode() == 13 || c.unicode() == 26)
+                    __builtin_trap();
+        checkTokens(line.trimmed(), QStringLiteral(" \t"));
+        checkTokens(line, QStringLiteral("="));
+    }
+    return 0;
+}
