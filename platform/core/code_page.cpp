@@ -1,6 +1,8 @@
 #include "platform/core/code_page.h"
 
+#include <QHash>
 #include <memory>
+#include <mutex>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 #include <vector>
@@ -24,9 +26,52 @@ Converter openConverter(int codePage) {
     return c;
 }
 
+// ICU's IBM PC tables (437, 852, 866 ...) treat 0x1A, 0x1C and 0x7F as IBM "PC data" and rotate
+// them (0x1A → U+001C, 0x1C → U+007F, 0x7F → U+001A); the Windows code pages of the same numbers
+// map each of these bytes to itself, so the rotation is undone on both ways.
+bool rotatesPcControls(int codePage) {
+    return CodePage::converterName(codePage).startsWith(QLatin1String("ibm-"));
+}
+
+void undoPcRotationAfterDecode(QString& text) {
+    for (QChar& ch : text) {
+        switch (ch.unicode()) {
+        case 0x1C:
+            ch = QChar(0x1A);
+            break;
+        case 0x7F:
+            ch = QChar(0x1C);
+            break;
+        case 0x1A:
+            ch = QChar(0x7F);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void applyPcRotationBeforeEncode(QString& text) {
+    for (QChar& ch : text) {
+        switch (ch.unicode()) {
+        case 0x1A:
+            ch = QChar(0x1C);
+            break;
+        case 0x1C:
+            ch = QChar(0x7F);
+            break;
+        case 0x7F:
+            ch = QChar(0x1A);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 } // namespace
 
-QString CodePage::converterName(int codePage) {
+static QString lookUpConverterName(int codePage) {
     QString name;
     switch (codePage) {
     case 65001:
@@ -66,6 +111,17 @@ QString CodePage::converterName(int codePage) {
     return name;
 }
 
+// Streams convert line by line, so the name of each code page is looked up in ICU once.
+QString CodePage::converterName(int codePage) {
+    static std::mutex mutex;
+    static QHash<int, QString> names;
+    std::lock_guard lock(mutex);
+    auto it = names.constFind(codePage);
+    if (it == names.constEnd())
+        it = names.insert(codePage, lookUpConverterName(codePage));
+    return *it;
+}
+
 bool CodePage::isSupported(int codePage) {
     return !converterName(codePage).isEmpty();
 }
@@ -88,6 +144,8 @@ static std::optional<QString> decodeWith(const QByteArray& bytes, int codePage, 
     if (U_FAILURE(status))
         return strict ? std::nullopt : std::optional<QString>(QString::fromLatin1(bytes));
     QString text(reinterpret_cast<const QChar*>(out.data()), n);
+    if (rotatesPcControls(codePage))
+        undoPcRotationAfterDecode(text);
     // ICU's windows-125x tables map the bytes that the code page leaves undefined (0x81 in 1250,
     // say) to the C1 controls U+0080..U+009F; every defined byte maps elsewhere, so a C1 control in
     // the result means an undefined byte.
@@ -114,10 +172,13 @@ QByteArray CodePage::encode(const QString& text, int codePage) {
     if (!c)
         return text.toLatin1();
     UErrorCode status = U_ZERO_ERROR;
-    QByteArray out(text.size() * 4 + 16, Qt::Uninitialized);
+    QString source = text;
+    if (rotatesPcControls(codePage))
+        applyPcRotationBeforeEncode(source);
+    QByteArray out(source.size() * 4 + 16, Qt::Uninitialized);
     const int32_t n = ucnv_fromUChars(c.get(), out.data(), static_cast<int32_t>(out.size()),
-                                      reinterpret_cast<const UChar*>(text.utf16()),
-                                      static_cast<int32_t>(text.size()), &status);
+                                      reinterpret_cast<const UChar*>(source.utf16()),
+                                      static_cast<int32_t>(source.size()), &status);
     if (U_FAILURE(status))
         return text.toLatin1();
     out.truncate(n);

@@ -57,12 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         last = pos;
         if (line.size() > TGIS_Stream::LineBufferSize)
             __builtin_trap();
-        // ICU's IBM PC code pages decode the byte 7F as U+001A, so 852 is left out of this check.
-        const bool raw = !(data[0] & 16) && !zeq;
-        if (raw || codePage != 852)
-            for (QChar c : line)
-                if (c.unicode() == 0 || c.unicode() == 10 || c.unicode() == 13 || c.unicode() == 26)
-                    __builtin_trap();
+        for (QChar c : line)
+            if (c.unicode() == 0 || c.unicode() == 10 || c.unicode() == 13 || c.unicode() == 26)
+                __builtin_trap();
         checkTokens(line.trimmed(), QStringLiteral(" \t"));
         checkTokens(line, QStringLiteral("="));
     }

@@ -108,3 +108,12 @@ TEST(CodePage, RoundTripsCentralEuropeanCodePages) {
     EXPECT_FALSE(zeq::CodePage::isValidUtf8("\xC0\xAF"));                // overlong "/"
     EXPECT_FALSE(zeq::CodePage::isSupported(-5));
 }
+
+TEST(CodePage, ControlBytesMapToThemselvesInEveryCodePage) {
+    const QByteArray controls("\x1A\x1C\x7F\x09", 4);
+    const QString expected = QString::fromLatin1(controls);
+    for (int cp : {437, 850, 852, 866, 1250, 1252}) {
+        EXPECT_EQ(zeq::CodePage::decode(controls, cp), expected) << cp;
+        EXPECT_EQ(zeq::CodePage::encode(expected, cp), controls) << cp;
+    }
+}
