@@ -168,7 +168,8 @@ bool HttpClient::start(const DownloadRequest& request, ProgressCallback progress
     t->easy = e;
     const bool https = scheme == QLatin1String("https");
     curl_easy_setopt(e, CURLOPT_URL, request.url.toUtf8().constData());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, https ? "https" : "http");
+    // A digest-protected http address may be sent on to https; any redirect must land on https.
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, https ? "https" : "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, request.maxRedirects);

@@ -267,6 +267,32 @@ TEST_F(DownloadTest, RedirectsStayOnHttpsAndCredentialsStayWithTheirHost) {
     EXPECT_TRUE(other.requests().first()["auth"].isNull());
 }
 
+// A digest-protected plain-http archive whose server sends it on to https (the usual set-up of a
+// web server) is followed there; a redirect to plain http is not.
+TEST_F(DownloadTest, PlainHttpArchiveMayBeRedirectedToHttpsOnly) {
+    TestWebServer plain;
+    ASSERT_TRUE(plain.start({dir + "/www", {}, {}, {}, dir + "/plain.log"}));
+    struct Case {
+        QString url;
+        int status;
+    } cases[] = {
+        {plain.url("/redirect?to=" + server.url("/files/app.zip")), 200},
+        {plain.url("/redirect?to=" + plain.url("/files/app.zip")), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        DownloadRequest r = request(c.url);
+        r.allowPlainHttp = true;
+        r.expectedSha256 = sha256Hex(body);
+        const DownloadOutcome o = run(r);
+        EXPECT_EQ(o.status, c.status) << o.errorText.toStdString();
+        if (c.status == 200)
+            EXPECT_EQ(readFile(r.target), body);
+        else
+            EXPECT_TRUE(leftNothing(r.target));
+    }
+}
+
 TEST_F(DownloadTest, InterruptedBodyIsNeverRenamedIntoPlace) {
     const DownloadRequest r = request(server.url("/cut/50000"));
     const DownloadOutcome o = run(r);
