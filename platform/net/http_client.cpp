@@ -336,13 +336,22 @@ DownloadOutcome HttpClient::download(const DownloadRequest& request, const std::
 QString urlWithoutCredentials(const QString& url) {
     const qsizetype scheme = url.indexOf(QLatin1String("://"));
     const qsizetype hostStart = scheme < 0 ? 0 : scheme + 3;
-    qsizetype hostEnd = url.size();
-    for (qsizetype i = hostStart; i < url.size(); ++i) {
-        const QChar c = url[i];
-        if (c == u'/' || c == u'?' || c == u'#' || c == u'\\') {
-            hostEnd = i;
-            break;
+    auto delimiterFrom = [&url](qsizetype from) {
+        for (qsizetype i = from; i < url.size(); ++i) {
+            const QChar c = url[i];
+            if (c == u'/' || c == u'?' || c == u'#' || c == u'\\')
+                return i;
         }
+        return url.size();
+    };
+    // The host part ends at the first delimiter. An address that libcurl cannot parse is never
+    // fetched, but may hold a password typed with "#", "/" or "?" in it: there the user information
+    // is taken to end at the first delimiter after its first "@".
+    qsizetype hostEnd = delimiterFrom(hostStart);
+    if (schemeOf(url).isEmpty()) {
+        const qsizetype firstAt = url.indexOf(u'@', hostStart);
+        if (firstAt >= 0)
+            hostEnd = delimiterFrom(firstAt);
     }
     if (hostEnd <= hostStart)
         return url;

@@ -389,6 +389,11 @@ TEST(UrlWithoutCredentials, RemovesUserInformationOnly) {
         {"https://example.com/x?mail=a@b.sk", "https://example.com/x?mail=a@b.sk"},
         {"https://example.com", "https://example.com"},
         {"", ""},
+        // A password typed with "#", "/" or "?" unencoded makes no valid address (nothing is
+        // fetched), but the log line still must not show it.
+        {"https://user:pa#ss@example.com/x", "https://example.com/x"},
+        {"https://user:pa/ss@example.com/x.zip", "https://example.com/x.zip"},
+        {"https://user:pa?ss@example.com/x", "https://example.com/x"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(urlWithoutCredentials(c.in), c.out) << c.in;
