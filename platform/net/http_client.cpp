@@ -325,10 +325,15 @@ DownloadOutcome HttpClient::download(const DownloadRequest& request, const std::
         outcome.errorText = QStringLiteral("iné sťahovanie ešte beží");
         return outcome;
     }
-    while (!finished) {
-        if (pump)
-            pump();
-        poll(1);
+    try {
+        while (!finished) {
+            if (pump)
+                pump();
+            poll(1);
+        }
+    } catch (...) {
+        cancel(); // an error of the pump or the progress callback abandons the download
+        throw;
     }
     return outcome;
 }

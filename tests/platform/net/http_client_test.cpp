@@ -293,6 +293,20 @@ TEST_F(DownloadTest, PlainHttpArchiveMayBeRedirectedToHttpsOnly) {
     }
 }
 
+TEST_F(DownloadTest, AnErrorOfThePumpAbandonsTheDownload) {
+    HttpClient client;
+    const DownloadRequest r = request(server.url("/slow/20"));
+    int calls = 0;
+    EXPECT_THROW(client.download(r,
+                                 [&] {
+                                     if (++calls == 20)
+                                         throw std::runtime_error("pump");
+                                 }),
+                 std::runtime_error);
+    EXPECT_FALSE(client.busy());
+    EXPECT_TRUE(leftNothing(r.target));
+}
+
 TEST_F(DownloadTest, InterruptedBodyIsNeverRenamedIntoPlace) {
     const DownloadRequest r = request(server.url("/cut/50000"));
     const DownloadOutcome o = run(r);
