@@ -216,9 +216,16 @@ int32_t TCustomAppUpdate::URLGetFile(const QString& AURL, const QString& ATarget
         DoUpdateLog(QStringLiteral("Download status: 0"));
         return 0;
     }
-    while (!FDownloadFinished) {
-        processMessages();
-        FHttpClient->poll(1);
+    try {
+        while (!FDownloadFinished) {
+            processMessages();
+            FHttpClient->poll(1);
+        }
+    } catch (...) {
+        // An error of a handler during the wait ends this download (its partial file goes), so
+        // that the client is free for the next one.
+        FHttpClient->cancel();
+        throw;
     }
     if (!FDownloadError.isEmpty())
         DoUpdateLog(QStringLiteral("chyba: ") + FDownloadError);

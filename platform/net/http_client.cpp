@@ -168,7 +168,8 @@ bool HttpClient::start(const DownloadRequest& request, ProgressCallback progress
     t->easy = e;
     const bool https = scheme == QLatin1String("https");
     curl_easy_setopt(e, CURLOPT_URL, request.url.toUtf8().constData());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, https ? "https" : "http");
+    // A digest-protected http address may be sent on to https; any redirect must land on https.
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, https ? "https" : "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, request.maxRedirects);
@@ -324,10 +325,15 @@ DownloadOutcome HttpClient::download(const DownloadRequest& request, const std::
         outcome.errorText = QStringLiteral("iné sťahovanie ešte beží");
         return outcome;
     }
-    while (!finished) {
-        if (pump)
-            pump();
-        poll(1);
+    try {
+        while (!finished) {
+            if (pump)
+                pump();
+            poll(1);
+        }
+    } catch (...) {
+        cancel(); // an error of the pump or the progress callback abandons the download
+        throw;
     }
     return outcome;
 }
@@ -335,13 +341,22 @@ DownloadOutcome HttpClient::download(const DownloadRequest& request, const std::
 QString urlWithoutCredentials(const QString& url) {
     const qsizetype scheme = url.indexOf(QLatin1String("://"));
     const qsizetype hostStart = scheme < 0 ? 0 : scheme + 3;
-    qsizetype hostEnd = url.size();
-    for (qsizetype i = hostStart; i < url.size(); ++i) {
-        const QChar c = url[i];
-        if (c == u'/' || c == u'?' || c == u'#' || c == u'\\') {
-            hostEnd = i;
-            break;
+    auto delimiterFrom = [&url](qsizetype from) {
+        for (qsizetype i = from; i < url.size(); ++i) {
+            const QChar c = url[i];
+            if (c == u'/' || c == u'?' || c == u'#' || c == u'\\')
+                return i;
         }
+        return url.size();
+    };
+    // The host part ends at the first delimiter. An address that libcurl cannot parse is never
+    // fetched, but may hold a password typed with "#", "/" or "?" in it: there the user information
+    // is taken to end at the first delimiter after its first "@".
+    qsizetype hostEnd = delimiterFrom(hostStart);
+    if (schemeOf(url).isEmpty()) {
+        const qsizetype firstAt = url.indexOf(u'@', hostStart);
+        if (firstAt >= 0)
+            hostEnd = delimiterFrom(firstAt);
     }
     if (hostEnd <= hostStart)
         return url;

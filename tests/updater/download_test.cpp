@@ -190,4 +190,33 @@ TEST_F(UpdateDownloadTest, SlowDownloadKeepsProcessingMessagesAndRefusesANestedO
     EXPECT_GT(pumps, 100);
 }
 
+// An error out of a handler during the wait (the progress event, or a message handled by the pump)
+// reaches the caller; the download is abandoned with its partial file, and the next one runs.
+TEST_F(UpdateDownloadTest, AnErrorDuringTheWaitAbandonsTheDownload) {
+    const QString target = temp + "/slow.bin";
+    for (bool fromProgress : {true, false}) {
+        SCOPED_TRACE(fromProgress ? "progress event" : "message pump");
+        int calls = 0;
+        if (fromProgress) {
+            update->OnFileProgress = [](TCustomAppUpdate*, const QString&, int64_t, int64_t) {
+                throw std::runtime_error("progress");
+            };
+        } else {
+            update->OnFileProgress = {};
+            updaterModule().processMessages = [&] {
+                if (++calls == 20)
+                    throw std::runtime_error("pump");
+            };
+        }
+        EXPECT_THROW(update->URLGetFile(server.url("/slow/20"), target), std::runtime_error);
+        EXPECT_FALSE(QFileInfo::exists(target + ".part"));
+        EXPECT_FALSE(QFileInfo::exists(target));
+
+        update->OnFileProgress = {};
+        updaterModule().processMessages = [this] { ++pumps; };
+        EXPECT_EQ(update->URLGetFile(server.url("/files/app.zip"), temp + "/app.zip"), 200);
+        EXPECT_EQ(readFile(temp + "/app.zip"), archive);
+    }
+}
+
 } // namespace

@@ -267,6 +267,46 @@ TEST_F(DownloadTest, RedirectsStayOnHttpsAndCredentialsStayWithTheirHost) {
     EXPECT_TRUE(other.requests().first()["auth"].isNull());
 }
 
+// A digest-protected plain-http archive whose server sends it on to https (the usual set-up of a
+// web server) is followed there; a redirect to plain http is not.
+TEST_F(DownloadTest, PlainHttpArchiveMayBeRedirectedToHttpsOnly) {
+    TestWebServer plain;
+    ASSERT_TRUE(plain.start({dir + "/www", {}, {}, {}, dir + "/plain.log"}));
+    struct Case {
+        QString url;
+        int status;
+    } cases[] = {
+        {plain.url("/redirect?to=" + server.url("/files/app.zip")), 200},
+        {plain.url("/redirect?to=" + plain.url("/files/app.zip")), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        DownloadRequest r = request(c.url);
+        r.allowPlainHttp = true;
+        r.expectedSha256 = sha256Hex(body);
+        const DownloadOutcome o = run(r);
+        EXPECT_EQ(o.status, c.status) << o.errorText.toStdString();
+        if (c.status == 200)
+            EXPECT_EQ(readFile(r.target), body);
+        else
+            EXPECT_TRUE(leftNothing(r.target));
+    }
+}
+
+TEST_F(DownloadTest, AnErrorOfThePumpAbandonsTheDownload) {
+    HttpClient client;
+    const DownloadRequest r = request(server.url("/slow/20"));
+    int calls = 0;
+    EXPECT_THROW(client.download(r,
+                                 [&] {
+                                     if (++calls == 20)
+                                         throw std::runtime_error("pump");
+                                 }),
+                 std::runtime_error);
+    EXPECT_FALSE(client.busy());
+    EXPECT_TRUE(leftNothing(r.target));
+}
+
 TEST_F(DownloadTest, InterruptedBodyIsNeverRenamedIntoPlace) {
     const DownloadRequest r = request(server.url("/cut/50000"));
     const DownloadOutcome o = run(r);
@@ -363,6 +403,11 @@ TEST(UrlWithoutCredentials, RemovesUserInformationOnly) {
         {"https://example.com/x?mail=a@b.sk", "https://example.com/x?mail=a@b.sk"},
         {"https://example.com", "https://example.com"},
         {"", ""},
+        // A password typed with "#", "/" or "?" unencoded makes no valid address (nothing is
+        // fetched), but the log line still must not show it.
+        {"https://user:pa#ss@example.com/x", "https://example.com/x"},
+        {"https://user:pa/ss@example.com/x.zip", "https://example.com/x.zip"},
+        {"https://user:pa?ss@example.com/x", "https://example.com/x"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(urlWithoutCredentials(c.in), c.out) << c.in;
