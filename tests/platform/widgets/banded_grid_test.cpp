@@ -325,3 +325,24 @@ TEST_F(Grid, ValueListColumnsEditWithADropDown) {
     EXPECT_EQ(combo->count(), 4);
     EXPECT_EQ(combo->currentText(), "B");
 }
+
+TEST_F(Grid, ModelClearedToNoColumnsAndRefilledKeepsWorking) {
+    grid.setFilterRowVisible(true);
+    grid.setFooterVisible(true);
+    grid.setFooterSummary(BODY, BandedGrid::SummaryKind::Sum, BODY, "##0", "body");
+    grid.setFocusedRow(3);
+    model.clear(); // a reset to no rows and no columns
+    EXPECT_EQ(grid.shownRowCount(), 0);
+    EXPECT_EQ(grid.focusedRow(), -1);
+    EXPECT_TRUE(grid.isEmptyTextShown());
+    EXPECT_EQ(grid.header()->filterEditor(OTAZKA), nullptr);
+
+    model.setColumnCount(NCOLS);
+    for (const Row& r : kRows)
+        appendRow(r);
+    EXPECT_EQ(grid.shownRowCount(), 4);
+    EXPECT_EQ(grid.footerText(BODY), "body 4");
+    ASSERT_NE(grid.header()->filterEditor(OTAZKA), nullptr);
+    grid.setFilterText(OTAZKA, "kedy");
+    EXPECT_EQ(grid.shownRowCount(), 1);
+}
