@@ -125,7 +125,11 @@ bool GridModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent)
         const QModelIndex cell = src->index(sourceRow, it.key(), sourceParent);
         const QVariant value = cell.data(Qt::EditRole);
         const QString wanted = it.value().trimmed();
+        if (wanted.isEmpty())
+            continue; // blanks alone set no condition
         if (isNumeric(value)) {
+            if (value.isNull())
+                return false; // NULL is no number, not even zero
             QString number = wanted;
             number.replace(QLatin1Char(','), QLatin1Char('.'));
             bool ok = false;

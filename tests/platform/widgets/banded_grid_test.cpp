@@ -160,7 +160,8 @@ TEST_F(Grid, FilterRowFiltersTheShownRows) {
         const char* text;
         int rows;
     } cases[] = {{PORCISLO, "12", 1},  {PORCISLO, "1", 1},     {PORCISLO, "x", 0},
-                 {ODPOVEDANE, "1", 3}, {OTAZKA, "projekt", 1}, {OTAZKA, "", 4}};
+                 {ODPOVEDANE, "1", 3}, {OTAZKA, "projekt", 1}, {OTAZKA, "", 4},
+                 {PORCISLO, " ", 4},   {OTAZKA, "  ", 4}}; // blanks set no condition
     for (const auto& c : cases) {
         grid.clearFilters();
         grid.setFilterText(c.column, c.text);
@@ -345,4 +346,15 @@ TEST_F(Grid, ModelClearedToNoColumnsAndRefilledKeepsWorking) {
     ASSERT_NE(grid.header()->filterEditor(OTAZKA), nullptr);
     grid.setFilterText(OTAZKA, "kedy");
     EXPECT_EQ(grid.shownRowCount(), 1);
+}
+
+TEST_F(Grid, NullNumbersMatchNoTypedNumber) {
+    // A database NULL in a number column arrives as a typed null value; it is no zero.
+    auto* null = new QStandardItem;
+    null->setData(QVariant(QMetaType::fromType<int>()), Qt::EditRole);
+    model.setItem(1, BODY, null);
+    ASSERT_TRUE(model.item(1, BODY)->data(Qt::EditRole).isNull());
+    grid.setFilterText(BODY, "0");
+    EXPECT_EQ(grid.shownRowCount(), 1);
+    EXPECT_EQ(grid.sourceRow(0), 3);
 }
