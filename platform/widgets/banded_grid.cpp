@@ -287,6 +287,7 @@ BandedGrid::BandedGrid(QWidget* parent)
         emit rowNavigation_->changed();
     });
     connect(model_, &QAbstractItemModel::columnsInserted, this, &BandedGrid::applyBandOrder);
+    connect(model_, &QAbstractItemModel::columnsRemoved, this, &BandedGrid::modelChanged);
     updateEmptyText();
 }
 
@@ -330,6 +331,7 @@ void BandedGrid::setDataNavigation(RecordNavigation* navigation) {
 }
 
 void BandedGrid::modelChanged() {
+    model_->dropFiltersFrom(sourceModel() ? sourceModel()->columnCount() : 0);
     updateEmptyText();
     recomputeFooter();
     if (dataNavigation_)

@@ -49,6 +49,20 @@ void GridModel::clearFilters() {
     invalidateRowsFilter();
 }
 
+void GridModel::dropFiltersFrom(int columnCount) {
+    bool dropped = false;
+    for (auto it = filters_.begin(); it != filters_.end();) {
+        if (it.key() >= columnCount) {
+            it = filters_.erase(it);
+            dropped = true;
+        } else {
+            ++it;
+        }
+    }
+    if (dropped)
+        invalidateRowsFilter();
+}
+
 void GridModel::setIndicator(int row, bool editing) {
     const int old = indicatorRow_;
     if (old == row && indicatorEditing_ == editing)

@@ -332,7 +332,8 @@ TEST_F(Grid, ModelClearedToNoColumnsAndRefilledKeepsWorking) {
     grid.setFooterVisible(true);
     grid.setFooterSummary(BODY, BandedGrid::SummaryKind::Sum, BODY, "##0", "body");
     grid.setFocusedRow(3);
-    model.clear(); // a reset to no rows and no columns
+    grid.setFilterText(OTAZKA, "zzz"); // its editor goes with the columns, and so must it
+    model.clear();                     // a reset to no rows and no columns
     EXPECT_EQ(grid.shownRowCount(), 0);
     EXPECT_EQ(grid.focusedRow(), -1);
     EXPECT_TRUE(grid.isEmptyTextShown());
@@ -342,6 +343,7 @@ TEST_F(Grid, ModelClearedToNoColumnsAndRefilledKeepsWorking) {
     for (const Row& r : kRows)
         appendRow(r);
     EXPECT_EQ(grid.shownRowCount(), 4);
+    EXPECT_EQ(grid.filterText(OTAZKA), "");
     EXPECT_EQ(grid.footerText(BODY), "body 4");
     ASSERT_NE(grid.header()->filterEditor(OTAZKA), nullptr);
     grid.setFilterText(OTAZKA, "kedy");
