@@ -360,3 +360,13 @@ TEST_F(Grid, NullNumbersMatchNoTypedNumber) {
     EXPECT_EQ(grid.shownRowCount(), 1);
     EXPECT_EQ(grid.sourceRow(0), 3);
 }
+
+TEST_F(Grid, FirstAndNextWithoutAFocusedRowGoToTheFirstRow) {
+    zeq::RecordNavigation* rows = grid.viewNavigation();
+    for (auto move : {&zeq::RecordNavigation::first, &zeq::RecordNavigation::next}) {
+        grid.view()->setCurrentIndex(QModelIndex());
+        ASSERT_EQ(rows->recNo(), 0);
+        (rows->*move)();
+        EXPECT_EQ(grid.focusedRow(), 0);
+    }
+}
