@@ -164,7 +164,8 @@ public:
         const int count = recordCount();
         if (count == 0)
             return;
-        const int from = recNo() > 0 ? recNo() - 1 : 0;
+        // Without a focused row, moving forward starts before the first row.
+        const int from = recNo() > 0 ? recNo() - 1 : -1;
         const int to = qBound(0, from + distance, count - 1);
         if (to + 1 != recNo())
             grid_->setFocusedRow(grid_->sourceRow(to));
@@ -287,6 +288,7 @@ BandedGrid::BandedGrid(QWidget* parent)
         emit rowNavigation_->changed();
     });
     connect(model_, &QAbstractItemModel::columnsInserted, this, &BandedGrid::applyBandOrder);
+    connect(model_, &QAbstractItemModel::columnsRemoved, this, &BandedGrid::modelChanged);
     updateEmptyText();
 }
 
@@ -330,6 +332,7 @@ void BandedGrid::setDataNavigation(RecordNavigation* navigation) {
 }
 
 void BandedGrid::modelChanged() {
+    model_->dropFiltersFrom(sourceModel() ? sourceModel()->columnCount() : 0);
     updateEmptyText();
     recomputeFooter();
     if (dataNavigation_)

@@ -3,6 +3,7 @@
 #include "platform/widgets/widget_guard.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 
 namespace zeq {
 
@@ -98,6 +99,10 @@ void DataMemo::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void DataMemo::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
+    commit();
+}
+
+void DataMemo::commit() {
     if (!isReadOnly() && toPlainText() != shown_ && link_->write(toPlainText()))
         shown_ = toPlainText();
 }
@@ -133,6 +138,14 @@ void DataEdit::mouseDoubleClickEvent(QMouseEvent* event) {
 void DataEdit::commit() {
     if (!isReadOnly() && text() != shown_ && link_->write(text()))
         shown_ = text();
+}
+
+void commitFocusedDataField() {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* memo = qobject_cast<DataMemo*>(focus))
+        memo->commit();
+    else if (auto* edit = qobject_cast<DataEdit*>(focus))
+        edit->commit();
 }
 
 } // namespace zeq

@@ -60,6 +60,8 @@ public:
 
     // Re-reads the value from the model.
     void refresh();
+    // Writes a changed text back now, as leaving the field does.
+    void commit();
 
 signals:
     void doubleClicked();
@@ -85,6 +87,8 @@ public:
     QColor backgroundColor() const;
 
     void refresh();
+    // Writes a changed text back now, as Enter or leaving the field does.
+    void commit();
 
 signals:
     void doubleClicked();
@@ -93,10 +97,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void commit();
-
     FieldLink* link_;
     QString shown_;
 };
+
+// Commits the data-bound field that has the keyboard focus, if any. Buttons that take no focus
+// (a navigator's) call it before they act, so that text being typed is not lost.
+void commitFocusedDataField();
 
 } // namespace zeq

@@ -1,5 +1,6 @@
 #include "platform/widgets/data_navigator.h"
 
+#include "platform/widgets/data_field.h"
 #include "platform/widgets/widget_guard.h"
 
 #include <QApplication>
@@ -180,6 +181,9 @@ void DataNavigator::act(Button b) {
     if (!n)
         return;
     runGuarded([&] {
+        // The buttons take no focus: a field still being typed into writes its text first.
+        if (b != Cancel)
+            commitFocusedDataField();
         switch (b) {
         case First:
             n->first();

@@ -85,9 +85,11 @@ QLineEdit* GridHeader::filterEditor(int column) {
 }
 
 void GridHeader::syncEditors() {
-    while (editors_.size() > count())
+    // Read the count once: while the model resets, the header's count is not stable between calls.
+    const int wanted = qMax(0, count());
+    while (editors_.size() > wanted)
         delete editors_.takeLast();
-    while (editors_.size() < count()) {
+    while (editors_.size() < wanted) {
         const int column = int(editors_.size());
         auto* e = new QLineEdit(viewport());
         e->setPlaceholderText(placeholder_);

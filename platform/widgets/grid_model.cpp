@@ -49,6 +49,20 @@ void GridModel::clearFilters() {
     invalidateRowsFilter();
 }
 
+void GridModel::dropFiltersFrom(int columnCount) {
+    bool dropped = false;
+    for (auto it = filters_.begin(); it != filters_.end();) {
+        if (it.key() >= columnCount) {
+            it = filters_.erase(it);
+            dropped = true;
+        } else {
+            ++it;
+        }
+    }
+    if (dropped)
+        invalidateRowsFilter();
+}
+
 void GridModel::setIndicator(int row, bool editing) {
     const int old = indicatorRow_;
     if (old == row && indicatorEditing_ == editing)
@@ -125,7 +139,11 @@ bool GridModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent)
         const QModelIndex cell = src->index(sourceRow, it.key(), sourceParent);
         const QVariant value = cell.data(Qt::EditRole);
         const QString wanted = it.value().trimmed();
+        if (wanted.isEmpty())
+            continue; // blanks alone set no condition
         if (isNumeric(value)) {
+            if (value.isNull())
+                return false; // NULL is no number, not even zero
             QString number = wanted;
             number.replace(QLatin1Char(','), QLatin1Char('.'));
             bool ok = false;

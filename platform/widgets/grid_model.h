@@ -26,6 +26,8 @@ public:
     QString filterText(int column) const { return filters_.value(column); }
     void clearFilters();
     bool hasFilters() const { return !filters_.isEmpty(); }
+    // Drops the conditions of columns the source no longer has (their editors are gone too).
+    void dropFiltersFrom(int columnCount);
 
     // Row (of this model) that the vertical header marks, and whether the mark shows editing.
     void setIndicator(int row, bool editing);

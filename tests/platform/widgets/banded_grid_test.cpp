@@ -160,7 +160,8 @@ TEST_F(Grid, FilterRowFiltersTheShownRows) {
         const char* text;
         int rows;
     } cases[] = {{PORCISLO, "12", 1},  {PORCISLO, "1", 1},     {PORCISLO, "x", 0},
-                 {ODPOVEDANE, "1", 3}, {OTAZKA, "projekt", 1}, {OTAZKA, "", 4}};
+                 {ODPOVEDANE, "1", 3}, {OTAZKA, "projekt", 1}, {OTAZKA, "", 4},
+                 {PORCISLO, " ", 4},   {OTAZKA, "  ", 4}}; // blanks set no condition
     for (const auto& c : cases) {
         grid.clearFilters();
         grid.setFilterText(c.column, c.text);
@@ -324,4 +325,48 @@ TEST_F(Grid, ValueListColumnsEditWithADropDown) {
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->count(), 4);
     EXPECT_EQ(combo->currentText(), "B");
+}
+
+TEST_F(Grid, ModelClearedToNoColumnsAndRefilledKeepsWorking) {
+    grid.setFilterRowVisible(true);
+    grid.setFooterVisible(true);
+    grid.setFooterSummary(BODY, BandedGrid::SummaryKind::Sum, BODY, "##0", "body");
+    grid.setFocusedRow(3);
+    grid.setFilterText(OTAZKA, "zzz"); // its editor goes with the columns, and so must it
+    model.clear();                     // a reset to no rows and no columns
+    EXPECT_EQ(grid.shownRowCount(), 0);
+    EXPECT_EQ(grid.focusedRow(), -1);
+    EXPECT_TRUE(grid.isEmptyTextShown());
+    EXPECT_EQ(grid.header()->filterEditor(OTAZKA), nullptr);
+
+    model.setColumnCount(NCOLS);
+    for (const Row& r : kRows)
+        appendRow(r);
+    EXPECT_EQ(grid.shownRowCount(), 4);
+    EXPECT_EQ(grid.filterText(OTAZKA), "");
+    EXPECT_EQ(grid.footerText(BODY), "body 4");
+    ASSERT_NE(grid.header()->filterEditor(OTAZKA), nullptr);
+    grid.setFilterText(OTAZKA, "kedy");
+    EXPECT_EQ(grid.shownRowCount(), 1);
+}
+
+TEST_F(Grid, NullNumbersMatchNoTypedNumber) {
+    // A database NULL in a number column arrives as a typed null value; it is no zero.
+    auto* null = new QStandardItem;
+    null->setData(QVariant(QMetaType::fromType<int>()), Qt::EditRole);
+    model.setItem(1, BODY, null);
+    ASSERT_TRUE(model.item(1, BODY)->data(Qt::EditRole).isNull());
+    grid.setFilterText(BODY, "0");
+    EXPECT_EQ(grid.shownRowCount(), 1);
+    EXPECT_EQ(grid.sourceRow(0), 3);
+}
+
+TEST_F(Grid, FirstAndNextWithoutAFocusedRowGoToTheFirstRow) {
+    zeq::RecordNavigation* rows = grid.viewNavigation();
+    for (auto move : {&zeq::RecordNavigation::first, &zeq::RecordNavigation::next}) {
+        grid.view()->setCurrentIndex(QModelIndex());
+        ASSERT_EQ(rows->recNo(), 0);
+        (rows->*move)();
+        EXPECT_EQ(grid.focusedRow(), 0);
+    }
 }

@@ -1,5 +1,8 @@
 #include "fake_navigation.h"
 #include "platform/widgets/data_field.h"
+#include "platform/widgets/data_navigator.h"
+
+#include <QVBoxLayout>
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -82,4 +85,39 @@ TEST_F(Fields, MemoSignalsDoubleClicksAndTakesABackground) {
     EXPECT_EQ(memo.viewport()->grab().toImage().pixelColor(memo.viewport()->width() - 3,
                                                            memo.viewport()->height() - 3),
               QColor(255, 255, 224));
+}
+
+// Navigator buttons take no focus, so a field being typed into has not been left when one is
+// pressed: the typed text must still reach the record before the button acts.
+TEST_F(Fields, NavigatorButtonsTakeTheTextTypedIntoTheFocusedField) {
+    struct Case {
+        zeq::DataNavigator::Button button;
+        int textRow; // the row that must hold the typed text
+        int recNo;   // the record current afterwards
+        bool posted; // whether the source posted
+    } cases[] = {{zeq::DataNavigator::Next, 0, 2, true}, {zeq::DataNavigator::Refresh, 0, 1, false}};
+    for (const Case& c : cases) {
+        model.item(0, 1)->setText("prvá odpoveď");
+        nav->moveTo(0);
+        nav->cancel();
+        nav->posts = 0;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* memo = new zeq::DataMemo(&window);
+        auto* navigator = new zeq::DataNavigator(&window);
+        layout->addWidget(memo);
+        layout->addWidget(navigator);
+        memo->bind(&model, 1, nav);
+        navigator->setNavigation(nav);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        memo->setFocus();
+        memo->selectAll();
+        QTest::keyClicks(memo, "nova");
+        ASSERT_TRUE(navigator->press(c.button));
+        EXPECT_EQ(model.item(c.textRow, 1)->text(), "nova") << c.button;
+        EXPECT_EQ(nav->recNo(), c.recNo) << c.button;
+        EXPECT_EQ(nav->posts > 0, c.posted) << c.button;
+    }
 }

@@ -1,6 +1,7 @@
 #include "platform/widgets/time_display.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 TEST(TimeDisplay, ShowsHoursWithoutWrappingAndTheLengthOfNegativeDurations) {
     struct Case {
@@ -25,4 +26,16 @@ TEST(TimeDisplay, DayFractionsAreRoundedToTheMillisecond) {
     EXPECT_EQ(display.text(), "36:00:00");
     display.clear();
     EXPECT_EQ(display.text(), "0:00:00");
+}
+
+TEST(TimeDisplay, OutOfRangeStoredDurationsShowWithoutOverflow) {
+    // A results file may hold any REAL in its duration column; no value may overflow the conversion.
+    const double huge[] = {1e300, -1e300, 1e15, -1e15};
+    for (double days : huge) {
+        const qint64 ms = zeq::TimeDisplay::daysToMilliseconds(days);
+        EXPECT_EQ(ms < 0, days < 0) << days;
+        EXPECT_FALSE(zeq::TimeDisplay::formatDuration(ms).startsWith(QLatin1Char('-'))) << days;
+    }
+    EXPECT_EQ(zeq::TimeDisplay::formatDuration(std::numeric_limits<qint64>::min()),
+              zeq::TimeDisplay::formatDuration(std::numeric_limits<qint64>::max()));
 }
