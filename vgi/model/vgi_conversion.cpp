@@ -56,28 +56,39 @@ void WGSinitialize() {
     vgiConversion.pInitialize = true;
 }
 
-void JTSK2WGS(double& X, double& Y) {
-    if (!ready())
-        return;
+namespace {
+
+// The S-JTSK side of JTSK2WGS and JTSK2RAD: transforms (|X|, |Y|) into pWGS and pPolar.
+bool transformFromJtsk(double X, double Y) {
     VgiConversionState& s = vgiConversion;
     s.pJTSK->SetXYZ(std::fabs(X), std::fabs(Y), 0);
     s.pVysledok = s.prepocetJTSK->TransformaciaJTSK2WGS(*s.pJTSK, *s.pWGS, *s.pPolar);
+    return s.pVysledok;
+}
+
+// The result of WGS2JTSK and RAD2JTSK: absolute S-JTSK values when the point was converted.
+void takeJtskResult(double& X, double& Y) {
+    VgiConversionState& s = vgiConversion;
     if (s.pVysledok) {
-        X = std::fabs(s.pWGS->GetX());
-        Y = std::fabs(s.pWGS->GetY());
+        X = std::fabs(s.pJTSK->GetX());
+        Y = std::fabs(s.pJTSK->GetY());
     }
 }
 
-void JTSK2RAD(double& X, double& Y) {
-    if (!ready())
+} // namespace
+
+void JTSK2WGS(double& X, double& Y) {
+    if (!ready() || !transformFromJtsk(X, Y))
         return;
-    VgiConversionState& s = vgiConversion;
-    s.pJTSK->SetXYZ(std::fabs(X), std::fabs(Y), 0);
-    s.pVysledok = s.prepocetJTSK->TransformaciaJTSK2WGS(*s.pJTSK, *s.pWGS, *s.pPolar);
-    if (s.pVysledok) {
-        X = std::fabs(s.pPolar->GetUpDownAngleInDegrees());
-        Y = std::fabs(s.pPolar->GetLeftRightAngleInDegrees());
-    }
+    X = std::fabs(vgiConversion.pWGS->GetX());
+    Y = std::fabs(vgiConversion.pWGS->GetY());
+}
+
+void JTSK2RAD(double& X, double& Y) {
+    if (!ready() || !transformFromJtsk(X, Y))
+        return;
+    X = std::fabs(vgiConversion.pPolar->GetUpDownAngleInDegrees());
+    Y = std::fabs(vgiConversion.pPolar->GetLeftRightAngleInDegrees());
 }
 
 void WGS2JTSK(double& X, double& Y) {
@@ -86,10 +97,7 @@ void WGS2JTSK(double& X, double& Y) {
     VgiConversionState& s = vgiConversion;
     s.pWGS->SetXYZ(X, Y, 0);
     s.pVysledok = s.prepocetJTSK->TransformaciaWGS2JTSK(*s.pWGS, *s.pJTSK);
-    if (s.pVysledok) {
-        X = std::fabs(s.pJTSK->GetX());
-        Y = std::fabs(s.pJTSK->GetY());
-    }
+    takeJtskResult(X, Y);
 }
 
 void RAD2JTSK(double& X, double& Y) {
@@ -101,8 +109,5 @@ void RAD2JTSK(double& X, double& Y) {
     else
         s.pPolar->SetAngles(SMS2Radian(X), SMS2Radian(Y), 0);
     s.pVysledok = s.prepocetJTSK->TransformaciaWGS2JTSK(*s.pPolar, *s.pJTSK);
-    if (s.pVysledok) {
-        X = std::fabs(s.pJTSK->GetX());
-        Y = std::fabs(s.pJTSK->GetY());
-    }
+    takeJtskResult(X, Y);
 }
