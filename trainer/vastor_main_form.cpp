@@ -10,6 +10,7 @@
 #include "platform/widgets/page_control.h"
 #include "platform/widgets/tile_bar.h"
 #include "platform/widgets/time_display.h"
+#include "platform/widgets/wait_cursor.h"
 #include "trainer/desktop_launcher.h"
 #include "trainer/random_stir.h"
 #include "trainer/vastor_data_main.h"
@@ -43,12 +44,6 @@ namespace {
 
 const QColor kBlue(128, 128, 192);
 const QColor kOrange(210, 127, 31);
-
-// The hourglass cursor for one handler, restored also when it throws.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // SQL's TRIM: blanks only.
 QString trimBlanks(const QString& s) {

@@ -12,6 +12,7 @@
 #include "platform/widgets/page_control.h"
 #include "platform/widgets/tile_bar.h"
 #include "platform/widgets/time_display.h"
+#include "platform/widgets/wait_cursor.h"
 #include "trainer/random_stir.h"
 #include "trainer/subform_docking.h"
 #include "trainer/vastor_data_main.h"
@@ -31,15 +32,6 @@ namespace zeq {
 TFormVastorTesty* FormVastorTesty = nullptr;
 
 namespace {
-
-// The hourglass for one handler, restored also after a failure.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 double now(const TDataModuleVastorixMain& dm) {
     return dayNumberFromDateTime(dm.clock().now());

@@ -1,8 +1,8 @@
 #include "data_module_fixture.h"
 
+#include "tests/support/sqlite_cli.h"
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <stdexcept>
 
 InstallRoot::InstallRoot() {
@@ -10,23 +10,11 @@ InstallRoot::InstallRoot() {
         throw std::runtime_error("no temporary folder");
     QDir().mkpath(programFolder());
     QDir().mkpath(root() + QStringLiteral("data"));
-    QFile schema(QStringLiteral(ZEQ_SOURCE_DIR "/data/sql/results-schema.sql"));
-    if (!schema.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read results-schema.sql");
-    sqlite(QString::fromUtf8(schema.readAll()));
+    createResultsSchema(resultsFile());
 }
 
 QString InstallRoot::sqlite(const QString& sql) const {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), resultsFile()});
-    if (!p.waitForStarted())
-        throw std::runtime_error("cannot start sqlite3");
-    p.write(sql.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(30000);
-    if (p.exitCode() != 0)
-        throw std::runtime_error(p.readAllStandardError().toStdString());
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return sqliteCli(resultsFile(), sql);
 }
 
 void InstallRoot::writeConnectionSettings(const MariaDbEnv& env, const QString& password) const {

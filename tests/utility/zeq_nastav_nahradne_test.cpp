@@ -1,12 +1,12 @@
 // zeqNastavNahradneFD on a real SQLite table: defaults by name and type, only empty fields, the
 // row posted and read back with sqlite3, and the failure message through the message window.
 #include "platform/dataset/dataset.h"
+#include "tests/support/sqlite_cli.h"
 #include "utility/zeq_utility_common.h"
 #include "utility/zeq_utility_database.h"
 #include "utility/zeq_utility_message.h"
 
 #include <QDateTime>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -16,13 +16,7 @@ using namespace zeq;
 namespace {
 
 QString sqlite(const QString& file, const QString& sql) {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
-    p.waitForStarted();
-    p.write(sql.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return sqliteCli(file, sql);
 }
 
 class Defaults : public ::testing::Test {

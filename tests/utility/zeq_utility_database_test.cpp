@@ -1,8 +1,8 @@
 // zeqRecordCount and zeqCommitUpdates on a real SQLite results file; sqlite3 is the oracle.
 #include "platform/dataset/dataset.h"
+#include "tests/support/sqlite_cli.h"
 #include "utility/zeq_utility_database.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -11,13 +11,7 @@ using namespace zeq;
 namespace {
 
 QString sqlite(const QString& file, const QString& sql) {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
-    p.waitForStarted();
-    p.write(sql.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return sqliteCli(file, sql);
 }
 
 class RecordCount : public ::testing::Test {

@@ -4,8 +4,8 @@
 #include "platform/widgets/data_field.h"
 #include "platform/widgets/data_navigator.h"
 #include "platform/widgets/dataset_navigation.h"
+#include "tests/support/sqlite_cli.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -25,15 +25,7 @@ protected:
         dataset.setSql({QStringLiteral("SELECT * FROM t ORDER BY ID")});
         dataset.setUpdateTable(QStringLiteral("t"), {QStringLiteral("ID")});
     }
-    QString sqlite(const QString& sql) const {
-        QProcess p;
-        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), file});
-        p.waitForStarted();
-        p.write(sql.toUtf8());
-        p.closeWriteChannel();
-        p.waitForFinished();
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
+    QString sqlite(const QString& sql) const { return sqliteCli(file, sql); }
 
     QTemporaryDir dir;
     QString file;
