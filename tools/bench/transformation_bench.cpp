@@ -178,12 +178,13 @@ void printAccuracy(const char* dumpPath) {
                 sum[1] / count);
 }
 
-void BM_Ours_JTSK2WGS(benchmark::State& state) {
-    const Data& d = data();
+// Converts every point with one of our entry points, in place of a copy.
+void runOurs(benchmark::State& state, const std::vector<double>& xs, const std::vector<double>& ys,
+             void (*convert)(double&, double&)) {
     for (auto _ : state) {
         for (size_t k = 0; k < pointCount; ++k) {
-            double x = d.e[k], y = d.n[k];
-            JTSK2RAD(x, y);
+            double x = xs[k], y = ys[k];
+            convert(x, y);
             benchmark::DoNotOptimize(x);
             benchmark::DoNotOptimize(y);
         }
@@ -191,38 +192,9 @@ void BM_Ours_JTSK2WGS(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * pointCount);
 }
 
-void BM_Proj_JTSK2WGS(benchmark::State& state) {
-    const Data& d = data();
-    if (!d.hasProj) {
-        state.SkipWithError("PROJ not found");
-        return;
-    }
-    std::vector<double> x, y;
-    for (auto _ : state) {
-        state.PauseTiming();
-        x = d.e;
-        y = d.n;
-        state.ResumeTiming();
-        d.proj.trans(1, x, y);
-        benchmark::DoNotOptimize(x.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * pointCount);
-}
-
-void BM_Ours_WGS2JTSK(benchmark::State& state) {
-    const Data& d = data();
-    for (auto _ : state) {
-        for (size_t k = 0; k < pointCount; ++k) {
-            double x = d.packedLat[k], y = d.packedLon[k];
-            RAD2JTSK(x, y);
-            benchmark::DoNotOptimize(x);
-            benchmark::DoNotOptimize(y);
-        }
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * pointCount);
-}
-
-void BM_Proj_WGS2JTSK(benchmark::State& state) {
+// Converts the same points with PROJ in one proj_trans_generic call; the copy is not timed.
+void runProj(benchmark::State& state, int direction, const std::vector<double>& xs,
+             const std::vector<double>& ys, double scale = 1) {
     const Data& d = data();
     if (!d.hasProj) {
         state.SkipWithError("PROJ not found");
@@ -232,45 +204,34 @@ void BM_Proj_WGS2JTSK(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         for (size_t k = 0; k < pointCount; ++k) {
-            x[k] = d.lon[k] * degree;
-            y[k] = d.lat[k] * degree;
+            x[k] = xs[k] * scale;
+            y[k] = ys[k] * scale;
         }
         state.ResumeTiming();
-        d.proj.trans(-1, x, y);
+        d.proj.trans(direction, x, y);
         benchmark::DoNotOptimize(x.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * pointCount);
 }
 
+void BM_Ours_JTSK2WGS(benchmark::State& state) {
+    runOurs(state, data().e, data().n, JTSK2RAD);
+}
+void BM_Proj_JTSK2WGS(benchmark::State& state) {
+    runProj(state, 1, data().e, data().n);
+}
+void BM_Ours_WGS2JTSK(benchmark::State& state) {
+    runOurs(state, data().packedLat, data().packedLon, RAD2JTSK);
+}
+void BM_Proj_WGS2JTSK(benchmark::State& state) {
+    runProj(state, -1, data().lon, data().lat, degree);
+}
 // Consecutive points 1 m apart mostly stay in the kept triangle.
 void BM_Ours_JTSK2WGS_Polyline(benchmark::State& state) {
-    const Data& d = data();
-    for (auto _ : state) {
-        for (size_t k = 0; k < pointCount; ++k) {
-            double x = d.lineE[k], y = d.lineN[k];
-            JTSK2RAD(x, y);
-            benchmark::DoNotOptimize(x);
-        }
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * pointCount);
+    runOurs(state, data().lineE, data().lineN, JTSK2RAD);
 }
-
 void BM_Proj_JTSK2WGS_Polyline(benchmark::State& state) {
-    const Data& d = data();
-    if (!d.hasProj) {
-        state.SkipWithError("PROJ not found");
-        return;
-    }
-    std::vector<double> x, y;
-    for (auto _ : state) {
-        state.PauseTiming();
-        x = d.lineE;
-        y = d.lineN;
-        state.ResumeTiming();
-        d.proj.trans(1, x, y);
-        benchmark::DoNotOptimize(x.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * pointCount);
+    runProj(state, 1, data().lineE, data().lineN);
 }
 
 BENCHMARK(BM_Ours_JTSK2WGS)->Unit(benchmark::kMillisecond)->Iterations(3);
