@@ -1,16 +1,50 @@
 # Helpers shared by every folder: one library per folder, one GoogleTest binary per library.
 include(GoogleTest)
 
-# Keep only the dependencies that are targets already (or plain library names), so that a folder
-# can name a sibling that has not been written yet.
+# Check that every project library named as a dependency is defined already: a folder must come
+# after the folders it uses (ZEQ_FOLDERS in the top-level CMakeLists.txt), and a misspelt or missing
+# library fails the configure step instead of being dropped from the link.
 function(zeq_filter_deps out)
     set(result)
     foreach(dep IN LISTS ARGN)
-        if(TARGET ${dep} OR NOT dep MATCHES "^zeq_")
-            list(APPEND result ${dep})
+        if(dep MATCHES "^zeq_" AND NOT TARGET ${dep})
+            message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: dependency ${dep} is not a library defined "
+                "before this folder (check its name and the order of ZEQ_FOLDERS)")
         endif()
+        list(APPEND result ${dep})
     endforeach()
     set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Fails the configure step when the project's libraries depend on each other in a cycle; static
+# libraries would still link, so the cycle would otherwise go unnoticed.
+function(zeq_check_no_cycles)
+    get_property(libs GLOBAL PROPERTY ZEQ_LIBRARIES)
+    foreach(lib IN LISTS libs)
+        set(stack ${lib})
+        set(seen)
+        while(stack)
+            list(POP_BACK stack cur)
+            get_target_property(type ${cur} TYPE)
+            if(type STREQUAL "INTERFACE_LIBRARY")
+                get_target_property(deps ${cur} INTERFACE_LINK_LIBRARIES)
+            else()
+                get_target_property(deps ${cur} LINK_LIBRARIES)
+            endif()
+            foreach(dep IN LISTS deps)
+                if(NOT dep MATCHES "^zeq_" OR NOT TARGET ${dep})
+                    continue()
+                endif()
+                if(dep STREQUAL lib)
+                    message(FATAL_ERROR "library cycle: ${lib} depends on itself through ${cur}")
+                endif()
+                if(NOT dep IN_LIST seen)
+                    list(APPEND seen ${dep})
+                    list(APPEND stack ${dep})
+                endif()
+            endforeach()
+        endwhile()
+    endforeach()
 endfunction()
 
 # zeq_library(<name> [DEPS ...]): every .cpp/.h under the calling folder (not its subfolders that
@@ -33,12 +67,14 @@ function(zeq_library name)
     zeq_filter_deps(deps ${ARG_DEPS})
     if(has_cpp)
         add_library(${name} STATIC ${sources})
+        set_property(GLOBAL APPEND PROPERTY ZEQ_LIBRARIES ${name})
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
         target_link_libraries(${name} PUBLIC ${deps})
         target_compile_definitions(${name} PUBLIC ZEQ_VERSION="${PROJECT_VERSION}"
             ZEQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     else()
         add_library(${name} INTERFACE)
+        set_property(GLOBAL APPEND PROPERTY ZEQ_LIBRARIES ${name})
         target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} INTERFACE ${deps})
     endif()

@@ -1,6 +1,5 @@
 #include "giskit/gis_kit.h"
 
-#include "giskit/formats/gis_layer_shp.h"
 #include "giskit/gis_registry.h"
 
 namespace giskit {
@@ -9,15 +8,7 @@ namespace {
 int startCount = 0;
 }
 
-void moduleStart() {
-    if (startCount++ > 0)
-        return;
-    RegisterLayer(
-        QStringLiteral("ESRI-SHP"), QStringLiteral("ESRI Shapefile"),
-        [] { return std::make_unique<TGIS_LayerSHP>(); }, QStringLiteral(".SHP"),
-        TGIS_RegisteredLayerType::Vector, TGIS_RegisteredFormatType::Local,
-        TGIS_OperationRead | TGIS_OperationWrite | TGIS_OperationCreate | TGIS_OperationMerge, true);
-}
+void moduleStart() { ++startCount; }
 
 void moduleEnd() {
     if (startCount == 0 || --startCount > 0)

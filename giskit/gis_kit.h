@@ -1,6 +1,7 @@
 #pragma once
-// Start and end of the GIS kit module: registers the kit's own layer classes (.SHP) and removes
-// every registration at the end. Hosts call moduleStart before other modules register theirs.
+// Start and end of the GIS kit module. The kit registers no format of its own: the format library
+// (giskit/formats) and the VGI layer register theirs after this start; the end removes every
+// registration.
 namespace giskit {
 void moduleStart();
 void moduleEnd();

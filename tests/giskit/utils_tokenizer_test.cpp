@@ -1,4 +1,5 @@
 // Number texts, file names, value conversions, the tokenizer and the layer registry.
+#include "giskit/formats/gis_formats_module.h"
 #include "giskit/formats/gis_layer_shp.h"
 #include "giskit/gis_kit.h"
 #include "giskit/gis_registry.h"
@@ -83,6 +84,7 @@ class LayerAbc : public TGIS_LayerVector {};
 
 TEST(Registry, PicksTheClassByExtensionWithoutRegardToCase) {
     giskit::moduleStart();
+    giskit::formats::moduleStart();
     RegisterLayer(
         QStringLiteral("TEST-ABC"), QStringLiteral("test"), [] { return std::make_unique<LayerAbc>(); },
         QStringLiteral(".ABC"), TGIS_RegisteredLayerType::Vector, TGIS_RegisteredFormatType::Local,
@@ -96,6 +98,7 @@ TEST(Registry, PicksTheClassByExtensionWithoutRegardToCase) {
     EXPECT_NE(dynamic_cast<TGIS_LayerSHP*>(GisCreateLayer(QStringLiteral("a.shp")).get()), nullptr);
     EXPECT_EQ(GisCreateLayer(QStringLiteral("a.xyz")), nullptr);
     EXPECT_EQ(GisCreateLayer(QStringLiteral("abc")), nullptr);
+    giskit::formats::moduleEnd();
     giskit::moduleEnd();
     EXPECT_EQ(GisCreateLayer(QStringLiteral("a.shp")), nullptr);
 }
