@@ -185,3 +185,27 @@ TEST(VgiLayerOpen, MissingFileRaisesTheReadError) {
 }
 
 } // namespace
+
+// A layer made by the registry reads "CodePage" from <path>.ini when it is opened, and its file is
+// decoded in that code page (the bytes made by iconv).
+TEST(VgiLayerOpen, ConfigurationCodePageDecodesTheFile) {
+    const QString text = QStringLiteral("&* Žltý kôň úpel ďábelské ódy č š ľ ť");
+    const QByteArray cp852 = iconvConvert(text.toUtf8(), QStringLiteral("UTF-8"), QStringLiteral("CP852"));
+    ASSERT_NE(cp852, text.toUtf8());
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("a.vkm"), cp852 + "\r\n&K\r\n");
+    writeFile(dir, QStringLiteral("a.vkm.ini"), "[Layer]\r\nCodePage=852\r\n");
+
+    std::unique_ptr<TGIS_Layer> layer = GisCreateLayer(path);
+    ASSERT_NE(layer, nullptr);
+    layer->Open();
+    EXPECT_EQ(layer->CodePage(), 852);
+    EXPECT_EQ(layer->OutCodePage(), 852);
+    EXPECT_EQ(layer->FileInfo, TGIS_LayerVGI::fileInfoText);
+
+    VgiLayerProbe probe; // made first, given its path afterwards, as the registry does
+    probe.setPath(path);
+    probe.Open();
+    probe.openVgiFile();
+    EXPECT_EQ(probe.vgiReadLine(), text);
+}
