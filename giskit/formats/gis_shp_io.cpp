@@ -56,8 +56,12 @@ SAOffset hookWrite(void* p, SAOffset size, SAOffset nmemb, SAFile file) {
     return n;
 }
 
+// A seek writes out the buffer first: its failure is a failed write.
 SAOffset hookSeek(SAFile file, SAOffset offset, int whence) {
-    return SAOffset(std::fseek(reinterpret_cast<FILE*>(file), long(offset), whence));
+    const int r = std::fseek(reinterpret_cast<FILE*>(file), long(offset), whence);
+    if (r != 0)
+        fail(file, errno);
+    return SAOffset(r);
 }
 
 SAOffset hookTell(SAFile file) {

@@ -1,7 +1,7 @@
 #pragma once
 // Checked file access for shapelib. Its default file hooks ignore a failed flush or close, so bytes
 // that a full disk refuses when the stdio buffer is written out go unnoticed. A write check hands
-// shapelib hooks that note the first failed write, flush or close (path and system error) and
+// shapelib hooks that note the first failed write, seek, flush or close (path and system error) and
 // raises the kit's file-write error for it; one check at a time per thread.
 #include <QString>
 #include <shapefil.h>

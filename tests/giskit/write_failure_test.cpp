@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -105,6 +107,42 @@ TEST_P(ShpFullDisk, ExportFailsAndLeavesTheOldTargetByteIdentical) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Companions, ShpFullDisk, testing::Values("shp", "shx", "dbf"));
+
+// The headers fit under a file-size limit and the records do not: the refusal comes only when the
+// buffers go out at the close, which the export must see before it puts the files in place.
+TEST(ShpWriteLimit, ARefusalAtTheCloseFailsTheExport) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.shp"));
+    TGIS_LayerVector src;
+    fillMixed(src);
+    TGIS_LayerSHP shp;
+    shp.setPath(path);
+    shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    const QByteArray oldDbf = readAll(dir.filePath(QStringLiteral("a.dbf")));
+    ASSERT_GT(oldDbf.size(), 1000);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QString message;
+    try {
+        TGIS_LayerSHP again;
+        again.setPath(path);
+        again.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    } catch (const EGIS_Exception& e) {
+        message = e.text();
+        EXPECT_EQ(e.messageTemplate(), GIS_RS_ERR_FILEWRITE);
+        EXPECT_EQ(e.path(), dir.filePath(QStringLiteral("a~tmp.dbf")));
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(message.contains(QStringLiteral("File too large"))) << message.toStdString();
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("a.dbf"))), oldDbf);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a~tmp.dbf"))));
+}
 
 TEST(ShpExportReport, ShapesOfOtherTypesAreCountedAndTheFileHoldsTheRest) {
     if (runProcess(QStringLiteral("ogrinfo"), {QStringLiteral("--version")}).exitCode != 0)
