@@ -65,7 +65,10 @@ static void writeLayerIni(const QString& layerPath, const QByteArray& text) {
 TEST(LayerOptions, ConfigurationFileBesideTheLayer) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.shp"));
-    writeLayerIni(path, "[Layer]\r\nCodePage=852\r\nCaption=parcely\r\n");
+    QFile ini(path + QStringLiteral(".ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Layer]\r\nCodePage=852\r\nCaption=parcely\r\n");
+    ini.close();
     TGIS_LayerVector layer;
     layer.setPath(path);
     layer.UseConfig = true;
