@@ -465,13 +465,16 @@ TEST_F(KmlLayer, FailedExportKeepsOldFile) {
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a.~kml"))));
     }
 
-    // Straight onto the full device the export fails too.
+    // Straight onto the full device the export fails too. The target is a link to the device, so
+    // that a faulty export can only replace the link, never the device itself.
+    const QString device = dir.filePath(QStringLiteral("full.kml"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), device));
     TGIS_LayerKML kml;
-    kml.setPath(QStringLiteral("/dev/full"));
+    kml.setPath(device);
     EXPECT_THROW(kml.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false),
                  EGIS_Exception);
-    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/full")).exists());
-    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/full~tmp")));
+    EXPECT_EQ(QFileInfo(device).symLinkTarget(), QStringLiteral("/dev/full"));
+    EXPECT_FALSE(QFileInfo::exists(device + QStringLiteral("~tmp")));
 
     // A successful export keeps the old file as the backup.
     TGIS_LayerKML good;
