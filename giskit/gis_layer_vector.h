@@ -22,6 +22,9 @@ struct TGIS_ImportReport {
     int64_t SkippedFilter = 0;
     // Characters of texts and field names that the target's code page cannot encode ("?" instead).
     qsizetype UnencodableChars = 0;
+    // Points that the coordinate conversion asked for could not convert (outside the
+    // transformation grid); they were written with their own values.
+    int64_t UnconvertedPoints = 0;
     // A busy event asked to stop.
     bool Stopped = false;
 

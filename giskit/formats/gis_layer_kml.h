@@ -46,14 +46,9 @@ public:
     int32_t WGSkonverzia() const { return FWGSkonverzia; }
     void setWGSkonverzia(int32_t v) { FWGSkonverzia = v; }
 
-    // Points of the last export that the selected conversion could not convert (outside the
-    // transformation grid); they were written with their own values.
-    int64_t UnconvertedPoints = 0;
-    // Placemarks written by the last export.
-    int64_t WrittenShapes = 0;
-
     // The KML export: writes the matching shapes of _layer (see TGIS_LayerVector) into this layer's
-    // file; the layer then holds what the file holds.
+    // file; the layer then holds what the file holds. ImportReport counts the placemarks and the
+    // points the conversion could not convert.
     void ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
                        const QString& _scope, const TGIS_Shape* _shape, const QString& _de9im,
                        bool _truncated) override;
@@ -64,7 +59,8 @@ public:
                TGIS_DimensionType _dim = TGIS_DimensionType::XYZ) override;
 
     // The text of one point inside a "coordinates" element: converted by KonverziaWGS, empty when
-    // the converted X or Y is 0, else "X,Y,Z" (M in place of Z when ZCoordinate is not 0).
+    // the converted X or Y is 0, else "X,Y,Z" (M in place of Z when ZCoordinate is not 0). A point
+    // the conversion could not convert counts in ImportReport.UnconvertedPoints.
     QString pointToString(const TGIS_Point3D& point);
     // The "name" and "description" elements of a placemark for shp, and the optional LookAt,
     // extrude, tessellate and altitudeMode elements.

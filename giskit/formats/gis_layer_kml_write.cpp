@@ -108,7 +108,7 @@ void TGIS_LayerKML::KonverziaWGS(TGIS_Point3D& point) {
     double a = point.X;
     double b = point.Y;
     if (::KonverziaWGS(FWGSkonverzia, a, b) == TWGSvysledok::Unconverted)
-        ++UnconvertedPoints;
+        ++ImportReport.UnconvertedPoints;
     // Codes 1 and 2 give longitude first as KML orders it; 3 and 4 give the kit's negative S-JTSK.
     switch (wgsKonverziaOf(FWGSkonverzia)) {
     case TWGSkonverzia::JTSK2WGS:
@@ -183,7 +183,9 @@ void TGIS_LayerKML::writeData(QXmlStreamWriter& xml, const TGIS_Shape& shp) {
     if (LookAt) {
         const TGIS_Extent e = shp.Extent();
         TGIS_Point3D centre{(e.XMin + e.XMax) / 2, (e.YMin + e.YMax) / 2, 0, 0};
+        const int64_t counted = ImportReport.UnconvertedPoints; // the view is no point of the data
         KonverziaWGS(centre);
+        ImportReport.UnconvertedPoints = counted;
         xml.writeStartElement(QStringLiteral("LookAt"));
         xml.writeTextElement(QStringLiteral("longitude"), DotFloatToStr(centre.X));
         xml.writeTextElement(QStringLiteral("latitude"), DotFloatToStr(centre.Y));
@@ -375,9 +377,10 @@ void TGIS_LayerKML::writeDocument(QXmlStreamWriter& xml, TGIS_LayerVector& sourc
         writeGeometry(xml, *items[i].second.shape);
         xml.writeEndElement();
         lineBreak(xml);
-        ++WrittenShapes;
+        ++ImportReport.Imported;
         if (counter % 100 == 1 && RaiseBusyEvent(this, src.Uid(), lastUid)) {
             stopped = true;
+            ImportReport.Stopped = true;
             return;
         }
         ++counter;
@@ -410,8 +413,7 @@ void TGIS_LayerKML::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
 
     if (!self)
         ImportStructure(*_layer);
-    UnconvertedPoints = 0;
-    WrittenShapes = 0;
+    ImportReport = {};
 
     const TGIS_Extent work = GisCommonExtent(_layer->Extent(), _extent);
     const QString oldScope = _layer->Scope;

@@ -151,7 +151,7 @@ TEST_F(KmlLayer, PointToString) {
         kml.setWGSkonverzia(c.code);
         kml.ZCoordinate = c.zCoordinate;
         EXPECT_EQ(kml.pointToString(c.point), c.expected);
-        EXPECT_EQ(kml.UnconvertedPoints, c.unconverted);
+        EXPECT_EQ(kml.ImportReport.UnconvertedPoints, c.unconverted);
     }
 }
 
@@ -299,7 +299,7 @@ TEST_F(KmlLayer, ReadBackByGdal) {
     TGIS_LayerKML kml;
     kml.setWGSkonverzia(2);
     exportKml(kml, src, dir.filePath(QStringLiteral("parcely.kml")));
-    EXPECT_EQ(kml.UnconvertedPoints, 0);
+    EXPECT_EQ(kml.ImportReport.UnconvertedPoints, 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("parcely.kml")});
 
     EXPECT_EQ(ogrDump(kml.Path()), (QStringList{
@@ -396,7 +396,7 @@ TEST_F(KmlLayer, DecimalDegreesAgreeWithProj) {
     TGIS_LayerKML kml;
     kml.setWGSkonverzia(2);
     exportKml(kml, src, dir.filePath(QStringLiteral("body.kml")));
-    EXPECT_EQ(kml.UnconvertedPoints, 0);
+    EXPECT_EQ(kml.ImportReport.UnconvertedPoints, 0);
 
     QProcess proj;
     proj.start(QStringLiteral("cs2cs"), {"-f", "%.9f", "EPSG:5514", "EPSG:4326"});
