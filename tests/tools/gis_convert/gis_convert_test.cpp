@@ -206,7 +206,8 @@ for wkt, text, popis, owner in wkts:
 ds = None
 )PY";
 
-// Each placemark as GDAL reads the KML: name, geometry type, validity, inner rings, description.
+// Each placemark as GDAL reads the KML: name (None without one), geometry type, validity, inner
+// rings, description, and whether it lies in WGS-84 degrees over Slovakia (1 or 0).
 const char* const kKmlDump = R"PY(
 import sys
 from osgeo import ogr
