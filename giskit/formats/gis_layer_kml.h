@@ -5,6 +5,7 @@
 // S-JTSK/WGS-84 conversion that WGSkonverzia selects. An export writes a complete temporary file
 // ("a.kml~tmp") and only then puts it in place of the old file, which becomes the backup
 // ("a.~kml"); a failed export leaves the old file as it was.
+#include "giskit/formats/gis_export_options.h"
 #include "giskit/gis_layer_vector.h"
 
 #include <QString>
@@ -12,7 +13,7 @@
 
 class QXmlStreamWriter;
 
-class TGIS_LayerKML : public TGIS_LayerVector {
+class TGIS_LayerKML : public TGIS_LayerVector, public TGIS_FormatExportOptions {
 public:
     TGIS_LayerKML();
 
@@ -33,18 +34,9 @@ public:
     // ---- export options ----
     double FMinimalnaVymera = 0.5; // the layer's own option; nothing in the KML layer reads it
     int32_t FForceExportVyber = 0;
-    bool FExportAll = true;
-    bool FSortShapes = false;
-    int32_t FWGSkonverzia = 0;
 
     double MinimalnaVymera() const { return FMinimalnaVymera; }
     void setMinimalnaVymera(double v) { FMinimalnaVymera = v; }
-    bool ExportAll() const { return FExportAll; }
-    void setExportAll(bool v) { FExportAll = v; }
-    bool SortShapes() const { return FSortShapes; }
-    void setSortShapes(bool v) { FSortShapes = v; }
-    int32_t WGSkonverzia() const { return FWGSkonverzia; }
-    void setWGSkonverzia(int32_t v) { FWGSkonverzia = v; }
 
     // The KML export: writes the matching shapes of _layer (see TGIS_LayerVector) into this layer's
     // file; the layer then holds what the file holds. ImportReport counts the placemarks and the
@@ -71,8 +63,8 @@ protected:
 
 private:
     void KonverziaWGS(TGIS_Point3D& point);
-    void writeDocument(QXmlStreamWriter& xml, TGIS_LayerVector& source,
-                       const std::vector<std::pair<TGIS_Shape*, TGIS_PreparedShape>>& items, bool& stopped);
+    void writeDocument(QXmlStreamWriter& xml, TGIS_LayerVector& source, const ExportItems& items,
+                       bool& stopped);
     void writeGeometry(QXmlStreamWriter& xml, const TGIS_Shape& shp);
     void writeCoordinates(QXmlStreamWriter& xml, const std::vector<TGIS_Point3D>& points, bool ring);
     void readFile();

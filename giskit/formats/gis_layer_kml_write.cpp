@@ -318,8 +318,7 @@ void TGIS_LayerKML::writeGeometry(QXmlStreamWriter& xml, const TGIS_Shape& shp) 
     }
 }
 
-void TGIS_LayerKML::writeDocument(QXmlStreamWriter& xml, TGIS_LayerVector& source,
-                                  const std::vector<std::pair<TGIS_Shape*, TGIS_PreparedShape>>& items,
+void TGIS_LayerKML::writeDocument(QXmlStreamWriter& xml, TGIS_LayerVector& source, const ExportItems& items,
                                   bool& stopped) {
     xml.writeStartDocument();
     lineBreak(xml);
@@ -415,30 +414,17 @@ void TGIS_LayerKML::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
         ImportStructure(*_layer);
     ImportReport = {};
 
-    const TGIS_Extent work = GisCommonExtent(_layer->Extent(), _extent);
-    const QString oldScope = _layer->Scope;
-    _layer->Scope.clear();
-    std::vector<std::pair<TGIS_Shape*, TGIS_PreparedShape>> items;
+    const ExportItems items = exportItems(*_layer, _extent, _type, _scope, _shape, _de9im, _truncated);
     bool stopped = false;
     try {
-        for (TGIS_Shape* src : _layer->Loop(work, _scope, _shape, _de9im)) {
-            TGIS_PreparedShape p = src->PrepareExportShape(_extent, _truncated);
-            if (!p.shape || p.shape->IsDeleted())
-                continue;
-            if (_type != TGIS_ShapeType::Unknown && p.shape->ShapeType() != _type)
-                continue;
-            items.emplace_back(src, std::move(p));
-        }
         QXmlStreamWriter xml(out.device());
         writeDocument(xml, *_layer, items, stopped);
         if (xml.hasError())
             out.fail(out.writtenPath(), errno != 0 ? errno : EIO);
     } catch (...) {
-        _layer->Scope = oldScope;
         RaiseBusyEvent(this, -1, -1);
         throw; // the output file removes its temporary file
     }
-    _layer->Scope = oldScope;
     RaiseBusyEvent(this, -1, -1);
     if (stopped)
         return; // the old file stays; the temporary file goes with out
