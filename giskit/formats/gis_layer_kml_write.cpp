@@ -399,11 +399,7 @@ void TGIS_LayerKML::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
     if (FPath.isEmpty())
         throw EGIS_Exception(GIS_RS_ERR_LAYERSAVERROR, FPath);
     const bool self = _layer == this;
-    _layer->RaiseBusyPrepare(_layer, GisFormatText(GIS_RS_BUSY_SAVE, Name));
-    struct Release {
-        TGIS_LayerVector* layer;
-        ~Release() { layer->RaiseBusyRelease(layer); }
-    } release{_layer};
+    const TGIS_BusySave busy(*_layer, Name);
     RaiseBusyEvent(this, -1, -1);
 
     // The file must be writable before anything else happens.
