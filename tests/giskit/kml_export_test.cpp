@@ -482,3 +482,76 @@ TEST_F(KmlLayer, FailedExportKeepsOldFile) {
     EXPECT_EQ(readAll(dir.filePath(QStringLiteral("a.~kml"))), old);
     EXPECT_NE(readAll(target), old);
 }
+
+namespace {
+
+// The style and the optional elements of each placemark as GDAL reads them.
+const char* const kOgrStyles = R"PY(
+import sys
+from osgeo import ogr
+ds = ogr.Open(sys.argv[1])
+lyr = ds.GetLayer(0)
+table = ds.GetStyleTable()
+for f in lyr:
+    ref = f.GetStyleString() or ""
+    style = table.Find(ref[1:]) if ref.startswith("@") and table else ref
+    print("%s|%s|%s|%s|%s" % (f.GetField("Name"), style, f.GetField("altitudeMode"), f.GetField("tessellate"),
+          f.GetField("extrude")))
+)PY";
+
+} // namespace
+
+// One style per colour combination, each placemark pointing at its own; the optional elements
+// when the layer asks for them.
+TEST_F(KmlLayer, StylesAndOptionalElements) {
+    if (!haveOgr())
+        GTEST_SKIP() << "python3-gdal is not installed";
+    TGIS_LayerVector src;
+    src.AddField(QStringLiteral("name"), TGIS_FieldType::String, 40, 0);
+    TGIS_Shape* red = addShape(src, TGIS_ShapeType::Arc, {{{-400000, -1200000}, {-399900, -1199900}}});
+    red->Params().Line.Color = TGIS_Color::FromRGB(255, 0, 0);
+    red->Params().Line.Width = 3;
+    red->SetField(QStringLiteral("name"), TGIS_Variant(QStringLiteral("red")));
+    TGIS_Shape* green = addShape(src, TGIS_ShapeType::Polygon,
+                                 {{{-400000, -1200000}, {-399900, -1200000}, {-399900, -1199900}}});
+    green->Params().Area.Color = TGIS_Color::FromRGB(0, 128, 0);
+    green->Params().Area.OutlineColor = TGIS_Color::FromRGB(0, 0, 255);
+    green->SetField(QStringLiteral("name"), TGIS_Variant(QStringLiteral("green")));
+    TGIS_Shape* red2 = addShape(src, TGIS_ShapeType::Arc, {{{-399000, -1200000}, {-398900, -1199900}}});
+    red2->Params().Line.Color = TGIS_Color::FromRGB(255, 0, 0);
+    red2->Params().Line.Width = 3;
+    red2->SetField(QStringLiteral("name"), TGIS_Variant(QStringLiteral("red again")));
+
+    struct Case {
+        const char* what;
+        bool options;
+        QStringList expected;
+    } const cases[] = {
+        {"plain",
+         false,
+         {"red|PEN(c:#FF0000FF,w:3.000000px);BRUSH(fc:#FFFFFFFF);SYMBOL(c:#000000FF)|None|-1|0",
+          "green|PEN(c:#0000FFFF,w:1.000000px);BRUSH(fc:#008000FF);SYMBOL(c:#000000FF)|None|-1|0",
+          "red again|PEN(c:#FF0000FF,w:3.000000px);BRUSH(fc:#FFFFFFFF);SYMBOL(c:#000000FF)|None|-1|0"}},
+        {"optional elements",
+         true,
+         {"red|PEN(c:#FF0000FF,w:3.000000px);BRUSH(fc:#FFFFFFFF);SYMBOL(c:#000000FF)|absolute|1|1",
+          "green|PEN(c:#0000FFFF,w:1.000000px);BRUSH(fc:#008000FF);SYMBOL(c:#000000FF)|absolute|1|1",
+          "red again|PEN(c:#FF0000FF,w:3.000000px);BRUSH(fc:#FFFFFFFF);SYMBOL(c:#000000FF)|absolute|1|1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        TGIS_LayerKML kml;
+        kml.setWGSkonverzia(2);
+        kml.Extrude = kml.Tessellate = kml.LookAt = c.options;
+        kml.AltitudeMode = c.options ? QStringLiteral("absolute") : QString();
+        exportKml(kml, src, dir.filePath(QStringLiteral("styly.kml")));
+        const QByteArray text = readAll(kml.Path());
+        EXPECT_EQ(text.count("<Style id="), 2);
+        EXPECT_EQ(text.count("<LookAt>"), c.options ? 3 : 0);
+        const ProcessResult r = runPython(QString::fromLatin1(kOgrStyles), {kml.Path()});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.split('\n', Qt::SkipEmptyParts).join('\n').toStdString(),
+                  c.expected.join('\n').toStdString());
+    }
+}
