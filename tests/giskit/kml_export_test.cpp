@@ -437,6 +437,7 @@ TEST_F(KmlLayer, FailedExportKeepsOldFile) {
     struct Case {
         const char* what;
         std::function<QString()> prepare; // the export's target
+        bool stop = false;                // a busy event asks to stop
     } const cases[] = {
         // The temporary name leads onto a full disk.
         {"full disk",
@@ -450,6 +451,7 @@ TEST_F(KmlLayer, FailedExportKeepsOldFile) {
              QDir(dir.path()).mkpath(QStringLiteral("d.kml"));
              return dir.filePath(QStringLiteral("d.kml"));
          }},
+        {"stopped", [&] { return target; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -457,8 +459,14 @@ TEST_F(KmlLayer, FailedExportKeepsOldFile) {
         const QString path = c.prepare();
         TGIS_LayerKML kml;
         kml.setPath(path);
-        EXPECT_THROW(kml.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false),
-                     EGIS_Exception);
+        if (c.stop) {
+            kml.BusyEvent = [](TGIS_Layer*, int64_t pos, int64_t, bool& abort) { abort = pos >= 0; };
+            kml.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+            EXPECT_TRUE(kml.ImportReport.Stopped);
+        } else {
+            EXPECT_THROW(kml.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false),
+                         EGIS_Exception);
+        }
         EXPECT_EQ(readAll(target), old);
         EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("~tmp")));
         EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("~tmp")));
