@@ -11,6 +11,7 @@
 #include <QString>
 #include <cstdint>
 
+class QIODevice;
 class QXmlStreamWriter;
 
 class TGIS_LayerKML : public TGIS_LayerVector, public TGIS_FormatExportOptions {
@@ -57,6 +58,11 @@ public:
     // The "name" and "description" elements of a placemark for shp, and the optional LookAt,
     // extrude, tessellate and altitudeMode elements.
     void writeData(QXmlStreamWriter& xml, const TGIS_Shape& shp);
+
+    // Adds the placemarks of a KML document read from device (its name and description in the
+    // fields "name" and "description"); a malformed document raises EGIS_Exception naming the
+    // layer's path and the line, and adds nothing.
+    void readKml(QIODevice& device);
 
 protected:
     void setUp() override;

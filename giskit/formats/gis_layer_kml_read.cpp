@@ -40,7 +40,11 @@ void TGIS_LayerKML::readFile() {
     QFile file(FPath);
     if (!file.open(QIODevice::ReadOnly))
         throw EGIS_Exception(GIS_RS_ERR_FILEREAD, FPath);
-    QXmlStreamReader xml(&file);
+    readKml(file);
+}
+
+void TGIS_LayerKML::readKml(QIODevice& device) {
+    QXmlStreamReader xml(&device);
 
     const auto bad = [&](const QString& why) {
         return EGIS_Exception(GIS_RS_ERR_FILEREAD + QStringLiteral(", riadok %d: ") +
