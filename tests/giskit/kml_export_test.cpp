@@ -312,6 +312,16 @@ TEST_F(KmlLayer, ReadBackByGdal) {
                                        "FEAT|bod|POINT|valid|0|0",
                                        "DESC|",
                                    }));
+
+    // The command-line reader shows the same.
+    if (haveTool(QStringLiteral("ogrinfo"))) {
+        const ProcessResult info = runProcess(QStringLiteral("ogrinfo"), {"-ro", "-al", kml.Path()});
+        ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+        for (const char* line :
+             {"Feature Count: 4", "Name (String) = a & b < c", "POPIS=a]]>b<BR>", "Name (String) = dve časti",
+              "MULTIPOLYGON Z (((19.", "MULTILINESTRING Z ((19.", "POINT Z (19.3591"})
+            EXPECT_TRUE(info.out.contains(QString::fromUtf8(line))) << line;
+    }
 }
 
 // The written file reopens as a layer: the KML layer after its export holds what the file holds.
