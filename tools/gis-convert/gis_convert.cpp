@@ -389,9 +389,8 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
     ExportOptions exportOptions = o.exportOptions;
     if (format->options && !exportOptions.wgsKonverzia && format->defaultWgsKonverzia) {
         exportOptions.wgsKonverzia = format->defaultWgsKonverzia;
-        err << "gis-convert: coordinates converted by --wgs "
-            << wgsKonverziaText(*format->defaultWgsKonverzia) << " (the default for "
-            << format->extension.mid(1) << " output)\n";
+        err << "gis-convert: " << format->extension.mid(1) << " output: coordinates converted by --wgs "
+            << wgsKonverziaText(*format->defaultWgsKonverzia) << ", the default; --wgs 0 keeps them\n";
     }
     if (QFileInfo(input).absoluteFilePath() == QFileInfo(output).absoluteFilePath())
         throw Failure{ExitUsage, QStringLiteral("INPUT and OUTPUT are the same file")};

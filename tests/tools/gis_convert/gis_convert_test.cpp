@@ -256,7 +256,8 @@ TEST(GisConvert, ParcelsToKml) {
     } const cases[] = {
         {"default conversion",
          {},
-         "coordinates converted by --wgs 2 (S-JTSK to WGS-84 decimal degrees) (the default for KML output)",
+         "gis-convert: KML output: coordinates converted by --wgs 2 (S-JTSK to WGS-84 decimal degrees), the "
+         "default; --wgs 0 keeps them",
          {"None|MULTIPOLYGON|valid|1|/P_TEXT=1/1<BR>/POPIS=a & b < c<BR>/VLASTNIK=Novák<BR>|1",
           "None|MULTIPOLYGON|valid|0|/P_TEXT=2<BR>/POPIS=a]]>b<BR>/VLASTNIK=Kováč<BR>|1",
           "None|POLYGON|valid|2|/P_TEXT=3<BR>/POPIS=orná pôda<BR>/VLASTNIK=Horváth<BR>|1"}},
