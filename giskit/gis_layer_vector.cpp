@@ -242,6 +242,31 @@ std::vector<TGIS_Shape*> TGIS_LayerVector::Loop(const TGIS_Extent& _extent, cons
 
 // ---- import and export ---------------------------------------------------------------------
 
+TGIS_LayerVector::ExportItems TGIS_LayerVector::exportItems(TGIS_LayerVector& _layer,
+                                                            const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                                                            const QString& _scope, const TGIS_Shape* _shape,
+                                                            const QString& _de9im, bool _truncated) {
+    const TGIS_Extent work = GisCommonExtent(_layer.Extent(), _extent);
+    const QString oldScope = _layer.Scope;
+    _layer.Scope.clear();
+    ExportItems items;
+    try {
+        for (TGIS_Shape* src : _layer.Loop(work, _scope, _shape, _de9im)) {
+            TGIS_PreparedShape p = src->PrepareExportShape(_extent, _truncated);
+            if (!p.shape || p.shape->IsDeleted())
+                continue;
+            if (_type != TGIS_ShapeType::Unknown && p.shape->ShapeType() != _type)
+                continue;
+            items.emplace_back(src, std::move(p));
+        }
+    } catch (...) {
+        _layer.Scope = oldScope;
+        throw;
+    }
+    _layer.Scope = oldScope;
+    return items;
+}
+
 void TGIS_LayerVector::takeShapes(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
                                   const QString& _scope, const TGIS_Shape* _shape, const QString& _de9im,
                                   bool _truncated, bool filter, bool prepare) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // What the last import into a layer (the export of another layer into it) took and left out, so
@@ -23,6 +24,9 @@ struct TGIS_ImportReport {
     int64_t SkippedFilter = 0;
     // Characters of texts and field names that the target's code page cannot encode ("?" instead).
     qsizetype UnencodableChars = 0;
+    // Points that the coordinate conversion asked for could not convert (outside the
+    // transformation grid); they were written with their own values.
+    int64_t UnconvertedPoints = 0;
     // A busy event asked to stop.
     bool Stopped = false;
 
@@ -173,6 +177,13 @@ public:
     void shapeChanged(TGIS_Shape* shape);
 
 protected:
+    // The shapes of _layer a file export writes (in _extent, satisfying _scope and the relation, of
+    // _type unless Unknown, not deleted), each prepared (cut when _truncated) beside its source.
+    // _layer's own Scope is set aside during the walk.
+    using ExportItems = std::vector<std::pair<TGIS_Shape*, TGIS_PreparedShape>>;
+    static ExportItems exportItems(TGIS_LayerVector& _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                                   const QString& _scope, const TGIS_Shape* _shape, const QString& _de9im,
+                                   bool _truncated);
     // Adds a shape object made elsewhere (a reader) under the next uid.
     TGIS_Shape* adoptShape(std::unique_ptr<TGIS_Shape> shape);
     // Copies the selected shapes; the common walk of ImportLayerEx, MergeLayerEx and CopyLayer.

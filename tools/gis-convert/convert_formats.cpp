@@ -1,5 +1,8 @@
 #include "tools/gis-convert/convert_formats.h"
 
+#include "giskit/formats/gis_layer_kml.h"
+#include "giskit/formats/gis_wgs_konverzia.h"
+
 #include <QFileInfo>
 
 namespace gisconvert {
@@ -12,14 +15,25 @@ void importIntoTarget(TGIS_LayerVector& target, TGIS_LayerVector& source, TGIS_S
     target.ImportLayerEx(&source, GisWholeWorld(), type, QString(), nullptr, QString(), false);
 }
 
+// KML files are WGS-84: the conversion code and the attribute filter of the KML layer.
+void kmlOptions(TGIS_LayerVector& target, const ExportOptions& options) {
+    auto& kml = dynamic_cast<TGIS_LayerKML&>(target);
+    if (options.wgsKonverzia)
+        kml.setWGSkonverzia(*options.wgsKonverzia);
+    if (options.exportAll)
+        kml.setExportAll(*options.exportAll);
+}
+
 std::vector<ConvertFormat>& table() {
     // VGI and VKM are written through TGIS_LayerVGI::ImportLayer; their writer is set when the VGI
     // layer module is linked in (see setFormatWriter). DXF is listed for its layer-table need.
     static std::vector<ConvertFormat> rows = {
-        {QStringLiteral(".SHP"), false, true, importIntoTarget},
-        {QStringLiteral(".VGI"), true, false, {}},
-        {QStringLiteral(".VKM"), true, false, {}},
-        {QStringLiteral(".DXF"), true, false, {}},
+        {QStringLiteral(".SHP"), false, true, importIntoTarget, {}, {}},
+        {QStringLiteral(".KML"), false, false, importIntoTarget, kmlOptions,
+         int32_t(TWGSkonverzia::JTSK2RAD)},
+        {QStringLiteral(".VGI"), true, false, {}, {}, {}},
+        {QStringLiteral(".VKM"), true, false, {}, {}, {}},
+        {QStringLiteral(".DXF"), true, false, {}, {}, {}},
     };
     return rows;
 }
@@ -40,7 +54,7 @@ void setFormatWriter(const QString& extension, FormatWriter writer) {
             f.write = std::move(writer);
             return;
         }
-    table().push_back(ConvertFormat{extension.toUpper(), false, false, std::move(writer)});
+    table().push_back(ConvertFormat{extension.toUpper(), false, false, std::move(writer), {}, {}});
 }
 
 } // namespace gisconvert

@@ -1,6 +1,7 @@
 #include "tools/gis-convert/gis_convert.h"
 
 #include "giskit/formats/gis_formats_module.h"
+#include "giskit/formats/gis_wgs_konverzia.h"
 #include "giskit/gis_kit.h"
 #include "giskit/gis_registry.h"
 #include "giskit/gis_resource.h"
@@ -93,6 +94,8 @@ struct Options {
     QString layers;
     int codePage = 0;
     std::optional<int> outCodePage;
+    ExportOptions exportOptions;
+    bool strict = false;
     QStringList positional;
 };
 
@@ -122,6 +125,20 @@ struct Parser {
         QStringLiteral("Code page of INPUT's texts (1250, 852, 65001 = UTF-8; default: "
                        "the file's own or the system's)."),
         QStringLiteral("N")};
+    QCommandLineOption wgs{QStringLiteral("wgs"),
+                           QStringLiteral("Coordinate conversion of the export: 0 none, 1 S-JTSK to WGS-84 "
+                                          "packed degrees-minutes-seconds, 2 S-JTSK to WGS-84 decimal "
+                                          "degrees, 3 WGS-84 to S-JTSK, 4 WGS-84 angles to S-JTSK (default "
+                                          "for KML: 2)."),
+                           QStringLiteral("CODE")};
+    QCommandLineOption exportAll{QStringLiteral("export-all"),
+                                 QStringLiteral("Describe each shape by all its attributes (the default).")};
+    QCommandLineOption noExportAll{QStringLiteral("no-export-all"),
+                                   QStringLiteral("Describe each shape by its text attributes only (names "
+                                                  "with TEXT, POPIS or NAZOV).")};
+    QCommandLineOption strict{QStringLiteral("strict"),
+                              QStringLiteral("Exit with code 5 when the result is incomplete: points left "
+                                             "unconverted, shapes or characters left out.")};
     QCommandLineOption outCodePage{QStringLiteral("out-codepage"),
                                    QStringLiteral("Code page of OUTPUT's texts (65001 = UTF-8; default: as "
                                                   "--codepage)."),
@@ -136,8 +153,9 @@ struct Parser {
                            "A source of several shape types written to a format of one type gives one file "
                            "per type: OUTPUT_polygon, OUTPUT_line, OUTPUT_point, OUTPUT_multipoint.\n"
                            "Exit codes: 0 done, 2 usage, 3 input unreadable, 4 output not written, "
-                           "130 interrupted."));
-        p.addOptions({info, json, formats, layers, codePage, outCodePage, help});
+                           "5 incomplete result (with --strict), 130 interrupted."));
+        p.addOptions(
+            {info, json, formats, layers, codePage, outCodePage, wgs, exportAll, noExportAll, strict, help});
         p.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The layer file to read."));
         p.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The layer file to write."));
     }
@@ -155,6 +173,19 @@ struct Parser {
             o.codePage = parseCodePage(p.value(codePage), QStringLiteral("--codepage"));
         if (p.isSet(outCodePage))
             o.outCodePage = parseCodePage(p.value(outCodePage), QStringLiteral("--out-codepage"));
+        if (p.isSet(wgs)) {
+            bool ok = false;
+            const int code = p.value(wgs).toInt(&ok);
+            if (!ok || code < 0 || code > 4)
+                throw Failure{ExitUsage,
+                              QStringLiteral("--wgs takes a code 0 to 4, not %1").arg(p.value(wgs))};
+            o.exportOptions.wgsKonverzia = code;
+        }
+        if (p.isSet(exportAll) && p.isSet(noExportAll))
+            throw Failure{ExitUsage, QStringLiteral("give --export-all or --no-export-all, not both")};
+        if (p.isSet(exportAll) || p.isSet(noExportAll))
+            o.exportOptions.exportAll = p.isSet(exportAll);
+        o.strict = p.isSet(strict);
         o.positional = p.positionalArguments();
         if (o.help || o.formats)
             return o;
@@ -351,6 +382,16 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
     if (!format || !format->write)
         throw Failure{ExitUsage,
                       QStringLiteral("%1: gis-convert does not write this format yet").arg(output)};
+    if (!format->options && (o.exportOptions.wgsKonverzia || o.exportOptions.exportAll))
+        throw Failure{
+            ExitUsage,
+            QStringLiteral("%1: --wgs and --[no-]export-all do not apply to this format").arg(output)};
+    ExportOptions exportOptions = o.exportOptions;
+    if (format->options && !exportOptions.wgsKonverzia && format->defaultWgsKonverzia) {
+        exportOptions.wgsKonverzia = format->defaultWgsKonverzia;
+        err << "gis-convert: " << format->extension.mid(1) << " output: coordinates converted by --wgs "
+            << wgsKonverziaText(*format->defaultWgsKonverzia) << ", the default; --wgs 0 keeps them\n";
+    }
     if (QFileInfo(input).absoluteFilePath() == QFileInfo(output).absoluteFilePath())
         throw Failure{ExitUsage, QStringLiteral("INPUT and OUTPUT are the same file")};
 
@@ -374,6 +415,8 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
             target->setCodePage(outCodePage);
             target->setOutCodePage(outCodePage);
         }
+        if (format->options)
+            format->options(*target, exportOptions);
         busy.attach(*target);
         try {
             format->write(*target, *in, t.type);
@@ -396,6 +439,7 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
             total.SkippedType[i] += r.SkippedType[i];
         total.SkippedFilter += r.SkippedFilter;
         total.UnencodableChars += r.UnencodableChars;
+        total.UnconvertedPoints += r.UnconvertedPoints;
     }
     for (const QString& w : written)
         out << "written: " << w << "\n";
@@ -417,6 +461,17 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
         out << "characters the output code page lacks: " << total.UnencodableChars << " (written as ?)\n";
         err << "gis-convert: " << total.UnencodableChars
             << " characters the output code page lacks were written as ?\n";
+    }
+    if (total.UnconvertedPoints > 0) {
+        out << "points not converted: " << total.UnconvertedPoints
+            << " (outside the transformation grid, written as they were)\n";
+        err << "gis-convert: " << total.UnconvertedPoints
+            << " points lie outside the transformation grid and were written unconverted\n";
+    }
+    const bool incomplete = total.UnconvertedPoints > 0 || !skipped.isEmpty() || total.UnencodableChars > 0;
+    if (o.strict && incomplete) {
+        err << "gis-convert: incomplete result (--strict)\n";
+        return ExitIncomplete;
     }
     return ExitOk;
 }

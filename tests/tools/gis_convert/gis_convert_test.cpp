@@ -177,3 +177,173 @@ TEST(GisConvert, PerTypePathKeepsTheFolderAndExtension) {
     EXPECT_EQ(gisconvert::perTypePath(QStringLiteral("out.shp"), QStringLiteral("point")),
               QStringLiteral("out_point.shp"));
 }
+
+namespace {
+
+// A parcel layer in S-JTSK as another program writes it (GDAL): a parcel with a hole and an
+// island in it, a parcel of two rings, a parcel with two holes, and a point far off the grid.
+const char* const kParcelShp = R"PY(
+import sys
+from osgeo import ogr
+ds = ogr.GetDriverByName("ESRI Shapefile").CreateDataSource(sys.argv[1])
+lyr = ds.CreateLayer("parcely", geom_type=ogr.wkbMultiPolygon, options=["ENCODING=UTF-8"])
+for name, width in (("P_TEXT", 32), ("POPIS", 40), ("VLASTNIK", 40)):
+    f = ogr.FieldDefn(name, ogr.OFTString); f.SetWidth(width); lyr.CreateField(f)
+wkts = [
+  ("MULTIPOLYGON(((-400000 -1200000,-400000 -1199900,-399900 -1199900,-399900 -1200000,-400000 -1200000),"
+   "(-399960 -1199960,-399940 -1199960,-399940 -1199940,-399960 -1199940,-399960 -1199960)),"
+   "((-399955 -1199955,-399955 -1199945,-399945 -1199945,-399945 -1199955,-399955 -1199955)))", "1/1", "a & b < c", "Novák"),
+  ("MULTIPOLYGON(((-399800 -1200000,-399800 -1199990,-399790 -1199990,-399790 -1200000,-399800 -1200000)),"
+   "((-399700 -1200000,-399700 -1199990,-399690 -1199990,-399690 -1200000,-399700 -1200000)))", "2", "a]]>b", "Kováč"),
+  ("POLYGON((-399600 -1200000,-399600 -1199900,-399500 -1199900,-399500 -1200000,-399600 -1200000),"
+   "(-399590 -1199990,-399580 -1199990,-399580 -1199980,-399590 -1199980,-399590 -1199990),"
+   "(-399520 -1199920,-399510 -1199920,-399510 -1199910,-399520 -1199910,-399520 -1199920))", "3", "orná pôda", "Horváth"),
+]
+for wkt, text, popis, owner in wkts:
+    f = ogr.Feature(lyr.GetLayerDefn())
+    f.SetField("P_TEXT", text); f.SetField("POPIS", popis); f.SetField("VLASTNIK", owner)
+    f.SetGeometry(ogr.CreateGeometryFromWkt(wkt)); lyr.CreateFeature(f)
+ds = None
+)PY";
+
+// Each placemark as GDAL reads the KML: name (None without one), geometry type, validity, inner
+// rings, description, and whether it lies in WGS-84 degrees over Slovakia (1 or 0).
+const char* const kKmlDump = R"PY(
+import sys
+from osgeo import ogr
+ds = ogr.Open(sys.argv[1])
+lyr = ds.GetLayer(0)
+for feat in lyr:
+    g = feat.GetGeometryRef()
+    polys = [g.GetGeometryRef(i) for i in range(g.GetGeometryCount())] if g.GetGeometryName() == "MULTIPOLYGON" else [g]
+    holes = sum(p.GetGeometryCount() - 1 for p in polys if p.GetGeometryName() == "POLYGON")
+    env = g.GetEnvelope()
+    print("%s|%s|%s|%d|%s|%d" % (feat.GetField("Name"), g.GetGeometryName(), "valid" if g.IsValid() else "invalid",
+          holes, (feat.GetField("Description") or "").replace("\n", "/"), 17 < env[0] < 23 and 47 < env[2] < 50))
+)PY";
+
+bool havePythonGdal() {
+    return runProgram(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral("-c"), QStringLiteral("from osgeo import ogr")})
+               .exitCode == 0;
+}
+
+QStringList kmlDump(const QString& path) {
+    const ProgramRun r = runProgram(QStringLiteral("/usr/bin/python3"),
+                                    {QStringLiteral("-c"), QString::fromLatin1(kKmlDump), path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// A parcel layer converted to KML opens in GDAL in WGS-84 with every polygon valid and its holes
+// as inner rings; the conversion code and the description filter follow the options.
+TEST(GisConvert, ParcelsToKml) {
+    if (!havePythonGdal())
+        GTEST_SKIP() << "python3-gdal is not installed";
+    QTemporaryDir dir;
+    const ProgramRun made =
+        runProgram(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral("-c"), QString::fromUtf8(kParcelShp), dir.filePath("a.shp")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+
+    struct Case {
+        const char* what;
+        QStringList options;
+        const char* stderrText; // "" when nothing is said
+        QStringList placemarks;
+    } const cases[] = {
+        {"default conversion",
+         {},
+         "gis-convert: KML output: coordinates converted by --wgs 2 (S-JTSK to WGS-84 decimal degrees), the "
+         "default; --wgs 0 keeps them",
+         {"None|MULTIPOLYGON|valid|1|/P_TEXT=1/1<BR>/POPIS=a & b < c<BR>/VLASTNIK=Novák<BR>|1",
+          "None|MULTIPOLYGON|valid|0|/P_TEXT=2<BR>/POPIS=a]]>b<BR>/VLASTNIK=Kováč<BR>|1",
+          "None|POLYGON|valid|2|/P_TEXT=3<BR>/POPIS=orná pôda<BR>/VLASTNIK=Horváth<BR>|1"}},
+        {"text attributes only, no conversion",
+         {"--wgs", "0", "--no-export-all"},
+         "",
+         {"None|MULTIPOLYGON|valid|1|/P_TEXT=1/1<BR>/POPIS=a & b < c<BR>|0",
+          "None|MULTIPOLYGON|valid|0|/P_TEXT=2<BR>/POPIS=a]]>b<BR>|0",
+          "None|POLYGON|valid|2|/P_TEXT=3<BR>/POPIS=orná pôda<BR>|0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun r =
+            gisConvert(c.options + QStringList{dir.filePath("a.shp"), dir.filePath("a.kml")});
+        ASSERT_EQ(r.exitCode, gisconvert::ExitOk) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("written: %1 3 shapes").arg(dir.filePath("a.kml"))))
+            << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("points not converted"))) << r.out.toStdString();
+        if (*c.stderrText)
+            EXPECT_TRUE(r.err.contains(QLatin1String(c.stderrText))) << r.err.toStdString();
+        else
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        EXPECT_EQ(kmlDump(dir.filePath("a.kml")).join('\n').toStdString(),
+                  c.placemarks.join('\n').toStdString());
+        EXPECT_EQ(runProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), dir.filePath("a.kml")})
+                      .exitCode,
+                  0);
+    }
+
+    // The KML written reads back through gis-convert itself.
+    const ProgramRun back = gisConvert({QStringLiteral("--info"), dir.filePath("a.kml")});
+    ASSERT_EQ(back.exitCode, gisconvert::ExitOk) << back.err.toStdString();
+    EXPECT_TRUE(back.out.contains(QStringLiteral("shapes: 3 (polygon 3)"))) << back.out.toStdString();
+}
+
+// Points outside the transformation grid are counted in the summary; --strict makes that an exit code.
+TEST(GisConvert, UnconvertedPointsAreCounted) {
+    QTemporaryDir dir;
+    QFile kml(dir.filePath("in.kml"));
+    ASSERT_TRUE(kml.open(QIODevice::WriteOnly));
+    kml.write(
+        "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
+        "<Placemark><name>v gride</name><Point><coordinates>-400000.5,-1200000.25,0</coordinates></Point>"
+        "</Placemark><Placemark><name>mimo</name><LineString><coordinates>-900000,-1900000,0 "
+        "-900010,-1900010,0</coordinates></LineString></Placemark></Document></kml>");
+    kml.close();
+    struct Case {
+        const char* what;
+        QStringList options;
+        int exitCode;
+    } const cases[] = {
+        {"counted", {}, gisconvert::ExitOk},
+        {"strict", {"--strict"}, gisconvert::ExitIncomplete},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun r =
+            gisConvert(c.options + QStringList{dir.filePath("in.kml"), dir.filePath("out.kml")});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("points not converted: 2 "))) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("2 points lie outside the transformation grid")))
+            << r.err.toStdString();
+        EXPECT_TRUE(QFile::exists(dir.filePath("out.kml")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KmlOptions, GisConvertFailure,
+                         testing::Values(FailureCase{"wgs_out_of_range",
+                                                     {"--wgs", "5", "@/a.shp", "@/b.kml"},
+                                                     gisconvert::ExitUsage,
+                                                     "--wgs takes a code 0 to 4, not 5",
+                                                     "b.kml"},
+                                         FailureCase{"wgs_not_a_number",
+                                                     {"--wgs", "x", "@/a.shp", "@/b.kml"},
+                                                     gisconvert::ExitUsage,
+                                                     "--wgs takes a code 0 to 4, not x",
+                                                     "b.kml"},
+                                         FailureCase{
+                                             "both_export_all_options",
+                                             {"--export-all", "--no-export-all", "@/a.shp", "@/b.kml"},
+                                             gisconvert::ExitUsage,
+                                             "not both",
+                                             "b.kml"},
+                                         FailureCase{"wgs_for_shapefile_output",
+                                                     {"--wgs", "2", "@/a.kml", "@/b.shp"},
+                                                     gisconvert::ExitUsage,
+                                                     "@/b.shp: --wgs and --[no-]export-all do not apply",
+                                                     "b.shp"}),
+                         [](const auto& info) { return std::string(info.param.name); });
