@@ -1,5 +1,5 @@
 #pragma once
-// Start and end of the kit's format library: registers the format layers (".SHP") with the kit's
+// Start and end of the kit's format library: registers the format layers (".SHP", ".DXF") with the kit's
 // registry. Call after giskit::moduleStart and vgi::moduleStart; nested starts count.
 namespace giskit::formats {
 void moduleStart();
