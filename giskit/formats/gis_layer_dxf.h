@@ -141,6 +141,11 @@ public:
     // The code page the file's texts were read in.
     int32_t FileCodePage() const { return fileCodePage_; }
 
+    // Reads a whole DXF file's bytes into the layer in place of its shapes (what opening the layer
+    // does with its file); a malformed file raises the kit's file-structure error and leaves the
+    // layer empty.
+    void readDxf(const QByteArray& bytes);
+
     // ---- import additions ----
     TGIS_Shape* currShape = nullptr;
     // Default P_ values on currShape; P_P1 true in insert mode.

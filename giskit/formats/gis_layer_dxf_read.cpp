@@ -1423,6 +1423,12 @@ void TGIS_LayerDXF::setUp() {
         throw EGIS_Exception(GIS_RS_ERR_FILEREAD, FPath);
     const QByteArray bytes = file.readAll();
     file.close();
+    readDxf(bytes);
+}
+
+void TGIS_LayerDXF::readDxf(const QByteArray& bytes) {
+    if (slots_.DXF_LAYER < 0)
+        addFields();
     clearShapes();
     FLayers.clear();
     entityCounts_.clear();

@@ -170,9 +170,10 @@ bool TGIS_DxfReader::nextBinary(TGIS_DxfPair& pair) {
         return false;
     const int64_t at = pos_ - begin_;
     pair.where = at;
+    // A value that runs past the end is reported at the byte where it begins.
     auto need = [&](int64_t n) {
         if (end_ - pos_ < n)
-            fail(at);
+            fail(pos_ - begin_);
     };
     if (twoByteCodes_) {
         need(2);
@@ -196,7 +197,7 @@ bool TGIS_DxfReader::nextBinary(TGIS_DxfPair& pair) {
     case ValueKind::String: {
         const void* nul = std::memchr(pos_, 0, size_t(end_ - pos_));
         if (!nul)
-            fail(at);
+            fail(pos_ - begin_);
         const char* e = static_cast<const char*>(nul);
         pair.size = int32_t(std::min<int64_t>(e - pos_, INT32_MAX));
         pos_ = e + 1;

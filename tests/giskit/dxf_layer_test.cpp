@@ -443,6 +443,7 @@ QByteArray additionsDrawing() {
     e << lw("KNV", {{500, 500}, {510, 500}, {510, 510}}, 1);
     e << lw("KNX", {{30, 30}, {40, 30}, {40, 40}, {30, 40}}, 1);
     e << lw("KNV5", {{50, 50}, {60, 50}, {60, 60}, {50, 60}}, 1);
+    e << lw("KN5", {{45, 45}, {65, 45}, {65, 65}, {45, 65}}, 1);
     e << lw("KN-1", {{200, 0}, {300, 0}, {300, 100}, {200, 100}}, 1);
     e << lw("knv-1", {{210, 10}, {220, 10}, {220, 20}, {210, 20}}, 1);
     e << "0"
@@ -575,7 +576,7 @@ TEST(DxfImport, PValuesByEntityKind) {
         double area;
     };
     const AreaExpect areas[] = {{"KN", 1, 9900},  {"KNV", 1, 50},    {"KNX", 1, 100},
-                                {"KNV5", 1, 100}, {"KN-1", 1, 9900}, {"knv-1", 0, 0}};
+                                {"KNV5", 1, 100}, {"KN5", 1, 400}, {"KN-1", 1, 9900}, {"knv-1", 0, 0}};
     for (const AreaExpect& x : areas) {
         SCOPED_TRACE(x.layer);
         const auto p = where(*l, "DXF_LAYER", QString::fromUtf8(x.layer));
@@ -603,7 +604,7 @@ TEST(DxfImport, PValuesByEntityKind) {
     ASSERT_EQ(shape.size(), 1u);
     EXPECT_EQ(field(shape[0], "P_HEIGHT"), "4");
     EXPECT_EQ(field(shape[0], "DXF_ELEVATION"), "3");
-    EXPECT_EQ(l->EntityCounts().at("LWPOLYLINE"), 11);
+    EXPECT_EQ(l->EntityCounts().at("LWPOLYLINE"), 12);
 }
 
 TEST(DxfImport, RotatedAndMirroredCircleKeepsItsRadius) {
@@ -724,18 +725,18 @@ TEST(DxfImport, MalformedFilesFailWithThePlace) {
         {"code without value", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10", 7},
         {"section never ends", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n", 0},
         {"block never ends", "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nLINE\n", 0},
-        {"binary string without end", bin + code(0) + "SECTION", 22},
+        {"binary string without end", bin + code(0) + "SECTION", 24},
         {"binary double cut",
          bin + code(0) + QByteArray("SECTION\0", 8) + code(2) + QByteArray("ENTITIES\0", 9) + code(0) +
              QByteArray("LINE\0", 5) + code(10) + QByteArray("\0\0\0", 3),
-         22 + 10 + 11 + 7},
+         22 + 10 + 11 + 7 + 2},
         {"binary chunk past the end",
          bin + code(0) + QByteArray("SECTION\0", 8) + code(2) + QByteArray("ENTITIES\0", 9) + code(0) +
              QByteArray("LINE\0", 5) + code(310) +
              QByteArray("\x40"
                         "abc",
                         4),
-         22 + 10 + 11 + 7},
+         22 + 10 + 11 + 7 + 3},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
