@@ -575,8 +575,8 @@ TEST(DxfImport, PValuesByEntityKind) {
         int count;
         double area;
     };
-    const AreaExpect areas[] = {{"KN", 1, 9900},  {"KNV", 1, 50},    {"KNX", 1, 100},
-                                {"KNV5", 1, 100}, {"KN5", 1, 400}, {"KN-1", 1, 9900}, {"knv-1", 0, 0}};
+    const AreaExpect areas[] = {{"KN", 1, 9900}, {"KNV", 1, 50},    {"KNX", 1, 100}, {"KNV5", 1, 100},
+                                {"KN5", 1, 400}, {"KN-1", 1, 9900}, {"knv-1", 0, 0}};
     for (const AreaExpect& x : areas) {
         SCOPED_TRACE(x.layer);
         const auto p = where(*l, "DXF_LAYER", QString::fromUtf8(x.layer));
@@ -910,9 +910,14 @@ TEST(DxfEzdxf, GeometryAgainstGdal) {
     for (const TGIS_Shape* s : t->ascii->Loop()) {
         if (field(s, "DXF_TYPE") == "SHAPE")
             continue; // GDAL skips SHAPE entities and makes no symbol points
+        // Kinds without arcs, which GDAL and we draw alike vertex by vertex.
+        static const QStringList straight = {"LINE",  "POINT",  "TEXT",      "ATTRIB",
+                                             "SOLID", "3DFACE", "LWPOLYLINE"};
+        const bool exact = straight.contains(field(s, "DXF_TYPE")) && field(s, "DXF_LAYER") != "LINES-BULGED";
         for (const auto& part : s->Parts()) {
             ours.push_back(part);
-            oursByHandle[field(s, "DXF_HANDLE")].push_back(part);
+            if (exact)
+                oursByHandle[field(s, "DXF_HANDLE")].push_back(part);
         }
     }
     // Every vertex of one lies on the other's drawing, within the sag of a 4 degree arc step.
