@@ -136,6 +136,8 @@ public:
     bool isHiddenShape(const QString& name) const;
     // Upper-cased name -> record, in name order.
     const std::map<QString, TGIS_DxfLayer>& DxfLayers() const { return FLayers; }
+    // Text styles of the file: upper-cased name -> font file.
+    const std::map<QString, QString>& TextStyles() const { return FStyles; }
     // Number of imported entities by kind (the DXF entity name).
     const std::map<QString, int>& EntityCounts() const { return entityCounts_; }
     // The code page the file's texts were read in.
@@ -172,7 +174,8 @@ public:
 
     // Indices of the fields the reader fills (-1 when the layer lacks one).
     struct FieldSlots {
-        int P_TEXT = -1, P_ANGLE = -1, P_HEIGHT = -1, P_TYPE = -1, P_SYMBOL = -1, P_P1 = -1, P_P5 = -1;
+        int P_KU = -1, P_TEXT = -1, P_ANGLE = -1, P_HEIGHT = -1, P_TYPE = -1, P_SYMBOL = -1, P_P1 = -1,
+            P_P5 = -1;
         int DXF_LAYER = -1, DXF_TYPE = -1, DXF_HANDLE = -1, DXF_COLOR = -1, DXF_ELEVATION = -1;
         int DXF_LABEL = -1, DXF_LABEL_HEIGHT = -1, DXF_LABEL_ANGLE = -1, DXF_LINETYPE = -1;
     };
@@ -188,6 +191,7 @@ private:
     void addFields();
 
     std::map<QString, TGIS_DxfLayer> FLayers;
+    std::map<QString, QString> FStyles;
     std::map<QString, int> entityCounts_;
     int32_t fileCodePage_ = 0;
     FieldSlots slots_;

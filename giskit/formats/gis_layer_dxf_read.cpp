@@ -233,6 +233,15 @@ private:
     void readBlocks();
     void readEntities();
 
+    // Texts that repeat from entity to entity, decoded once.
+    struct TextCache {
+        QByteArray raw;
+        QString text;
+    };
+    QString cachedText(const TGIS_DxfPair& p, TextCache& cache) const;
+    const QString& typeText(const QByteArray& type);
+    TGIS_DxfLayer& subLayer(const QString& name);
+
     Common common(const DxfEntity& e) const;
     QString layerOf(const Common& c) const;
     int32_t colorOf(const Common& c);
@@ -269,6 +278,16 @@ private:
     std::unordered_set<QString> expanding_;
     int depth_ = 0;
     int64_t expanded_ = 0;
+    mutable TextCache layerCache_;
+    std::map<QByteArray, QString> typeTexts_;
+    QString lastSubName_;
+    TGIS_DxfLayer* lastSub_ = nullptr;
+    std::vector<QString> colorTexts_ = [] {
+        std::vector<QString> t;
+        for (int i = 0; i < 257; ++i)
+            t.push_back(QString::number(i));
+        return t;
+    }();
 };
 
 class DxfImport::StreamSource : public EntitySource {
@@ -320,6 +339,30 @@ QString DxfImport::str(const TGIS_DxfPair& p) const {
         }
     }
     return s;
+}
+
+QString DxfImport::cachedText(const TGIS_DxfPair& p, TextCache& cache) const {
+    if (cache.raw.size() != p.size || std::memcmp(cache.raw.constData(), p.data, size_t(p.size)) != 0) {
+        cache.raw = p.bytes();
+        cache.text = str(p);
+    }
+    return cache.text;
+}
+
+const QString& DxfImport::typeText(const QByteArray& type) {
+    auto it = typeTexts_.find(type);
+    if (it == typeTexts_.end())
+        it = typeTexts_.emplace(type, QString::fromLatin1(type)).first;
+    return it->second;
+}
+
+TGIS_DxfLayer& DxfImport::subLayer(const QString& name) {
+    // std::map keeps its nodes where they are, so the last record found can be kept.
+    if (!lastSub_ || name != lastSubName_) {
+        lastSub_ = &L.getSubLayer(name);
+        lastSubName_ = name;
+    }
+    return *lastSub_;
 }
 
 void DxfImport::readEntityBody(DxfEntity& e) {
@@ -425,6 +468,18 @@ void DxfImport::readTables() {
             return;
         e.type = p.bytes();
         readEntityBody(e);
+        if (isType(e.type, "STYLE")) {
+            QString name, font;
+            for (const TGIS_DxfPair& q : e.pairs) {
+                if (q.code == 2)
+                    name = str(q);
+                else if (q.code == 3)
+                    font = str(q);
+            }
+            if (!name.isEmpty())
+                L.FStyles[vgi::asciiUpper(name)] = font;
+            continue;
+        }
         if (!isType(e.type, "LAYER"))
             continue;
         QString name;
@@ -523,7 +578,7 @@ Common DxfImport::common(const DxfEntity& e) const {
             c.end = i;
             return c;
         case 8:
-            c.layer = str(p);
+            c.layer = cachedText(p, layerCache_);
             break;
         case 62:
             c.color = int32_t(p.number);
@@ -560,7 +615,7 @@ int32_t DxfImport::colorOf(const Common& c) {
     if (c.color == 0)
         return insertColor_;
     if (c.color == 256 || c.color < -255 || c.color > 256)
-        return L.getSubLayer(layerOf(c)).Color;
+        return subLayer(layerOf(c)).Color;
     return std::abs(c.color);
 }
 
@@ -576,12 +631,13 @@ TGIS_Shape* DxfImport::begin(TGIS_ShapeType type, bool zeq) {
 
 void DxfImport::style(TGIS_Shape* s, const Common& c, const QString& layerName) {
     const TGIS_LayerDXF::FieldSlots& f = L.fieldSlots();
-    if (L.getSubLayer(layerName).Hidden)
+    if (subLayer(layerName).Hidden)
         s->setHidden(true);
     if (!c.handle.isEmpty())
         L.putField(s, f.DXF_HANDLE, TGIS_Variant(c.handle));
     const int32_t aci = colorOf(c);
-    L.putField(s, f.DXF_COLOR, TGIS_Variant(QString::number(aci)));
+    L.putField(s, f.DXF_COLOR,
+               TGIS_Variant(aci >= 0 && aci < 257 ? colorTexts_[size_t(aci)] : QString::number(aci)));
     if (!c.lineType.isEmpty())
         L.putField(s, f.DXF_LINETYPE, TGIS_Variant(c.lineType));
     if (aci >= 1 && aci <= 255 && aci != 7) {
@@ -595,7 +651,7 @@ void DxfImport::style(TGIS_Shape* s, const Common& c, const QString& layerName) 
 void DxfImport::finish(TGIS_Shape* s, const DxfEntity& e, const Common& c, const QString& layerName) {
     const TGIS_LayerDXF::FieldSlots& f = L.fieldSlots();
     L.putField(s, f.DXF_LAYER, TGIS_Variant(layerName));
-    L.putField(s, f.DXF_TYPE, TGIS_Variant(QString::fromLatin1(e.type)));
+    L.putField(s, f.DXF_TYPE, TGIS_Variant(typeText(e.type)));
     style(s, c, layerName);
     if (s->GetNumPoints() > 0)
         L.putField(s, f.DXF_ELEVATION,
@@ -628,7 +684,9 @@ void DxfImport::readAde(TGIS_Shape* s, const DxfEntity& e, size_t from) {
         if (eq <= 0)
             continue;
         const QString name = item.left(eq).trimmed();
-        if (name.isEmpty() || name.startsWith(QLatin1String("GIS_"), Qt::CaseInsensitive))
+        // The kit's own fields (GIS_ computed ones, the reader's DXF_ ones) are not taken from files.
+        if (name.isEmpty() || name.startsWith(QLatin1String("GIS_"), Qt::CaseInsensitive) ||
+            name.startsWith(QLatin1String("DXF_"), Qt::CaseInsensitive))
             continue;
         int idx = L.FindField(name);
         if (idx < 0) {
@@ -1431,6 +1489,7 @@ void TGIS_LayerDXF::readDxf(const QByteArray& bytes) {
         addFields();
     clearShapes();
     FLayers.clear();
+    FStyles.clear();
     entityCounts_.clear();
     shpInsertMode = false;
     currShape = nullptr;

@@ -94,6 +94,7 @@ void TGIS_LayerDXF::addFields() {
             AddFieldInternal(QLatin1String(f.name), f.type, f.width, f.decimals);
     auto idx = [this](const char* n) { return FindField(QLatin1String(n)); };
     slots_ = FieldSlots{};
+    slots_.P_KU = idx("P_KU");
     slots_.P_TEXT = idx("P_TEXT");
     slots_.P_ANGLE = idx("P_ANGLE");
     slots_.P_HEIGHT = idx("P_HEIGHT");
@@ -128,14 +129,14 @@ void TGIS_LayerDXF::putField(TGIS_Shape* shape, int index, const TGIS_Variant& v
 void TGIS_LayerDXF::doZEQ() {
     if (!currShape)
         return;
-    if (FindField(QStringLiteral("P_KU")) >= 0) {
-        if (zeqDefaults_.empty())
-            addFields();
+    // The field indices are those of addFields (setUp); fields are only added while a file is read.
+    if (slots_.P_KU < 0)
+        addFields();
+    if (slots_.P_KU >= 0 && !FieldInfo(slots_.P_KU).Deleted)
         for (const auto& [index, value] : zeqDefaults_)
             currShape->setFieldValue(index, value);
-    }
     if (shpInsertMode)
-        putField(currShape, FindField(QStringLiteral("P_P1")), TGIS_Variant(true));
+        putField(currShape, slots_.P_P1, TGIS_Variant(true));
 }
 
 void TGIS_LayerDXF::doShapesBlock(const QString& blockName, const QString& layerName,
@@ -260,10 +261,27 @@ bool TGIS_LayerDXF::isHiddenShape(const QString& name) const {
     return it != FLayers.end() && it->second.Hidden;
 }
 
+namespace {
+
+// "ABV" and "ABV-12" are cut-out layers (of the base layers AB and AB-12); the name is upper-cased.
+bool isCutOutLayer(const QString& n) {
+    return (n.size() == 3 && n[2] == QLatin1Char('V')) ||
+           (n.size() > 3 && n[2] == QLatin1Char('V') && n[3] == QLatin1Char('-'));
+}
+
+} // namespace
+
 void TGIS_LayerDXF::cutOutV() {
     DeselectAll();
     const int layerField = FindField(QStringLiteral("DXF_LAYER"));
     if (layerField < 0)
+        return;
+    // Every shape's DXF layer has a record (the reader makes one for each name it sets): without a
+    // cut-out layer among them there is nothing to do.
+    bool any = false;
+    for (const auto& [key, record] : FLayers)
+        any = any || isCutOutLayer(key);
+    if (!any)
         return;
     const std::vector<TGIS_Shape*> shapes = Loop();
     // Polygons by upper-cased DXF layer, in layer order.
@@ -278,9 +296,7 @@ void TGIS_LayerDXF::cutOutV() {
         names.emplace_back(s, n);
     }
     for (const auto& [v, n] : names) {
-        const bool cut = (n.size() == 3 && n[2] == QLatin1Char('V')) ||
-                         (n.size() > 3 && n[2] == QLatin1Char('V') && n[3] == QLatin1Char('-'));
-        if (!cut)
+        if (!isCutOutLayer(n))
             continue;
         const QString b = (n.left(2) + n.mid(3)).trimmed();
         const auto it = byLayer.find(b);
