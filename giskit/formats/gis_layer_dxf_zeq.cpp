@@ -3,6 +3,7 @@
 // cut-out of "V" polygons after a file is read.
 #include "giskit/formats/gis_layer_dxf.h"
 
+#include "giskit/gis_predefined.h"
 #include "platform/core/code_page.h"
 #include "vgi/model/vgi_geometry.h"
 #include "vgi/model/vgi_layers.h"
@@ -31,30 +32,8 @@ TGIS_LayerDXF::~TGIS_LayerDXF() = default;
 
 namespace {
 
-struct FieldDef {
-    const char* name;
-    TGIS_FieldType type;
-    int width;
-    int decimals;
-};
-
-// The P_ fields as the DXF layer adds them when they are missing.
-constexpr FieldDef kPFields[] = {
-    {"P_KU", TGIS_FieldType::Number, 6, 0},     {"P_HLADINA", TGIS_FieldType::Number, 5, 0},
-    {"P_KOD", TGIS_FieldType::Number, 5, 0},    {"P_CISLO", TGIS_FieldType::Number, 12, 0},
-    {"P_CAST", TGIS_FieldType::Number, 12, 0},  {"P_DIEL", TGIS_FieldType::Number, 12, 0},
-    {"P_TEXT", TGIS_FieldType::String, 32, 0},  {"P_TEMP", TGIS_FieldType::Number, 12, 0},
-    {"P_SYMBOL", TGIS_FieldType::Number, 5, 0}, {"P_TYPE", TGIS_FieldType::Number, 5, 0},
-    {"P_ANGLE", TGIS_FieldType::Number, 12, 4}, {"P_HEIGHT", TGIS_FieldType::Number, 12, 4},
-    {"P_WORK", TGIS_FieldType::Number, 12, 4},  {"P_AREA", TGIS_FieldType::Number, 12, 4},
-    {"P_Z", TGIS_FieldType::Number, 12, 4},     {"P_P1", TGIS_FieldType::Boolean, 1, 1},
-    {"P_P2", TGIS_FieldType::Boolean, 1, 1},    {"P_P3", TGIS_FieldType::Boolean, 1, 1},
-    {"P_P4", TGIS_FieldType::Number, 12, 0},    {"P_P5", TGIS_FieldType::Number, 12, 0},
-    {"P_E", TGIS_FieldType::String, 32, 0},     {"P_Q", TGIS_FieldType::Number, 12, 0},
-};
-
 // The fields the reader fills for the DXF writer and the host.
-constexpr FieldDef kDxfFields[] = {
+constexpr TGIS_FieldDefinition kDxfFields[] = {
     {"DXF_LAYER", TGIS_FieldType::String, 64, 0},       {"DXF_TYPE", TGIS_FieldType::String, 16, 0},
     {"DXF_HANDLE", TGIS_FieldType::String, 16, 0},      {"DXF_COLOR", TGIS_FieldType::String, 16, 0},
     {"DXF_ELEVATION", TGIS_FieldType::Float, 12, 4},    {"DXF_LABEL", TGIS_FieldType::String, 254, 0},
@@ -86,12 +65,13 @@ const std::vector<ZeqDefault>& zeqDefaultTable() {
 } // namespace
 
 void TGIS_LayerDXF::addFields() {
-    for (const FieldDef& f : kPFields)
-        if (FindField(QLatin1String(f.name)) < 0)
-            AddFieldInternal(QLatin1String(f.name), f.type, f.width, f.decimals);
-    for (const FieldDef& f : kDxfFields)
-        if (FindField(QLatin1String(f.name)) < 0)
-            AddFieldInternal(QLatin1String(f.name), f.type, f.width, f.decimals);
+    // The P_ fields as every vector layer has them, then the reader's own.
+    for (const TGIS_FieldDefinition& f : GIS_P_FIELDS)
+        if (FindField(QLatin1String(f.Name)) < 0)
+            AddFieldInternal(QLatin1String(f.Name), f.FieldType, f.Width, f.Decimal);
+    for (const TGIS_FieldDefinition& f : kDxfFields)
+        if (FindField(QLatin1String(f.Name)) < 0)
+            AddFieldInternal(QLatin1String(f.Name), f.FieldType, f.Width, f.Decimal);
     auto idx = [this](const char* n) { return FindField(QLatin1String(n)); };
     slots_ = FieldSlots{};
     slots_.P_KU = idx("P_KU");
