@@ -5,6 +5,7 @@
 #include "giskit/formats/gis_layer_dxf.h"
 #include "giskit/gis_registry.h"
 #include "giskit_test_util.h"
+#include "platform/core/code_page.h"
 
 #include <QDir>
 #include <QFile>
@@ -708,7 +709,9 @@ TEST(DxfEzdxf, AsciiAndBinaryReadAlike) {
         const char* checks; // field=value pairs
     };
     const Expect table[] = {
-        {"P_TEXT", "vlavo", "P_TYPE=2 P_P5=6 P_ANGLE=30 P_HEIGHT=2 P_P1=0 DXF_LAYER=TEXTY"},
+        {"P_TEXT", "vlavo",
+         "P_TYPE=2 P_P5=6 P_ANGLE=30 P_HEIGHT=2 P_P1=0 DXF_LAYER=TEXTY DXF_LABEL=vlavo DXF_LABEL_HEIGHT=2 "
+         "DXF_LABEL_ANGLE=30"},
         {"P_TEXT", "stred", "P_TYPE=2 P_P5=5 P_HEIGHT=1.5"},
         {"P_TEXT", "hore vpravo", "P_TYPE=2 P_P5=7"},
         {"P_TEXT", "12/3", "P_TYPE=2 P_P1=1 DXF_TYPE=ATTRIB"},
@@ -857,4 +860,62 @@ TEST(DxfEzdxf, TruncatedCopiesOpenOrFailCleanly) {
             }
         }
     }
+}
+
+TEST(DxfEzdxf, R12DrawingWithABlockCycleReadsAlikeInBothForms) {
+    if (!haveEzdxf())
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    // R12 binary files have one-byte group codes; blocks A and B insert each other.
+    const char* const make = R"PY(
+import sys, ezdxf
+d = ezdxf.new("R12")
+m = d.modelspace()
+a = d.blocks.new("A"); a.add_blockref("B", (1, 1)); a.add_circle((0, 0), 1)
+b = d.blocks.new("B"); b.add_blockref("A", (1, 1)); b.add_line((0, 0), (1, 0))
+m.add_blockref("A", (10, 10))
+m.add_polyline2d([(0, 0), (1, 0), (1, 1)], close=True)
+m.add_polyline3d([(0, 0, 1), (1, 0, 2), (1, 1, 3)])
+d.saveas(sys.argv[1] + "/r12.dxf")
+d.saveas(sys.argv[1] + "/r12_bin.dxf", fmt="bin")
+)PY";
+    QTemporaryDir dir;
+    ASSERT_EQ(runPython(QString::fromLatin1(make), {dir.path()}).exitCode, 0);
+    auto ascii = openDxf(dir.filePath("r12.dxf"));
+    auto binary = openDxf(dir.filePath("r12_bin.dxf"));
+    EXPECT_EQ(dumpLayer(*ascii), dumpLayer(*binary));
+    // A's circle, B's line (inside A), the closed and the 3D polyline; A is not expanded again in B.
+    QStringList kinds;
+    for (const TGIS_Shape* s : allShapes(*ascii))
+        kinds << field(s, "DXF_TYPE") + ":" + QString::number(s->GetNumPoints());
+    EXPECT_EQ(kinds, (QStringList{"LINE:2", "CIRCLE:90", "POLYLINE:4", "POLYLINE:3"}));
+    const TGIS_Shape* line = allShapes(*ascii).front();
+    EXPECT_EQ(line->GetPoint3D(0, 0).X, 11); // (0, 0) of B at (1, 1) of A at (10, 10)
+    EXPECT_EQ(line->GetPoint3D(0, 1).Z, 0);
+    EXPECT_EQ(allShapes(*ascii).back()->GetPoint3D(0, 2).Z, 3);
+}
+
+TEST(DxfImport, ShapeLayerNamesGoToTheOutputCodePage) {
+    struct Case {
+        int out;
+        QString expected;
+    };
+    const QString name = QString::fromUtf8("Kč");
+    const Case cases[] = {{1250, name}, {852, zeq::CodePage::decode(zeq::CodePage::encode(name, 1250), 852)}};
+    QTemporaryDir dir;
+    QByteArray bytes = "0\nSECTION\n2\nHEADER\n9\n$DWGCODEPAGE\n3\nANSI_1250\n0\nENDSEC\n" +
+                       asciiDxf({"0", "SHAPE", "8", "LAYER", "2", "7", "10", "1", "20", "2"});
+    bytes.replace("LAYER", zeq::CodePage::encode(name, 1250));
+    const QString path = writeFile(dir, "s.dxf", bytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        TGIS_LayerDXF l;
+        l.setCodePage(1250);
+        l.setOutCodePage(c.out);
+        l.setPath(path);
+        l.Open();
+        ASSERT_EQ(l.Items(), 1);
+        EXPECT_EQ(field(allShapes(l).front(), "DXF_LAYER"), c.expected);
+        EXPECT_EQ(field(allShapes(l).front(), "P_SYMBOL"), "7");
+    }
+    EXPECT_NE(cases[1].expected, name);
 }
