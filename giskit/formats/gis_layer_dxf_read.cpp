@@ -305,7 +305,9 @@ public:
             imp_.R.fail(p.where);
         if (p.is("ENDSEC"))
             return nullptr;
-        buf_.type = p.bytes();
+        // The buffer keeps its bytes from entity to entity; only their content changes.
+        buf_.type.resize(p.size);
+        std::memcpy(buf_.type.data(), p.data, size_t(p.size));
         buf_.where = p.where;
         imp_.readEntityBody(buf_);
         return &buf_;
@@ -560,12 +562,14 @@ void DxfImport::readBlocks() {
 
 void DxfImport::readEntities() {
     StreamSource src(*this);
+    std::map<QByteArray, int> counts;
     while (const DxfEntity* e = src.next()) {
         L.currShape = nullptr;
-        const QString kind = QString::fromLatin1(e->type);
-        ++L.entityCounts_[kind];
+        ++counts[e->type];
         dispatch(*e, src);
     }
+    for (const auto& [kind, n] : counts)
+        L.entityCounts_[QString::fromLatin1(kind)] += n;
 }
 
 Common DxfImport::common(const DxfEntity& e) const {

@@ -14,8 +14,11 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -36,41 +39,60 @@ doc.saveas(sys.argv[1] + "/polylines_bin.dxf", fmt="bin")
 )PY";
 
 QString gFolder;
-double gOurs = 0, gOursBinary = 0, gOgr = 0; // seconds per run, from the last benchmark run
+// Seconds per run from the last benchmark run: wall clock, and processor time (ours of this
+// process, ogr2ogr's of the finished child), which a busy machine disturbs less.
+double gOurs = 0, gOursBinary = 0, gOgr = 0;
+double gOursCpu = 0, gOursBinaryCpu = 0, gOgrCpu = 0;
 
-void readOurs(benchmark::State& state, const char* file, double* seconds) {
+double processCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+double childrenCpu() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+void readOurs(benchmark::State& state, const char* file, double* seconds, double* cpu) {
     const QString path = gFolder + QLatin1Char('/') + QLatin1String(file);
     int items = 0;
     QElapsedTimer t;
-    double total = 0;
+    double total = 0, totalCpu = 0;
     for (auto _ : state) {
         t.start();
+        const double c0 = processCpu();
         TGIS_LayerDXF layer;
         layer.setPath(path);
         layer.Open();
         items = layer.Items();
         total += t.nsecsElapsed() * 1e-9;
+        totalCpu += processCpu() - c0;
         benchmark::DoNotOptimize(items);
     }
     *seconds = total / double(state.iterations());
+    *cpu = totalCpu / double(state.iterations());
     state.counters["shapes"] = items;
 }
 
 void BM_OursAscii(benchmark::State& state) {
-    readOurs(state, "polylines.dxf", &gOurs);
+    readOurs(state, "polylines.dxf", &gOurs, &gOursCpu);
 }
 void BM_OursBinary(benchmark::State& state) {
-    readOurs(state, "polylines_bin.dxf", &gOursBinary);
+    readOurs(state, "polylines_bin.dxf", &gOursBinary, &gOursBinaryCpu);
 }
 
 void BM_Ogr2ogrGeoJson(benchmark::State& state) {
     const QString in = gFolder + QStringLiteral("/polylines.dxf");
     const QString out = gFolder + QStringLiteral("/polylines.json");
     QElapsedTimer t;
-    double total = 0;
+    double total = 0, totalCpu = 0;
     for (auto _ : state) {
         QFile::remove(out);
         t.start();
+        const double c0 = childrenCpu();
         QProcess p;
         p.start(QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("GeoJSON"), out, in});
         if (!p.waitForFinished(600000) || p.exitCode() != 0) {
@@ -79,9 +101,11 @@ void BM_Ogr2ogrGeoJson(benchmark::State& state) {
         }
         const double s = t.nsecsElapsed() * 1e-9;
         total += s;
+        totalCpu += childrenCpu() - c0;
         state.SetIterationTime(s);
     }
     gOgr = total / double(state.iterations());
+    gOgrCpu = totalCpu / double(state.iterations());
 }
 
 } // namespace
@@ -123,5 +147,10 @@ int main(int argc, char** argv) {
             "\nours (ASCII) %.3f s, ours (binary) %.3f s, ogr2ogr -f GeoJSON %.3f s: ratio ours / ogr2ogr "
             "%.3f (ASCII), %.3f (binary); goal at most 0.100\n",
             gOurs, gOursBinary, gOgr, gOurs / gOgr, gOursBinary / gOgr);
+    if (gOursCpu > 0 && gOgrCpu > 0)
+        std::printf(
+            "processor time: ours (ASCII) %.3f s, ours (binary) %.3f s, ogr2ogr %.3f s: ratio %.3f (ASCII), "
+            "%.3f (binary)\n",
+            gOursCpu, gOursBinaryCpu, gOgrCpu, gOursCpu / gOgrCpu, gOursBinaryCpu / gOgrCpu);
     return 0;
 }
