@@ -170,7 +170,7 @@ public:
 
     // Upper bounds for crafted files: block nesting depth and shapes made by block expansion.
     int32_t MaxBlockDepth = 64;
-    int64_t MaxExpandedEntities = 2000000;
+    int64_t MaxExpandedEntities = 1000000;
 
     // Indices of the fields the reader fills (-1 when the layer lacks one).
     struct FieldSlots {
