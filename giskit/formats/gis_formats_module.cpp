@@ -1,5 +1,6 @@
 #include "giskit/formats/gis_formats_module.h"
 
+#include "giskit/formats/gis_layer_dxf.h"
 #include "giskit/formats/gis_layer_kml.h"
 #include "giskit/formats/gis_layer_shp.h"
 #include "giskit/gis_registry.h"
@@ -21,6 +22,12 @@ void moduleStart() {
     RegisterLayer(
         QStringLiteral("KML"), QStringLiteral("Keyhole Markup Language (KML)"),
         [] { return std::make_unique<TGIS_LayerKML>(); }, QStringLiteral(".KML"),
+        TGIS_RegisteredLayerType::Vector, TGIS_RegisteredFormatType::Local,
+        TGIS_OperationRead | TGIS_OperationWrite | TGIS_OperationCreate | TGIS_OperationMerge, true);
+    commonADE = nullptr;
+    RegisterLayer(
+        QStringLiteral("DK-DXF"), QStringLiteral("AutoCAD DXF"),
+        [] { return std::make_unique<TGIS_LayerDXF>(); }, QStringLiteral(".DXF"),
         TGIS_RegisteredLayerType::Vector, TGIS_RegisteredFormatType::Local,
         TGIS_OperationRead | TGIS_OperationWrite | TGIS_OperationCreate | TGIS_OperationMerge, true);
 }

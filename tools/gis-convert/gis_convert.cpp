@@ -1,6 +1,7 @@
 #include "tools/gis-convert/gis_convert.h"
 
 #include "giskit/formats/gis_formats_module.h"
+#include "giskit/formats/gis_layer_dxf.h"
 #include "giskit/formats/gis_wgs_konverzia.h"
 #include "giskit/gis_kit.h"
 #include "giskit/gis_registry.h"
@@ -311,6 +312,18 @@ QJsonObject infoJson(const TGIS_LayerVector& layer, const TGIS_RegisteredLayer& 
                                   {QStringLiteral("decimals"), f.Decimal}});
     }
     o[QStringLiteral("fields")] = fields;
+    if (const auto* dxf = dynamic_cast<const TGIS_LayerDXF*>(&layer)) {
+        QJsonObject entities;
+        for (const auto& [kind, count] : dxf->EntityCounts())
+            entities[kind] = count;
+        o[QStringLiteral("entities")] = entities;
+        QJsonArray layers;
+        for (const auto& [key, l] : dxf->DxfLayers())
+            layers.append(QJsonObject{{QStringLiteral("name"), l.Name},
+                                      {QStringLiteral("color"), l.Color},
+                                      {QStringLiteral("hidden"), l.Hidden}});
+        o[QStringLiteral("layers")] = layers;
+    }
     return o;
 }
 
@@ -339,6 +352,17 @@ int showInfo(const Options& o, QTextStream& out, Busy& busy) {
     for (const auto& f : j[QStringLiteral("fields")].toArray())
         out << " " << f.toObject()[QStringLiteral("name")].toString();
     out << "\n";
+    if (j.contains(QStringLiteral("entities"))) {
+        out << "entities:";
+        const QJsonObject entities = j[QStringLiteral("entities")].toObject();
+        for (auto it = entities.begin(); it != entities.end(); ++it)
+            out << " " << it.key() << " " << it.value().toInt();
+        out << "\nlayers:";
+        for (const auto& l : j[QStringLiteral("layers")].toArray())
+            out << " " << l.toObject()[QStringLiteral("name")].toString()
+                << (l.toObject()[QStringLiteral("hidden")].toBool() ? " (hidden)" : "");
+        out << "\n";
+    }
     return ExitOk;
 }
 

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -235,6 +238,13 @@ QStringList kmlDump(const QString& path) {
     return r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The ezdxf test drawing of the DXF layer, made in dir.
+bool makeDrawing(const QTemporaryDir& dir) {
+    const ProgramRun made = runProgram(QStringLiteral("/usr/bin/python3"),
+                                       {QStringLiteral(ZEQ_FIXTURES "/dxf/make_drawing.py"), dir.path()});
+    return made.exitCode == 0;
+}
+
 } // namespace
 
 // A parcel layer converted to KML opens in GDAL in WGS-84 with every polygon valid and its holes
@@ -347,3 +357,76 @@ INSTANTIATE_TEST_SUITE_P(KmlOptions, GisConvertFailure,
                                                      "@/b.shp: --wgs and --[no-]export-all do not apply",
                                                      "b.shp"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GisConvert, DxfToShapefilesWithHolesLinesAndSymbols) {
+    if (!haveOgrinfo())
+        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+    QTemporaryDir dir;
+    if (!makeDrawing(dir))
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    const ProgramRun r = gisConvert({dir.filePath("drawing.dxf"), dir.filePath("out.shp")});
+    ASSERT_EQ(r.exitCode, gisconvert::ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("(polygon 6, line 14, point 7)"))) << r.out.toStdString();
+
+    struct Query {
+        const char* file;
+        const char* sql;
+        QStringList values; // the "name (type) = value" lines' values in order
+    };
+    const Query queries[] = {
+        // The parcel with its hole cut by the KNV polygon, the lone KNV polygon, areas by GDAL.
+        {"out_polygon.shp",
+         "SELECT DXF_LAYER, ST_Area(geometry) AS A FROM out_polygon WHERE DXF_LAYER LIKE 'KN%' ORDER BY "
+         "DXF_LAYER",
+         {"KN", "1500", "KNV", "0.5"}},
+        {"out_polygon.shp",
+         "SELECT COUNT(*) AS N FROM out_polygon WHERE ABS(P_AREA - ST_Area(geometry)) > 1e-4",
+         {"0"}},
+        // Two circles of the drawing and one in each of the blocks 105 and KRUH; the lines of
+        // blocks carry the insert flag.
+        {"out_line.shp", "SELECT COUNT(*) AS N FROM out_line WHERE DXF_TYPE = 'CIRCLE'", {"4"}},
+        {"out_line.shp", "SELECT COUNT(*) AS N FROM out_line WHERE P_P1 = 'T'", {"4"}},
+        {"out_point.shp",
+         "SELECT P_TEXT, P_SYMBOL FROM out_point WHERE P_TYPE = 3 ORDER BY P_TEXT",
+         {"105", "105", "Z105A", "105"}},
+    };
+    for (const Query& q : queries) {
+        SCOPED_TRACE(q.sql);
+        const ProgramRun info =
+            runProgram(QStringLiteral("ogrinfo"),
+                       {QStringLiteral("-ro"), QStringLiteral("-q"), QStringLiteral("-dialect"),
+                        QStringLiteral("SQLite"), QStringLiteral("-sql"), QLatin1String(q.sql),
+                        dir.filePath(QLatin1String(q.file))});
+        ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+        QStringList values;
+        for (const QString& line : info.out.split('\n'))
+            if (line.contains(QStringLiteral(") = ")))
+                values << line.section(QStringLiteral(") = "), 1).trimmed();
+        EXPECT_EQ(values, q.values) << info.out.toStdString();
+    }
+}
+
+TEST(GisConvert, DxfInfoShowsEntitiesAndLayers) {
+    QTemporaryDir dir;
+    if (!makeDrawing(dir))
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    const ProgramRun r =
+        gisConvert({QStringLiteral("--info"), QStringLiteral("--json"), dir.filePath("drawing.dxf")});
+    ASSERT_EQ(r.exitCode, gisconvert::ExitOk) << r.err.toStdString();
+    const QJsonObject j = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonObject entities = j[QStringLiteral("entities")].toObject();
+    struct Count {
+        const char* kind;
+        int count;
+    };
+    const Count counts[] = {{"LINE", 2},   {"LWPOLYLINE", 5}, {"CIRCLE", 2}, {"TEXT", 4},
+                            {"INSERT", 3}, {"SHAPE", 1},      {"HATCH", 2},  {"3DFACE", 1}};
+    for (const Count& c : counts)
+        EXPECT_EQ(entities[QLatin1String(c.kind)].toInt(), c.count) << c.kind;
+    QStringList layers;
+    for (const auto& l : j[QStringLiteral("layers")].toArray())
+        layers << l.toObject()[QStringLiteral("name")].toString() +
+                      (l.toObject()[QStringLiteral("hidden")].toBool() ? "*" : "");
+    EXPECT_TRUE(layers.contains(QStringLiteral("SKRYTA*"))) << layers.join(' ').toStdString();
+    EXPECT_TRUE(layers.contains(QStringLiteral("KN"))) << layers.join(' ').toStdString();
+}
