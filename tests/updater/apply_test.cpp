@@ -42,8 +42,12 @@ TEST(UpdatePaths, CombinePaths) {
     struct Case {
         const char *first, *second, *result;
     } cases[] = {
-        {"/z/APP", "", "/z/APP"},       {"", "a.dat", "a.dat"},           {"/z/APP", "/x/a.dat", "/x/a.dat"},
-        {"/z/APP", "a.dat", "/z/APP/a.dat"}, {"/z/APP/", "a.dat", "/z/APP/a.dat"}, {"", "", ""},
+        {"/z/APP", "", "/z/APP"},
+        {"", "a.dat", "a.dat"},
+        {"/z/APP", "/x/a.dat", "/x/a.dat"},
+        {"/z/APP", "a.dat", "/z/APP/a.dat"},
+        {"/z/APP/", "a.dat", "/z/APP/a.dat"},
+        {"", "", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CombinePaths(c.first, c.second), c.result) << c.first << " + " << c.second;
@@ -54,10 +58,14 @@ TEST(UpdatePaths, KindFoldersByTheirDate) {
     struct Case {
         const char *targetDir, *folder;
     } cases[] = {
-        {"SQL", "/Z/update/SQL/20240131/sql/"},     {"sql", "/Z/update/sql/20240131/sql/"},
-        {"REP", "/Z/update/REP/20240131/reports/"}, {"EXE", "/Z/update/EXE/20240131/setup/"},
-        {"UPD", "/Z/update/UPD/20240131/data/"},    {"HLP", "/Z/update/HLP/20240131/help"},
-        {"Hlp", "/Z/update/Hlp/20240131/help"},     {"/opt/x", ""},
+        {"SQL", "/Z/update/SQL/20240131/sql/"},
+        {"sql", "/Z/update/sql/20240131/sql/"},
+        {"REP", "/Z/update/REP/20240131/reports/"},
+        {"EXE", "/Z/update/EXE/20240131/setup/"},
+        {"UPD", "/Z/update/UPD/20240131/data/"},
+        {"HLP", "/Z/update/HLP/20240131/help"},
+        {"Hlp", "/Z/update/Hlp/20240131/help"},
+        {"/opt/x", ""},
         {"", ""},
     };
     for (const Case& c : cases)
@@ -111,8 +119,8 @@ TEST_F(ApplyTest, SetAsideNames) {
 
 TEST_F(ApplyTest, ProgramIsReplacedOldOneGoesToTempArchiveIsDeleted) {
     enableLog();
-    const QString archive =
-        zip("prog.zip", {zipEntry("zeq.vastor.dorvinka", "new program", 0104755), zipEntry("lib/x.so", "so")});
+    const QString archive = zip(
+        "prog.zip", {zipEntry("zeq.vastor.dorvinka", "new program", 0104755), zipEntry("lib/x.so", "so")});
     ApplyFileUpdate(true, logPath(), programFile, archive, temp);
     EXPECT_EQ(readFile(programFile), "new program");
     EXPECT_EQ(modeOf(programFile), 0755u) << "the setuid bit is dropped";
@@ -122,8 +130,8 @@ TEST_F(ApplyTest, ProgramIsReplacedOldOneGoesToTempArchiveIsDeleted) {
     EXPECT_FALSE(QFileInfo::exists(app + "/zeq.vastor-0001.exe"));
     const QString setAside = app + "/zeq.vastor-0001.exe";
     EXPECT_EQ(logMessages(), (QStringList{"premenovanie " + programFile + " na " + setAside,
-                                          "rozbaľ súbor " + archive + " do adresára " + app, "čistenie " + setAside,
-                                          "čistenie " + archive}));
+                                          "rozbaľ súbor " + archive + " do adresára " + app,
+                                          "čistenie " + setAside, "čistenie " + archive}));
 }
 
 TEST_F(ApplyTest, ModesFromUnixEntriesElseTheReplacedFileElse0644) {
@@ -132,9 +140,10 @@ TEST_F(ApplyTest, ModesFromUnixEntriesElseTheReplacedFileElse0644) {
     writeFile(app + "/data/keep.txt", "old");
     ::chmod(QFile::encodeName(app + "/data/keep.txt").constData(), 0600);
     // Windows-made entries carry no Unix mode.
-    const QString archive = zip("modes.zip", {zipEntry("zeq.vastor.dorvinka", "p", -1, 0), zipEntry("tool", "t", -1, 0),
-                                              zipEntry("data/keep.txt", "k", -1, 0), zipEntry("new.txt", "n", -1, 0),
-                                              zipEntry("script.sh", "s", 0100775)});
+    const QString archive =
+        zip("modes.zip", {zipEntry("zeq.vastor.dorvinka", "p", -1, 0), zipEntry("tool", "t", -1, 0),
+                          zipEntry("data/keep.txt", "k", -1, 0), zipEntry("new.txt", "n", -1, 0),
+                          zipEntry("script.sh", "s", 0100775)});
     ApplyFileUpdate(false, logPath(), programFile, archive, temp);
     EXPECT_EQ(modeOf(programFile), 0755u) << "a replaced program stays executable";
     EXPECT_EQ(modeOf(app + "/tool"), 0750u);
@@ -145,8 +154,8 @@ TEST_F(ApplyTest, ModesFromUnixEntriesElseTheReplacedFileElse0644) {
 
 TEST_F(ApplyTest, FolderTargetIsMadeAndGetsTheArchivesTree) {
     const QString folder = dir + "/inst/z/update/SQL/20240131/sql/";
-    const QString archive = zip("sql.zip", {zipEntry("a.sql", "a"), zipEntry("sub/", ""), zipEntry("sub/b.sql", "b"),
-                                            zipEntry("./c.sql", "c")});
+    const QString archive = zip("sql.zip", {zipEntry("a.sql", "a"), zipEntry("sub/", ""),
+                                            zipEntry("sub/b.sql", "b"), zipEntry("./c.sql", "c")});
     const QStringList listed = unzipList(archive);
     ApplyFileUpdate(false, logPath(), folder, archive, temp);
     EXPECT_EQ(findFiles(folder), (QStringList{"a.sql", "c.sql", "sub/b.sql"}));
@@ -158,12 +167,9 @@ TEST_F(ApplyTest, ArchivesWithNamesOutsideTheFolderAreRefusedWhole) {
         const char* name;
         QJsonObject evil;
     } cases[] = {
-        {"parent", zipEntry("../x", "evil")},
-        {"parent inside", zipEntry("sub/../../x", "evil")},
-        {"absolute", zipEntry("/x", "evil")},
-        {"backslashes", zipEntry("a\\..\\x", "evil")},
-        {"drive", zipEntry("C:x", "evil")},
-        {"symbolic link", zipSymlink("link", "/etc/passwd")},
+        {"parent", zipEntry("../x", "evil")},   {"parent inside", zipEntry("sub/../../x", "evil")},
+        {"absolute", zipEntry("/x", "evil")},   {"backslashes", zipEntry("a\\..\\x", "evil")},
+        {"drive", zipEntry("C:x", "evil")},     {"symbolic link", zipSymlink("link", "/etc/passwd")},
         {"fifo", zipEntry("fifo", "", 010644)},
     };
     const QString scratchBefore = findFiles(dir).join('\n');
@@ -198,8 +204,9 @@ TEST_F(ApplyTest, FoldersThatAreLinksAreNotFollowed) {
 
 TEST_F(ApplyTest, CorruptArchiveLeavesTheProgramAndNoTemporaryFile) {
     QByteArray bytes;
-    const QString archive = zip("corrupt.zip", {zipEntry("readme.txt", "first entry"),
-                                                zipEntry("zeq.vastor.dorvinka", QString(5000, 'P'), 0100755)});
+    const QString archive =
+        zip("corrupt.zip", {zipEntry("readme.txt", "first entry"),
+                            zipEntry("zeq.vastor.dorvinka", QString(5000, 'P'), 0100755)});
     bytes = readFile(archive);
     const qsizetype at = bytes.indexOf(QByteArray(5000, 'P'));
     ASSERT_GT(at, 0);
@@ -235,7 +242,8 @@ TEST_F(ApplyTest, TargetFolderThatCannotBeMadeIsLoggedAndSkipped) {
     ApplyFileUpdate(true, logPath(), dir + "/afile/sub", archive, temp);
     const QStringList log = logMessages();
     ASSERT_EQ(log.size(), 1);
-    EXPECT_TRUE(log[0].startsWith("adresár " + dir + "/afile/sub sa nedá vytvoriť: ")) << log[0].toStdString();
+    EXPECT_TRUE(log[0].startsWith("adresár " + dir + "/afile/sub sa nedá vytvoriť: "))
+        << log[0].toStdString();
     EXPECT_TRUE(QFileInfo::exists(archive));
 }
 

@@ -107,8 +107,8 @@ class Handler(BaseHTTPRequestHandler):
             if not name.startswith("..") and os.path.isfile(full):
                 with open(full, "rb") as f:
                     body = f.read()
-            if code == "204":
-                self.send_response(204)
+            if code in ("204", "304"):  # answers without a body
+                self.send_response(int(code))
                 self.end_headers()
                 return
             self.send_body(int(code), body)
