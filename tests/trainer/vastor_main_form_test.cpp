@@ -94,6 +94,9 @@ TEST_F(MainForm, ShowGivesCaptionLoginPageHiddenTabsAndTestTilesThenTheUpdateChe
     EXPECT_FALSE(dm->commonuser.isEmpty());
     EXPECT_TRUE(window->tmrStart->isActive());
     EXPECT_EQ(window->tmrStart->interval(), 500);
+    // The check runs right after the show, not inside the show event.
+    EXPECT_TRUE(updateChecks.isEmpty());
+    QCoreApplication::processEvents();
     EXPECT_EQ(updateChecks, QList<int>{1});
     window->mniaktualizcia1->trigger();
     EXPECT_EQ(updateChecks, (QList<int>{1, 1}));
