@@ -264,7 +264,7 @@ TEST_F(MainForm, TheIniFileKeepsAddressAndPlacementOverTwoRuns) {
     {
         QFile f(iniFile());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[iny]\nkluc=hodnota\n");
+        f.write("[iny]\nkluc=hodnota\n[UPDATE]\nURL=https://127.0.0.1:9/x.INF\n");
     }
     window->show();
     EXPECT_EQ(window->cxtxtdtUzivatel->text(), QString()); // a missing key gives the default
@@ -288,6 +288,7 @@ TEST_F(MainForm, TheIniFileKeepsAddressAndPlacementOverTwoRuns) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("[iny]\nkluc=hodnota"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[UPDATE]\nURL=https://127.0.0.1:9/x.INF"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("[DATA]\nEMAIL=jožo@príklad.sk"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Width=1100"))) << text.toStdString();
 }
