@@ -105,7 +105,10 @@ TEST_F(AktualizaciaTest, ASecondCallDuringASlowCheckIsIgnored) {
             entry.run(1, settings, "1.0.0.0"); // the menu clicked again
         }
     };
+    QList<int> checks;
+    update->OnControlFileDownloaded = [&](TCustomAppUpdate*, const QString&, int status) { checks << status; };
     entry.run(1, settings, "1.0.0.0");
+    EXPECT_EQ(checks, QList<int>{200}) << "the second call started no check of its own";
     EXPECT_TRUE(busyDuring);
     EXPECT_FALSE(entry.busy());
     EXPECT_EQ(server.requests().size(), 1);
