@@ -106,7 +106,9 @@ TEST_F(AktualizaciaTest, ASecondCallDuringASlowCheckIsIgnored) {
         }
     };
     QList<int> checks;
-    update->OnControlFileDownloaded = [&](TCustomAppUpdate*, const QString&, int status) { checks << status; };
+    update->OnControlFileDownloaded = [&](TCustomAppUpdate*, const QString&, int status) {
+        checks << status;
+    };
     entry.run(1, settings, "1.0.0.0");
     EXPECT_EQ(checks, QList<int>{200}) << "the second call started no check of its own";
     EXPECT_TRUE(busyDuring);
