@@ -106,7 +106,8 @@ TEST_F(CheckRulesTest, AnAddressWithNulMakesItsEntryInactive) {
          server.url("/files/a.zip") +
          "\nnewversion=1.0.0.1\ntargetdir=SQL\n[file2_win64]\nurl=" + server.url("/files/a.zip"))
             .toUtf8();
-    text += QByteArray("\0/../b.zip\nnewversion=1.0.0.1\ntargetdir=HLP\n", 41);
+    text += '\0';
+    text += "/../b.zip\nnewversion=1.0.0.1\ntargetdir=HLP\n";
     writeFile(www + "/wp-zeq.projekt/install/vastor/win64/zeq.vastor.dorvinka.INF", text);
     ASSERT_TRUE(update->NewVersionAvailable());
     ASSERT_EQ(update->FileList().Count(), 2);
