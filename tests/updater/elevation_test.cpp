@@ -147,6 +147,18 @@ TEST_F(ElevationTest, TheUpdateRunThroughTheLauncher) {
     auto& m = updaterModule();
     m.isElevated = [] { return false; };
     update->setElevate(true);
+    // The copy sets the old program aside into its own temporary folder: this test's.
+    const QByteArray oldTmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    struct Restore {
+        QByteArray value;
+        ~Restore() {
+            if (value.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", value);
+        }
+    } restore{oldTmpdir};
     struct Case {
         const char* name;
         QString launcher;
@@ -176,6 +188,7 @@ TEST_F(ElevationTest, TheUpdateRunThroughTheLauncher) {
         EXPECT_FALSE(log.contains("spracovanie aktaulizácií..")) << "nothing is applied in this process";
         // The archives stay in the temporary folder when the copy failed.
         EXPECT_EQ(QFileInfo::exists(temp + "/prog.zip"), !c.applied);
+        EXPECT_EQ(QFileInfo::exists(temp + "/zeq.vastor-0001.exe"), c.applied);
         EXPECT_GT(pumps, 0) << "messages were processed while the copy ran";
     }
 }
