@@ -98,7 +98,18 @@ protected:
         };
         m.requestQuit = [this] { ++quits; };
         m.elevatedProgram = ZEQ_TRAINER_PROGRAM;
+        // The task sets old programs aside into the user's temporary folder: this test's.
+        oldTmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
     }
+    void TearDown() override {
+        if (oldTmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTmpdir);
+        ServedUpdateFixture::TearDown();
+    }
+    QByteArray oldTmpdir;
     QString list(const QString& target, const QString& zip) const {
         return joinUpdateList({"1", temp + "/child.log", target, zip});
     }
@@ -147,18 +158,6 @@ TEST_F(ElevationTest, TheUpdateRunThroughTheLauncher) {
     auto& m = updaterModule();
     m.isElevated = [] { return false; };
     update->setElevate(true);
-    // The copy sets the old program aside into its own temporary folder: this test's.
-    const QByteArray oldTmpdir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temp));
-    struct Restore {
-        QByteArray value;
-        ~Restore() {
-            if (value.isNull())
-                qunsetenv("TMPDIR");
-            else
-                qputenv("TMPDIR", value);
-        }
-    } restore{oldTmpdir};
     struct Case {
         const char* name;
         QString launcher;
