@@ -15,6 +15,7 @@
 #include "trainer/vastor_testy_form.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>

@@ -18,11 +18,10 @@ class ServedUpdateFixture : public UpdaterFixture {
 protected:
     void SetUp() override {
         UpdaterFixture::SetUp();
-        QDir().mkpath(dir + "/certs");
-        ASSERT_TRUE(certs.make(dir + "/certs"));
         www = dir + "/www";
-        ASSERT_TRUE(server.start({www, certs.goodCert, certs.goodKey, {}, dir + "/server.log"}));
-        update->setCAFile(certs.caFile);
+        serveHttps(certs, server, www);
+        if (HasFatalFailure())
+            return;
         update->setElevate(false);
         update->setURL(server.url(kControl));
         auto& m = updater::updaterModule();

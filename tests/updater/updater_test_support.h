@@ -143,6 +143,14 @@ protected:
         return out;
     }
     void enableLog() { update->Logging().setEnabled(true); }
+    // Certificates made in <dir>/certs and the HTTPS server over www on 127.0.0.1, whose CA the
+    // component trusts.
+    void serveHttps(TestCertificates& certs, TestWebServer& server, const QString& www, const QString& auth = {}) {
+        QDir().mkpath(dir + "/certs");
+        ASSERT_TRUE(certs.make(dir + "/certs"));
+        ASSERT_TRUE(server.start({www, certs.goodCert, certs.goodKey, auth, dir + "/server.log"}));
+        update->setCAFile(certs.caFile);
+    }
     // Writes a control file in the temporary folder and points the component at it.
     QString useControlFile(const QByteArray& text) {
         const QString path = temp + "/zeq.vastor.dorvinka.INF";
