@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 
 using namespace zeq::updater;
 using namespace zeq::testing;
@@ -55,6 +56,32 @@ TEST(ElevationRules, ArgumentsForTheTaskKeepTheListWhole) {
         EXPECT_EQ(GetArgsForElevatedTask(c.args), c.text) << c.args.join('|').toStdString();
     EXPECT_EQ(PrepareParam("a b"), "\"a b\"");
     EXPECT_EQ(PrepareParam("ab"), "ab");
+}
+
+TEST(ElevationRules, RestartParametersAndTheDirectStart) {
+    struct Case {
+        const char* text;
+        QStringList args;
+    } cases[] = {
+        {"--a \"b c\"", {"--a", "b c"}},
+        {"a  b", {"a", "b"}},
+        {"\"x\"\"y\"", {"x\"y"}},
+        {"", {}},
+        {"\"\"", {""}},
+        {"/p;q", {"/p;q"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(splitParameters(c.text), c.args) << c.text;
+    // Started directly: a blank or a shell character in an argument stays part of it.
+    QTemporaryDir d;
+    ASSERT_TRUE(spawnDetached("touch", {d.path() + "/a b", d.path() + "/$(x);y"}));
+    for (int i = 0; i < 500 && findFiles(d.path()).size() < 2; ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(findFiles(d.path()), (QStringList{"$(x);y", "a b"}));
+    EXPECT_FALSE(spawnDetached(d.path() + "/missing", {}));
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(IsAdministrator());
+    }
 }
 
 TEST(ElevationRules, TaskCodesInThisProcess) {
