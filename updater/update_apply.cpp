@@ -5,12 +5,12 @@
 #include "updater/update_log.h"
 #include "updater/update_module.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include <sys/stat.h>
@@ -165,10 +165,12 @@ void ApplyFileUpdate(bool AEnableLog, const QString& ALogPath, const QString& AT
             replaced = ReplacedFileMode{QFileInfo(ATarget).fileName(), *targetMode};
         folder = QFileInfo(ATarget).path();
     } else {
-        if (!QDir().mkpath(ATarget)) {
+        std::error_code error;
+        std::filesystem::create_directories(QFile::encodeName(ATarget).toStdString(), error);
+        if (error || !isFolder(ATarget)) {
             DoLog(AEnableLog, ALogPath,
                   QStringLiteral("adresár ") + ATarget + QStringLiteral(" sa nedá vytvoriť: ") +
-                      QString::fromLocal8Bit(std::strerror(errno)));
+                      QString::fromLocal8Bit(error ? error.message() : std::strerror(ENOTDIR)));
             return;
         }
         folder = ATarget;
