@@ -496,7 +496,7 @@ void TCustomAppUpdate::ProcessFile(const IniFile& AIniFile, const QString& AFile
 QString TCustomAppUpdate::targetOf(const TAppUpdateFile& AFile, const QDate& ADate) {
     if (!FForceDirectory.isEmpty())
         return FForceDirectory;
-    QString folder = GetRunningAppFolder();
+    const QString folder = GetRunningAppFolder();
     const QString root = folder.left(std::max<qsizetype>(0, folder.size() - 15));
     const QString kind = kindFolder(root, AFile.TargetDir(), ADate);
     if (!kind.isEmpty())
