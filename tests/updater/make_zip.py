@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Writes a ZIP archive for the updater tests with python's zipfile.
 
-usage: make_zip.py <archive> <spec.json>
-spec: a list of entries {"name": str, "data": str, "mode": int (Unix mode, optional),
+usage: make_zip.py <archive> <entries.json>
+entries.json: a list of entries {"name": str, "data": str, "mode": int (Unix mode, optional),
 "symlink": bool, "system": 0|3 (made on DOS or Unix, default 3), "stored": bool}.
 """
 import json
@@ -11,8 +11,8 @@ import zipfile
 
 
 def main():
-    archive, spec = sys.argv[1], sys.argv[2]
-    with open(spec, encoding="utf-8") as f:
+    archive, listing = sys.argv[1], sys.argv[2]
+    with open(listing, encoding="utf-8") as f:
         entries = json.load(f)
     with zipfile.ZipFile(archive, "w") as z:
         for e in entries:

@@ -50,11 +50,11 @@ inline QJsonObject zipSymlink(const QString& name, const QString& target) {
 // An archive written by python's zipfile (tests/updater/make_zip.py).
 inline void makeZip(const QString& path, const QJsonArray& entries) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QString spec = path + ".json";
-    writeFile(spec, QJsonDocument(entries).toJson());
-    ASSERT_TRUE(runTool("/usr/bin/python3", {ZEQ_SOURCE_DIR "/tests/updater/make_zip.py", path, spec},
+    const QString listing = path + ".json";
+    writeFile(listing, QJsonDocument(entries).toJson());
+    ASSERT_TRUE(runTool("/usr/bin/python3", {ZEQ_SOURCE_DIR "/tests/updater/make_zip.py", path, listing},
                         QFileInfo(path).absolutePath()));
-    QFile::remove(spec);
+    QFile::remove(listing);
 }
 
 // The files of an archive as `unzip -Z1` lists them (folder entries left out), sorted.
