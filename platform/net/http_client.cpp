@@ -177,7 +177,7 @@ bool HttpClient::start(const DownloadRequest& request, ProgressCallback progress
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedLimitBytes);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, request.lowSpeedTimeSeconds);
     curl_easy_setopt(e, CURLOPT_USERAGENT, "zeq-appupdate/1.0.2.0");
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
