@@ -370,6 +370,58 @@ TEST_F(DosCommandTest, EchoCompletesAPromptTheApplicationShows) {
                   {"name? ", otBeginningOfLine}, {"name? bob", otEntireLine}, {"hi bob", otEntireLine}}));
 }
 
+TEST_F(DosCommandTest, EchoReportsThePendingLine) {
+    // OnNewLine reports the pending line: completed by the sent text only when OutputLines took the
+    // echo, and empty when no partial line was pending; OutputLines keeps what was sent.
+    struct Case {
+        const char* what;
+        QString commandLine;
+        bool outputLines;
+        std::vector<LineEvent> events;
+        QStringList output;
+    } cases[] = {
+        {"prompt, OutputLines",
+         fixture("prompt.sh"),
+         true,
+         {{"name? ", otBeginningOfLine}, {"name? bob", otEntireLine}, {"hi bob", otEntireLine}},
+         {"name? bob", "hi bob"}},
+        {"prompt, no OutputLines",
+         fixture("prompt.sh"),
+         false,
+         {{"name? ", otBeginningOfLine}, {"name? ", otEntireLine}, {"hi bob", otEntireLine}},
+         {}},
+        {"no prompt, OutputLines",
+         sh("read -r a; echo got"),
+         true,
+         {{"", otEntireLine}, {"got", otEntireLine}},
+         {"bob", "got"}},
+        {"no prompt, no OutputLines",
+         sh("read -r a; echo got"),
+         false,
+         {{"", otEntireLine}, {"got", otEntireLine}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDosCommand cmd(nullptr, gui);
+        QStringList output;
+        if (c.outputLines)
+            cmd.setOutputLines(&output);
+        cmd.setInputToOutput(true);
+        events.clear();
+        recordLines(cmd);
+        cmd.setCommandLine(c.commandLine);
+        cmd.Execute();
+        if (c.events.front().type == otBeginningOfLine) {
+            ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
+        }
+        cmd.SendLine(QStringLiteral("bob"), true);
+        ASSERT_TRUE(waitEnd(cmd));
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(output, c.output);
+    }
+}
+
 TEST_F(DosCommandTest, EchoNeverOverwritesACompleteLine) {
     TDosCommand cmd(nullptr, gui);
     QStringList output;
