@@ -547,6 +547,7 @@ std::map<QString, QString> Dataset::sqliteDeclaredTypes(const QString& table) co
 void Dataset::buildFields(const QSqlRecord& record, const std::map<QString, QString>& declTypes) {
     fields_.clear();
     fieldIndex_.clear();
+    fieldLookups_.clear();
     const bool mysql = connection_->isMysql();
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);
@@ -996,15 +997,22 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value) {
     } catch (const DatabaseError&) {
         return false; // a value the field cannot hold matches no row
     }
+    // The wanted value's forms are made once, not per row.
+    const bool wantedNull = wanted.isNull();
+    const bool wantedNumeric = !wantedNull && isNumericVariant(wanted);
+    const double wantedNumber = wantedNumeric ? wanted.toDouble() : 0.0;
+    const QString wantedText = wantedNull ? QString() : wanted.toString();
+    const QVariant none;
     for (size_t i = 0; i < view_.size(); ++i) {
-        const QVariant& v = rows_[size_t(view_[i])].values.value(*fi);
+        const QVector<QVariant>& values = rows_[size_t(view_[i])].values;
+        const QVariant& v = *fi < values.size() ? values.at(*fi) : none;
         bool equal;
-        if (v.isNull() || wanted.isNull())
-            equal = v.isNull() && wanted.isNull();
-        else if (isNumericVariant(v) && isNumericVariant(wanted))
-            equal = v.toDouble() == wanted.toDouble();
+        if (v.isNull() || wantedNull)
+            equal = v.isNull() && wantedNull;
+        else if (wantedNumeric && isNumericVariant(v))
+            equal = v.toDouble() == wantedNumber;
         else
-            equal = v.toString() == wanted.toString();
+            equal = v.toString() == wantedText;
         if (equal) {
             setCurrent(int(i));
             bof_ = eof_ = false;
@@ -1130,14 +1138,17 @@ void Dataset::post() {
     if (beforePost_)
         beforePost_(*this);
     const bool inserting = state_ == DatasetState::Insert;
+    bool leftToDatabase = false;
     if (inserting)
-        writeInsert();
+        leftToDatabase = writeInsert();
     else
         writeUpdate();
     Row& row = rows_[size_t(view_[size_t(current_)])];
     row.values = buffer_;
     if (inserting) {
-        refreshRowFromTable(row);
+        // Only a row with fields the database filled in has values to read back.
+        if (leftToDatabase)
+            refreshRowFromTable(row);
         insertRow_ = -1;
     }
     calcRow(row.values);
@@ -1197,7 +1208,7 @@ void Dataset::writeUpdate() {
                                 .arg(n));
 }
 
-void Dataset::writeInsert() {
+bool Dataset::writeInsert() {
     const QString table = effectiveUpdateTable();
     if (table.isEmpty())
         throw DatabaseError(QStringLiteral("%1: no table to insert into").arg(name_));
@@ -1207,10 +1218,15 @@ void Dataset::writeInsert() {
     int autoInc = -1;
     if (!autoIncField_.isEmpty())
         autoInc = fieldIndex(autoIncField_).value_or(-1);
+    bool omitted = false;
     for (int i = 0; i < fieldCount(); ++i) {
         const FieldDef& d = fields_[size_t(i)];
-        if (d.calculated || buffer_.value(i).isNull())
+        if (d.calculated)
             continue;
+        if (buffer_.value(i).isNull()) {
+            omitted = omitted || i != autoInc;
+            continue;
+        }
         cols << c.quoteIdentifier(d.name);
         marks << QStringLiteral("?");
         values << bindValue(d, buffer_.value(i));
@@ -1225,8 +1241,13 @@ void Dataset::writeInsert() {
                        marks.join(QStringLiteral(", ")));
     QVariant id;
     c.exec(sql, values, &id);
-    if (autoInc >= 0 && buffer_.value(autoInc).isNull() && id.isValid() && !id.isNull())
-        buffer_[autoInc] = normalize(fields_[size_t(autoInc)], id);
+    if (autoInc >= 0 && buffer_.value(autoInc).isNull()) {
+        if (id.isValid() && !id.isNull())
+            buffer_[autoInc] = normalize(fields_[size_t(autoInc)], id);
+        else
+            omitted = true;
+    }
+    return omitted;
 }
 
 void Dataset::refreshRowFromTable(Row& row) {
@@ -1246,11 +1267,14 @@ void Dataset::refreshRowFromTable(Row& row) {
         where << c.quoteIdentifier(fields_[size_t(i)].name) + QStringLiteral(" = ?");
         values << bindValue(fields_[size_t(i)], row.values.value(i));
     }
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2")
-                       .arg(c.quoteIdentifier(table), where.join(QStringLiteral(" AND ")))))
+    QSqlQuery* prepared = nullptr;
+    try {
+        prepared = &c.prepared(QStringLiteral("SELECT * FROM %1 WHERE %2")
+                                   .arg(c.quoteIdentifier(table), where.join(QStringLiteral(" AND "))));
+    } catch (const DatabaseError&) {
         return;
+    }
+    QSqlQuery& q = *prepared;
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (q.exec() && q.next()) {
@@ -1306,10 +1330,13 @@ void Dataset::remove() {
 // ---- Dataset: fields -----------------------------------------------------------------------------
 
 std::optional<int> Dataset::fieldIndex(const QString& name) const {
-    const auto it = fieldIndex_.find(lower(name));
-    if (it == fieldIndex_.end())
-        return std::nullopt;
-    return it->second;
+    // Callers ask for the same few spellings again and again: each is folded once.
+    if (const auto seen = fieldLookups_.constFind(name); seen != fieldLookups_.cend())
+        return *seen < 0 ? std::nullopt : std::optional<int>(*seen);
+    const auto it = fieldIndex_.find(name);
+    const int index = it == fieldIndex_.end() ? -1 : it->second;
+    fieldLookups_.insert(name, index);
+    return index < 0 ? std::nullopt : std::optional<int>(index);
 }
 
 QStringList Dataset::fieldNames() const {

@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -290,7 +291,8 @@ private:
     QVariant normalize(const FieldDef& def, const QVariant& v) const;
     QVariant bindValue(const FieldDef& def, const QVariant& v) const;
     QVariantList keyValues(const QVector<QVariant>& values) const;
-    void writeInsert();
+    // Returns whether a field was left to the database (its default or key).
+    bool writeInsert();
     void writeUpdate();
     void refreshRowFromTable(Row& row);
     void masterMoved(bool force);
@@ -321,7 +323,14 @@ private:
 
     DatasetState state_ = DatasetState::Inactive;
     std::vector<FieldDef> fields_;
-    std::map<QString, int> fieldIndex_; // lower-case name → index
+    // Field names are found without regard to case and without making a lower-case copy per lookup.
+    struct NameLess {
+        bool operator()(const QString& a, const QString& b) const {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        }
+    };
+    std::map<QString, int, NameLess> fieldIndex_; // name → index
+    mutable QHash<QString, int> fieldLookups_;    // names as asked for → index, -1 for none
     std::vector<Row> rows_;
     std::vector<int> view_; // shown rows, indexes into rows_
     int current_ = -1;
