@@ -801,13 +801,12 @@ bool Dataset::accepts(int rowIndex) const {
     return true;
 }
 
-int Dataset::compareRows(const Row& a, const Row& b) const {
-    for (const QString& f : indexFields_) {
-        const auto i = fieldIndex(f);
-        if (!i)
-            throw notFound(name_, f);
-        const int c = compareValues(a.values.value(*i), b.values.value(*i));
-        if (c != 0)
+int Dataset::compareRows(const Row& a, const Row& b, const std::vector<int>& columns) const {
+    static const QVariant none;
+    for (const int i : columns) {
+        const QVariant& x = i < a.values.size() ? a.values.at(i) : none;
+        const QVariant& y = i < b.values.size() ? b.values.at(i) : none;
+        if (const int c = compareValues(x, y); c != 0)
             return c;
     }
     return 0;
@@ -819,15 +818,24 @@ void Dataset::rebuildView(std::optional<quint64> keepRowId) {
         if (accepts(i))
             view_.push_back(i);
     if (!indexFields_.isEmpty()) {
-        for (const QString& f : indexFields_)
-            if (!fieldIndex(f))
+        // The index fields are looked up once per sort, not once per comparison.
+        std::vector<int> columns;
+        for (const QString& f : indexFields_) {
+            const auto i = fieldIndex(f);
+            if (!i)
                 throw notFound(name_, f);
-        std::stable_sort(view_.begin(), view_.end(), [this](int a, int b) {
+            columns.push_back(*i);
+        }
+        const auto less = [this, &columns](int a, int b) {
             // The provisional row of an append stays at the end until it is posted.
             if (a == insertRow_ || b == insertRow_)
                 return b == insertRow_ && a != insertRow_;
-            return compareRows(rows_[size_t(a)], rows_[size_t(b)]) < 0;
-        });
+            return compareRows(rows_[size_t(a)], rows_[size_t(b)], columns) < 0;
+        };
+        // Rows kept in their order (a posted row appended after its predecessors) need no sort; a
+        // stable sort would leave them as they are.
+        if (!std::is_sorted(view_.begin(), view_.end(), less))
+            std::stable_sort(view_.begin(), view_.end(), less);
     }
     int found = -1;
     if (keepRowId)

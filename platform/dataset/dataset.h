@@ -297,7 +297,8 @@ private:
     void refreshRowFromTable(Row& row);
     void masterMoved(bool force);
     QVariant masterValue() const;
-    int compareRows(const Row& a, const Row& b) const;
+    // Compares by the values of the given columns, in order.
+    int compareRows(const Row& a, const Row& b, const std::vector<int>& columns) const;
     void requireBrowse(const char* what) const;
     void requireWritable() const;
 
