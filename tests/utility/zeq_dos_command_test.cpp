@@ -3,6 +3,7 @@
 // moves the virtual clock, so time-outs of seconds take milliseconds.
 #include "platform/core/code_page.h"
 #include "platform/core/gui_thread.h"
+#include "tests/support/command_line_quote.h"
 #include "utility/zeq_dos_command.h"
 #include "utility/zeq_dos_thread.h"
 
@@ -23,28 +24,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Quotes one argument so that zeqSplitCommandLine gives it back unchanged.
-QString quoteArg(const QString& arg) {
-    QString out = QStringLiteral("\"");
-    int backslashes = 0;
-    for (QChar c : arg) {
-        if (c == QLatin1Char('\\')) {
-            ++backslashes;
-            continue;
-        }
-        if (c == QLatin1Char('"'))
-            out += QString(backslashes * 2 + 1, QLatin1Char('\\'));
-        else
-            out += QString(backslashes, QLatin1Char('\\'));
-        backslashes = 0;
-        out += c;
-    }
-    out += QString(backslashes * 2, QLatin1Char('\\'));
-    return out + QLatin1Char('"');
-}
-
 QString sh(const QString& script) {
-    return QStringLiteral("/bin/sh -c ") + quoteArg(script);
+    return QStringLiteral("/bin/sh -c ") + quoteCommandLineArgument(script);
 }
 
 QString fixture(const char* name) {

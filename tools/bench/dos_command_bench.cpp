@@ -10,6 +10,7 @@
 // both sides alternately W times after one discarded pair. Only the run itself is timed; the lines
 // are checked against seq's numbers afterwards, outside the timed region. The kept lines' memory is
 // the heap in use after the run (lines still kept) less before it, per line.
+#include "bench_pairs.h"
 #include "utility/zeq_dos_command.h"
 
 #include <QCoreApplication>
@@ -180,12 +181,10 @@ Summary summarize(const std::vector<Sample>& samples) {
         r.ok = r.ok && s.ok;
         r.bytesPerLine = std::max(r.bytesPerLine, s.bytesPerLine);
     }
-    std::sort(ms.begin(), ms.end());
-    if (!ms.empty()) {
-        r.min = ms.front();
-        r.max = ms.back();
-        r.median = ms.size() % 2 ? ms[ms.size() / 2] : (ms[ms.size() / 2 - 1] + ms[ms.size() / 2]) / 2;
-    }
+    const bench::Spread d = bench::spread(ms);
+    r.median = d.median;
+    r.min = d.min;
+    r.max = d.max;
     return r;
 }
 
@@ -197,14 +196,10 @@ void printLine(const char* what, int lines, size_t pairs, const Summary& runner,
                 runner.ok && raw.ok ? "" : "  LINES LOST OR CHANGED");
 }
 
-// Cold pairs, alternated: even pairs start with the runner, odd ones with the raw loop.
+// Cold pairs, alternated.
 std::pair<Summary, Summary> coldPairs(const QString& self, int lines, int pairs) {
-    std::vector<Sample> runner, raw;
-    for (int i = 0; i < pairs; ++i) {
-        const bool runnerFirst = i % 2 == 0;
-        for (bool side : {runnerFirst, !runnerFirst})
-            (side ? runner : raw).push_back(coldRun(self, side, lines));
-    }
+    const auto [runner, raw] =
+        bench::alternatedPairs<Sample>(pairs, [&](bool ours) { return coldRun(self, ours, lines); });
     return {summarize(runner), summarize(raw)};
 }
 
@@ -236,12 +231,8 @@ int main(int argc, char** argv) {
     // Warm: this process, after one discarded pair.
     measure(true, lines);
     measure(false, lines);
-    std::vector<Sample> warmRunner, warmRaw;
-    for (int i = 0; i < warm; ++i) {
-        const bool runnerFirst = i % 2 == 0;
-        for (bool side : {runnerFirst, !runnerFirst})
-            (side ? warmRunner : warmRaw).push_back(measure(side, lines));
-    }
+    const auto [warmRunner, warmRaw] =
+        bench::alternatedPairs<Sample>(warm, [&](bool ours) { return measure(ours, lines); });
     printLine("warm", lines, warm, summarize(warmRunner), summarize(warmRaw));
 
     // Linearity: ten times the lines, cold, fewer pairs.

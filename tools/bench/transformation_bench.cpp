@@ -14,6 +14,7 @@
 // --dump FILE writes, for the first 10,000 points, "E N lat lon projLat projLon X Y": the point, our
 // JTSK2RAD result, PROJ's position and our RAD2JTSK of PROJ's position (absolute values), for an
 // outside check with cs2cs (tools/bench/transformation-vs-proj).
+#include "bench_pairs.h"
 #include "vgi/model/vgi_conversion.h"
 #include "vgi/model/vgi_earth.h"
 #include "vgi/model/vgi_transformacia_data.h"
@@ -231,24 +232,9 @@ double timeOne(const Case& c, bool ours) {
     return ms;
 }
 
-struct Summary {
-    double median = 0, min = 0, max = 0;
-};
-
-Summary summarize(std::vector<double> v) {
-    Summary s;
-    if (v.empty())
-        return s;
-    std::sort(v.begin(), v.end());
-    s.min = v.front();
-    s.max = v.back();
-    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    return s;
-}
-
 void printLine(const char* what, const char* label, size_t pairs, const std::vector<double>& ours,
                const std::vector<double>& proj) {
-    const Summary o = summarize(ours), p = summarize(proj);
+    const bench::Spread o = bench::spread(ours), p = bench::spread(proj);
     std::printf("%s %-26s %zu pairs: ours %7.1f ms (%.1f-%.1f)  PROJ %7.1f ms (%.1f-%.1f)  ratio %.2f\n",
                 what, label, pairs, o.median, o.min, o.max, p.median, p.min, p.max,
                 p.median > 0 ? o.median / p.median : 0.0);
@@ -300,23 +286,15 @@ int main(int argc, char** argv) {
     }
     std::printf("speed, %zu points, alternated pairs (median, min-max; ratio ours/PROJ time):\n", pointCount);
     for (size_t c = 0; c < all.size(); ++c) {
-        std::vector<double> ours, proj;
-        for (int i = 0; i < pairs; ++i) {
-            const bool oursFirst = i % 2 == 0;
-            for (bool side : {oursFirst, !oursFirst})
-                (side ? ours : proj).push_back(coldRun(argv[0], c, side));
-        }
+        const auto [ours, proj] =
+            bench::alternatedPairs<double>(pairs, [&](bool side) { return coldRun(argv[0], c, side); });
         printLine("cold", all[c].label, size_t(pairs), ours, proj);
     }
     for (const Case& c : all) {
         timeOne(c, true); // one discarded pair
         timeOne(c, false);
-        std::vector<double> ours, proj;
-        for (int i = 0; i < pairs; ++i) {
-            const bool oursFirst = i % 2 == 0;
-            for (bool side : {oursFirst, !oursFirst})
-                (side ? ours : proj).push_back(timeOne(c, side));
-        }
+        const auto [ours, proj] =
+            bench::alternatedPairs<double>(pairs, [&](bool side) { return timeOne(c, side); });
         printLine("warm", c.label, size_t(pairs), ours, proj);
     }
     return 0;

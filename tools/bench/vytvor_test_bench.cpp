@@ -14,6 +14,7 @@
 // The bank's connection comes from FILE (the program's connection settings format, as written by
 // scripts/mariadb-start) or from ZEQ_TEST_MARIADB_CONN_FILE; without either the run is skipped.
 // The bank should hold the demo questions (scripts/mariadb-start FOLDER PORT CONN --demo).
+#include "bench_pairs.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "trainer/vastor_data_main.h"
@@ -157,31 +158,18 @@ struct Direct {
     }
 };
 
-struct Summary {
-    double median = 0, min = 0, max = 0;
-    bool ok = true;
-};
-
-Summary summarize(std::vector<double> v) {
-    Summary s;
-    for (double x : v)
-        s.ok = s.ok && x >= 0;
-    std::sort(v.begin(), v.end());
-    if (!v.empty()) {
-        s.min = v.front();
-        s.max = v.back();
-        s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    }
-    return s;
+bool allRan(const std::vector<double>& v) {
+    return std::all_of(v.begin(), v.end(), [](double x) { return x >= 0; });
 }
 
 void printLine(const char* what, const QString& fs, size_t pairs, const std::vector<double>& ours,
                const std::vector<double>& direct) {
-    const Summary o = summarize(ours), d = summarize(direct);
+    const bench::Spread o = bench::spread(ours), d = bench::spread(direct);
     std::printf("%s %-6s %zu pairs: VytvorTest %6.2f ms (%.2f-%.2f)  the same writes directly %6.2f ms "
                 "(%.2f-%.2f)  ratio %.2f%s\n",
                 what, qPrintable(fs), pairs, o.median, o.min, o.max, d.median, d.min, d.max,
-                d.median > 0 ? o.median / d.median : 0.0, o.ok && d.ok ? "" : "  FAILED RUNS");
+                d.median > 0 ? o.median / d.median : 0.0,
+                allRan(ours) && allRan(direct) ? "" : "  FAILED RUNS");
 }
 
 // One cold measurement: a fresh process of this program with a fresh results file under folder.
@@ -271,21 +259,13 @@ int main(int argc, char** argv) {
             }
             direct.run();
 
-            std::vector<double> coldOurs, coldDirect;
-            for (int i = 0; i < pairs; ++i) {
-                const bool oursFirst = i % 2 == 0;
-                for (bool side : {oursFirst, !oursFirst})
-                    (side ? coldOurs : coldDirect)
-                        .push_back(coldRun(self, side, place.folder, conn, oursRoot.results()));
-            }
+            const auto [coldOurs, coldDirect] = bench::alternatedPairs<double>(pairs, [&](bool side) {
+                return coldRun(self, side, place.folder, conn, oursRoot.results());
+            });
             printLine("cold", place.name, size_t(pairs), coldOurs, coldDirect);
 
-            std::vector<double> warmOurs, warmDirect;
-            for (int i = 0; i < warm; ++i) {
-                const bool oursFirst = i % 2 == 0;
-                for (bool side : {oursFirst, !oursFirst})
-                    (side ? warmOurs : warmDirect).push_back(side ? ours.run() : direct.run());
-            }
+            const auto [warmOurs, warmDirect] = bench::alternatedPairs<double>(
+                warm, [&](bool side) { return side ? ours.run() : direct.run(); });
             printLine("warm", place.name, size_t(warm), warmOurs, warmDirect);
         }
     } catch (const std::exception& e) {
