@@ -548,6 +548,7 @@ void Dataset::buildFields(const QSqlRecord& record, const std::map<QString, QStr
     fields_.clear();
     fieldIndex_.clear();
     fieldLookups_.clear();
+    lastInsert_ = {};
     const bool mysql = connection_->isMysql();
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);
@@ -1221,7 +1222,7 @@ bool Dataset::writeInsert() {
     if (table.isEmpty())
         throw DatabaseError(QStringLiteral("%1: no table to insert into").arg(name_));
     Connection& c = requireConnection();
-    QStringList cols, marks;
+    std::vector<int> columns;
     QVariantList values;
     int autoInc = -1;
     if (!autoIncField_.isEmpty())
@@ -1235,20 +1236,29 @@ bool Dataset::writeInsert() {
             omitted = omitted || i != autoInc;
             continue;
         }
-        cols << c.quoteIdentifier(d.name);
-        marks << QStringLiteral("?");
+        columns.push_back(i);
         values << bindValue(d, buffer_.value(i));
     }
-    QString sql;
-    if (cols.isEmpty())
-        sql = c.isMysql() ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(c.quoteIdentifier(table))
-                          : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(c.quoteIdentifier(table));
-    else
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(c.quoteIdentifier(table), cols.join(QStringLiteral(", ")),
-                       marks.join(QStringLiteral(", ")));
+    // Rows of one dataset mostly fill the same columns: their statement text is made once.
+    if (lastInsert_.table != table || lastInsert_.columns != columns || lastInsert_.sql.isEmpty()) {
+        QStringList cols, marks;
+        for (const int i : columns) {
+            cols << c.quoteIdentifier(fields_[size_t(i)].name);
+            marks << QStringLiteral("?");
+        }
+        if (cols.isEmpty())
+            lastInsert_.sql =
+                c.isMysql() ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(c.quoteIdentifier(table))
+                            : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(c.quoteIdentifier(table));
+        else
+            lastInsert_.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(c.quoteIdentifier(table), cols.join(QStringLiteral(", ")),
+                                       marks.join(QStringLiteral(", ")));
+        lastInsert_.table = table;
+        lastInsert_.columns = std::move(columns);
+    }
     QVariant id;
-    c.exec(sql, values, &id);
+    c.exec(lastInsert_.sql, values, &id);
     if (autoInc >= 0 && buffer_.value(autoInc).isNull()) {
         if (id.isValid() && !id.isNull())
             buffer_[autoInc] = normalize(fields_[size_t(autoInc)], id);

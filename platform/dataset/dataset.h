@@ -332,6 +332,12 @@ private:
     };
     std::map<QString, int, NameLess> fieldIndex_; // name → index
     mutable QHash<QString, int> fieldLookups_;    // names as asked for → index, -1 for none
+    // The statement text of the last insert and what it was made for.
+    struct InsertText {
+        QString table;
+        std::vector<int> columns;
+        QString sql;
+    } lastInsert_;
     std::vector<Row> rows_;
     std::vector<int> view_; // shown rows, indexes into rows_
     int current_ = -1;
