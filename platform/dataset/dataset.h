@@ -129,7 +129,10 @@ public:
     ~Dataset() override;
 
     const QString& name() const { return name_; }
-    void setConnection(Connection* c) { connection_ = c; }
+    void setConnection(Connection* c) {
+        connection_ = c;
+        lastInsert_ = {}; // its quoting was that of the old connection
+    }
     Connection* connection() const { return connection_; }
 
     // SQL as lines; the statement is the lines joined with "\n".
