@@ -23,13 +23,28 @@ TGIS_LayerVector::~TGIS_LayerVector() = default;
 
 // ---- fields --------------------------------------------------------------------------------
 
-int TGIS_LayerVector::FindField(const QString& name) const {
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        const TGIS_FieldInfo& f = fields_[i];
-        if (!f.Deleted && f.NewName.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
+size_t GisFieldNameHash::operator()(QStringView name) const noexcept {
+    // FNV-1a over the case-folded code points.
+    size_t h = 1469598103934665603ull;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name[i].unicode();
+        if (c < 0x80) {
+            // ASCII folds to lower case.
+            h = (h ^ size_t(c >= 'A' && c <= 'Z' ? c + 32 : c)) * 1099511628211ull;
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name[i].unicode(), name[i + 1].unicode());
+            ++i;
+        }
+        h = (h ^ size_t(QChar::toCaseFolded(c))) * 1099511628211ull;
     }
-    return -1;
+    return h;
+}
+
+int TGIS_LayerVector::FindField(const QString& name) const {
+    const auto it = fieldIndex_.find(QStringView(name));
+    return it == fieldIndex_.end() ? -1 : it->second;
 }
 
 void TGIS_LayerVector::AddFieldInternal(const QString& name, TGIS_FieldType type, int32_t width,
@@ -46,6 +61,7 @@ void TGIS_LayerVector::AddFieldInternal(const QString& name, TGIS_FieldType type
     f.Saved = saved;
     f.Binary = binary;
     fields_.push_back(f);
+    fieldIndex_.emplace(name, int(fields_.size() - 1));
 }
 
 void TGIS_LayerVector::AddField(const QString& name, TGIS_FieldType type, int32_t width, int32_t decimal) {
@@ -58,6 +74,7 @@ void TGIS_LayerVector::DeleteField(const QString& name) {
     if (i < 0)
         throw EGIS_Exception(GIS_RS_ERR_FIELDNOEXIST, name);
     fields_[size_t(i)].Deleted = true;
+    fieldIndex_.erase(fields_[size_t(i)].NewName);
     FIsModified = true;
 }
 
@@ -122,7 +139,6 @@ TGIS_Shape* TGIS_LayerVector::adoptShape(std::unique_ptr<TGIS_Shape> shape) {
     shape->layer_ = this;
     shape->values_.resize(fields_.size(), TGIS_Variant::Null());
     TGIS_Shape* raw = shape.get();
-    byUid_[raw->uid_] = shapes_.size();
     shapes_.push_back(std::move(shape));
     extentValid_ = false;
     FIsModified = true;
@@ -153,8 +169,10 @@ TGIS_Shape* TGIS_LayerVector::AddShape(const TGIS_Shape& _shape, bool _copy) {
 }
 
 TGIS_Shape* TGIS_LayerVector::GetShape(int32_t uid) const {
-    auto it = byUid_.find(uid);
-    return it == byUid_.end() ? nullptr : shapes_[it->second].get();
+    // Uids are given in order from 1 as the shapes are stored: uid n is at position n - 1.
+    if (uid < 1 || size_t(uid) > shapes_.size())
+        return nullptr;
+    return shapes_[size_t(uid) - 1].get();
 }
 
 int TGIS_LayerVector::Items() const {
@@ -184,7 +202,6 @@ void TGIS_LayerVector::clearShapes() {
     currShapeText = currShapeZnacka = currShapeUsecka = currShapeBod = currShapeKruznica = nullptr;
     currShapeLinesRead = currShapeLinesLine = nullptr;
     shapes_.clear();
-    byUid_.clear();
     lastUid_ = 0;
     extentValid_ = false;
 }

@@ -34,6 +34,19 @@ struct TGIS_ImportReport {
     void skipType(TGIS_ShapeType t) { ++SkippedType[size_t(t)]; }
 };
 
+// Hash and equality of field names without regard to case (by case folding), for look-ups that
+// neither scan the fields nor build an upper-case copy of the name.
+struct GisFieldNameHash {
+    using is_transparent = void;
+    size_t operator()(QStringView name) const noexcept;
+};
+struct GisFieldNameEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const noexcept {
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    }
+};
+
 class TGIS_LayerVector : public TGIS_Layer {
 public:
     TGIS_LayerVector();
@@ -43,7 +56,8 @@ public:
     int Fields() const { return int(fields_.size()); }
     const TGIS_FieldInfo& FieldInfo(int index) const { return fields_.at(size_t(index)); }
     TGIS_FieldInfo& FieldInfo(int index) { return fields_.at(size_t(index)); }
-    // Index of the field (not deleted) of this name, compared without regard to case, or -1.
+    // Index of the field (not deleted) of this name, compared without regard to case, or -1. The
+    // names are indexed: change a field's NewName or Deleted only through the layer's routines.
     int FindField(const QString& name) const;
     // Adds a field; a field of that name that exists already raises EGIS_Exception.
     void AddField(const QString& name, TGIS_FieldType type, int32_t width, int32_t decimal);
@@ -161,8 +175,9 @@ protected:
     std::vector<TGIS_FieldInfo> fields_;
 
 private:
+    // NewName of every field that is not deleted -> its index.
+    std::unordered_map<QString, int, GisFieldNameHash, GisFieldNameEqual> fieldIndex_;
     std::vector<std::unique_ptr<TGIS_Shape>> shapes_;
-    std::unordered_map<int32_t, size_t> byUid_;
     int32_t lastUid_ = 0;
     mutable bool extentValid_ = false;
     mutable TGIS_Extent extent_;

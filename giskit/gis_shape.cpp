@@ -419,11 +419,22 @@ TGIS_Variant computedField(const TGIS_Shape& s, const QString& upper, bool& foun
 
 } // namespace
 
+namespace {
+
+bool isUpperAscii(const QString& name) {
+    for (QChar c : name)
+        if (c.unicode() >= 'a' && c.unicode() <= 'z')
+            return false;
+    return true;
+}
+
+} // namespace
+
 TGIS_Variant TGIS_Shape::GetFieldEx(const QString& name, int, bool) const {
     if (!layer_)
         throw EGIS_Exception(GIS_RS_ERR_SHAPENOLAYER);
-    const QString upper = name.toUpper();
-    if (upper.startsWith(QLatin1String("GIS_"))) {
+    if (name.startsWith(QLatin1String("GIS_"), Qt::CaseInsensitive)) {
+        const QString upper = isUpperAscii(name) ? name : name.toUpper();
         bool found = false;
         TGIS_Variant v = computedField(*this, upper, found);
         if (found)
@@ -431,7 +442,7 @@ TGIS_Variant TGIS_Shape::GetFieldEx(const QString& name, int, bool) const {
     }
     int idx = layer_->FindField(name);
     if (idx < 0) {
-        if (upper == QLatin1String("ORIG_ID"))
+        if (name.compare(QLatin1String("ORIG_ID"), Qt::CaseInsensitive) == 0)
             return TGIS_Variant(int64_t(uid_));
         return {};
     }
@@ -439,8 +450,8 @@ TGIS_Variant TGIS_Shape::GetFieldEx(const QString& name, int, bool) const {
     if (!f.Saved)
         return TGIS_Variant::Null();
     // Predefined names are asked for as the caller gave them, others under the stored name; the
-    // look-up ignores case, so both reach the same field.
-    if (!GisIsPredefinedFieldText(name))
+    // look-up ignores case, so both reach the same field unless the field was renamed.
+    if (f.Name.compare(f.NewName, Qt::CaseInsensitive) != 0 && !GisIsPredefinedFieldText(name))
         idx = layer_->FindField(f.Name);
     return fieldValue(idx);
 }
