@@ -73,6 +73,9 @@ void TGIS_Layer::applyConfigOptions(const TGIS_Config& cfg) {
 void TGIS_Layer::Open() {
     if (opened_)
         return;
+    // The configuration beside the file is read here, not only at construction: a layer made by
+    // the registry gets its path after its constructor ran.
+    ReadConfig();
     setUp();
     opened_ = true;
 }

@@ -68,7 +68,8 @@ public:
     void ReadConfig();
     virtual void applyConfigOptions(const TGIS_Config& cfg);
 
-    // Opens the layer once (reads its file); a second call does nothing.
+    // Opens the layer once: applies its configuration (UseConfig on), then reads its file; a second
+    // call does nothing.
     void Open();
     bool IsOpened() const { return opened_; }
     virtual TGIS_Extent Extent() const { return GisNoWorld(); }

@@ -71,6 +71,27 @@ TEST(LayerOptions, ConfigurationFileBesideTheLayer) {
     EXPECT_EQ(layer.Caption, QStringLiteral("parcely"));
 }
 
+// A layer whose path is set after it was made (as the registry does) applies the configuration
+// beside its file when it is opened.
+TEST(LayerOptions, ConfigurationAppliesWhenTheLayerIsOpened) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.shp"));
+    QFile ini(path + QStringLiteral(".ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Layer]\r\nCodePage=852\r\n");
+    ini.close();
+    TGIS_LayerVector layer;
+    layer.UseConfig = true;
+    layer.ReadConfig(); // before the path: nothing to read yet
+    layer.setPath(path);
+    EXPECT_EQ(layer.CodePage(), 1250);
+    layer.Open();
+    EXPECT_EQ(layer.CodePage(), 852);
+    EXPECT_EQ(layer.OutCodePage(), 852);
+    EXPECT_EQ(layer.FCodePageForced, 852);
+    EXPECT_EQ(layer.FOutCodePageForced, 852);
+}
+
 TEST(LayerOptions, GmlAndJsonLayersHoldTheExportOptions) {
     TGIS_LayerGML gml;
     EXPECT_TRUE(gml.ExportAll());
