@@ -43,9 +43,65 @@ size_t GisFieldNameHash::operator()(QStringView name) const noexcept {
     return h;
 }
 
+namespace {
+size_t literalSlot(const QChar* text, size_t mask) {
+    return ((reinterpret_cast<uintptr_t>(text) >> 1) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+} // namespace
+
+// -2 when the literal is not in the table.
+int TGIS_LayerVector::findLiteral(const QString& name) const {
+    if (literalIndex_.empty())
+        return -2;
+    const size_t mask = literalIndex_.size() - 1;
+    for (size_t i = literalSlot(name.constData(), mask);; i = (i + 1) & mask) {
+        const LiteralSlot& slot = literalIndex_[i];
+        if (!slot.text)
+            return -2;
+        if (slot.text == name.constData() && slot.size == name.size())
+            return slot.index;
+    }
+}
+
+void TGIS_LayerVector::rememberLiteral(const QString& name, int index) const {
+    if ((literalCount_ + 1) * 2 > literalIndex_.size()) {
+        std::vector<LiteralSlot> old = std::move(literalIndex_);
+        literalIndex_.assign(std::max<size_t>(64, old.size() * 2), LiteralSlot{});
+        literalCount_ = 0;
+        for (const LiteralSlot& s : old)
+            if (s.text) {
+                const size_t mask = literalIndex_.size() - 1;
+                size_t i = literalSlot(s.text, mask);
+                while (literalIndex_[i].text)
+                    i = (i + 1) & mask;
+                literalIndex_[i] = s;
+                ++literalCount_;
+            }
+    }
+    const size_t mask = literalIndex_.size() - 1;
+    size_t i = literalSlot(name.constData(), mask);
+    while (literalIndex_[i].text &&
+           !(literalIndex_[i].text == name.constData() && literalIndex_[i].size == name.size()))
+        i = (i + 1) & mask;
+    if (!literalIndex_[i].text)
+        ++literalCount_;
+    literalIndex_[i] = LiteralSlot{name.constData(), name.size(), index};
+}
+
 int TGIS_LayerVector::FindField(const QString& name) const {
+    // A literal (QStringLiteral) owns no allocated data: its characters stay where they are and as
+    // they are, so their address and length stand for the name.
+    const bool literal = !name.isEmpty() && !name.data_ptr().isMutable();
+    if (literal) {
+        const int hit = findLiteral(name);
+        if (hit != -2)
+            return hit;
+    }
     const auto it = fieldIndex_.find(QStringView(name));
-    return it == fieldIndex_.end() ? -1 : it->second;
+    const int index = it == fieldIndex_.end() ? -1 : it->second;
+    if (literal)
+        rememberLiteral(name, index);
+    return index;
 }
 
 void TGIS_LayerVector::AddFieldInternal(const QString& name, TGIS_FieldType type, int32_t width,
@@ -63,6 +119,7 @@ void TGIS_LayerVector::AddFieldInternal(const QString& name, TGIS_FieldType type
     f.Binary = binary;
     fields_.push_back(f);
     fieldIndex_.emplace(name, int(fields_.size() - 1));
+    fieldsChanged();
 }
 
 void TGIS_LayerVector::AddField(const QString& name, TGIS_FieldType type, int32_t width, int32_t decimal) {
@@ -76,6 +133,7 @@ void TGIS_LayerVector::DeleteField(const QString& name) {
         throw EGIS_Exception(GIS_RS_ERR_FIELDNOEXIST, name);
     fields_[size_t(i)].Deleted = true;
     fieldIndex_.erase(fields_[size_t(i)].NewName);
+    fieldsChanged();
     FIsModified = true;
 }
 

@@ -199,6 +199,24 @@ protected:
 private:
     // NewName of every field that is not deleted -> its index.
     std::unordered_map<QString, int, GisFieldNameHash, GisFieldNameEqual> fieldIndex_;
+    // Names given as string literals (text fixed for the program's life) -> the index found for
+    // them, so the readers' and writers' constant names are not hashed by their text each time.
+    // Emptied whenever a field is added or deleted.
+    // An open-addressing table by the literal's address (a power of two of slots, at most half
+    // full): cheaper than hashing the text or a general map.
+    struct LiteralSlot {
+        const QChar* text = nullptr;
+        qsizetype size = 0;
+        int index = -1;
+    };
+    mutable std::vector<LiteralSlot> literalIndex_;
+    mutable size_t literalCount_ = 0;
+    int findLiteral(const QString& name) const;
+    void rememberLiteral(const QString& name, int index) const;
+    void fieldsChanged() {
+        literalIndex_.clear();
+        literalCount_ = 0;
+    }
     std::vector<std::unique_ptr<TGIS_Shape>> shapes_;
     int32_t lastUid_ = 0;
     mutable bool extentValid_ = false;

@@ -4,9 +4,11 @@
 // P_ attributes set with SetShapeData and read back with GetShapeData (all of them). GDAL's part:
 // ogr2ogr converting the same 100,000 squares with the same 22 columns from a CSV (geometry as WKT,
 // written by this program) to GeoJSON. Both run in the same process run; the run ends with both
-// times, their ratio and the peak memory the kit's part added per 100,000 shapes.
+// times, their ratio and the peak memory the kit's part added per 100,000 shapes. Times are CPU
+// times (this process's for the kit, the child's user and system time for ogr2ogr), so that a
+// machine busy with other work does not tilt the ratio; wall times are printed beside them.
 //
-//   kit_shapes_bench [--shapes N] [benchmark options]
+//   kit_shapes_bench [--shapes N] [--kit-only] [benchmark options]
 #include "giskit/gis_layer_vector.h"
 #include "vgi/model/vgi_shape_data.h"
 
@@ -21,6 +23,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -102,14 +106,41 @@ void writeCsv(const QString& path) {
     f.write(out);
 }
 
-double ogr2ogrSeconds(const QString& csv, const QString& geojson) {
+struct Seconds {
+    double cpu = 1e9;
+    double wall = 1e9;
+    void keepBest(const Seconds& s) {
+        cpu = std::min(cpu, s.cpu);
+        wall = std::min(wall, s.wall);
+    }
+};
+
+double processCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double childrenCpu() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+double wallNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// One ogr2ogr run; cpu is negative when it failed.
+Seconds ogr2ogrSeconds(const QString& csv, const QString& geojson) {
     QFile::remove(geojson);
     QProcess p;
-    const auto start = std::chrono::steady_clock::now();
+    const double cpu0 = childrenCpu(), wall0 = wallNow();
     p.start(QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("GeoJSON"), geojson, csv});
     if (!p.waitForStarted(10000) || !p.waitForFinished(600000) || p.exitCode() != 0)
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return Seconds{-1, -1};
+    return Seconds{childrenCpu() - cpu0, wallNow() - wall0};
 }
 
 void BM_KitShapes(benchmark::State& state) {
@@ -118,13 +149,12 @@ void BM_KitShapes(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * shapeCount);
 }
 
-double bestKitSeconds(int runs) {
-    double best = 1e9;
+Seconds bestKitSeconds(int runs) {
+    Seconds best;
     for (int r = 0; r < runs; ++r) {
-        const auto start = std::chrono::steady_clock::now();
+        const double cpu0 = processCpu(), wall0 = wallNow();
         benchmark::DoNotOptimize(kitRun());
-        best =
-            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best.keepBest(Seconds{processCpu() - cpu0, wallNow() - wall0});
     }
     return best;
 }
@@ -139,7 +169,20 @@ int main(int argc, char** argv) {
             argc -= 2;
             break;
         }
+    bool kitOnly = false; // for profiling: the kit's part alone, no GDAL run
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--kit-only") == 0) {
+            kitOnly = true;
+            std::memmove(argv + i, argv + i + 1, sizeof(char*) * size_t(argc - i));
+            --argc;
+            break;
+        }
     QCoreApplication app(argc, argv);
+    if (kitOnly) {
+        const Seconds kit = bestKitSeconds(5);
+        std::printf("kit part %.1f ms CPU, %.1f ms wall\n", kit.cpu * 1000, kit.wall * 1000);
+        return 0;
+    }
 
     // Peak memory first, on a fresh process.
     const long before = peakRssKiB();
@@ -154,20 +197,23 @@ int main(int argc, char** argv) {
     const QString csv = dir.filePath(QStringLiteral("squares.csv"));
     const QString geojson = dir.filePath(QStringLiteral("squares.geojson"));
     writeCsv(csv);
-    double gdal = 1e9;
+    Seconds gdal;
     for (int r = 0; r < 3; ++r) {
-        const double t = ogr2ogrSeconds(csv, geojson);
-        if (t < 0) {
+        const Seconds t = ogr2ogrSeconds(csv, geojson);
+        if (t.cpu < 0) {
             std::printf("ogr2ogr failed or is not installed\n");
             return 1;
         }
-        gdal = std::min(gdal, t);
+        gdal.keepBest(t);
     }
-    const double kit = bestKitSeconds(3);
-    std::printf("\n%d squares with 22 P_ attributes (best of 3 runs)\n", shapeCount);
-    std::printf("  kit create + SetShapeData + GetShapeData  %9.1f ms\n", kit * 1000);
-    std::printf("  ogr2ogr -f GeoJSON of the same squares     %9.1f ms\n", gdal * 1000);
-    std::printf("  kit / ogr2ogr = 1/%.1f (goal 1/20 or less)\n", gdal / kit);
+    const Seconds kit = bestKitSeconds(3);
+    std::printf("\n%d squares with 22 P_ attributes (best of 3 runs)          CPU        wall\n", shapeCount);
+    std::printf("  kit create + SetShapeData + GetShapeData  %9.1f ms %9.1f ms\n", kit.cpu * 1000,
+                kit.wall * 1000);
+    std::printf("  ogr2ogr -f GeoJSON of the same squares     %9.1f ms %9.1f ms\n", gdal.cpu * 1000,
+                gdal.wall * 1000);
+    std::printf("  kit / ogr2ogr = 1/%.1f by CPU time, 1/%.1f by wall time (goal 1/20 or less)\n",
+                gdal.cpu / kit.cpu, gdal.wall / kit.wall);
     std::printf("  peak memory added by the kit: %.1f MiB per 100,000 shapes\n",
                 double(added) / 1024.0 * 100000.0 / shapeCount);
     return 0;
