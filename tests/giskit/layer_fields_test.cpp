@@ -151,3 +151,15 @@ TEST(FieldLookup, NamesWithoutRegardToCaseDeletionAndReAdding) {
     EXPECT_EQ(s->GetField(QStringLiteral("gis_uid")).toInt64(), s->Uid());
     EXPECT_EQ(s->GetField(QStringLiteral("orig_id")).toInt64(), s->Uid());
 }
+
+// One literal asked for before and after its field is added and deleted: the look-up follows.
+TEST(FieldLookup, ALiteralNameFollowsAddingAndDeleting) {
+    TGIS_LayerVector layer;
+    static const QString name = QStringLiteral("NOVE_POLE");
+    EXPECT_EQ(layer.FindField(name), -1);
+    layer.AddField(QStringLiteral("nove_pole"), TGIS_FieldType::String, 10, 0);
+    EXPECT_EQ(layer.FindField(name), 22);
+    layer.DeleteField(QStringLiteral("Nove_Pole"));
+    EXPECT_EQ(layer.FindField(name), -1);
+    EXPECT_EQ(layer.FindField(name.left(4)), -1); // a shorter text at another place
+}
