@@ -25,8 +25,12 @@ void kmlOptions(TGIS_LayerVector& target, const ExportOptions& options) {
 }
 
 std::vector<ConvertFormat>& table() {
-    // VGI and VKM are written through TGIS_LayerVGI::ImportLayer; their writer is set when the VGI
-    // layer module is linked in (see setFormatWriter). DXF is listed for its layer-table need.
+    // VGI and VKM targets are to be written through TGIS_LayerVGI::ImportLayer (the VGI writer):
+    // until it exists they have no writer here, so gis-convert refuses them rather than report an
+    // in-memory copy as written. The writer's row becomes
+    //   [](TGIS_LayerVector& t, TGIS_LayerVector& s, TGIS_ShapeType) {
+    //       dynamic_cast<TGIS_LayerVGI&>(t).ImportLayer(&s, ...); }
+    // DXF is listed for its layer-table need.
     static std::vector<ConvertFormat> rows = {
         {QStringLiteral(".SHP"), false, true, importIntoTarget, {}, {}},
         {QStringLiteral(".KML"), false, false, importIntoTarget, kmlOptions,

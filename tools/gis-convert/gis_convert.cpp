@@ -9,6 +9,7 @@
 #include "platform/core/code_page.h"
 #include "tools/gis-convert/convert_formats.h"
 #include "tools/layer_table/layer_table.h"
+#include "vgi/layer/gis_layer_vgi.h"
 #include "vgi/model/vgi_module.h"
 
 #include <QCommandLineParser>
@@ -31,15 +32,17 @@ struct Failure {
     QString message;
 };
 
-// The modules in their start order (the kit, the VGI model, the kit's formats, then the VGI
-// layer's registration when it is linked in), ended in reverse.
+// The modules in their start order (the kit, the VGI model, the kit's formats, the VGI layer's
+// registration), ended in reverse.
 struct Modules {
     Modules() {
         giskit::moduleStart();
         vgi::moduleStart();
         giskit::formats::moduleStart();
+        vgi::layer::moduleStart();
     }
     ~Modules() {
+        vgi::layer::moduleEnd();
         giskit::formats::moduleEnd();
         vgi::moduleEnd();
         giskit::moduleEnd();
