@@ -42,6 +42,27 @@ QString schemeOf(const QString& url) {
     return scheme;
 }
 
+// Whether the address names a host under the reserved top-level name "invalid", which can never
+// exist: such an address (an unconfigured default) is refused before any name look-up goes out.
+bool hostIsReservedInvalid(const QString& url) {
+    CURLU* u = curl_url();
+    if (!u)
+        return false;
+    bool invalid = false;
+    if (curl_url_set(u, CURLUPART_URL, url.toUtf8().constData(), 0) == CURLUE_OK) {
+        char* h = nullptr;
+        if (curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) {
+            QString host = QString::fromUtf8(h).toLower();
+            curl_free(h);
+            if (host.endsWith(QLatin1Char('.')))
+                host.chop(1);
+            invalid = host == QLatin1String("invalid") || host.endsWith(QLatin1String(".invalid"));
+        }
+    }
+    curl_url_cleanup(u);
+    return invalid;
+}
+
 // Removes a regular file or a symbolic link (never a folder).
 void removeFile(const QByteArray& path) {
     struct stat st {};
@@ -149,6 +170,9 @@ bool HttpClient::start(const DownloadRequest& request, ProgressCallback progress
         !(scheme == QLatin1String("http") && request.allowPlainHttp && digestGiven))
         return refuse(DownloadError::Refused,
                       QStringLiteral("nepovolený protokol adresy: ") + urlWithoutCredentials(request.url));
+    if (hostIsReservedInvalid(request.url))
+        return refuse(DownloadError::Refused,
+                      QStringLiteral("adresa nemá platný server: ") + urlWithoutCredentials(request.url));
     if (request.target.isEmpty())
         return refuse(DownloadError::Write, QStringLiteral("chýba názov cieľového súboru"));
 
