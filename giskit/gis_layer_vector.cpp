@@ -16,6 +16,7 @@ TGIS_LayerVector::TGIS_LayerVector() {
         AddFieldInternal(QString::fromLatin1(f.Name), f.FieldType, f.Width, f.Decimal, true, false);
     zoznamAtributov.clear();
     pocetAtributov = 0;
+    zoznamVzorov.clear();
     pocetVzorov = 0;
 }
 

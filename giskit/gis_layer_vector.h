@@ -5,6 +5,7 @@
 #include "giskit/gis_field.h"
 #include "giskit/gis_layer.h"
 #include "giskit/gis_shape.h"
+#include "giskit/gis_vastor_records.h"
 
 #include <memory>
 #include <set>
@@ -103,6 +104,7 @@ public:
     int32_t vgiLineNo = 0;
     int32_t vgiLineCount = 0;
     std::vector<TVastorAtribut> zoznamAtributov;
+    std::vector<TVastorAtributyVzor> zoznamVzorov;
     TGIS_ShapePolygon* currShapePolygon = nullptr;
     TGIS_ShapePolygon* currShapePolygonCast = nullptr;
     TGIS_Shape* currShapeText = nullptr;
@@ -121,6 +123,26 @@ public:
     int32_t FHladina = 0;
     int32_t FHladinaCast = 0;
     QString FHladinaBase;
+
+    // ---- VGI object builders ----
+    // Each builds one shape of this layer from one VGI element, with its style parameters and P_
+    // values; _uid is the new shape's uid or -1 when the layer made none. A failure raises
+    // EGIS_Exception naming the layer's path and vgiLineNo. The bodies live with the VGI model
+    // (vgi/model/vgi_layer_builders.cpp): a program that calls them links that library.
+    void vgiPridajBod(const TVastorObjektAtributy& objekt, const TVastorLiniovyPrvok& bod, int32_t& _uid);
+    void vgiPridajBodTHM(const TVastorObjektAtributy& objekt, const TVastorLiniovyPrvok& bod, int32_t& _uid);
+    void vgiPridajKruznicu(const TVastorObjektAtributy& objekt, const TVastorLiniovyPrvok& bod,
+                           int32_t& _uid);
+    // vypis has no effect.
+    void vgiPridajText(const TVastorObjektAtributy& objekt, const TVastorTextovyPrvok& text, bool vypis,
+                       int32_t& _uid);
+    // Nothing for a symbol whose Stav is negative; afterwards its Stav is -1, made or not.
+    void vgiPridajZnacku(const TVastorObjektAtributy& objekt, TVastorLiniovyPrvok& symbol, int32_t& _uid);
+    void vgiPridajUsecku(const TVastorObjektAtributy& objekt, const TGIS_Point& P1, const TGIS_Point& P2,
+                         int32_t& _uid);
+    // One String field layerTxt + NazovGIS per valid pattern; a name in use gets "_1", "_2", ...
+    // after NazovVGI, kept in the pattern. hladina is not consulted.
+    void SetData(int32_t hladina, const QString& layerTxt);
 
     // Called by a shape of this layer after an edit.
     void shapeChanged(TGIS_Shape* shape);
