@@ -55,7 +55,8 @@ void VgiReader::vgiUkonciNacitanieObjektu(int32_t typ) {
         L.pocetTextov = 0;
     } else if (const TVastorLiniovyPrvok* first = S.firstPoint();
                first && (S.ObjektTemp.Hladina == reg.getLayerTARCHYLINIE ||
-                         S.ObjektTemp.Hladina == reg.getLayerTARCHYPLOCHY || S.ObjektTemp.Hladina == reg.getLayerHRCHS)) {
+                         S.ObjektTemp.Hladina == reg.getLayerTARCHYPLOCHY ||
+                         S.ObjektTemp.Hladina == reg.getLayerHRCHS)) {
         S.TextTmp.X = first->XYZ.X;
         S.TextTmp.Y = first->XYZ.Y;
         S.TextTmp.Text = S.ObjektTemp.Text;
@@ -194,8 +195,9 @@ void VgiReader::vgiVytvorHKU() {
     t.Y = first->XYZ.Y;
     t.Text = hku;
     t.KresliaciKluc = int16_t(row.vgiK);
-    t.VztaznyBod = row.vgiD >= 0 && row.vgiD <= int32_t(TGIS_LabelPosition::Flow) ? TGIS_LabelPosition(row.vgiD)
-                                                                                  : TGIS_LabelPosition::Undefined;
+    t.VztaznyBod = row.vgiD >= 0 && row.vgiD <= int32_t(TGIS_LabelPosition::Flow)
+                       ? TGIS_LabelPosition(row.vgiD)
+                       : TGIS_LabelPosition::Undefined;
     t.Font = int16_t(row.vgiF);
     t.Vyska = float(row.vgiH);
     t.UholStocenia = 0;
@@ -219,7 +221,8 @@ void VgiReader::kresliaceKluce() {
             int32_t znak = 0;
             int32_t otoc = 0;
             TGIS_Point3D stred;
-            urciKresliaciKluc(a.XYZ, p[size_t(i)].XYZ, vytvor, znak, a.KresliaciKluc, a.PovodBodu, stred, otoc);
+            urciKresliaciKluc(a.XYZ, p[size_t(i)].XYZ, vytvor, znak, a.KresliaciKluc, a.PovodBodu, stred,
+                              otoc);
             if (!vytvor)
                 continue;
             TVastorLiniovyPrvok& z = S.ZnackaTmp;

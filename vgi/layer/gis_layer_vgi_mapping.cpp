@@ -29,15 +29,16 @@ QString txtVyberCisloOdzadu(const QString& Data, int32_t Ind) {
 QString txtVyberTextAZ(const QString& Data) {
     static const QString separators = QStringLiteral(",-./:_");
     qsizetype i = 0;
-    while (i < Data.size() && Data[i] != QLatin1Char(' ') && !(Data[i].unicode() >= '0' && Data[i].unicode() <= '9') &&
-           !separators.contains(Data[i]))
+    while (i < Data.size() && Data[i] != QLatin1Char(' ') &&
+           !(Data[i].unicode() >= '0' && Data[i].unicode() <= '9') && !separators.contains(Data[i]))
         ++i;
     return Data.left(i).trimmed();
 }
 
 // 10000 times the leading digits plus the trailing digits modulo 10000, in 64 bits.
 int64_t pair(const QString& t) {
-    return 10000 * int64_t(zeqStrToInt(_txtVyberCisloPrve(t))) + zeqStrToInt(txtVyberCisloOdzadu(t, 0)) % 10000;
+    return 10000 * int64_t(zeqStrToInt(_txtVyberCisloPrve(t))) +
+           zeqStrToInt(txtVyberCisloOdzadu(t, 0)) % 10000;
 }
 
 // The first decimal number of t, always read with ".", times factor rounded up; a result beyond
@@ -67,17 +68,17 @@ struct CopyRule {
 const CopyRule kKladmerZmeny[] = {{"IDNDP", "IDNDP"}, {"PARCIS", "PARCIS"}, {"DRPKN", "DRPKN"},
                                   {"PKKKN", "PKKKN"}, {"IDMER", "IDMER"},   {"DRZEQ", "DRZEQ"},
                                   {"SVZEQ", "SVZEQ"}, {"SYMBOL", "ZNACKA"}, {"TEXT", "TEXT"}};
-const CopyRule kCenovaMapa[] = {{"IDH", "P_TEXT"},     {"IDH", "P_IDH"},       {"IDHMAIN", "P_IDHMAIN"},
-                                {"JHP", "P_JHP"},      {"JHT", "P_JHT"},       {"DP", "P_DRP"},
-                                {"BPEJ", "P_BONITA"},  {"JHPZP", "P_JHPZP"},   {"JHTZP", "P_JHTZP"},
-                                {"JHPSK", "P_JHPSK"},  {"JHTSK", "P_JHTSK"},   {"JHPCM", "P_JHPCM"},
-                                {"JHTCM", "P_JHTCM"},  {"JHPLDZ", "P_JHPLDZ"}, {"JHTLDZ", "P_JHTLDZ"},
+const CopyRule kCenovaMapa[] = {{"IDH", "P_TEXT"},      {"IDH", "P_IDH"},       {"IDHMAIN", "P_IDHMAIN"},
+                                {"JHP", "P_JHP"},       {"JHT", "P_JHT"},       {"DP", "P_DRP"},
+                                {"BPEJ", "P_BONITA"},   {"JHPZP", "P_JHPZP"},   {"JHTZP", "P_JHTZP"},
+                                {"JHPSK", "P_JHPSK"},   {"JHTSK", "P_JHTSK"},   {"JHPCM", "P_JHPCM"},
+                                {"JHTCM", "P_JHTCM"},   {"JHPLDZ", "P_JHPLDZ"}, {"JHTLDZ", "P_JHTLDZ"},
                                 {"JHPLDF", "P_JHPLDF"}, {"JHTLDF", "P_JHTLDF"}, {"CENA", "P_CENA"}};
 const CopyRule kMapaHodnoty[] = {{"IDH", "P_TEXT"}, {"JHP", "P_JHP"}, {"JHT", "P_JHT"}};
 const CopyRule kJprl[] = {{"LD", "P_TEXT"}, {"LD", "JPRL"}};
 const CopyRule kKladProj[] = {{"DRP", "DRP"}, {"PKK", "PKK"}, {"KPF", "KPF"}, {"OSR", "OSR"},
                               {"SPN", "SPN"}, {"SZO", "SZO"}, {"UMP", "UMP"}};
-const CopyRule kKladmer[] = {{"DRZEQ", "DRZEQ"}, {"SVZEQ", "SVZEQ"}, {"PVZEQ", "PVZEQ"}, {"ZO", "ZO"},
+const CopyRule kKladmer[] = {{"DRZEQ", "DRZEQ"}, {"SVZEQ", "SVZEQ"},   {"PVZEQ", "PVZEQ"}, {"ZO", "ZO"},
                              {"SUHP", "SUHP"},   {"SYMBOL", "ZNACKA"}, {"TEXT", "TEXT"}};
 
 bool isMl(const Reg& r, int32_t h) {
@@ -115,8 +116,10 @@ void VgiReader::nastavhladiny() {
         const int32_t n = L.pocetAtributov;
         for (int32_t i = 0; i < n; ++i) {
             for (const CopyRule& rule : rules) {
-                if (L.zoznamAtributov[size_t(i)].NazovVGI.compare(QLatin1String(rule.from), Qt::CaseInsensitive) == 0)
-                    vgiPridajAtributObjektu(QLatin1String(rule.to), QString(L.zoznamAtributov[size_t(i)].Obsah));
+                if (L.zoznamAtributov[size_t(i)].NazovVGI.compare(QLatin1String(rule.from),
+                                                                  Qt::CaseInsensitive) == 0)
+                    vgiPridajAtributObjektu(QLatin1String(rule.to),
+                                            QString(L.zoznamAtributov[size_t(i)].Obsah));
             }
         }
     };
@@ -216,7 +219,8 @@ void VgiReader::nastavhladiny() {
         idScan("IDSVP");
     } else if (h == r.getLayerVZFU) {
         NastavObjekt(o);
-        const int32_t ids[6] = {id("IDKOMU"), id("IDEROZ"), id("IDVODO"), id("IDEKOL"), id("IDVZO"), id("IDPCEL")};
+        const int32_t ids[6] = {id("IDKOMU"), id("IDEROZ"), id("IDVODO"),
+                                id("IDEKOL"), id("IDVZO"),  id("IDPCEL")};
         int64_t sum = 0;
         for (int32_t v : ids)
             sum += v;
@@ -224,7 +228,8 @@ void VgiReader::nastavhladiny() {
             ++S.maxIDMER;
         o.P4 = id("DRP");
         static const char* const zo[6] = {"SZO", "SZO", "SZO", "SZO", "VZO", ""};
-        static const char* const vrstva[6] = {"SZO_KOMU", "SZO_EROZ", "SZO_VODO", "SZO_EKOL", "VZO", "PROJCEL"};
+        static const char* const vrstva[6] = {"SZO_KOMU", "SZO_EROZ", "SZO_VODO",
+                                              "SZO_EKOL", "VZO",      "PROJCEL"};
         int deciding = -1;
         for (int i = 0; i < 6 && deciding < 0; ++i)
             if (ids[i] >= 1)
@@ -286,7 +291,8 @@ void VgiReader::nastavhladiny() {
             }
             for (const CopyRule& rule : kKladmer) {
                 if (name.compare(QLatin1String(rule.from), Qt::CaseInsensitive) == 0)
-                    vgiPridajAtributObjektu(QLatin1String(rule.to), QString(L.zoznamAtributov[size_t(i)].Obsah));
+                    vgiPridajAtributObjektu(QLatin1String(rule.to),
+                                            QString(L.zoznamAtributov[size_t(i)].Obsah));
             }
         }
         if (!hasId) {

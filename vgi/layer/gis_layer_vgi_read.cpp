@@ -59,7 +59,8 @@ TTypSpojenia joinOf(const QString& code) {
 }
 
 bool isNotDrawnJoin(TTypSpojenia j) {
-    return j == TTypSpojenia::SpojeniePriameBezKresby || j == TTypSpojenia::SpojenieKruznicovyOblukBezKresby ||
+    return j == TTypSpojenia::SpojeniePriameBezKresby ||
+           j == TTypSpojenia::SpojenieKruznicovyOblukBezKresby ||
            j == TTypSpojenia::SpojenieKrivkoveBezKresby;
 }
 
@@ -130,10 +131,12 @@ void VgiReader::read() {
         L.vgiLineNo = 0;
         S.maxID = -1;
         S.maxIDMER = -1;
+        pass1Open_ = false;
         while (nextLine(line, f))
             pass1Line(line, f);
-        // The last object ends as an "&K" would end it, so its attributes get their fields too.
-        endObjectPass1({});
+        // A last object that no "&K" ends is ended as one would, so its attributes get fields too.
+        if (pass1Open_)
+            endObjectPass1({});
         svc.setData(0, QString());
     } catch (...) {
         std::throw_with_nested(EGIS_Exception(kChybnyObjekt, path_, L.vgiLineNo));
@@ -160,10 +163,13 @@ void VgiReader::pass1Line(const QString& line, const QStringList& f) {
     if (line[0] != QLatin1Char('&'))
         return;
     const QChar c = recordLetter(line);
-    if (c == QLatin1Char('A'))
+    if (c == QLatin1Char('A')) {
         attributeRecord(f);
-    else if (c == QLatin1Char('K') || c == QLatin1Char('O'))
+        pass1Open_ = true;
+    } else if (c == QLatin1Char('K') || c == QLatin1Char('O')) {
         endObjectPass1(f);
+        pass1Open_ = c == QLatin1Char('O');
+    }
 }
 
 void VgiReader::endObjectPass1(const QStringList& f) {
@@ -179,7 +185,8 @@ void VgiReader::endObjectPass1(const QStringList& f) {
     }
     // The highest measured-point number, whatever the order of the objects.
     if (S.ObjektTemp.Hladina == gisFileVgiLayers().getLayerKLADMER && S.ObjektTemp.Cislo > 0)
-        S.maxIDMER = int32_t(std::max<int64_t>(S.maxIDMER, std::min<int64_t>(S.ObjektTemp.Cislo, INT32_MAX - 1)));
+        S.maxIDMER =
+            int32_t(std::max<int64_t>(S.maxIDMER, std::min<int64_t>(S.ObjektTemp.Cislo, INT32_MAX - 1)));
     S.resetObject(L, true);
 }
 

@@ -27,11 +27,11 @@ struct ReadOptions {
 };
 
 struct ReaderServices {
-    std::function<QString()> readLine;                   // next cleaned line, counted in vgiLineNo
-    std::function<bool()> eof;                           // the input is at its end
-    std::function<void()> rewind;                        // back to the first line
-    std::function<int32_t(const QString&)> valInt;       // vgiValInt
-    std::function<int64_t(const QString&)> valInt64;     // vgiValInt64
+    std::function<QString()> readLine;                    // next cleaned line, counted in vgiLineNo
+    std::function<bool()> eof;                            // the input is at its end
+    std::function<void()> rewind;                         // back to the first line
+    std::function<int32_t(const QString&)> valInt;        // vgiValInt
+    std::function<int64_t(const QString&)> valInt64;      // vgiValInt64
     std::function<void(int32_t, const QString&)> setData; // SetData of the vector layer
 };
 
@@ -96,6 +96,7 @@ private:
     int32_t pieceCount_ = 0;
     TGIS_Shape* objektShape_ = nullptr; // the object's area or line shape while it is built
     int32_t objektPoints_ = 0;
+    bool pass1Open_ = false; // pass 1: an object started or got attributes since the last end
     // Pattern look-ups: last pattern of an exact name; first pattern of (layer, upper-cased name).
     std::unordered_map<QString, int32_t> vzorByName_;
     std::unordered_map<QString, int32_t> vzorByKey_;

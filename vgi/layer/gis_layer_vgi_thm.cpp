@@ -22,8 +22,7 @@ double thmCoordinate(const QString& text) {
 }
 
 // Appends to a list valid up to count, reusing entries beyond it.
-template <typename T>
-void put(std::vector<T>& list, int32_t& count, const T& value) {
+template <typename T> void put(std::vector<T>& list, int32_t& count, const T& value) {
     if (size_t(count) < list.size())
         list[size_t(count)] = value;
     else

@@ -138,7 +138,8 @@ void SetShapeData(TGIS_Shape& layer, const std::vector<TVastorAtribut>& zoznamAt
                 // A value the same-named field cannot take (text in a number field) goes to the
                 // text field that the attribute's pattern made; without one the error stands.
                 const QString own = layerTxt + a.NazovGIS;
-                if (a.NazovGIS.compare(a.NazovVGI, Qt::CaseInsensitive) == 0 || layer.GetField(own).isUnassigned())
+                if (a.NazovGIS.compare(a.NazovVGI, Qt::CaseInsensitive) == 0 ||
+                    layer.GetField(own).isUnassigned())
                     throw;
                 layer.SetField(own, TGIS_Variant(a.Obsah));
             }
