@@ -81,14 +81,19 @@ public:
     const QString& path() const { return path_; }
     int line() const { return line_; }
 
+    // Both places are found in the template before either is filled, so a path that holds "%d"
+    // or "%s" prints as itself.
     static QString format(QString message, const QString& path, int line) {
-        const bool hasS = message.contains(QLatin1String("%s"));
-        const bool hasD = message.contains(QLatin1String("%d"));
-        if (hasS)
-            message.replace(message.indexOf(QLatin1String("%s")), 2, path);
-        if (hasD)
-            message.replace(message.indexOf(QLatin1String("%d")), 2, QString::number(line));
-        if (!hasS && !path.isEmpty())
+        const qsizetype s = message.indexOf(QLatin1String("%s"));
+        const qsizetype d = message.indexOf(QLatin1String("%d"));
+        const QString number = QString::number(line);
+        if (d >= 0 && d > s)
+            message.replace(d, 2, number);
+        if (s >= 0)
+            message.replace(s, 2, path);
+        if (d >= 0 && d < s)
+            message.replace(d, 2, number);
+        if (s < 0 && !path.isEmpty())
             message += QLatin1String(" ") + path;
         return message;
     }

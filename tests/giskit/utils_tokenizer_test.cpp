@@ -53,6 +53,26 @@ TEST(Variant, ConversionRules) {
     EXPECT_THROW(TGIS_Variant(int64_t(3000000000LL)).toInt32(), EGIS_Exception);
 }
 
+TEST(GisException, PathAndLineFillTheTemplateOnce) {
+    struct Case {
+        const char* tmpl;
+        const char* path;
+        int line;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"súbor %s, riadok %d", "/a/%d/%s.vgi", 5, "súbor /a/%d/%s.vgi, riadok 5"},
+        {"riadok %d, súbor %s", "/a/%s%d.vgi", 7, "riadok 7, súbor /a/%s%d.vgi"},
+        {"chyba %d", "", 3, "chyba 3"},
+        {"chyba", "/a/%d", 3, "chyba /a/%d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tmpl);
+        const EGIS_Exception e(QString::fromUtf8(c.tmpl), QString::fromUtf8(c.path), c.line);
+        EXPECT_EQ(e.text(), QString::fromUtf8(c.expected));
+    }
+}
+
 TEST(Tokenizer, SplitsAsTheVgiReaderExpects) {
     struct Case {
         const char* text;

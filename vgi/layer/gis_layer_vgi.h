@@ -1,0 +1,232 @@
+#pragma once
+// The vector layer of one VGI or VKM exchange file. Opening reads the file into shapes; saving and
+// building write shapes back. The options are listed once in VGI_LAYER_OPTIONS: the constructor,
+// Initialize and the layer's callers walk that list.
+#include "giskit/gis_layer_vector.h"
+#include "giskit/gis_stream.h"
+#include "giskit/gis_topology.h"
+#include "vgi/model/vgi_records.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The layer's own options: property, field, type, default, and whether Initialize resets it.
+// clang-format off
+#define VGI_LAYER_OWN_OPTIONS(X) \
+    X(NacitajZoznamBodov, FNacitajZoznamBodov,  bool,    false, true)  \
+    X(ZapisAtributy,      FZapisAtributy,       int32_t, 0,     true)  \
+    X(ZapisAtributyMain,  FZapisAtributyMain,   bool,    true,  true)  \
+    X(ZapisHlavicku,      FZapisHlavicku,       bool,    true,  true)  \
+    X(CisloDieluExport,   FCisloDieluExport,    bool,    false, true)  \
+    X(CisloDieluMax,      FCisloDieluMax,       int32_t, 0,     true)  \
+    X(FileAdd,            FFileAdd,             bool,    false, true)  \
+    X(FileClose,          FFileClose,           bool,    false, true)  \
+    X(WGSkonverzia,       FWGSkonverzia,        int32_t, 0,     true)  \
+    X(ForceExportAde,     FForceExportAde,      bool,    false, false) \
+    X(ForceTypExportu,    FForceTypExportu,     int32_t, 0,     false) \
+    X(ForceCodeLine,      FForceCodeLine,       bool,    false, false) \
+    X(ForceParcis,        FForceParcis,         bool,    false, true)  \
+    X(ForceVytycenie,     FForceVytycenie,      bool,    false, true)  \
+    X(ForceVysky,         FVyskovaSuradnica,    bool,    false, true)  \
+    X(ExportWork,         FExportWork,          bool,    false, false) \
+    X(HladinaExport,      FObjektHladinaExport, int32_t, 0,     false)
+// Options whose fields the root layer holds; this layer gives them its own defaults.
+#define VGI_LAYER_ROOT_OPTIONS(X) \
+    X(ForceExportVyber,   FForceExportVyber,    int32_t, 0,     false) \
+    X(MinimalnaVymera,    FMinimalnaVymera,     double,  0.0,   false)
+#define VGI_LAYER_OPTIONS(X) VGI_LAYER_OWN_OPTIONS(X) VGI_LAYER_ROOT_OPTIONS(X)
+// clang-format on
+
+class TGIS_LayerVGI : public TGIS_LayerVector {
+public:
+    TGIS_LayerVGI();
+    ~TGIS_LayerVGI() override;
+
+    // ---- options (properties without the F) ----
+#define VGI_OPTION_ACCESSORS(prop, field, type, def, init)                                                   \
+    type prop() const {                                                                                      \
+        return field;                                                                                        \
+    }                                                                                                        \
+    void set##prop(type v) {                                                                                 \
+        field = v;                                                                                           \
+    }
+    VGI_LAYER_OWN_OPTIONS(VGI_OPTION_ACCESSORS)
+#undef VGI_OPTION_ACCESSORS
+
+    // One option of the list, its value read and written as a double (bools as 0 and 1).
+    struct OptionInfo {
+        const char* name;
+        double defaultValue;
+        bool resetByInitialize;
+        double (*get)(const TGIS_LayerVGI&);
+        void (*set)(TGIS_LayerVGI&, double);
+    };
+    static const std::vector<OptionInfo>& options();
+
+    // ---- results of the point-list reader (only as many entries as the counts say are valid) ----
+    QString PathVGI() const {
+        return getPath();
+    }
+    int32_t THMbodyPocet() const {
+        return zoznamTHMbodyPocet;
+    }
+    const vgi::TTHMbody& THMbody() const {
+        return zoznamTHMbody;
+    }
+    int32_t ZBPPbodyPocet() const {
+        return zoznamZBPPbodyPocet;
+    }
+    const vgi::TTHMbody& ZBPPbody() const {
+        return zoznamZBPPbody;
+    }
+    int32_t ZBPPtextyPocet() const {
+        return zoznamZBPPtextyPocet;
+    }
+    const vgi::TTHMtexty& ZBPPtexty() const {
+        return zoznamZBPPtexty;
+    }
+
+    // Back to the starting state without reading the configuration again: the working lists
+    // emptied, the options marked in VGI_LAYER_OPTIONS reset, the others kept.
+    void Initialize();
+    // The layer's path; every message of the reading road names the file through it.
+    virtual QString getPath() const {
+        return Path();
+    }
+
+    // ---- line reading and field parsing ----
+    // The next line of vgiFile, blanks after opening and before closing quotes removed; counts
+    // vgiLineNo and raises a busy event at lines 1, 101, 201, ...
+    QString vgiReadLine();
+    // The quote cleaning of vgiReadLine on one line.
+    static QString cleanQuoteBlanks(const QString& line);
+    // Leading digits "0" to "9"; "0" when Data does not start with one.
+    static QString vgiVyberCislo(const QString& Data);
+    // Leading digits with at most one "." or ","; "0" when none.
+    static QString vgiVyberCisloDesatinne(const QString& Data);
+    // At most Poc characters from the 1-based position Zac, but one at least when Zac lies inside
+    // Data; empty when Zac lies beyond its end.
+    static QString vgiVyberText(const QString& Data, int Zac, int Poc);
+    // vgiVyberCislo(str) as a number (a sign is never read); digits beyond the range raise
+    // EGIS_Exception with the path and vgiLineNo. EC keeps the conversion's error code.
+    int32_t vgiValInt(const QString& str);
+    int64_t vgiValInt64(const QString& str);
+    // Hides every field whose name begins with "$".
+    void doColumns(const QString& unused = {});
+    static bool isDigit(QChar c);
+    static bool isSeparator(QChar c);
+    static bool isSpace(QChar c);
+    static QString txtVyberCisloPrve(const QString& Data);
+    // The run of digits that ends at position Length(Data) - Ind, in reading order; "0" when none.
+    static QString txtVyberCisloOdzadu(const QString& Data, int Ind);
+    // Characters up to the first blank, digit or separator, trimmed.
+    static QString txtVyberTextAZ(const QString& Data);
+    // Runs of blanks and tabs become one blank; the result is trimmed.
+    static QString txtOdstranMedzery(const QString& Data);
+
+    // Message templates of the integer readers.
+    static const QString msgBadInt;
+    static const QString msgBadInt64;
+    // The file information text after a reading.
+    static const QString fileInfoText;
+
+protected:
+    void setUp() override;
+
+    // ---- reading state ----
+    std::unique_ptr<TGIS_Topology> topologyVGI;
+    std::unique_ptr<TGIS_BufferedStream> vgiFile;
+    // Where the lines of vgiFile begin (after a UTF-8 byte-order mark).
+    int64_t vgiFileStart = 0;
+    int32_t EC = 0;
+    QString KatasterCislo;
+    vgi::TVastorHlavickaVykresu Hlavicka;
+    vgi::TVastorRozsahVykresu Rozsah;
+    QString KodovaStranka;
+    bool PouziPredoslyObjekt = false;
+    int32_t IndexParcely = 0;
+    int32_t IndexParcelyCelkovy = 0;
+    int32_t PolygonPocetBodov = 0;
+    int32_t pokracovanieIndex = 0;
+    int32_t pokracovaniePoradove = 0;
+    vgi::TVastorLiniovyPrvok LiniovyPrvok;
+    vgi::TVastorLiniovyPrvok LiniovyPrvokVnorenie;
+    vgi::TVastorTextovyPrvok LiniovyPrvokText;
+    vgi::TVastorLiniovyPrvok LiniovyPrvokPosledny;
+    vgi::TVastorLiniovyPrvok LiniovyPrvokPoslednyZBPP;
+    int32_t maxID = 0;
+    int32_t maxIDMER = 0;
+    vgi::TVastorLiniovyPrvok ZnackaTmp;
+    vgi::TVastorTextovyPrvok TextTmp;
+    int32_t pocetPolygonov = 0;
+    int32_t vnorenyPolygon = 0;
+    int32_t aktualnyPolygon = 0;
+    int32_t aktualnyPolygonPocet = 0;
+    int32_t aktualnyPolygonBod = 0;
+    std::vector<int32_t> pocetPolygonovBody;
+    std::vector<std::vector<vgi::TVastorLiniovyPrvok>> zoznamBodov;
+    std::vector<vgi::TVastorLiniovyPrvok> zoznamZnaciek;
+    std::vector<vgi::TVastorLiniovyPrvok> zoznamPolygon;
+    std::vector<vgi::TVastorTextovyPrvok> zoznamText;
+    int32_t hlavnypolygon = 0;
+    int32_t spracujLinie = 0;
+    int32_t spracujTextyaZnacky = 0;
+    int32_t zoznamTHMbodyPocet = 0;
+    vgi::TTHMbody zoznamTHMbody;
+    int32_t zoznamZBPPbodyPocet = 0;
+    vgi::TTHMbody zoznamZBPPbody;
+    int32_t zoznamZBPPtextyPocet = 0;
+    vgi::TTHMtexty zoznamZBPPtexty;
+    int32_t ObjektHladinaMain = 0;
+    int32_t ObjektHladinaIndex = 0;
+    int32_t ObjektCislo = 0;
+    int32_t ObjektIndex = 0;
+    int32_t ObjektHladinaCisloParcely = 0;
+    int32_t ObjektKataster = 0;
+    int32_t LayerLastHladina = 0;
+    vgi::TVastorObjektAtributy ObjektTemp;
+    vgi::TVastorObjektAtributy ObjektLast;
+    int32_t PoradoveCisloBodu = 0;
+
+    // ---- option fields (defaults from VGI_LAYER_OPTIONS, set by the constructor) ----
+#define VGI_OPTION_FIELD(prop, field, type, def, init) type field = def;
+    VGI_LAYER_OWN_OPTIONS(VGI_OPTION_FIELD)
+#undef VGI_OPTION_FIELD
+
+    // ---- writing state ----
+    int32_t shpUID = 0;
+    std::vector<TGIS_Shape*> shpSpolygon;
+    std::vector<int32_t> shpSvnorenie;
+    std::vector<int32_t> shpSporadie;
+    // Private work layer of the polygon writer: polygons only, every dimension.
+    std::unique_ptr<TGIS_LayerVector> shpSLayer;
+
+    // Opens vgiFile on the path for reading in the layer's code page; a leading UTF-8 byte-order
+    // mark is skipped and the file then decoded as UTF-8.
+    void openVgiFile();
+    // Back to the first line of vgiFile.
+    void rewindVgiFile();
+    // Raises the reader's error for the line being read.
+    [[noreturn]] void failAtLine() const;
+    // Message of a file the reader cannot take, with "%s" (the path) and "%d" (the line).
+    static const QString msgBadObject;
+
+private:
+    // Empties the working lists and their counters (constructor and Initialize).
+    void clearWorkingLists();
+    // Sets the options to their defaults; with onlyInitialize, only those Initialize resets.
+    void applyOptionDefaults(bool onlyInitialize);
+    // Opening of a file without objects: reads its lines and builds no shape. The full reader
+    // replaces it.
+    void openWithoutObjects();
+};
+
+namespace vgi::layer {
+// Registers the layer class with the kit's registry as "DK-VGI" (".VGI") and "DK-VKM" (".VKM").
+// Call after giskit::moduleStart and vgi::moduleStart; nested starts count.
+void moduleStart();
+void moduleEnd();
+} // namespace vgi::layer

@@ -1,0 +1,157 @@
+#include "giskit/gis_resource.h"
+#include "vgi/layer/gis_layer_vgi.h"
+#include "vgi/model/vgi_chars.h"
+#include "vgi/model/vgi_text.h"
+
+#include <charconv>
+#include <limits>
+
+const QString TGIS_LayerVGI::msgBadInt = QStringLiteral("Chybná celočíselná hodnota, súbor %s, riadok %d");
+const QString TGIS_LayerVGI::msgBadInt64 =
+    QStringLiteral("Chybná 64-bitová celočíselná hodnota, súbor %s, riadok %d");
+
+namespace {
+
+bool isQuote(QChar c) {
+    return c == QLatin1Char('\'') || c == QLatin1Char('"');
+}
+
+// One pass of the quote cleaning. State 0: outside quotes, 1: right after an opening quote (blanks
+// dropped), 2: inside quotes after a character. Walking backwards pairs the quotes from the end,
+// so the same rules drop the blanks before a closing quote.
+QString cleanPass(const QString& line, bool backwards) {
+    QString out;
+    out.reserve(line.size());
+    int state = 0;
+    const qsizetype n = line.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        const QChar c = line[backwards ? n - 1 - k : k];
+        if (isQuote(c)) {
+            state = state == 0 ? 1 : 0;
+        } else if (c == QLatin1Char(' ')) {
+            if (state == 1)
+                continue;
+        } else if (state == 1) {
+            state = 2;
+        }
+        out += c;
+    }
+    if (backwards)
+        std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// The digits as a number of type T; false when they exceed its range.
+template <typename T> bool digitsToInt(const QString& digits, T& value) {
+    const QByteArray bytes = digits.toLatin1(); // ASCII digits only
+    value = 0;
+    const auto [end, error] = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), value);
+    return error == std::errc() && end == bytes.constData() + bytes.size();
+}
+
+} // namespace
+
+QString TGIS_LayerVGI::cleanQuoteBlanks(const QString& line) {
+    return cleanPass(cleanPass(line, false), true);
+}
+
+QString TGIS_LayerVGI::vgiReadLine() {
+    const QString line = cleanQuoteBlanks(vgiFile->ReadLine());
+    ++vgiLineNo;
+    if (vgiLineNo % 100 == 1)
+        RaiseBusyShake(this, vgiFile->Position(), vgiFile->Size());
+    return line;
+}
+
+QString TGIS_LayerVGI::vgiVyberCislo(const QString& Data) {
+    qsizetype n = 0;
+    while (n < Data.size() && isDigit(Data[n]))
+        ++n;
+    return n == 0 ? QStringLiteral("0") : Data.left(n);
+}
+
+QString TGIS_LayerVGI::vgiVyberCisloDesatinne(const QString& Data) {
+    return vgi::_VyberCisloDesatinne(Data);
+}
+
+QString TGIS_LayerVGI::vgiVyberText(const QString& Data, int Zac, int Poc) {
+    if (Zac > Data.size())
+        return {};
+    return Data.mid(std::max(Zac, 1) - 1, std::max(Poc, 1));
+}
+
+int32_t TGIS_LayerVGI::vgiValInt(const QString& str) {
+    int32_t value = 0;
+    EC = digitsToInt(vgiVyberCislo(str), value) ? 0 : 1;
+    if (EC != 0)
+        throw EGIS_Exception(msgBadInt, getPath(), vgiLineNo);
+    return value;
+}
+
+int64_t TGIS_LayerVGI::vgiValInt64(const QString& str) {
+    int64_t value = 0;
+    EC = digitsToInt(vgiVyberCislo(str), value) ? 0 : 1;
+    if (EC != 0)
+        throw EGIS_Exception(msgBadInt64, getPath(), vgiLineNo);
+    return value;
+}
+
+void TGIS_LayerVGI::doColumns(const QString&) {
+    try {
+        for (int i = 0; i < Fields(); ++i) {
+            TGIS_FieldInfo& f = FieldInfo(i);
+            if (f.NewName.startsWith(QLatin1Char('$')))
+                f.Hidden = true;
+        }
+    } catch (const std::exception&) {
+        throw EGIS_Exception(GIS_RS_ERR_TXTFILESTRUCT, getPath(), vgiLineNo);
+    }
+}
+
+bool TGIS_LayerVGI::isDigit(QChar c) {
+    return vgi::CharIsDigit(c);
+}
+
+bool TGIS_LayerVGI::isSeparator(QChar c) {
+    return QStringLiteral(",-./:_").contains(c);
+}
+
+bool TGIS_LayerVGI::isSpace(QChar c) {
+    return c == QLatin1Char(' ');
+}
+
+QString TGIS_LayerVGI::txtVyberCisloPrve(const QString& Data) {
+    return vgi::_txtVyberCisloPrve(Data);
+}
+
+QString TGIS_LayerVGI::txtVyberCisloOdzadu(const QString& Data, int Ind) {
+    qsizetype end = Data.size() - Ind; // 1-based position of the run's last digit
+    qsizetype begin = end;
+    while (begin >= 1 && begin <= Data.size() && isDigit(Data[begin - 1]))
+        --begin;
+    return begin == end ? QStringLiteral("0") : Data.mid(begin, end - begin);
+}
+
+QString TGIS_LayerVGI::txtVyberTextAZ(const QString& Data) {
+    qsizetype n = 0;
+    while (n < Data.size() && !isSpace(Data[n]) && !isDigit(Data[n]) && !isSeparator(Data[n]))
+        ++n;
+    return vgi::trimControl(Data.left(n));
+}
+
+QString TGIS_LayerVGI::txtOdstranMedzery(const QString& Data) {
+    QString out;
+    out.reserve(Data.size());
+    bool blank = false;
+    for (QChar c : Data) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.isEmpty())
+            out += QLatin1Char(' ');
+        blank = false;
+        out += c;
+    }
+    return vgi::trimControl(out);
+}
