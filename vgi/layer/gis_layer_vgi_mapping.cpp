@@ -3,6 +3,8 @@
 // their steps; each step is marked.
 #include "vgi/layer/gis_layer_vgi_reader.h"
 
+#include "vgi/layer/gis_layer_vgi.h"
+
 #include "vgi/model/vgi_layers.h"
 #include "vgi/model/vgi_parcel.h"
 #include "vgi/model/vgi_text.h"
@@ -16,23 +18,12 @@ namespace {
 
 using Reg = GisFileVgiLayersState;
 
-// The run of digits that ends Ind characters before the end, in reading order; "0" when none.
-QString txtVyberCisloOdzadu(const QString& Data, int32_t Ind) {
-    qsizetype end = Data.size() - Ind; // one past the last character considered
-    qsizetype start = end;
-    while (start > 0 && start <= Data.size() && Data[start - 1].isDigit() && Data[start - 1].unicode() < 128)
-        --start;
-    return start < end && end <= Data.size() ? Data.mid(start, end - start) : QStringLiteral("0");
+QString txtVyberCisloOdzadu(const QString& Data, int Ind) {
+    return TGIS_LayerVGI::txtVyberCisloOdzadu(Data, Ind);
 }
 
-// The leading characters up to the first blank, digit or separator, trimmed.
 QString txtVyberTextAZ(const QString& Data) {
-    static const QString separators = QStringLiteral(",-./:_");
-    qsizetype i = 0;
-    while (i < Data.size() && Data[i] != QLatin1Char(' ') &&
-           !(Data[i].unicode() >= '0' && Data[i].unicode() <= '9') && !separators.contains(Data[i]))
-        ++i;
-    return Data.left(i).trimmed();
+    return TGIS_LayerVGI::txtVyberTextAZ(Data);
 }
 
 // 10000 times the leading digits plus the trailing digits modulo 10000, in 64 bits.

@@ -156,14 +156,18 @@ TEST_F(LayerMapping, RulesByLayerAndAttributes) {
         ASSERT_FALSE(all.empty());
         const TGIS_Shape& s = *all.back();
         EXPECT_EQ(s.GetField(QStringLiteral("P_HLADINA")).toInt32(), layerNumber(c.layer));
-        if (c.cislo >= 0)
+        if (c.cislo >= 0) {
             EXPECT_EQ(s.GetField(QStringLiteral("P_CISLO")).toInt64(), c.cislo);
-        if (c.cast >= 0)
+        }
+        if (c.cast >= 0) {
             EXPECT_EQ(s.GetField(QStringLiteral("P_CAST")).toInt64(), c.cast);
-        if (c.diel >= 0)
+        }
+        if (c.diel >= 0) {
             EXPECT_EQ(s.GetField(QStringLiteral("P_DIEL")).toInt64(), c.diel);
-        if (c.pText)
+        }
+        if (c.pText) {
             EXPECT_EQ(s.GetField(QStringLiteral("P_TEXT")).toString(), QString::fromUtf8(c.pText));
+        }
         for (const auto& [name, value] : c.fields)
             EXPECT_EQ(s.GetField(QString::fromStdString(name)).toString().toStdString(), value) << name;
     }

@@ -61,7 +61,7 @@ protected:
     static std::vector<TGIS_Shape*> shapesOfType(const TGIS_LayerVector& layer, int pType) {
         std::vector<TGIS_Shape*> v;
         for (TGIS_Shape* s : shapes(layer)) {
-            if (s->GetField(QStringLiteral("P_TYPE")).toInt() == pType &&
+            if (s->GetField(QStringLiteral("P_TYPE")).toInt32() == pType &&
                 s->ShapeType() == TGIS_ShapeType::Point)
                 v.push_back(s);
         }
