@@ -2,6 +2,7 @@
 // Shared pieces of the VGI layer's tests: module start, files in a temporary folder, a layer that
 // opens its protected line reader to the tests.
 #include "giskit/gis_kit.h"
+#include "tests/support/iconv_cli.h"
 #include "vgi/layer/gis_layer_vgi.h"
 #include "vgi/model/vgi_module.h"
 
@@ -9,7 +10,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <ostream>
@@ -34,19 +34,6 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QB
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         ADD_FAILURE() << "cannot write " << path.toStdString();
     return path;
-}
-
-// Text converted by iconv into the code page (an outside encoder, not ours).
-inline QByteArray iconvFromUtf8(const QString& text, const QString& codePage) {
-    QProcess p;
-    p.start(QStringLiteral("iconv"),
-            {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), codePage});
-    p.waitForStarted();
-    p.write(text.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished();
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return p.readAllStandardOutput();
 }
 
 // A VGI layer whose file and line reader the tests may drive directly.
