@@ -177,12 +177,17 @@ TEST_F(LayerMapping, PriceNumbersReadWithAPointUnderACommaSeparator) {
     zeq::FormatSettings& fs = zeq::formatSettings();
     const QChar saved = fs.decimalSeparator;
     fs.decimalSeparator = QLatin1Char(',');
-    auto layer =
-        open(writeFile(QStringLiteral("c.vgi"), "&O CENOVAMAPA 1\n&A IDH=7\n&A JHP=12.5\n" RING "&K\n"));
+    // JHP is converted for the object's number (which the price split then replaces): with the
+    // program's "," that conversion would refuse "12.5" and the whole file with it.
+    const QString path =
+        writeFile(QStringLiteral("c.vgi"), "&O CENOVAMAPA 1\n&A IDH=7\n&A JHP=12.5\n" RING "&K\n");
+    std::unique_ptr<TGIS_LayerVGI> layer;
+    EXPECT_NO_THROW(layer = open(path));
     fs.decimalSeparator = saved;
+    ASSERT_TRUE(layer);
     const auto all = shapes(*layer);
     ASSERT_EQ(all.size(), 1u);
-    EXPECT_EQ(all[0]->GetField(QStringLiteral("P_TEXT")).toString(), QStringLiteral("12.5"));
+    EXPECT_EQ(all[0]->GetField(QStringLiteral("P_JHP")).toString(), QStringLiteral("12.5"));
 }
 
 TEST_F(LayerMapping, PriceNumberBeyond64BitsIsAnError) {
