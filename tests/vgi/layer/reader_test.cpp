@@ -293,3 +293,119 @@ TEST_F(VgiReader, SameTextInThreeCodePages) {
 }
 
 } // namespace
+
+namespace {
+
+struct LineItemCase {
+    const char* line;
+    bool stored;
+    double x, y, z;
+    TTypSpojenia join;
+    int64_t base, point;
+    int key, symbol, angle;
+};
+
+TEST_F(VgiReader, LineRecordItems) {
+    using J = TTypSpojenia;
+    const LineItemCase cases[] = {
+        {"&L P 400000.5 1200000.25", true, -400000.5, -1200000.25, 0, J::SpojenieBezSpojenia, 0, 0, 0, 0, 0},
+        {"&l l 1 2 k=8 s=12 u=100", true, -1, -2, 0, J::SpojeniePriame, 0, 0, 8, 12, 90},
+        {"L 10,5 20,25", true, -10.5, -20.25, 0, J::SpojeniePriame, 0, 0, 0, 0, 0},
+        {"NL -7 8 Z=12,5", true, -7, -8, 12.5, J::SpojeniePriameBezKresby, 0, 0, 0, 0, 0},
+        {"R 1 2 Z=-3", true, -1, -2, 0, J::SpojenieKruznicovyObluk, 0, 0, 0, 0, 0},
+        {"NC 1 2 P=3", true, -1, -2, 0, J::SpojenieKrivkoveBezKresby, 0, 0, 0, 0, 0},
+        {"X 1 2 250.75", true, -1, -2, 250.75, J::SpojenieBezSpojenia, 0, 0, 0, 0, 0},
+        {"K=5 1 2", false, 0, 0, 0, J::SpojenieBezSpojenia, 0, 0, 0, 0, 0},
+        {"&L P 1", false, 0, 0, 0, J::SpojenieBezSpojenia, 0, 0, 0, 0, 0},
+        {"P 1", false, 0, 0, 0, J::SpojenieBezSpojenia, 0, 0, 0, 0, 0},
+        {"P 1 2 C=123456", true, -1, -2, 0, J::SpojenieBezSpojenia, 12, 3456, 0, 0, 0},
+        {"P 1 2 B=7 C=123456", true, -1, -2, 0, J::SpojenieBezSpojenia, 70012, 3456, 0, 0, 0},
+        {"P 1 2 C=1234", true, -1, -2, 0, J::SpojenieBezSpojenia, 0, 1234, 0, 0, 0},
+        {"P 1 2 C=123456789", true, -1, -2, 0, J::SpojenieBezSpojenia, 1234, 56789, 0, 0, 0},
+        {"P 1 2 U=399", true, -1, -2, 0, J::SpojenieBezSpojenia, 0, 0, 0, 0, 359},
+        {"P 1 2 U=-100", true, -1, -2, 0, J::SpojenieBezSpojenia, 0, 0, 0, 0, 0},
+    };
+    for (const LineItemCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        TGIS_LayerVGI layer;
+        vgi::layer::VgiReader reader = layer.makeReader();
+        TGIS_Tokenizer tkn;
+        tkn.Execute(QString::fromUtf8(c.line), QStringLiteral(" \t"), true);
+        reader.vgiNacitajUdajeLinie(tkn.Result);
+        const vgi::layer::ReadState& st = layer.readState();
+        ASSERT_EQ(st.partSize(0), c.stored ? 1 : 0);
+        if (!c.stored)
+            continue;
+        const TVastorLiniovyPrvok& b = st.zoznamBodov[0][0];
+        EXPECT_DOUBLE_EQ(b.XYZ.X, c.x);
+        EXPECT_DOUBLE_EQ(b.XYZ.Y, c.y);
+        EXPECT_DOUBLE_EQ(b.XYZ.Z, c.z);
+        EXPECT_EQ(b.TypSpojenia, c.join);
+        EXPECT_EQ(b.BazoveCislo, c.base);
+        EXPECT_EQ(b.CisloBodu, c.point);
+        EXPECT_EQ(b.KresliaciKluc, c.key);
+        EXPECT_EQ(b.SymbolNaBode, c.symbol);
+        EXPECT_EQ(b.UholStocenia, c.angle);
+    }
+}
+
+TEST_F(VgiReader, PointNumberWithoutBaseTakesThePreviousBase) {
+    TGIS_LayerVGI layer;
+    vgi::layer::VgiReader reader = layer.makeReader();
+    TGIS_Tokenizer tkn;
+    for (const char* line : {"P 1 2 B=7 C=123456", "L 3 4 C=12", "L 5 6"}) {
+        tkn.Execute(QString::fromUtf8(line), QStringLiteral(" \t"), true);
+        reader.vgiNacitajUdajeLinie(tkn.Result);
+    }
+    const auto& part = layer.readState().zoznamBodov[0];
+    EXPECT_EQ(part[1].BazoveCislo, 70012);
+    EXPECT_EQ(part[1].CisloBodu, 12);
+    EXPECT_EQ(part[2].BazoveCislo, 0);
+}
+
+TEST_F(VgiReader, SameSymbolAtOnePlaceOncePerObject) {
+    auto layer = open(writeFile(QStringLiteral("s.vgi"), "&O LINIE 1\n&L P 1 2 S=12\nL 1 2 S=12\nL 1 2 S=13\n"
+                                                         "L 5 6 S=12\n&O LINIE 2\n&L P 1 2 S=12\n&K\n"));
+    const auto symbols = shapesOfType(*layer, 3);
+    ASSERT_EQ(symbols.size(), 4u);
+    EXPECT_EQ(symbols[0]->GetField(QStringLiteral("P_SYMBOL")).toInt32(), 12);
+    EXPECT_EQ(symbols[1]->GetField(QStringLiteral("P_SYMBOL")).toInt32(), 13);
+    EXPECT_EQ(partPoints(*symbols[2], 0), (Pts{{-5, -6}}));
+    EXPECT_EQ(partPoints(*symbols[3], 0), (Pts{{-1, -2}}));
+}
+
+TEST_F(VgiReader, DrawingKeySymbolAtTheMidpoint) {
+    auto layer = open(writeFile(QStringLiteral("k.vgi"), "&O LINIE 1\n&L P 0 0\nL 10 0 K=61\nL 10 10\n&K\n"));
+    const auto symbols = shapesOfType(*layer, 3);
+    ASSERT_EQ(symbols.size(), 1u);
+    EXPECT_EQ(symbols[0]->GetField(QStringLiteral("P_SYMBOL")).toInt32(), 23);
+    EXPECT_EQ(partPoints(*symbols[0], 0), (Pts{{-10, -5}}));
+}
+
+TEST_F(VgiReader, TextRecordItems) {
+    const struct {
+        const char* line;
+        const char* text;
+        int font;
+        int angle;
+        TGIS_LabelPosition pos;
+    } cases[] = {
+        {"&T 1 2 'abc' F=3 U=100 D=7", "abc", 3, 90, TGIS_LabelPosition::UpRight},
+        {"&T 1 2 'abc' h=2 f=3", "abc", 1, 0, TGIS_LabelPosition::UpLeft},
+        {"&T 1 2 'F=2'", "F=2", 2, 0, TGIS_LabelPosition::UpLeft},
+        {"&T 1 2 '  medzery  ' F=1", "medzery", 1, 0, TGIS_LabelPosition::UpLeft},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto layer = open(writeFile(QStringLiteral("t.vgi"), QByteArray("&O LINIE 1\n") + c.line + "\n&K\n"));
+        const auto texts = shapesOfType(*layer, 2);
+        ASSERT_EQ(texts.size(), 1u);
+        const vgi::layer::ReadState& st = layer->readState();
+        EXPECT_EQ(st.TextTmp.Text.toStdString(), c.text);
+        EXPECT_EQ(st.TextTmp.Font, c.font);
+        EXPECT_EQ(st.TextTmp.UholStocenia, c.angle);
+        EXPECT_EQ(st.TextTmp.VztaznyBod, c.pos);
+    }
+}
+
+} // namespace
