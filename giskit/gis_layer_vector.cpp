@@ -247,6 +247,7 @@ void TGIS_LayerVector::takeShapes(TGIS_LayerVector* _layer, const TGIS_Extent& _
                                   bool _truncated, bool filter, bool prepare) {
     const int32_t lastUid = _layer->GetLastUid();
     int64_t counter = 0;
+    ImportReport = {};
     for (TGIS_Shape* src : _layer->Loop(_extent, _scope, _shape, _de9im)) {
         TGIS_PreparedShape prepared;
         if (prepare) {
@@ -266,11 +267,17 @@ void TGIS_LayerVector::takeShapes(TGIS_LayerVector* _layer, const TGIS_Extent& _
                 else if (shp->ShapeType() == TGIS_ShapeType::Polygon)
                     take = shp->Area() > FMinimalnaVymera;
             }
-            if (take)
-                AddShape(*shp, true);
+            if (!take)
+                ++ImportReport.SkippedFilter;
+            else if (AddShape(*shp, true))
+                ++ImportReport.Imported;
+            else
+                ImportReport.skipType(shp->ShapeType());
         }
-        if (counter % 100 == 1 && RaiseBusyEvent(this, src->Uid(), lastUid))
+        if (counter % 100 == 1 && RaiseBusyEvent(this, src->Uid(), lastUid)) {
+            ImportReport.Stopped = true;
             break;
+        }
         ++counter;
     }
 }
@@ -340,6 +347,7 @@ void TGIS_LayerVector::CopyLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _e
             GetPathAbsolute().compare(_layer->GetPathAbsolute(), Qt::CaseInsensitive) == 0)
             _layer->Scope.clear();
         int64_t counter = 0;
+        ImportReport = {};
         for (TGIS_Shape* src : _layer->Loop(_extent, _scope)) {
             std::unique_ptr<TGIS_Shape> cut;
             TGIS_Shape* shp = src;
@@ -347,13 +355,19 @@ void TGIS_LayerVector::CopyLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _e
                 cut = src->GetIntersection(_extent);
                 shp = cut.get();
             }
-            if (shp && !shp->IsDeleted() && (_type == TGIS_ShapeType::Unknown || shp->ShapeType() == _type))
-                AddShape(*shp, true);
+            if (shp && !shp->IsDeleted() && (_type == TGIS_ShapeType::Unknown || shp->ShapeType() == _type)) {
+                if (AddShape(*shp, true))
+                    ++ImportReport.Imported;
+                else
+                    ImportReport.skipType(shp->ShapeType());
+            }
             if (counter % 100 == 1) {
                 const bool stop1 = _layer->RaiseBusyShake(_layer, src->Uid(), lastUid);
                 const bool stop2 = RaiseBusyEvent(this, src->Uid(), lastUid);
-                if (stop1 || stop2)
+                if (stop1 || stop2) {
+                    ImportReport.Stopped = true;
                     break;
+                }
             }
             ++counter;
         }

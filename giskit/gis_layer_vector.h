@@ -7,10 +7,33 @@
 #include "giskit/gis_shape.h"
 #include "giskit/gis_vastor_records.h"
 
+#include <array>
 #include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
+
+// What the last import into a layer (the export of another layer into it) took and left out, so
+// that no shape or character goes missing without a word.
+struct TGIS_ImportReport {
+    int64_t Imported = 0;
+    // By TGIS_ShapeType: shapes of a type the target cannot hold.
+    std::array<int64_t, 5> SkippedType{};
+    // Lines that are practically points and polygons not above the minimum area.
+    int64_t SkippedFilter = 0;
+    // Characters of texts and field names that the target's code page cannot encode ("?" instead).
+    qsizetype UnencodableChars = 0;
+    // A busy event asked to stop.
+    bool Stopped = false;
+
+    int64_t skippedTypes() const {
+        int64_t n = 0;
+        for (int64_t v : SkippedType)
+            n += v;
+        return n;
+    }
+    void skipType(TGIS_ShapeType t) { ++SkippedType[size_t(t)]; }
+};
 
 class TGIS_LayerVector : public TGIS_Layer {
 public:
@@ -83,6 +106,8 @@ public:
                      const QString& _scope, bool _truncated) {
         ImportLayerEx(_layer, _extent, _type, _scope, nullptr, QString(), _truncated);
     }
+    // Filled by ImportLayerEx, MergeLayerEx and CopyLayer (and the format layers' imports).
+    TGIS_ImportReport ImportReport;
     // Adds the matching shapes of _layer without discarding this layer's changes.
     virtual void MergeLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
                               const QString& _scope, const TGIS_Shape* _shape, const QString& _de9im,

@@ -61,6 +61,30 @@ QStringList GisRegisteredExtensions() {
     return l;
 }
 
+const std::vector<TGIS_RegisteredLayer>& GisRegisteredLayers() {
+    return registry();
+}
+
+const TGIS_RegisteredLayer* GisFindLayerByName(const QString& name) {
+    for (const auto& r : registry())
+        if (r.Name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return &r;
+    return nullptr;
+}
+
+QString GisOperationsText(uint8_t operations) {
+    static const std::pair<uint8_t, const char*> names[] = {{TGIS_OperationRead, "read"},
+                                                            {TGIS_OperationWrite, "write"},
+                                                            {TGIS_OperationCreate, "create"},
+                                                            {TGIS_OperationMerge, "merge"},
+                                                            {TGIS_OperationAppend, "append"}};
+    QStringList words;
+    for (const auto& [bit, word] : names)
+        if (operations & bit)
+            words << QLatin1String(word);
+    return words.join(QLatin1String(", "));
+}
+
 void GisUnregisterAll() {
     registry().clear();
 }

@@ -40,5 +40,11 @@ const TGIS_RegisteredLayer* GisFindLayerClass(const QString& path);
 // A new layer for the path (its path set, not yet opened), or none for an unknown extension.
 std::unique_ptr<TGIS_Layer> GisCreateLayer(const QString& path);
 QStringList GisRegisteredExtensions();
+// Every registration in the order made.
+const std::vector<TGIS_RegisteredLayer>& GisRegisteredLayers();
+// The registration of this name (compared without regard to case), or none.
+const TGIS_RegisteredLayer* GisFindLayerByName(const QString& name);
+// The operations as words: "read, write, create, merge".
+QString GisOperationsText(uint8_t operations);
 // Removes every registration (module end).
 void GisUnregisterAll();

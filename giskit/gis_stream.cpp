@@ -130,10 +130,22 @@ QString TGIS_Stream::zeqReadLine() {
     return decodeLine(bytes, high);
 }
 
+void TGIS_Stream::raiseWriteError() {
+    const auto* f = qobject_cast<QFileDevice*>(device_.get());
+    const int code = f ? int(f->error()) : 0;
+    throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, path_, code, device_->errorString());
+}
+
+void TGIS_Stream::checkWritten() {
+    if (const auto* f = qobject_cast<QFileDevice*>(device_.get()); f && f->error() != QFileDevice::NoError)
+        raiseWriteError();
+}
+
 void TGIS_Stream::WriteBytes(const QByteArray& bytes) {
     dropReadBuffer();
     if (device_->write(bytes) != bytes.size())
-        throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, QString(), 0);
+        raiseWriteError();
+    checkWritten();
     bufferStart_ = device_->pos();
 }
 
@@ -171,8 +183,24 @@ int64_t TGIS_Stream::Size() const {
 }
 
 void TGIS_Stream::Flush() {
-    if (auto* f = qobject_cast<QFileDevice*>(device_.get()))
-        f->flush();
+    if (auto* f = qobject_cast<QFileDevice*>(device_.get()); f && f->isWritable() && !f->flush())
+        raiseWriteError();
+}
+
+void TGIS_Stream::Close() {
+    if (!device_->isOpen())
+        return;
+    auto* f = qobject_cast<QFileDevice*>(device_.get());
+    if (!f || !f->isWritable()) {
+        device_->close();
+        return;
+    }
+    // QFileDevice::close flushes without saying whether it worked: flush first, then close and look
+    // at the error the close left.
+    const bool flushed = f->flush();
+    f->close();
+    if (!flushed || f->error() != QFileDevice::NoError)
+        raiseWriteError();
 }
 
 namespace {
@@ -197,7 +225,7 @@ std::unique_ptr<QIODevice> openFile(const QString& path, TGIS_StreamMode mode) {
     if (!f->open(m)) {
         if (mode == TGIS_StreamMode::Read)
             throw EGIS_Exception(GIS_RS_ERR_FILEREAD, path);
-        throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, path, int(f->error()));
+        throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, path, int(f->error()), f->errorString());
     }
     return f;
 }
@@ -212,7 +240,9 @@ std::unique_ptr<QIODevice> openBuffer(const QByteArray& bytes) {
 } // namespace
 
 TGIS_BufferedFileStream::TGIS_BufferedFileStream(const QString& path, TGIS_StreamMode mode, int codePage)
-    : TGIS_BufferedStream(openFile(path, mode), codePage), path_(path) {}
+    : TGIS_BufferedStream(openFile(path, mode), codePage) {
+    path_ = path;
+}
 
 TGIS_MemoryStream::TGIS_MemoryStream(const QByteArray& bytes, int codePage)
     : TGIS_BufferedStream(openBuffer(bytes), codePage) {}

@@ -1,7 +1,9 @@
 #pragma once
 // Buffered byte streams with a code page: lines are read and decoded, written encoded with CR LF.
 // A line ends at a byte 0, 10 (LF) or 26, or at 13 (CR) with an LF right after it taken along; a
-// line of 131072 bytes ends there and its rest is the next line.
+// line of 131072 bytes ends there and its rest is the next line. Every failed write, flush or close
+// raises the kit's file-write error with the path and the system's text; a writer calls Close
+// before it puts the file in place, since buffered bytes may fail only there.
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -46,14 +48,22 @@ public:
     void WriteLine(const QString& text);
     void WriteBytes(const QByteArray& bytes);
 
+    // Writes what is buffered and closes the device; a failure raises the file-write error. The
+    // destructor closes unchecked, so a writer calls this.
+    void Close();
+
     bool Eof();
     int64_t Position() const;
     void setPosition(int64_t pos);
     int64_t Size() const;
     void Flush();
 
+    // The file's path ("" for a stream in memory).
+    const QString& path() const { return path_; }
+
 protected:
     QIODevice* device() const { return device_.get(); }
+    QString path_;
 
 private:
     int readByte();
@@ -61,6 +71,9 @@ private:
     bool fillBuffer();
     void dropReadBuffer();
     QString decodeLine(const QByteArray& bytes, bool high);
+    // Raises the file-write error when the device reports one.
+    void checkWritten();
+    [[noreturn]] void raiseWriteError();
 
     std::unique_ptr<QIODevice> device_;
     int FCodePage = 0;
@@ -80,10 +93,6 @@ public:
 class TGIS_BufferedFileStream : public TGIS_BufferedStream {
 public:
     TGIS_BufferedFileStream(const QString& path, TGIS_StreamMode mode, int codePage = 0);
-    const QString& path() const { return path_; }
-
-private:
-    QString path_;
 };
 
 // A stream over bytes in memory (for tests and for text built before it is written).

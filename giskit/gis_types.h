@@ -75,6 +75,11 @@ public:
     EGIS_Exception(const QString& message, const QString& path = {}, int line = 0)
         : std::runtime_error(format(message, path, line).toStdString()), message_(message), path_(path),
           line_(line) {}
+    // The same with a detail after the formatted message ("...: No space left on device"); the
+    // detail is never read as a template.
+    EGIS_Exception(const QString& message, const QString& path, int line, const QString& detail)
+        : std::runtime_error((format(message, path, line) + QLatin1String(": ") + detail).toStdString()),
+          message_(message), path_(path), line_(line) {}
 
     QString text() const { return QString::fromStdString(what()); }
     const QString& messageTemplate() const { return message_; }

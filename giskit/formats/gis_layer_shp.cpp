@@ -1,5 +1,6 @@
 #include "giskit/formats/gis_layer_shp.h"
 
+#include "giskit/formats/gis_shp_io.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_utils.h"
 #include "platform/core/code_page.h"
@@ -346,6 +347,11 @@ void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
         fileType = !items.empty() ? items.front().second.shape->ShapeType() : DefaultShapeType;
     if (fileType == TGIS_ShapeType::Unknown)
         fileType = TGIS_ShapeType::Point;
+    // A shapefile holds one shape type: the others are counted for the caller, not dropped unseen.
+    TGIS_ImportReport report;
+    for (const auto& it : items)
+        if (it.second.shape->ShapeType() != fileType)
+            report.skipType(it.second.shape->ShapeType());
     bool hasZ = false;
     for (const auto& it : items) {
         if (it.second.shape->ShapeType() != fileType)
@@ -399,22 +405,32 @@ void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
 
     const QString base = pathBase(FPath);
     const QString tmp = temporaryBase(FPath);
-    removeFiles(tmp);
     bool stopped = false;
+    // Every temporary file is created by truncation; the check sees a write, flush or close that
+    // fails (a full disk shows only when the buffers go out).
+    GisShpWriteCheck check;
     try {
-        ShpHandle shp(
-            SHPCreate(QFile::encodeName(withExt(tmp, "shp")).constData(), shpTypeOf(fileType, hasZ)));
-        if (!shp)
-            throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, withExt(tmp, "shp"), errno);
-        DbfHandle dbf(DBFCreateEx(QFile::encodeName(withExt(tmp, "dbf")).constData(),
-                                  cpgText(codePage).toLatin1().constData()));
-        if (!dbf)
-            throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, withExt(tmp, "dbf"), errno);
+        errno = 0;
+        ShpHandle shp(SHPCreateLL(QFile::encodeName(withExt(tmp, "shp")).constData(),
+                                  shpTypeOf(fileType, hasZ), check.hooks()));
+        if (!shp) {
+            check.raiseIfFailed();
+            GisShpWriteCheck::raiseFor(withExt(tmp, "shp"));
+        }
+        errno = 0;
+        DbfHandle dbf(DBFCreateLL(QFile::encodeName(withExt(tmp, "dbf")).constData(),
+                                  cpgText(codePage).toLatin1().constData(), check.hooks()));
+        if (!dbf) {
+            check.raiseIfFailed();
+            GisShpWriteCheck::raiseFor(withExt(tmp, "dbf"));
+        }
+        check.raiseIfFailed();
         for (const Ldid& l : kLdids)
             if (l.codePage == codePage)
                 dbf->iLanguageDriver = l.ldid;
         for (const auto& c : columns) {
-            const QByteArray name = zeq::CodePage::encode(c.info.ExportName, codePage);
+            const QByteArray name =
+                zeq::CodePage::encode(c.info.ExportName, codePage, report.UnencodableChars);
             int r = -1;
             switch (c.info.FieldType) {
             case TGIS_FieldType::String:
@@ -480,8 +496,10 @@ void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
                 if (fileType == TGIS_ShapeType::Polygon)
                     SHPRewindObject(shp.get(), obj.get());
             }
-            if (!obj || SHPWriteObject(shp.get(), -1, obj.get()) < 0)
-                throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, withExt(tmp, "shp"), errno);
+            if (!obj || SHPWriteObject(shp.get(), -1, obj.get()) < 0) {
+                check.raiseIfFailed();
+                GisShpWriteCheck::raiseFor(withExt(tmp, "shp"));
+            }
 
             for (size_t c = 0; c < columns.size(); ++c) {
                 const DbfColumn& col = columns[c];
@@ -494,7 +512,8 @@ void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
                     switch (col.info.FieldType) {
                     case TGIS_FieldType::String: {
                         const QByteArray b =
-                            fitBytes(zeq::CodePage::encode(v.toString(), codePage), col.width, codePage);
+                            fitBytes(zeq::CodePage::encode(v.toString(), codePage, report.UnencodableChars),
+                                     col.width, codePage);
                         ok = DBFWriteStringAttribute(dbf.get(), record, ci, b.constData());
                         break;
                     }
@@ -540,15 +559,20 @@ void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
             }
             ++counter;
         }
-        if (record == 0) {
-            // shapelib writes the table header only with the first record or on close.
-        }
+        report.Imported = record;
+        // The checked close: shapelib writes the headers and the rest of its buffers here.
+        SHPClose(shp.release());
+        DBFClose(dbf.release());
+        check.raiseIfFailed();
     } catch (...) {
         removeFiles(tmp);
         throw;
     }
     if (stopped) {
         removeFiles(tmp);
+        report.Imported = 0;
+        report.Stopped = true;
+        ImportReport = report;
         return;
     }
 
@@ -582,6 +606,7 @@ void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
         moved.push_back(e);
     }
     FIsModified = false;
+    ImportReport = report;
     if (!self) {
         // The layer now stands for the written file.
         clearShapes();

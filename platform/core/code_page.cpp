@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 #include <vector>
 
@@ -165,13 +166,40 @@ std::optional<QString> CodePage::decodeStrict(const QByteArray& bytes, int codeP
     return decodeWith(bytes, codePage, true);
 }
 
-QByteArray CodePage::encode(const QString& text, int codePage) {
+namespace {
+
+struct CountingContext {
+    qsizetype count = 0;
+};
+
+// Counts every code point the converter cannot map and writes "?" for it.
+void U_CALLCONV countUnmapped(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t,
+                              UChar32, UConverterCallbackReason reason, UErrorCode* err) {
+    if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR)
+        return;
+    ++static_cast<CountingContext*>(const_cast<void*>(context))->count;
+    *err = U_ZERO_ERROR;
+    ucnv_cbFromUWriteBytes(args, "?", 1, 0, err);
+}
+
+QByteArray latin1Counted(const QString& text, CountingContext* counter) {
+    if (counter)
+        for (QChar ch : text)
+            if (ch.unicode() > 0xFF)
+                ++counter->count;
+    return text.toLatin1();
+}
+
+// ICU's substitute for what the code page lacks, or "?" with a count when counter is given.
+QByteArray encodeWith(const QString& text, int codePage, CountingContext* counter) {
     if (text.isEmpty())
         return {};
     Converter c = openConverter(codePage);
     if (!c)
-        return text.toLatin1();
+        return latin1Counted(text, counter);
     UErrorCode status = U_ZERO_ERROR;
+    if (counter)
+        ucnv_setFromUCallBack(c.get(), countUnmapped, counter, nullptr, nullptr, &status);
     QString source = text;
     if (rotatesPcControls(codePage))
         applyPcRotationBeforeEncode(source);
@@ -179,9 +207,25 @@ QByteArray CodePage::encode(const QString& text, int codePage) {
     const int32_t n = ucnv_fromUChars(c.get(), out.data(), static_cast<int32_t>(out.size()),
                                       reinterpret_cast<const UChar*>(source.utf16()),
                                       static_cast<int32_t>(source.size()), &status);
-    if (U_FAILURE(status))
-        return text.toLatin1();
+    if (U_FAILURE(status)) {
+        if (counter)
+            counter->count = 0;
+        return latin1Counted(text, counter);
+    }
     out.truncate(n);
+    return out;
+}
+
+} // namespace
+
+QByteArray CodePage::encode(const QString& text, int codePage) {
+    return encodeWith(text, codePage, nullptr);
+}
+
+QByteArray CodePage::encode(const QString& text, int codePage, qsizetype& unencodable) {
+    CountingContext counter;
+    QByteArray out = encodeWith(text, codePage, &counter);
+    unencodable += counter.count;
     return out;
 }
 

@@ -21,6 +21,9 @@ public:
     // Encodes text; characters the code page lacks become its substitution character ("?" or 0x1A
     // as the code page defines; ICU's substitute is used). Unsupported code pages encode as Latin-1.
     static QByteArray encode(const QString& text, int codePage);
+    // Encodes text and adds to unencodable the number of characters the code page lacks; each of
+    // them becomes "?". Unsupported code pages encode as Latin-1, counting what Latin-1 lacks.
+    static QByteArray encode(const QString& text, int codePage, qsizetype& unencodable);
     // Strict UTF-8 check (no overlongs, no surrogates), as a reader that "reports an error".
     static bool isValidUtf8(const QByteArray& bytes);
 };

@@ -122,3 +122,21 @@ TEST(Registry, PicksTheClassByExtensionWithoutRegardToCase) {
     giskit::moduleEnd();
     EXPECT_EQ(GisCreateLayer(QStringLiteral("a.shp")), nullptr);
 }
+
+TEST(Registry, ListsItsRegistrationsAndFindsOneByName) {
+    giskit::moduleStart();
+    giskit::formats::moduleStart();
+    const auto& all = GisRegisteredLayers();
+    ASSERT_FALSE(all.empty());
+    const TGIS_RegisteredLayer* shp = GisFindLayerByName(QStringLiteral("esri-shp"));
+    ASSERT_NE(shp, nullptr);
+    EXPECT_EQ(shp, &all.front());
+    EXPECT_EQ(shp->Name, QStringLiteral("ESRI-SHP"));
+    EXPECT_EQ(shp->Description, QStringLiteral("ESRI Shapefile"));
+    EXPECT_EQ(shp->Extension, QStringLiteral(".SHP"));
+    EXPECT_EQ(GisOperationsText(shp->Operations), QStringLiteral("read, write, create, merge"));
+    EXPECT_EQ(GisFindLayerByName(QStringLiteral("ESRI")), nullptr);
+    giskit::formats::moduleEnd();
+    giskit::moduleEnd();
+    EXPECT_EQ(GisFindLayerByName(QStringLiteral("ESRI-SHP")), nullptr);
+}

@@ -1,0 +1,204 @@
+// Write failures: a stream or a shapefile export onto a full disk (/dev/full, directly or through a
+// symlink at the temporary name) raises the file-write error with the path and the system's text
+// and leaves the old files as they were.
+#include "giskit/formats/gis_layer_shp.h"
+#include "giskit/gis_resource.h"
+#include "giskit/gis_stream.h"
+#include "giskit_test_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void expectFullDisk(const EGIS_Exception& e, const QString& path) {
+    EXPECT_EQ(e.messageTemplate(), GIS_RS_ERR_FILEWRITE);
+    EXPECT_EQ(e.path(), path);
+    EXPECT_TRUE(e.text().contains(path)) << e.what();
+    EXPECT_TRUE(e.text().contains(QStringLiteral("No space left on device"))) << e.what();
+}
+
+void fillMixed(TGIS_LayerVector& src) {
+    addShape(src, TGIS_ShapeType::Polygon, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}});
+    addShape(src, TGIS_ShapeType::Point, {{{5, 5}}});
+    addShape(src, TGIS_ShapeType::Polygon, {{{20, 0}, {30, 0}, {30, 10}, {20, 10}}});
+    addShape(src, TGIS_ShapeType::Arc, {{{0, 20}, {10, 25}}});
+}
+
+} // namespace
+
+struct StreamFailureCase {
+    const char* name;
+    bool throughSymlink;
+    bool flushOnly; // Flush instead of Close
+};
+
+class StreamFailure : public testing::TestWithParam<StreamFailureCase> {};
+
+TEST_P(StreamFailure, TenLinesOntoAFullDiskRaiseTheFileWriteError) {
+    const StreamFailureCase& c = GetParam();
+    QTemporaryDir dir;
+    QString path = QStringLiteral("/dev/full");
+    if (c.throughSymlink) {
+        path = dir.filePath(QStringLiteral("out.vgi~tmp"));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
+    }
+    TGIS_BufferedFileStream s(path, TGIS_StreamMode::Create, 1250);
+    try {
+        for (int i = 0; i < 10; ++i)
+            s.WriteLine(QStringLiteral("&O 1,2,3"));
+        if (c.flushOnly)
+            s.Flush();
+        else
+            s.Close();
+        FAIL() << "no error";
+    } catch (const EGIS_Exception& e) {
+        expectFullDisk(e, path);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamFailure,
+                         testing::Values(StreamFailureCase{"direct_close", false, false},
+                                         StreamFailureCase{"direct_flush", false, true},
+                                         StreamFailureCase{"symlink_close", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each companion of the temporary shapefile in turn is a symlink onto the full disk.
+class ShpFullDisk : public testing::TestWithParam<const char*> {};
+
+TEST_P(ShpFullDisk, ExportFailsAndLeavesTheOldTargetByteIdentical) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.shp"));
+    TGIS_LayerVector src;
+    fillMixed(src);
+    {
+        TGIS_LayerSHP first;
+        first.setPath(path);
+        first.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    QByteArray old[4];
+    const char* const exts[] = {"shp", "shx", "dbf", "cpg"};
+    for (int i = 0; i < 4; ++i)
+        old[i] = readAll(dir.filePath(QStringLiteral("a.") + QLatin1String(exts[i])));
+
+    const QString tmp = dir.filePath(QStringLiteral("a~tmp.") + QLatin1String(GetParam()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), tmp));
+    TGIS_LayerSHP shp;
+    shp.setPath(path);
+    try {
+        shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+        FAIL() << "no error";
+    } catch (const EGIS_Exception& e) {
+        expectFullDisk(e, tmp);
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(readAll(dir.filePath(QStringLiteral("a.") + QLatin1String(exts[i]))), old[i]) << exts[i];
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Companions, ShpFullDisk, testing::Values("shp", "shx", "dbf"));
+
+// The headers fit under a file-size limit and the records do not: the refusal comes only when the
+// buffers go out at the close, which the export must see before it puts the files in place.
+TEST(ShpWriteLimit, ARefusalAtTheCloseFailsTheExport) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.shp"));
+    TGIS_LayerVector src;
+    fillMixed(src);
+    TGIS_LayerSHP shp;
+    shp.setPath(path);
+    shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    const QByteArray oldDbf = readAll(dir.filePath(QStringLiteral("a.dbf")));
+    ASSERT_GT(oldDbf.size(), 1000);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QString message;
+    try {
+        TGIS_LayerSHP again;
+        again.setPath(path);
+        again.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    } catch (const EGIS_Exception& e) {
+        message = e.text();
+        EXPECT_EQ(e.messageTemplate(), GIS_RS_ERR_FILEWRITE);
+        EXPECT_EQ(e.path(), dir.filePath(QStringLiteral("a~tmp.dbf")));
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(message.contains(QStringLiteral("File too large"))) << message.toStdString();
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("a.dbf"))), oldDbf);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a~tmp.dbf"))));
+}
+
+TEST(ShpExportReport, ShapesOfOtherTypesAreCountedAndTheFileHoldsTheRest) {
+    if (runProcess(QStringLiteral("ogrinfo"), {QStringLiteral("--version")}).exitCode != 0)
+        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+    QTemporaryDir dir;
+    TGIS_LayerVector src;
+    fillMixed(src);
+    TGIS_LayerSHP shp;
+    shp.setPath(dir.filePath(QStringLiteral("mixed.shp")));
+    shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    const TGIS_ImportReport& r = shp.ImportReport;
+    EXPECT_EQ(r.Imported, 2);
+    EXPECT_EQ(r.SkippedType[size_t(TGIS_ShapeType::Point)], 1);
+    EXPECT_EQ(r.SkippedType[size_t(TGIS_ShapeType::Arc)], 1);
+    EXPECT_EQ(r.skippedTypes(), 2);
+    EXPECT_FALSE(r.Stopped);
+    const ProcessResult info =
+        runProcess(QStringLiteral("ogrinfo"), {QStringLiteral("-so"), QStringLiteral("-al"), shp.Path()});
+    ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+    EXPECT_TRUE(info.out.contains(QStringLiteral("Geometry: Polygon"))) << info.out.toStdString();
+    EXPECT_TRUE(info.out.contains(QStringLiteral("Feature Count: 2"))) << info.out.toStdString();
+}
+
+struct UnencodableCase {
+    const char* text;
+    int codePage;
+    int unencodable;
+    const char* readBack; // as GDAL decodes the column
+};
+
+class ShpUnencodable : public testing::TestWithParam<UnencodableCase> {};
+
+TEST_P(ShpUnencodable, CharactersTheCodePageLacksAreCountedAndWrittenAsQuestionMarks) {
+    const UnencodableCase& c = GetParam();
+    if (runPython(QStringLiteral("from osgeo import ogr")).exitCode != 0)
+        GTEST_SKIP() << "python3-gdal is not installed";
+    QTemporaryDir dir;
+    TGIS_LayerVector src;
+    addShape(src, TGIS_ShapeType::Point, {{{1, 1}}})
+        ->SetField(QStringLiteral("P_TEXT"), TGIS_Variant(QString::fromUtf8(c.text)));
+    TGIS_LayerSHP shp;
+    shp.setPath(dir.filePath(QStringLiteral("t.shp")));
+    shp.setCodePage(c.codePage);
+    shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    EXPECT_EQ(shp.ImportReport.UnencodableChars, c.unencodable);
+    const ProcessResult r =
+        runPython(QStringLiteral("import sys\nfrom osgeo import ogr\n"
+                                 "ds = ogr.Open(sys.argv[1])\n"
+                                 "f = ds.GetLayer(0).GetNextFeature()\n"
+                                 "sys.stdout.buffer.write(f.GetField('P_TEXT').encode())"),
+                  {shp.Path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString::fromUtf8(c.readBack));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShpUnencodable,
+                         testing::Values(UnencodableCase{"Ľubica ťažká", 1250, 0, "Ľubica ťažká"},
+                                         UnencodableCase{"Жук 日", 1250, 4, "??? ?"},
+                                         UnencodableCase{"Жук 日", 65001, 0, "Жук 日"}));

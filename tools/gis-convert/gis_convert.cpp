@@ -1,0 +1,472 @@
+#include "tools/gis-convert/gis_convert.h"
+
+#include "giskit/formats/gis_formats_module.h"
+#include "giskit/gis_kit.h"
+#include "giskit/gis_registry.h"
+#include "giskit/gis_resource.h"
+#include "platform/core/code_page.h"
+#include "tools/gis-convert/convert_formats.h"
+#include "tools/layer_table/layer_table.h"
+#include "vgi/model/vgi_module.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace gisconvert {
+
+namespace {
+
+// A failure with its exit code and message.
+struct Failure {
+    int code;
+    QString message;
+};
+
+// The modules in their start order (the kit, the VGI model, the kit's formats, then the VGI
+// layer's registration when it is linked in), ended in reverse.
+struct Modules {
+    Modules() {
+        giskit::moduleStart();
+        vgi::moduleStart();
+        giskit::formats::moduleStart();
+    }
+    ~Modules() {
+        giskit::formats::moduleEnd();
+        vgi::moduleEnd();
+        giskit::moduleEnd();
+    }
+};
+
+// Shape types in the order of the summary and of the per-type files.
+constexpr std::array<TGIS_ShapeType, 4> kTypes = {TGIS_ShapeType::Polygon, TGIS_ShapeType::Arc,
+                                                  TGIS_ShapeType::Point, TGIS_ShapeType::MultiPoint};
+
+QString typeName(TGIS_ShapeType t) {
+    switch (t) {
+    case TGIS_ShapeType::Polygon:
+        return QStringLiteral("polygon");
+    case TGIS_ShapeType::Arc:
+        return QStringLiteral("line");
+    case TGIS_ShapeType::Point:
+        return QStringLiteral("point");
+    case TGIS_ShapeType::MultiPoint:
+        return QStringLiteral("multipoint");
+    case TGIS_ShapeType::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+QString shapesWord(int64_t n) {
+    return QString::number(n) + (n == 1 ? QStringLiteral(" shape") : QStringLiteral(" shapes"));
+}
+
+using TypeCounts = std::array<int64_t, 5>;
+
+TypeCounts countByType(const TGIS_LayerVector& layer) {
+    TypeCounts counts{};
+    for (const TGIS_Shape* s : layer.Loop())
+        ++counts[size_t(s->ShapeType())];
+    return counts;
+}
+
+QString countsText(const TypeCounts& counts) {
+    QStringList parts;
+    for (TGIS_ShapeType t : kTypes)
+        if (counts[size_t(t)] > 0)
+            parts << typeName(t) + QLatin1Char(' ') + QString::number(counts[size_t(t)]);
+    return parts.join(QLatin1String(", "));
+}
+
+struct Options {
+    bool info = false;
+    bool json = false;
+    bool formats = false;
+    bool help = false;
+    QString layers;
+    int codePage = 0;
+    std::optional<int> outCodePage;
+    QStringList positional;
+};
+
+int parseCodePage(const QString& text, const QString& option) {
+    bool ok = false;
+    const int cp = text.toInt(&ok);
+    if (!ok || cp < 0 || (cp != 0 && !zeq::CodePage::isSupported(cp)))
+        throw Failure{ExitUsage, QStringLiteral("unknown code page for %1: %2").arg(option, text)};
+    return cp;
+}
+
+struct Parser {
+    QCommandLineParser p;
+    QCommandLineOption info{QStringLiteral("info"),
+                            QStringLiteral("Show what INPUT holds instead of converting.")};
+    QCommandLineOption json{QStringLiteral("json"),
+                            QStringLiteral("With --info: print the information as JSON.")};
+    QCommandLineOption formats{QStringLiteral("formats"), QStringLiteral("List the registered formats.")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
+    QCommandLineOption layers{
+        QStringLiteral("layers"),
+        QStringLiteral("VGI layer table for VGI, VKM and DXF work (default: the shipped "
+                       "data/vgi/layers.txt)."),
+        QStringLiteral("FILE")};
+    QCommandLineOption codePage{
+        QStringLiteral("codepage"),
+        QStringLiteral("Code page of INPUT's texts (1250, 852, 65001 = UTF-8; default: "
+                       "the file's own or the system's)."),
+        QStringLiteral("N")};
+    QCommandLineOption outCodePage{QStringLiteral("out-codepage"),
+                                   QStringLiteral("Code page of OUTPUT's texts (65001 = UTF-8; default: as "
+                                                  "--codepage)."),
+                                   QStringLiteral("N")};
+
+    Parser() {
+        p.setApplicationDescription(
+            QStringLiteral("Converts GIS layer files through the kit's layer registry.\n\n"
+                           "  gis-convert [options] INPUT OUTPUT\n"
+                           "  gis-convert --info [--json] INPUT\n"
+                           "  gis-convert --formats\n\n"
+                           "A source of several shape types written to a format of one type gives one file "
+                           "per type: OUTPUT_polygon, OUTPUT_line, OUTPUT_point, OUTPUT_multipoint.\n"
+                           "Exit codes: 0 done, 2 usage, 3 input unreadable, 4 output not written, "
+                           "130 interrupted."));
+        p.addOptions({info, json, formats, layers, codePage, outCodePage, help});
+        p.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The layer file to read."));
+        p.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The layer file to write."));
+    }
+
+    Options parse(const QStringList& arguments) {
+        if (!p.parse(QStringList{QStringLiteral("gis-convert")} + arguments))
+            throw Failure{ExitUsage, p.errorText()};
+        Options o;
+        o.info = p.isSet(info);
+        o.json = p.isSet(json);
+        o.formats = p.isSet(formats);
+        o.help = p.isSet(help);
+        o.layers = p.value(layers);
+        if (p.isSet(codePage))
+            o.codePage = parseCodePage(p.value(codePage), QStringLiteral("--codepage"));
+        if (p.isSet(outCodePage))
+            o.outCodePage = parseCodePage(p.value(outCodePage), QStringLiteral("--out-codepage"));
+        o.positional = p.positionalArguments();
+        if (o.help || o.formats)
+            return o;
+        const int wanted = o.info ? 1 : 2;
+        if (o.positional.size() != wanted)
+            throw Failure{ExitUsage, o.info ? QStringLiteral("--info takes one INPUT (see --help)")
+                                            : QStringLiteral("give INPUT and OUTPUT (see --help)")};
+        if (o.json && !o.info)
+            throw Failure{ExitUsage, QStringLiteral("--json goes with --info")};
+        return o;
+    }
+};
+
+// The format row of a path, with the layer table loaded when the format needs it.
+void loadLayerTableFor(const QString& path, const Options& o, const Environment& env, bool& loaded) {
+    const ConvertFormat* f = convertFormatFor(path);
+    if (!f || !f->needsLayerTable || loaded)
+        return;
+    const QString table = o.layers.isEmpty() ? env.defaultLayerTable : o.layers;
+    if (table.isEmpty())
+        throw Failure{ExitUsage,
+                      QStringLiteral("%1 needs the VGI layer table: give --layers FILE").arg(path)};
+    try {
+        vgi::layer_table::loadLayerTable(table);
+    } catch (const vgi::layer_table::LayerTableError& e) {
+        throw Failure{ExitUsage, e.message()};
+    }
+    loaded = true;
+}
+
+const TGIS_RegisteredLayer& registrationFor(const QString& path, uint8_t operation) {
+    const TGIS_RegisteredLayer* r = GisFindLayerClass(path);
+    if (!r || !(r->Operations & operation))
+        throw Failure{ExitUsage, EGIS_Exception::format(GIS_RS_ERR_LAYERBADFORMAT, path, 0)};
+    return *r;
+}
+
+// Busy events: progress on the error stream and the stop request.
+class Busy {
+public:
+    Busy(QTextStream& err, const Environment& env) : err_(err), env_(env) {}
+    ~Busy() { endLine(); }
+
+    void attach(TGIS_Layer& layer) {
+        layer.BusyEvent = [this](TGIS_Layer*, int64_t pos, int64_t end, bool& abort) {
+            if (interrupted())
+                abort = true;
+            if (!env_.progress)
+                return;
+            if (pos < 0) {
+                endLine();
+                return;
+            }
+            err_ << "\rgis-convert: " << pos << " / " << end << Qt::flush;
+            open_ = true;
+        };
+    }
+    bool interrupted() const { return env_.interrupt && env_.interrupt->load(); }
+    void endLine() {
+        if (open_)
+            err_ << "\n" << Qt::flush;
+        open_ = false;
+    }
+
+private:
+    QTextStream& err_;
+    const Environment& env_;
+    bool open_ = false;
+};
+
+std::unique_ptr<TGIS_LayerVector> openInput(const QString& path, const Options& o, Busy& busy) {
+    const TGIS_RegisteredLayer& reg = registrationFor(path, TGIS_OperationRead);
+    (void)reg;
+    if (!QFileInfo(path).isFile())
+        throw Failure{ExitInput, EGIS_Exception::format(GIS_RS_ERR_FILEREAD, path, 0)};
+    std::unique_ptr<TGIS_Layer> layer = GisCreateLayer(path);
+    auto* vector = dynamic_cast<TGIS_LayerVector*>(layer.get());
+    if (!vector)
+        throw Failure{ExitUsage, EGIS_Exception::format(GIS_RS_ERR_LAYERBADFORMAT, path, 0)};
+    layer.release();
+    std::unique_ptr<TGIS_LayerVector> in(vector);
+    if (o.codePage != 0)
+        in->setCodePage(o.codePage);
+    // The builders re-encode texts from CodePage into OutCodePage only when they differ.
+    in->setOutCodePage(o.outCodePage.value_or(o.codePage != 0 ? o.codePage : in->CodePage()));
+    busy.attach(*in);
+    try {
+        in->Open();
+    } catch (const EGIS_Exception& e) {
+        throw Failure{ExitInput, e.text()};
+    }
+    return in;
+}
+
+QJsonObject infoJson(const TGIS_LayerVector& layer, const TGIS_RegisteredLayer& reg) {
+    QJsonObject o;
+    o[QStringLiteral("file")] = layer.Path();
+    o[QStringLiteral("format")] = reg.Name;
+    o[QStringLiteral("description")] = reg.Description;
+    o[QStringLiteral("info")] = layer.FileInfo;
+    o[QStringLiteral("codePage")] = layer.CodePage();
+    const TypeCounts counts = countByType(layer);
+    QJsonObject byType;
+    int64_t total = 0;
+    for (TGIS_ShapeType t : kTypes) {
+        byType[typeName(t)] = qint64(counts[size_t(t)]);
+        total += counts[size_t(t)];
+    }
+    o[QStringLiteral("shapes")] = qint64(total);
+    o[QStringLiteral("byType")] = byType;
+    const TGIS_Extent e = layer.Extent();
+    o[QStringLiteral("extent")] = GisIsValidExtent(e) ? QJsonValue(QJsonArray{e.XMin, e.YMin, e.XMax, e.YMax})
+                                                      : QJsonValue(QJsonValue::Null);
+    QJsonArray fields;
+    static const char* const kinds[] = {"string", "number", "float", "boolean", "date"};
+    for (int i = 0; i < layer.Fields(); ++i) {
+        const TGIS_FieldInfo& f = layer.FieldInfo(i);
+        if (f.Deleted)
+            continue;
+        fields.append(QJsonObject{{QStringLiteral("name"), f.NewName},
+                                  {QStringLiteral("type"), QLatin1String(kinds[size_t(f.FieldType)])},
+                                  {QStringLiteral("width"), f.Width},
+                                  {QStringLiteral("decimals"), f.Decimal}});
+    }
+    o[QStringLiteral("fields")] = fields;
+    return o;
+}
+
+int showInfo(const Options& o, QTextStream& out, Busy& busy) {
+    const QString path = o.positional.front();
+    std::unique_ptr<TGIS_LayerVector> in = openInput(path, o, busy);
+    const QJsonObject j = infoJson(*in, registrationFor(path, TGIS_OperationRead));
+    if (o.json) {
+        out << QJsonDocument(j).toJson(QJsonDocument::Indented);
+        return ExitOk;
+    }
+    out << "file: " << path << "\n";
+    out << "format: " << j[QStringLiteral("format")].toString() << " ("
+        << j[QStringLiteral("description")].toString() << ")\n";
+    if (!in->FileInfo.isEmpty())
+        out << "info: " << in->FileInfo << "\n";
+    out << "code page: " << in->CodePage() << "\n";
+    const TypeCounts counts = countByType(*in);
+    const QString byType = countsText(counts);
+    out << "shapes: " << in->Items() << (byType.isEmpty() ? QString() : QStringLiteral(" (") + byType + ")")
+        << "\n";
+    const TGIS_Extent e = in->Extent();
+    if (GisIsValidExtent(e))
+        out << "extent: " << e.XMin << " " << e.YMin << " " << e.XMax << " " << e.YMax << "\n";
+    out << "fields:";
+    for (const auto& f : j[QStringLiteral("fields")].toArray())
+        out << " " << f.toObject()[QStringLiteral("name")].toString();
+    out << "\n";
+    return ExitOk;
+}
+
+int listFormats(QTextStream& out) {
+    for (const TGIS_RegisteredLayer& r : GisRegisteredLayers())
+        out << r.Name << "\t" << r.Extension << "\t" << r.Description << "\t"
+            << GisOperationsText(r.Operations) << "\n";
+    return ExitOk;
+}
+
+// One output file: its path and the type of shapes it takes (Unknown: all).
+struct Target {
+    QString path;
+    TGIS_ShapeType type;
+};
+
+std::vector<Target> targetsFor(const QString& output, const ConvertFormat& format, const TypeCounts& counts) {
+    int present = 0;
+    for (TGIS_ShapeType t : kTypes)
+        if (counts[size_t(t)] > 0)
+            ++present;
+    if (!format.oneShapeType || present <= 1)
+        return {Target{output, TGIS_ShapeType::Unknown}};
+    std::vector<Target> targets;
+    for (TGIS_ShapeType t : kTypes)
+        if (counts[size_t(t)] > 0)
+            targets.push_back(Target{perTypePath(output, typeName(t)), t});
+    return targets;
+}
+
+int convert(const Options& o, QTextStream& out, QTextStream& err, const Environment& env, Busy& busy) {
+    const QString input = o.positional.at(0);
+    const QString output = o.positional.at(1);
+    // Everything about the command is checked before anything is read or written.
+    bool tableLoaded = false;
+    loadLayerTableFor(input, o, env, tableLoaded);
+    loadLayerTableFor(output, o, env, tableLoaded);
+    registrationFor(input, TGIS_OperationRead);
+    registrationFor(output, TGIS_OperationWrite);
+    const ConvertFormat* format = convertFormatFor(output);
+    if (!format || !format->write)
+        throw Failure{ExitUsage,
+                      QStringLiteral("%1: gis-convert does not write this format yet").arg(output)};
+    if (QFileInfo(input).absoluteFilePath() == QFileInfo(output).absoluteFilePath())
+        throw Failure{ExitUsage, QStringLiteral("INPUT and OUTPUT are the same file")};
+
+    std::unique_ptr<TGIS_LayerVector> in = openInput(input, o, busy);
+    if (busy.interrupted())
+        throw Failure{ExitInterrupted, QStringLiteral("interrupted; nothing written")};
+    const TypeCounts counts = countByType(*in);
+    const QString byType = countsText(counts);
+    out << "read: " << shapesWord(in->Items()) << " from " << input
+        << (byType.isEmpty() ? QString() : QStringLiteral(" (") + byType + ")") << "\n";
+
+    const int outCodePage = o.outCodePage.value_or(o.codePage != 0 ? o.codePage : 0);
+    TGIS_ImportReport total;
+    QStringList written;
+    for (const Target& t : targetsFor(output, *format, counts)) {
+        std::unique_ptr<TGIS_Layer> layer = GisCreateLayer(t.path);
+        auto* target = dynamic_cast<TGIS_LayerVector*>(layer.get());
+        if (!target)
+            throw Failure{ExitUsage, EGIS_Exception::format(GIS_RS_ERR_LAYERBADFORMAT, t.path, 0)};
+        if (outCodePage != 0) {
+            target->setCodePage(outCodePage);
+            target->setOutCodePage(outCodePage);
+        }
+        busy.attach(*target);
+        try {
+            format->write(*target, *in, t.type);
+        } catch (const EGIS_Exception& e) {
+            busy.endLine();
+            for (const QString& w : written)
+                out << "written: " << w << "\n";
+            throw Failure{ExitOutput, e.text()};
+        }
+        busy.endLine();
+        const TGIS_ImportReport& r = target->ImportReport;
+        if (r.Stopped || busy.interrupted()) {
+            for (const QString& w : written)
+                out << "written: " << w << "\n";
+            throw Failure{ExitInterrupted, QStringLiteral("interrupted; %1 left as it was").arg(t.path)};
+        }
+        written << t.path + QLatin1Char(' ') + shapesWord(r.Imported);
+        total.Imported += r.Imported;
+        for (size_t i = 0; i < total.SkippedType.size(); ++i)
+            total.SkippedType[i] += r.SkippedType[i];
+        total.SkippedFilter += r.SkippedFilter;
+        total.UnencodableChars += r.UnencodableChars;
+    }
+    for (const QString& w : written)
+        out << "written: " << w << "\n";
+    QStringList skipped;
+    for (TGIS_ShapeType t : kTypes)
+        if (total.SkippedType[size_t(t)] > 0)
+            skipped << QStringLiteral("%1 %2 (the format cannot hold them)")
+                           .arg(total.SkippedType[size_t(t)])
+                           .arg(typeName(t));
+    if (total.SkippedFilter > 0)
+        skipped << QStringLiteral("%1 (lines not longer than 0.01, polygons not above the minimum area)")
+                       .arg(total.SkippedFilter);
+    const int64_t unwritten = in->Items() - total.Imported - total.skippedTypes() - total.SkippedFilter;
+    if (unwritten > 0)
+        skipped << QStringLiteral("%1 (empty or cut away)").arg(unwritten);
+    out << "skipped: " << (skipped.isEmpty() ? QStringLiteral("0") : skipped.join(QLatin1String(", ")))
+        << "\n";
+    if (total.UnencodableChars > 0) {
+        out << "characters the output code page lacks: " << total.UnencodableChars << " (written as ?)\n";
+        err << "gis-convert: " << total.UnencodableChars
+            << " characters the output code page lacks were written as ?\n";
+    }
+    return ExitOk;
+}
+
+} // namespace
+
+QString perTypePath(const QString& output, const QString& typeName) {
+    const QFileInfo fi(output);
+    const QString name = fi.completeBaseName() + QLatin1Char('_') + typeName +
+                         (fi.suffix().isEmpty() ? QString() : QLatin1Char('.') + fi.suffix());
+    return fi.path() == QLatin1String(".") && !output.startsWith(QLatin1String("./"))
+               ? name
+               : fi.path() + QLatin1Char('/') + name;
+}
+
+QString shippedLayerTable(const QString& programDir) {
+    const QString installed = QDir(programDir).filePath(QStringLiteral("../../data/vgi/layers.txt"));
+    if (QFileInfo::exists(installed))
+        return QDir::cleanPath(installed);
+    return QStringLiteral(ZEQ_SOURCE_DIR "/data/vgi/layers.txt");
+}
+
+int run(const QStringList& arguments, QTextStream& out, QTextStream& err, const Environment& env) {
+    Parser parser;
+    Busy busy(err, env);
+    try {
+        const Options o = parser.parse(arguments);
+        if (o.help) {
+            out << parser.p.helpText();
+            return ExitOk;
+        }
+        Modules modules;
+        if (o.formats)
+            return listFormats(out);
+        if (o.info)
+            return showInfo(o, out, busy);
+        return convert(o, out, err, env, busy);
+    } catch (const Failure& f) {
+        busy.endLine();
+        err << "gis-convert: " << f.message << "\n";
+        return f.code;
+    } catch (const EGIS_Exception& e) {
+        busy.endLine();
+        err << "gis-convert: " << e.text() << "\n";
+        return ExitFailure;
+    } catch (const std::exception& e) {
+        busy.endLine();
+        err << "gis-convert: " << QString::fromLocal8Bit(e.what()) << "\n";
+        return ExitFailure;
+    }
+}
+
+} // namespace gisconvert
