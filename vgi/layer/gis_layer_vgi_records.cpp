@@ -1,5 +1,6 @@
 #include "vgi/layer/gis_layer_vgi_records.h"
 
+#include "giskit/gis_utils.h"
 #include "vgi/model/vgi_geometry.h"
 #include "vgi/model/vgi_layers.h"
 
@@ -21,6 +22,17 @@ QString splitPointNumber(QString& cislo) {
     QString base = cislo.left(baseLen);
     cislo.remove(0, baseLen);
     return base.rightJustified(4, QLatin1Char('0'));
+}
+
+double finiteNumber(const QString& text) {
+    const double v = DotStrToFloat(text);
+    if (!std::isfinite(v))
+        throw EGIS_Exception(QStringLiteral("neplatné číslo %s"), text);
+    return v;
+}
+
+double kitCoordinate(const QString& text) {
+    return -std::fabs(finiteNumber(text));
 }
 
 QString txtNahradCiarky(const QString& txt) {

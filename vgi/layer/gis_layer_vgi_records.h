@@ -20,6 +20,11 @@ int16_t gonToDegrees(int32_t value);
 // there is none) and leaves the point number in cislo.
 QString splitPointNumber(QString& cislo);
 
+// A decimal number of a record (DotStrToFloat); infinite values are an error like malformed ones.
+double finiteNumber(const QString& text);
+// A coordinate of a record in kit axes: the number's absolute value negated.
+double kitCoordinate(const QString& text);
+
 // Every "," of txt becomes ".".
 QString txtNahradCiarky(const QString& txt);
 

@@ -14,13 +14,6 @@ namespace vgi::layer {
 
 namespace {
 
-double thmCoordinate(const QString& text) {
-    const double v = DotStrToFloat(text);
-    if (!std::isfinite(v))
-        throw EGIS_Exception(QStringLiteral("neplatné číslo %s"), text);
-    return -std::fabs(v);
-}
-
 // Appends to a list valid up to count, reusing entries beyond it.
 template <typename T> void put(std::vector<T>& list, int32_t& count, const T& value) {
     if (size_t(count) < list.size())
@@ -70,8 +63,8 @@ void VgiReader::vgiNacitajUdajeLinieTHM(const QStringList& f, bool zbpp, bool oz
     if (f.size() < start + 2)
         return;
     TVastorLiniovyPrvok& b = S.LiniovyPrvok;
-    b.XYZ.X = thmCoordinate(f[start]);
-    b.XYZ.Y = thmCoordinate(f[start + 1]);
+    b.XYZ.X = kitCoordinate(f[start]);
+    b.XYZ.Y = kitCoordinate(f[start + 1]);
     b.XYZ.Z = 0;
     b.BazoveCislo = 0;
     b.CisloBodu = 0;
@@ -94,70 +87,7 @@ void VgiReader::vgiNacitajUdajeLinieTHM(const QStringList& f, bool zbpp, bool oz
     b.I.clear();
     b.Q.clear();
     b.typbodu = (zbpp || ozeq) ? 1 : 0;
-    QString cislo;
-    for (qsizetype i = start + 2; i < f.size(); ++i) {
-        const QString item = asciiUpper(f[i]);
-        const qsizetype e = item.indexOf(QLatin1Char('='));
-        const QString v = e < 0 ? QString() : item.mid(e + 1);
-        switch (item.isEmpty() ? 0 : item[0].unicode()) {
-        case 'B':
-            b.BazoveCislo = svc.valInt64(v);
-            break;
-        case 'C':
-            cislo = v;
-            break;
-        case 'D':
-            b.VztaznyBod = UrciVztaznyBodVGI(svc.valInt(v));
-            break;
-        case 'E':
-            b.E = v;
-            break;
-        case 'I':
-            b.I = v;
-            break;
-        case 'Q':
-            b.Q = v;
-            break;
-        case 'F':
-            b.Font = svc.valInt(v);
-            break;
-        case 'G':
-            b.PovodBodu = int16_t(svc.valInt(v));
-            break;
-        case 'H':
-            b.FontVyska = float(DotStrToFloat(v));
-            break;
-        case 'K':
-            b.KresliaciKluc = int16_t(svc.valInt(v));
-            break;
-        case 'M':
-            b.MierkovyFaktor = float(DotStrToFloat(v));
-            break;
-        case 'S':
-            b.SymbolNaBode = svc.valInt(v);
-            break;
-        case 'T':
-            b.TriedaPresnosti = int16_t(svc.valInt(v));
-            break;
-        case 'U':
-            b.UholStocenia = gonToDegrees(svc.valInt(v));
-            break;
-        case 'Z': {
-            const double z = DotStrToFloat(_VyberCisloDesatinne(v));
-            b.Vyska = float(z);
-            b.XYZ.Z = z;
-            break;
-        }
-        default:
-            b.XYZ.Z = DotStrToFloat(_VyberCisloDesatinne(item));
-            break;
-        }
-    }
-    const QString base = splitPointNumber(cislo);
-    b.BazoveCislo = svc.valInt64(QString::number(b.BazoveCislo) + base);
-    b.CisloBodu = svc.valInt(cislo.trimmed());
-    if (b.BazoveCislo == 0 && b.CisloBodu != 0)
-        b.BazoveCislo = S.LiniovyPrvokPosledny.BazoveCislo;
+    parsePointItems(f, start + 2, b, true);
 
     TVastorLiniovyPrvok copy = b;
     if (S.LiniovyPrvokPosledny.BazoveCislo > 0 && copy.BazoveCislo == 0)
@@ -178,8 +108,8 @@ void VgiReader::vgiNacitajUdajeLinieTEXT(const QString& line, const QStringList&
     if (f.size() < 3)
         return;
     TVastorTextovyPrvok& t = S.LiniovyPrvokText;
-    t.X = thmCoordinate(f[1]);
-    t.Y = thmCoordinate(f[2]);
+    t.X = kitCoordinate(f[1]);
+    t.Y = kitCoordinate(f[2]);
     t.PovodBodu = 0;
     t.KresliaciKluc = 0;
     t.UholStocenia = 0;
@@ -203,7 +133,7 @@ void VgiReader::vgiNacitajUdajeLinieTEXT(const QString& line, const QStringList&
             t.PovodBodu = int16_t(svc.valInt(v));
             break;
         case 'H':
-            t.Vyska = float(DotStrToFloat(v));
+            t.Vyska = float(finiteNumber(v));
             break;
         case 'K':
             t.KresliaciKluc = int16_t(svc.valInt(v));
