@@ -375,12 +375,23 @@ void VgiReader::textRecord(const QString& line, const QStringList& f) {
     t.Font = 1;
     t.Vyska = 0;
     t.UholStocenia = 0;
+    // Items count in upper case only here (a lower-case h=2 is passed over).
+    parseTextItems(f, t, false);
+    appendText(t);
+    S.spracujTextyaZnacky = 1;
+}
+
+void VgiReader::parseTextItems(const QStringList& f, TVastorTextovyPrvok& t, bool pointList) {
     for (qsizetype i = 3; i < f.size(); ++i) {
-        const QString item = f[i].trimmed();
+        const QString item = pointList ? asciiUpper(f[i]) : f[i].trimmed();
         if (item.size() < 2 || item[1] != QLatin1Char('='))
             continue;
         const QString v = item.mid(2);
         switch (item[0].unicode()) {
+        case 'E':
+            if (!pointList)
+                break;
+            [[fallthrough]];
         case 'D':
             t.VztaznyBod = UrciVztaznyBodVGI(svc.valInt(v));
             break;
@@ -403,8 +414,6 @@ void VgiReader::textRecord(const QString& line, const QStringList& f) {
             break;
         }
     }
-    appendText(t);
-    S.spracujTextyaZnacky = 1;
 }
 
 void VgiReader::appendText(const TVastorTextovyPrvok& text) {

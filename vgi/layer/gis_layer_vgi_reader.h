@@ -71,6 +71,9 @@ private:
     // (point lists) where a layer's reader passes E and Q over and reads I as a height.
     void parsePointItems(const QStringList& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts);
     void zapisBod(const TVastorLiniovyPrvok& bod, int32_t part);
+    // The items of a text record from field 3 on, each a letter, "=" and a value: upper case
+    // only in a layer's file, either case and E as D in point lists.
+    void parseTextItems(const QStringList& f, TVastorTextovyPrvok& t, bool pointList);
     void pridajZnacku(const TVastorLiniovyPrvok& bod);
     void appendText(const TVastorTextovyPrvok& text);
 

@@ -116,35 +116,7 @@ void VgiReader::vgiNacitajUdajeLinieTEXT(const QString& line, const QStringList&
     // The text stands between the quotes; no text is an empty text.
     bool found = false;
     t.Text = asciiUpper(textOfTextRecord(line, found));
-    for (qsizetype i = 3; i < f.size(); ++i) {
-        const QString item = asciiUpper(f[i]);
-        if (item.size() < 2 || item[1] != QLatin1Char('='))
-            continue;
-        const QString v = item.mid(2);
-        switch (item[0].unicode()) {
-        case 'D':
-        case 'E':
-            t.VztaznyBod = UrciVztaznyBodVGI(svc.valInt(v));
-            break;
-        case 'F':
-            t.Font = int16_t(svc.valInt(v));
-            break;
-        case 'G':
-            t.PovodBodu = int16_t(svc.valInt(v));
-            break;
-        case 'H':
-            t.Vyska = float(finiteNumber(v));
-            break;
-        case 'K':
-            t.KresliaciKluc = int16_t(svc.valInt(v));
-            break;
-        case 'U':
-            t.UholStocenia = gonToDegrees(svc.valInt(v));
-            break;
-        default:
-            break;
-        }
-    }
+    parseTextItems(f, t, true);
     if (zbpp)
         put(S.zoznamZBPPtexty, S.zoznamZBPPtextyPocet, t);
     else
