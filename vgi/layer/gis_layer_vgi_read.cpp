@@ -443,17 +443,7 @@ void VgiReader::vgiNacitajUdajeLinie(const QStringList& f) {
     if (code.isEmpty() || f.size() < start + 2)
         return;
     TVastorLiniovyPrvok& b = S.LiniovyPrvok;
-    b.XYZ.X = kitCoordinate(f[start]);
-    b.XYZ.Y = kitCoordinate(f[start + 1]);
-    b.XYZ.Z = 0;
-    b.BazoveCislo = 0;
-    b.CisloBodu = 0;
-    b.PovodBodu = 0;
-    b.KresliaciKluc = 0;
-    b.MierkovyFaktor = 1.0f;
-    b.SymbolNaBode = 0;
-    b.TriedaPresnosti = 3;
-    b.UholStocenia = 0;
+    startPoint(b, f[start], f[start + 1]);
     parsePointItems(f, start + 2, b, false);
     b.TypSpojenia = joinOf(code);
     if (layerRowOf(S.ObjektTemp.Hladina).uzavretost) {

@@ -35,6 +35,20 @@ double kitCoordinate(const QString& text) {
     return -std::fabs(finiteNumber(text));
 }
 
+void startPoint(TVastorLiniovyPrvok& b, const QString& first, const QString& second) {
+    b.XYZ.X = kitCoordinate(first);
+    b.XYZ.Y = kitCoordinate(second);
+    b.XYZ.Z = 0;
+    b.BazoveCislo = 0;
+    b.CisloBodu = 0;
+    b.PovodBodu = 0;
+    b.KresliaciKluc = 0;
+    b.MierkovyFaktor = 1.0f;
+    b.SymbolNaBode = 0;
+    b.TriedaPresnosti = 3;
+    b.UholStocenia = 0;
+}
+
 QString txtNahradCiarky(const QString& txt) {
     QString r = txt;
     r.replace(QLatin1Char(','), QLatin1Char('.'));

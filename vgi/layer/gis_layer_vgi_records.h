@@ -25,6 +25,10 @@ double finiteNumber(const QString& text);
 // A coordinate of a record in kit axes: the number's absolute value negated.
 double kitCoordinate(const QString& text);
 
+// A new point at the two coordinates of a line record: height, numbers, origin, key, symbol and
+// rotation 0, scale 1, accuracy class 3; the other fields keep what the last point left.
+void startPoint(TVastorLiniovyPrvok& b, const QString& first, const QString& second);
+
 // Every "," of txt becomes ".".
 QString txtNahradCiarky(const QString& txt);
 

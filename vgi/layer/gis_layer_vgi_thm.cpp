@@ -63,17 +63,7 @@ void VgiReader::vgiNacitajUdajeLinieTHM(const QStringList& f, bool zbpp, bool oz
     if (f.size() < start + 2)
         return;
     TVastorLiniovyPrvok& b = S.LiniovyPrvok;
-    b.XYZ.X = kitCoordinate(f[start]);
-    b.XYZ.Y = kitCoordinate(f[start + 1]);
-    b.XYZ.Z = 0;
-    b.BazoveCislo = 0;
-    b.CisloBodu = 0;
-    b.PovodBodu = 0;
-    b.KresliaciKluc = 0;
-    b.MierkovyFaktor = 1.0f;
-    b.SymbolNaBode = 0;
-    b.TriedaPresnosti = 3;
-    b.UholStocenia = 0;
+    startPoint(b, f[start], f[start + 1]);
     b.TypSpojenia = TTypSpojenia::SpojenieBezSpojenia; // the join is read, not kept
     b.PoradoveCisloParcely = 0;
     b.PoradoveCisloBodu = 0;
