@@ -91,11 +91,17 @@ void VgiReader::fail(const QString& what) const {
     throw EGIS_Exception(what, path_, L.vgiLineNo);
 }
 
-bool VgiReader::nextLine(QString& line, QStringList& fields) {
+bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly) {
     while (!svc.eof()) {
         line = trimControl(svc.readLine());
         if (line.isEmpty())
             continue;
+        // The first pass needs the fields of attribute, object and end records only.
+        if (structureOnly) {
+            const QChar c = line[0] == QLatin1Char('&') ? recordLetter(line) : QChar();
+            if (c != QLatin1Char('A') && c != QLatin1Char('O') && c != QLatin1Char('K'))
+                continue;
+        }
         tkn_.Execute(line, kSeparators, true);
         fields = tkn_.Result;
         if (fields.isEmpty())
@@ -117,7 +123,7 @@ void VgiReader::read() {
         S.maxID = -1;
         S.maxIDMER = -1;
         pass1Open_ = false;
-        while (nextLine(line, f))
+        while (nextLine(line, f, true))
             pass1Line(line, f);
         // A last object that no "&K" ends is ended as one would, so its attributes get fields too.
         if (pass1Open_)

@@ -65,7 +65,7 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& what) const;
-    bool nextLine(QString& line, QStringList& fields);
+    bool nextLine(QString& line, QStringList& fields, bool structureOnly = false);
     void endObjectPass1(const QStringList& f);
     // The items of a point from field from on, then its point number; listTexts keeps E, I and Q
     // (point lists) where a layer's reader passes E and Q over and reads I as a height.
