@@ -74,6 +74,24 @@ QString dayNumberToIsoText(double value) {
     return dt->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
+std::optional<QTime> timeFromDayNumber(double value) {
+    const auto dt = dateTimeFromDayNumber(value);
+    if (!dt)
+        return std::nullopt;
+    return dt->time();
+}
+
+QString dayNumberToIsoTime(double value) {
+    const auto t = timeFromDayNumber(value);
+    if (!t)
+        throw std::invalid_argument("time value out of range");
+    return t->toString(QStringLiteral("HH:mm:ss"));
+}
+
+double dayNumberFromTime(const QTime& time) {
+    return time.isValid() ? double(time.msecsSinceStartOfDay()) / double(msPerDay) : 0.0;
+}
+
 QString dayNumberToIsoDate(double value) {
     const auto d = dateFromDayNumber(value);
     if (!d)
@@ -90,7 +108,7 @@ std::optional<double> parseDayNumber(const QVariant& stored) {
     case QMetaType::QDate:
         return dayNumberFromDate(stored.toDate());
     case QMetaType::QTime:
-        return double(stored.toTime().msecsSinceStartOfDay()) / double(msPerDay);
+        return dayNumberFromTime(stored.toTime());
     case QMetaType::Double:
     case QMetaType::Float:
     case QMetaType::Int:
@@ -118,6 +136,18 @@ std::optional<double> parseDayNumber(const QVariant& stored) {
         if (!time.isValid())
             return std::nullopt;
         return dayNumberFromDateTime(date, time);
+    }
+    static const QRegularExpression timeOnly(
+        QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?$"));
+    const auto t = timeOnly.match(text);
+    if (t.hasMatch()) {
+        int ms = 0;
+        if (t.capturedLength(4) > 0)
+            ms = (t.captured(4) + QStringLiteral("00")).left(3).toInt();
+        const QTime time(t.captured(1).toInt(), t.captured(2).toInt(), t.captured(3).toInt(), ms);
+        if (!time.isValid())
+            return std::nullopt;
+        return dayNumberFromTime(time);
     }
     bool ok = false;
     const double number = text.toDouble(&ok);
