@@ -1,6 +1,5 @@
 // The exam trainer zeq.vastor.dorvinka. The command line is not read.
 #include "platform/core/event_guard.h"
-#include "platform/core/format_settings.h"
 #include "trainer/install_paths.h"
 #include "trainer/vastor_main_form.h"
 #include "trainer/vastor_start.h"
@@ -8,26 +7,18 @@
 #include "utility/zeq_utility_message.h"
 #include "utility/zeq_utility_string.h"
 
-#include <QTextStream>
-
 int main(int argc, char** argv) {
     zeq::GuardedApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("zeq.vastor.dorvinka"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ZEQ_VERSION));
-    zeq::formatSettings().initFromSystemLocale();
+    zeq::setUpVastorApplication(app);
     zeq::utilityCommonModuleStart();
     zeq::zeq_utility_message::moduleStart();
     zeq::zeq_utility_string::moduleStart();
 
-    int rc = 0;
     std::unique_ptr<zeq::TDataModuleVastorixMain> dataModule;
-    try {
+    const int rc = zeq::runGuardedStart([&] {
         dataModule = zeq::startVastor(zeq::programFolder());
-        rc = zeq::runVastorMainWindow(*dataModule);
-    } catch (const std::exception& e) {
-        QTextStream(stderr) << "zeq.vastor.dorvinka: " << QString::fromUtf8(e.what()) << "\n";
-        rc = 1;
-    }
+        return zeq::runVastorMainWindow(*dataModule);
+    });
     zeq::endVastor(dataModule);
     zeq::zeq_utility_string::moduleEnd();
     zeq::zeq_utility_message::moduleEnd();
