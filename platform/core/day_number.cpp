@@ -122,29 +122,27 @@ std::optional<double> parseDayNumber(const QVariant& stored) {
     const QString text = stored.toString().trimmed();
     if (text.isEmpty())
         return std::nullopt;
+    // The time of day from the captures first, first + 1, ... (hours, minutes, seconds, fraction).
+    const auto timeFrom = [](const QRegularExpressionMatch& m, int first) {
+        int ms = 0;
+        if (m.capturedLength(first + 3) > 0)
+            ms = (m.captured(first + 3) + QStringLiteral("00")).left(3).toInt();
+        return QTime(m.captured(first).toInt(), m.captured(first + 1).toInt(), m.captured(first + 2).toInt(),
+                     ms);
+    };
     static const QRegularExpression iso(QStringLiteral(
         "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?)?$"));
-    const auto m = iso.match(text);
-    if (m.hasMatch()) {
+    if (const auto m = iso.match(text); m.hasMatch()) {
         const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        if (!date.isValid())
-            return std::nullopt;
-        int ms = 0;
-        if (m.capturedLength(7) > 0)
-            ms = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
-        const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
-        if (!time.isValid())
+        const QTime time = timeFrom(m, 4);
+        if (!date.isValid() || !time.isValid())
             return std::nullopt;
         return dayNumberFromDateTime(date, time);
     }
     static const QRegularExpression timeOnly(
         QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?$"));
-    const auto t = timeOnly.match(text);
-    if (t.hasMatch()) {
-        int ms = 0;
-        if (t.capturedLength(4) > 0)
-            ms = (t.captured(4) + QStringLiteral("00")).left(3).toInt();
-        const QTime time(t.captured(1).toInt(), t.captured(2).toInt(), t.captured(3).toInt(), ms);
+    if (const auto m = timeOnly.match(text); m.hasMatch()) {
+        const QTime time = timeFrom(m, 1);
         if (!time.isValid())
             return std::nullopt;
         return dayNumberFromTime(time);
