@@ -47,9 +47,11 @@ function(zeq_check_no_cycles)
     endforeach()
 endfunction()
 
-# Precompiled headers: the Qt and standard headers that most files include are parsed once per
-# library and test binary instead of once per file, which is most of the sanitizer build's time.
-option(ZEQ_PCH "Precompile the common Qt and standard headers of each library and test" ON)
+# Precompiled headers: the Qt and standard headers that most files include, parsed once per
+# library and test binary instead of once per file. Off by default: measured on the sanitizer
+# build they save well under a second of a 14-second file (the time goes into code generation),
+# and every target pays for its own header first.
+option(ZEQ_PCH "Precompile the common Qt and standard headers of each library and test" OFF)
 set(ZEQ_PCH_HEADERS <QString> <QStringList> <QList> <QHash> <QVariant> <QObject> <QDateTime> <QFile>
     <QDir> <QFileInfo> <QWidget> <QApplication> <algorithm> <functional> <memory> <optional>
     <stdexcept> <vector>)
