@@ -47,6 +47,25 @@ function(zeq_check_no_cycles)
     endforeach()
 endfunction()
 
+# Precompiled headers: the Qt and standard headers that most files include, parsed once per
+# library and test binary instead of once per file. Off by default: measured on the sanitizer
+# build they save well under a second of a 14-second file (the time goes into code generation),
+# and every target pays for its own header first.
+option(ZEQ_PCH "Precompile the common Qt and standard headers of each library and test" OFF)
+set(ZEQ_PCH_HEADERS <QString> <QStringList> <QList> <QHash> <QVariant> <QObject> <QDateTime> <QFile>
+    <QDir> <QFileInfo> <QWidget> <QApplication> <algorithm> <functional> <memory> <optional>
+    <stdexcept> <vector>)
+function(zeq_precompile target)
+    if(NOT ZEQ_PCH)
+        return()
+    endif()
+    set(headers)
+    foreach(h IN LISTS ZEQ_PCH_HEADERS ARGN)
+        list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+    endforeach()
+    target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # zeq_library(<name> [DEPS ...]): every .cpp/.h under the calling folder (not its subfolders that
 # have their own CMakeLists.txt) becomes the static library <name>; the repository root is the
 # include root, so headers are included as "platform/core/ini_file.h".
@@ -72,6 +91,7 @@ function(zeq_library name)
         target_link_libraries(${name} PUBLIC ${deps})
         target_compile_definitions(${name} PUBLIC ZEQ_VERSION="${PROJECT_VERSION}"
             ZEQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+        zeq_precompile(${name})
     else()
         add_library(${name} INTERFACE)
         set_property(GLOBAL APPEND PROPERTY ZEQ_LIBRARIES ${name})
@@ -97,6 +117,7 @@ function(zeq_test name)
     target_link_libraries(${name} PRIVATE ${deps} zeq_test_support GTest::gmock)
     target_compile_definitions(${name} PRIVATE ZEQ_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
         ZEQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZEQ_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    zeq_precompile(${name} <gtest/gtest.h>)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60

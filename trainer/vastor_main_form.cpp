@@ -259,8 +259,10 @@ void TFormVastorMain::buildMenu() {
 }
 
 void TFormVastorMain::setTestTilesVisible(bool visible) {
+    // A running test keeps its end tile, whatever page is shown.
+    const bool running = FormVastorTesty && FormVastorTesty->phase() == TFormVastorTesty::TestPhase::Running;
     dxtlbrMain->setTileVisible(QStringLiteral("dxgrpSpusti"), visible);
-    dxtlbrMain->setTileVisible(QStringLiteral("dxgrpUkonci"), visible);
+    dxtlbrMain->setTileVisible(QStringLiteral("dxgrpUkonci"), visible || running);
     cxtmdtTest->setVisible(visible);
 }
 

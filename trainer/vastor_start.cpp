@@ -1,18 +1,31 @@
 #include "trainer/vastor_start.h"
 
+#include "platform/core/event_guard.h"
+#include "platform/core/format_settings.h"
+#include "platform/core/qt_translation.h"
 #include "trainer/install_paths.h"
 #include "trainer/vastor_main_form.h"
 #include "utility/zeq_utility_common.h"
 
 #include <QApplication>
-
 #include <QCoreApplication>
+#include <QTextStream>
 
 namespace zeq {
 
 VastorMainProgram& vastorMainProgram() {
     static VastorMainProgram state;
     return state;
+}
+
+void setUpVastorApplication(QCoreApplication& app) {
+    QCoreApplication::setApplicationName(QStringLiteral("zeq.vastor.dorvinka"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZEQ_VERSION));
+    formatSettings().initFromSystemLocale();
+    // The program's texts are Slovak whatever the locale; Qt's own (standard buttons, file
+    // dialogs) follow them. Number and date formats keep following the locale.
+    if (!installQtTranslation(app, QStringLiteral("sk")))
+        QTextStream(stderr) << "zeq.vastor.dorvinka: Qt's Slovak translation (qtbase_sk) is not installed\n";
 }
 
 std::unique_ptr<TDataModuleVastorixMain> startVastor(const QString& P) {
@@ -31,6 +44,21 @@ int runVastorMainWindow(TDataModuleVastorixMain& dataModule) {
     TFormVastorMain window(dataModule);
     window.show();
     return QApplication::exec();
+}
+
+int runGuardedStart(const std::function<int()>& start) {
+    try {
+        return start();
+    } catch (...) {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            QTextStream(stderr) << "zeq.vastor.dorvinka: " << exceptionMessage(e) << "\n";
+        } catch (...) {
+        }
+        reportCurrentException();
+        return 1;
+    }
 }
 
 void endVastor(std::unique_ptr<TDataModuleVastorixMain>& dataModule) {

@@ -3,7 +3,9 @@
 // tmpStr, the help file, then the data module.
 #include "trainer/vastor_data_main.h"
 
+#include <QCoreApplication>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace zeq {
@@ -15,12 +17,18 @@ struct VastorMainProgram {
 };
 VastorMainProgram& vastorMainProgram();
 
+// Step 1 of the start: the application's name and version, the number settings from the locale,
+// and Qt's Slovak translation.
+void setUpVastorApplication(QCoreApplication& app);
 // Steps 2 to 4 of the start: tmpStr := P, the help file from P, the data module created (its
 // creation handler runs; no connection opens) and stored in DataModuleVastorixMain.
 std::unique_ptr<TDataModuleVastorixMain> startVastor(const QString& P);
 // Step 5: creates the main window over the data module, shows it and runs the message loop until
 // it closes; returns the loop's exit code. The question and test windows go with it.
 int runVastorMainWindow(TDataModuleVastorixMain& dataModule);
+// Runs the start sequence start: an exception that escapes it is shown in the platform's standard
+// dialog (and written to stderr, for a terminal) and gives the exit code 1.
+int runGuardedStart(const std::function<int()>& start);
 // The end of the program: the data module goes, tmpStr is cleared.
 void endVastor(std::unique_ptr<TDataModuleVastorixMain>& dataModule);
 

@@ -261,17 +261,38 @@ void TFormVastorTesty::prepareNewTest() {
         pnlTest->hide();
         pgcMain->setActivePageIndex(3);
         show();
-        phase_ = TestPhase::Prepared;
-        setTile(kTileSpusti, true, true);
-        setTile(kTileUkonci, true, false);
+        if (phase_ == TestPhase::Running) {
+            // The running test stays endable and keeps its clock; the new test can be started
+            // once it has ended.
+            nextTestPrepared_ = true;
+            setTile(kTileSpusti, true, false);
+            setTile(kTileUkonci, true, true);
+        } else {
+            phase_ = TestPhase::Prepared;
+            setTile(kTileSpusti, true, true);
+            setTile(kTileUkonci, true, false);
+        }
         setTimeEditVisible(true);
     });
+}
+
+void TFormVastorTesty::showNewTestPage() {
+    if (pgcMain->isTabVisible(3) && pgcMain->activePageIndex() == 3)
+        return;
+    pgcMain->setTabVisible(3, true);
+    cxtbshtNovyTest->setVisible(true);
+    pgcMain->setActivePageIndex(3);
+    setResultTabsVisible(false);
+    if (main_.showTestsPage)
+        main_.showTestsPage();
 }
 
 void TFormVastorTesty::dxgrpTestSpustiClick() {
     guarded([&] {
         if (phase_ != TestPhase::Prepared)
             return;
+        // A test prepared while the previous one ran is started from that test's results.
+        showNewTestPage();
         testStart = dm_.clock().now();
         testRunning = true;
         cxgrdTest->show();
@@ -397,11 +418,12 @@ void TFormVastorTesty::dxgrpTestUkonciClick() {
             vysledok.post();
             zeqCommitUpdates(vysledok);
         }
-        phase_ = TestPhase::Ended;
+        phase_ = nextTestPrepared_ ? TestPhase::Prepared : TestPhase::Ended;
+        nextTestPrepared_ = false;
         dialogs().messageDlg(QStringLiteral("dosiahnutý počet bodov: ") + QString::number(spolu),
                              MsgDlgType::Information, mbOK);
         setTile(kTileUkonci, true, false);
-        setTile(kTileSpusti, true, false);
+        setTile(kTileSpusti, true, phase_ == TestPhase::Prepared);
         setResultTabsVisible(true);
         pgcMain->setTabVisible(3, false);
         dm_.testID = testCislo + 1;

@@ -21,7 +21,8 @@
 // list, refresh on the review grid).
 //
 // The start tile is enabled only while a test is prepared and not yet started: a second start of a
-// running or ended test would leave that test's result at 0 points.
+// running or ended test would leave that test's result at 0 points. "nový test" while a test runs
+// leaves that test running and endable; the new test can be started once it has ended.
 #include <QColor>
 #include <QDateTime>
 #include <QLatin1String>
@@ -74,7 +75,8 @@ public:
     const TestWindowMainControls& mainControls() const { return main_; }
 
     // Handlers. Each runs guarded: a failure is shown and the program carries on.
-    // Steps 3 to 8 of "nový test": the latest test's rows on show, page "nový test" alone.
+    // Steps 3 to 8 of "nový test": the latest test's rows on show, page "nový test" alone. While a
+    // test runs, it keeps running and "ukonči test" stays enabled.
     void prepareNewTest();
     // Draws the test (VytvorTest) and starts it. Does nothing unless a test is prepared; when the
     // generation fails the window goes back to the prepared state.
@@ -103,9 +105,9 @@ public:
     void tmrVysledokTimer();
     // Page 0 "zoznam testov".
     BandedGrid* cxgrdOtazky;
-    BandedGrid* cxgrdbndtblvwOtazky;        // the grid's view: the grid itself
-    DatasetTableModel* vysledokModel;       // dsVysledok
-    DatasetNavigation* vysledokNavigation;  // fdpqryVysledok's current row
+    BandedGrid* cxgrdbndtblvwOtazky;       // the grid's view: the grid itself
+    DatasetTableModel* vysledokModel;      // dsVysledok
+    DatasetNavigation* vysledokNavigation; // fdpqryVysledok's current row
     // Page 1 "prezeranie a testovanie".
     DataNavigator* cxnvgtr11; // through the results list
     DataEdit* cxdbmTESTID;
@@ -195,6 +197,8 @@ private:
     void pressTestNavigator(int button);
     // Brings the ended test forward on the results pages.
     void showEndedTest();
+    // Page "nový test" alone and active, unless it is already.
+    void showNewTestPage();
     // The results pages (vastor_testy_vysledky.cpp).
     void buildResultsPages();
     void applyResultColumns();
@@ -206,6 +210,7 @@ private:
     QWidget* owner_;
     TestWindowMainControls main_;
     TestPhase phase_ = TestPhase::None;
+    bool nextTestPrepared_ = false; // "nový test" while a test ran
     bool columnsApplied_ = false;
 };
 

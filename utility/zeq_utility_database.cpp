@@ -60,6 +60,9 @@ void zeqNastavNahradneFD(Dataset& Table, const QString& TableName) {
                 case FieldKind::DateTime:
                     gsNastavNahradnuHodnotuStr(i, now());
                     break;
+                case FieldKind::Time:
+                    gsNastavNahradnuHodnotuStr(i, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+                    break;
                 default: // texts, memos, 64-bit integers, bytes
                     break;
                 }

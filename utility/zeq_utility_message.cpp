@@ -14,25 +14,46 @@ namespace zeq {
 
 namespace {
 
+// The caption colour of a tile: the tile's default, yellow, or the theme's highlight colour.
+enum class TextColor { Default, Yellow, Highlight };
+
 struct TileSpec {
     MessageTile tile;
     const char16_t* name;
     const char16_t* caption;
     QColor color;
+    TextColor text;
     bool tall;
 };
 
 const TileSpec kTiles[kMessageTileCount] = {
-    {MessageTile::OdpovedYesNoAll, u"dxgrpOdpovedYesNoAll", u"rovnaká\r\nodpoveď", QColor(87, 87, 87), false},
-    {MessageTile::Cancel, u"dxgrpCancel", u"žiadna\r\nodpoveď", QColor(87, 87, 87), false},
-    {MessageTile::Abort, u"dxgrpAbort", u"ukonči\r\nspracovanie", QColor(87, 87, 87), false},
-    {MessageTile::Retry, u"dxgrpRetry", u"opakuj\r\nspracovanie", QColor(87, 87, 87), false},
-    {MessageTile::Stop, u"dxgrpStop", u"prerušenie\r\nexportu", QColor(160, 160, 160), false},
-    {MessageTile::Ignore, u"dxgrpIgnore", u"ignoruj\r\nchyby", QColor(87, 87, 87), false},
-    {MessageTile::No, u"dxgrpNo", u"odpoveď\r\nnie", QColor(87, 87, 87), true},
-    {MessageTile::Yes, u"dxgrpYes", u"odpoveď\r\náno", QColor(0, 128, 0), true},
-    {MessageTile::OK, u"dxgrpOK", u"odpoveď\r\nOK", QColor(0, 128, 0), true},
+    {MessageTile::OdpovedYesNoAll, u"dxgrpOdpovedYesNoAll", u"rovnaká\r\nodpoveď", QColor(87, 87, 87),
+     TextColor::Default, false},
+    {MessageTile::Cancel, u"dxgrpCancel", u"žiadna\r\nodpoveď", QColor(87, 87, 87), TextColor::Highlight,
+     false},
+    {MessageTile::Abort, u"dxgrpAbort", u"ukonči\r\nspracovanie", QColor(87, 87, 87), TextColor::Default,
+     false},
+    {MessageTile::Retry, u"dxgrpRetry", u"opakuj\r\nspracovanie", QColor(87, 87, 87), TextColor::Default,
+     false},
+    {MessageTile::Stop, u"dxgrpStop", u"prerušenie\r\nexportu", QColor(160, 160, 160), TextColor::Default,
+     false},
+    {MessageTile::Ignore, u"dxgrpIgnore", u"ignoruj\r\nchyby", QColor(87, 87, 87), TextColor::Default, false},
+    {MessageTile::No, u"dxgrpNo", u"odpoveď\r\nnie", QColor(87, 87, 87), TextColor::Yellow, true},
+    {MessageTile::Yes, u"dxgrpYes", u"odpoveď\r\náno", QColor(0, 128, 0), TextColor::Yellow, true},
+    {MessageTile::OK, u"dxgrpOK", u"odpoveď\r\nOK", QColor(0, 128, 0), TextColor::Yellow, true},
 };
+
+QColor textColorOf(TextColor c, const QPalette& palette) {
+    switch (c) {
+    case TextColor::Yellow:
+        return QColor(Qt::yellow);
+    case TextColor::Highlight:
+        return palette.color(QPalette::Highlight);
+    case TextColor::Default:
+        break;
+    }
+    return {};
+}
 
 // Tiles at 186 x 60 design pixels (144 per inch) are 124 x 40 logical pixels.
 constexpr int kTileWidth = 124;
@@ -193,6 +214,7 @@ TFormZEQmessage::TFormZEQmessage(QWidget* parent)
     for (const TileSpec& s : kTiles) {
         Tile* t = tiles_->addTile(QString::fromUtf16(s.name), QString::fromUtf16(s.caption), group, s.color);
         t->setFixedSize(kTileWidth, s.tall ? 2 * kTileHeight : kTileHeight);
+        t->setTextColor(textColorOf(s.text, palette()));
         t->setFocusPolicy(Qt::NoFocus); // Enter and Space belong to the window
     }
     tiles_->tile(zeqMessageTileName(MessageTile::OdpovedYesNoAll))->setCheckable(true);

@@ -74,6 +74,24 @@ QString dayNumberToIsoText(double value) {
     return dt->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
+std::optional<QTime> timeFromDayNumber(double value) {
+    const auto dt = dateTimeFromDayNumber(value);
+    if (!dt)
+        return std::nullopt;
+    return dt->time();
+}
+
+QString dayNumberToIsoTime(double value) {
+    const auto t = timeFromDayNumber(value);
+    if (!t)
+        throw std::invalid_argument("time value out of range");
+    return t->toString(QStringLiteral("HH:mm:ss"));
+}
+
+double dayNumberFromTime(const QTime& time) {
+    return time.isValid() ? double(time.msecsSinceStartOfDay()) / double(msPerDay) : 0.0;
+}
+
 QString dayNumberToIsoDate(double value) {
     const auto d = dateFromDayNumber(value);
     if (!d)
@@ -90,7 +108,7 @@ std::optional<double> parseDayNumber(const QVariant& stored) {
     case QMetaType::QDate:
         return dayNumberFromDate(stored.toDate());
     case QMetaType::QTime:
-        return double(stored.toTime().msecsSinceStartOfDay()) / double(msPerDay);
+        return dayNumberFromTime(stored.toTime());
     case QMetaType::Double:
     case QMetaType::Float:
     case QMetaType::Int:
@@ -104,20 +122,30 @@ std::optional<double> parseDayNumber(const QVariant& stored) {
     const QString text = stored.toString().trimmed();
     if (text.isEmpty())
         return std::nullopt;
+    // The time of day from the captures first, first + 1, ... (hours, minutes, seconds, fraction).
+    const auto timeFrom = [](const QRegularExpressionMatch& m, int first) {
+        int ms = 0;
+        if (m.capturedLength(first + 3) > 0)
+            ms = (m.captured(first + 3) + QStringLiteral("00")).left(3).toInt();
+        return QTime(m.captured(first).toInt(), m.captured(first + 1).toInt(), m.captured(first + 2).toInt(),
+                     ms);
+    };
     static const QRegularExpression iso(QStringLiteral(
         "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?)?$"));
-    const auto m = iso.match(text);
-    if (m.hasMatch()) {
+    if (const auto m = iso.match(text); m.hasMatch()) {
         const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        if (!date.isValid())
-            return std::nullopt;
-        int ms = 0;
-        if (m.capturedLength(7) > 0)
-            ms = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
-        const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
-        if (!time.isValid())
+        const QTime time = timeFrom(m, 4);
+        if (!date.isValid() || !time.isValid())
             return std::nullopt;
         return dayNumberFromDateTime(date, time);
+    }
+    static const QRegularExpression timeOnly(
+        QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?$"));
+    if (const auto m = timeOnly.match(text); m.hasMatch()) {
+        const QTime time = timeFrom(m, 1);
+        if (!time.isValid())
+            return std::nullopt;
+        return dayNumberFromTime(time);
     }
     bool ok = false;
     const double number = text.toDouble(&ok);

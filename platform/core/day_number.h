@@ -29,10 +29,16 @@ std::optional<QDateTime> dateTimeFromDayNumber(double value);
 QString dayNumberToIsoText(double value);
 // "YYYY-MM-DD".
 QString dayNumberToIsoDate(double value);
+// The time of day of a day number, and that time as "HH:MM:SS" (throws like dayNumberToIsoText).
+std::optional<QTime> timeFromDayNumber(double value);
+QString dayNumberToIsoTime(double value);
+// The day number of a time of day alone (day 0).
+double dayNumberFromTime(const QTime& time);
 
 // Reads a stored value: ISO text ("YYYY-MM-DD", with " HH:MM", ":SS", ".fraction"; "T" also
-// separates), a REAL or INTEGER day number, or a QDate/QDateTime/QTime from a driver. Empty for NULL,
-// empty text and text that is neither.
+// separates), a time of day alone ("HH:MM", ":SS", ".fraction"; day 0), a REAL or INTEGER day
+// number, or a QDate/QDateTime/QTime from a driver. Empty for NULL, empty text and text that is
+// neither.
 std::optional<double> parseDayNumber(const QVariant& stored);
 
 } // namespace zeq

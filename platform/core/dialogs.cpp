@@ -151,9 +151,13 @@ std::optional<QString> ScriptedDialogs::saveFileName(const QString& caption, con
     calls.push_back({Kind::SaveFileName, caption});
     if (fileNames.empty())
         return std::nullopt;
-    auto f = fileNames.front();
+    // Taken apart, not copied as an optional: GCC's -O2 flow analysis warns on that copy.
+    const bool chosen = fileNames.front().has_value();
+    const QString name = chosen ? *fileNames.front() : QString();
     fileNames.pop_front();
-    return f;
+    if (!chosen)
+        return std::nullopt;
+    return name;
 }
 
 } // namespace zeq

@@ -80,6 +80,8 @@ FieldKind kindFromDeclaredType(const QString& declared, int& size) {
         return FieldKind::Integer;
     if (t.contains(QLatin1String("DATETIME")) || t.contains(QLatin1String("TIMESTAMP")))
         return FieldKind::DateTime;
+    if (t.contains(QLatin1String("TIME")))
+        return FieldKind::Time;
     if (t.contains(QLatin1String("DATE")))
         return FieldKind::Date;
     if (t.contains(QLatin1String("CHAR")))
@@ -114,8 +116,9 @@ FieldKind kindFromSqlField(const QSqlField& f, bool mysql) {
     case QMetaType::QDate:
         return FieldKind::Date;
     case QMetaType::QDateTime:
-    case QMetaType::QTime:
         return FieldKind::DateTime;
+    case QMetaType::QTime:
+        return FieldKind::Time;
     case QMetaType::Bool:
         return FieldKind::Boolean;
     case QMetaType::QByteArray:
@@ -186,6 +189,8 @@ QString Field::asString() const {
         return dayNumberToIsoDate(v.toDouble());
     if (k == FieldKind::DateTime)
         return dayNumberToIsoText(v.toDouble());
+    if (k == FieldKind::Time)
+        return dayNumberToIsoTime(v.toDouble());
     if (k == FieldKind::Float || v.typeId() == QMetaType::Double)
         return formatFloat(v.toDouble());
     if (k == FieldKind::Boolean)
@@ -263,6 +268,8 @@ QString Field::displayText() const {
         return asDate().toString(QStringLiteral("d.M.yyyy"));
     case FieldKind::DateTime:
         return asQDateTime().toString(QStringLiteral("d.M.yyyy H:mm:ss"));
+    case FieldKind::Time:
+        return timeFromDayNumber(asDateTime()).value_or(QTime()).toString(QStringLiteral("H:mm:ss"));
     default:
         return asString();
     }
@@ -619,6 +626,15 @@ QVariant Dataset::normalize(const FieldDef& d, const QVariant& v) const {
             throw fail();
         return QVariant(d.kind == FieldKind::Date ? std::trunc(*day) : *day);
     }
+    case FieldKind::Time: {
+        if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
+            return QVariant();
+        const auto day = parseDayNumber(v);
+        const auto time = day ? timeFromDayNumber(*day) : std::nullopt;
+        if (!time)
+            throw fail();
+        return QVariant(dayNumberFromTime(*time));
+    }
     case FieldKind::Bytes:
         return QVariant(v.toByteArray());
     case FieldKind::Unknown:
@@ -643,6 +659,8 @@ QVariant Dataset::bindValue(const FieldDef& d, const QVariant& v) const {
         case FieldKind::DateTime:
             return sqlite ? QVariant(QMetaType::fromType<QString>())
                           : QVariant(QMetaType::fromType<QDateTime>());
+        case FieldKind::Time:
+            return sqlite ? QVariant(QMetaType::fromType<QString>()) : QVariant(QMetaType::fromType<QTime>());
         case FieldKind::Bytes:
             return QVariant(QMetaType::fromType<QByteArray>());
         default:
@@ -658,6 +676,10 @@ QVariant Dataset::bindValue(const FieldDef& d, const QVariant& v) const {
         if (sqlite)
             return dayNumberToIsoText(v.toDouble());
         return dateTimeFromDayNumber(v.toDouble()).value_or(QDateTime());
+    case FieldKind::Time:
+        if (sqlite)
+            return dayNumberToIsoTime(v.toDouble());
+        return timeFromDayNumber(v.toDouble()).value_or(QTime());
     case FieldKind::Boolean:
         return QVariant(qint64(v.toBool() ? 1 : 0));
     default:

@@ -40,6 +40,7 @@ enum class FieldKind {
     Memo,
     Date,
     DateTime,
+    Time, // a time of day, held as the fraction of day 0
     Bytes
 };
 enum class DatasetState { Inactive, Browse, Edit, Insert, CalcFields };

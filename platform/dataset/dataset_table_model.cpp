@@ -100,6 +100,12 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
             return role == Qt::EditRole ? QVariant(*dt)
                                         : QVariant(dt->toString(QStringLiteral("d.M.yyyy H:mm:ss")));
         }
+        if (d.kind == FieldKind::Time) {
+            const auto t = timeFromDayNumber(v.toDouble());
+            if (!t)
+                return {};
+            return role == Qt::EditRole ? QVariant(*t) : QVariant(t->toString(QStringLiteral("H:mm:ss")));
+        }
         return v;
     }
     case Qt::CheckStateRole:

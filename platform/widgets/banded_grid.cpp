@@ -102,7 +102,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// The footer strip: one cell under each column that carries a summary.
+// The footer strip: one cell under each visible column, the summary in the cells that carry one.
 
 class BandedGrid::Footer : public QWidget {
 public:
@@ -120,6 +120,12 @@ protected:
         const QWidget* viewport = grid_->view_->viewport();
         const int left = viewport->mapTo(grid_, QPoint(0, 0)).x() - mapTo(grid_, QPoint(0, 0)).x();
         p.setClipRect(QRect(left, 0, viewport->width(), height()));
+        p.setPen(palette().color(QPalette::Mid));
+        for (int section = 0; section < h->count(); ++section)
+            if (!h->isSectionHidden(section))
+                p.drawRect(QRect(left + h->sectionViewportPosition(section), 1, h->sectionSize(section),
+                                 height() - 2)
+                               .adjusted(0, 0, -1, -1));
         for (auto it = grid_->summaries_.cbegin(); it != grid_->summaries_.cend(); ++it) {
             const int column = grid_->model_
                                    ->mapFromSource(grid_->model_->sourceModel()
@@ -131,8 +137,6 @@ protected:
                 continue;
             const QRect cell(left + h->sectionViewportPosition(section), 1, h->sectionSize(section),
                              height() - 2);
-            p.setPen(palette().color(QPalette::Mid));
-            p.drawRect(cell.adjusted(0, 0, -1, -1));
             p.setPen(palette().color(QPalette::ButtonText));
             p.drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
                        fontMetrics().elidedText(it->shown, Qt::ElideRight, cell.width() - 8));

@@ -2,9 +2,12 @@
 
 #include "platform/widgets/display_text.h"
 
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionHeader>
+#include <QToolTip>
 
 namespace zeq {
 
@@ -17,6 +20,8 @@ GridHeader::GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     connect(this, &QHeaderView::sectionMoved, this, &GridHeader::layoutFilterEditors);
     connect(this, &QHeaderView::sectionCountChanged, this, &GridHeader::syncEditors);
     connect(this, &QHeaderView::geometriesChanged, this, &GridHeader::layoutFilterEditors);
+    // A wider or narrower column may change the height its wrapped caption needs.
+    connect(this, &QHeaderView::sectionResized, this, [this] { updateGeometry(); });
 }
 
 void GridHeader::setBands(const QList<GridBand>& bands) {
@@ -57,10 +62,55 @@ QRect GridHeader::bandRect(int band) const {
     return QRect(left, 0, right - left, bandHeight());
 }
 
+namespace {
+constexpr int kCaptionMarginX = 4;
+constexpr int kCaptionMarginY = 3;
+constexpr int kCaptionFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+} // namespace
+
+QString GridHeader::captionOf(int logicalIndex) const {
+    if (!model())
+        return {};
+    return displayText(model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString());
+}
+
+QFont GridHeader::captionFont() const {
+    QFont f = font();
+    f.setBold(true);
+    return f;
+}
+
+int GridHeader::captionStripHeight() const {
+    const QFontMetrics fm(captionFont());
+    int h = fm.height();
+    for (int i = 0; i < count(); ++i) {
+        if (isSectionHidden(i))
+            continue;
+        const int w = qMax(1, sectionSize(i) - 2 * kCaptionMarginX);
+        h = qMax(h, fm.boundingRect(QRect(0, 0, w, 10000), kCaptionFlags, captionOf(i)).height());
+    }
+    return h + 2 * kCaptionMarginY;
+}
+
 QSize GridHeader::sizeHint() const {
     QSize s = QHeaderView::sizeHint();
-    s.rheight() += bandHeight() + filterRowHeight();
+    s.setHeight(captionStripHeight() + bandHeight() + filterRowHeight());
     return s;
+}
+
+QRect GridHeader::captionTextRect(int logicalIndex) const {
+    const int x = sectionViewportPosition(logicalIndex);
+    const QRect strip(x, bandHeight(), sectionSize(logicalIndex),
+                      viewport()->height() - bandHeight() - filterRowHeight());
+    return strip.adjusted(kCaptionMarginX, kCaptionMarginY, -kCaptionMarginX, -kCaptionMarginY);
+}
+
+bool GridHeader::isCaptionFullyShown(int logicalIndex) const {
+    const QRect r = captionTextRect(logicalIndex);
+    const QRect needed =
+        QFontMetrics(captionFont())
+            .boundingRect(QRect(0, 0, qMax(1, r.width()), 10000), kCaptionFlags, captionOf(logicalIndex));
+    return needed.width() <= r.width() && needed.height() <= r.height();
 }
 
 void GridHeader::setFilterRowVisible(bool visible) {
@@ -114,7 +164,31 @@ void GridHeader::layoutFilterEditors() {
 }
 
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
-    QHeaderView::paintSection(painter, rect.adjusted(0, bandHeight(), 0, -filterRowHeight()), logicalIndex);
+    // The section's face by the style, the caption wrapped by us: the style would draw it on one
+    // line per break and cut what does not fit.
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = rect.adjusted(0, bandHeight(), 0, -filterRowHeight());
+    opt.section = logicalIndex;
+    opt.text.clear();
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+    const QRect textRect =
+        opt.rect.adjusted(kCaptionMarginX, kCaptionMarginY, -kCaptionMarginX, -kCaptionMarginY);
+    const QString caption = captionOf(logicalIndex);
+    painter->save();
+    painter->setFont(captionFont());
+    painter->setPen(palette().color(QPalette::ButtonText));
+    painter->setClipRect(opt.rect);
+    if (isCaptionFullyShown(logicalIndex)) {
+        painter->drawText(textRect, kCaptionFlags, caption);
+    } else {
+        const QFontMetrics fm(captionFont());
+        QStringList lines;
+        for (const QString& line : caption.split(QLatin1Char('\n')))
+            lines << fm.elidedText(line, Qt::ElideRight, textRect.width());
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, lines.join(QLatin1Char('\n')));
+    }
+    painter->restore();
 }
 
 void GridHeader::paintEvent(QPaintEvent* event) {
@@ -167,6 +241,14 @@ void GridHeader::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 bool GridHeader::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int section = logicalIndexAt(help->pos());
+        if (section >= 0 && inCaptionStrip(help->pos()) && !isCaptionFullyShown(section)) {
+            QToolTip::showText(help->globalPos(), captionOf(section), this);
+            return true;
+        }
+    }
     const bool result = QHeaderView::viewportEvent(event);
     if (event->type() == QEvent::Resize)
         layoutFilterEditors();

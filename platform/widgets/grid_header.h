@@ -39,6 +39,12 @@ public:
 
     QSize sizeHint() const override;
 
+    // A column caption is drawn word-wrapped within its section; the caption strip is as high as
+    // the tallest wrapped caption needs. A caption that still does not fit is elided and shows its
+    // full text as tooltip.
+    QRect captionTextRect(int logicalIndex) const; // in viewport coordinates
+    bool isCaptionFullyShown(int logicalIndex) const;
+
 signals:
     void filterTextChanged(int column, const QString& text);
 
@@ -53,6 +59,10 @@ protected:
 
 private:
     bool inCaptionStrip(const QPoint& pos) const;
+    QString captionOf(int logicalIndex) const;
+    QFont captionFont() const;
+    // The height the caption strip needs for the current section widths.
+    int captionStripHeight() const;
     void syncEditors();
 
     QList<GridBand> bands_;

@@ -28,6 +28,11 @@ void Tile::setTileColor(const QColor& color) {
     update();
 }
 
+void Tile::setTextColor(const QColor& color) {
+    textColor_ = color;
+    update();
+}
+
 QColor Tile::faceColor() const {
     return color_.isValid() ? color_ : palette().color(QPalette::Button);
 }
@@ -49,7 +54,9 @@ void Tile::paintEvent(QPaintEvent*) {
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     QColor textColor =
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
-    if (isEnabled() && color_.isValid())
+    if (isEnabled() && textColor_.isValid())
+        textColor = textColor_;
+    else if (isEnabled() && color_.isValid())
         textColor = qGray(face.rgb()) < 128 ? QColor(Qt::white) : QColor(Qt::black);
     p.setPen(textColor);
     p.drawText(rect().adjusted(6, 4, -6, -4), Qt::AlignCenter | Qt::TextWordWrap, text());

@@ -29,6 +29,10 @@ public:
     QColor tileColor() const { return color_; }
     // The colour the face is painted in.
     QColor faceColor() const;
+    // The caption's colour on an enabled tile; an invalid colour means black or white, whichever
+    // stands out on the tile colour (the palette's text colour on an uncoloured tile).
+    void setTextColor(const QColor& color);
+    QColor textColor() const { return textColor_; }
 
     QSize sizeHint() const override;
 
@@ -38,6 +42,7 @@ protected:
 private:
     QString caption_;
     QColor color_;
+    QColor textColor_;
 };
 
 class TileBar : public QWidget {

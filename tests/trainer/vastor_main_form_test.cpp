@@ -179,6 +179,63 @@ TEST_F(MainForm, TilesAndPagesThroughPreparedRunningEndedAndResults) {
               dm->fdpqryzeqotazkyTest.field(QStringLiteral("OTAZKA")).asString());
 }
 
+TEST_F(MainForm, ANewTestWhileOneRunsLetsTheRunningTestBeEndedAndScoredThenStartsTheNext) {
+    window->show();
+    window->dxtlbrMain->clickTile(QStringLiteral("dxgrpNovyTest"));
+    window->dxtlbrMain->clickTile(QStringLiteral("dxgrpSpusti"));
+    TFormVastorTesty* t = FormVastorTesty;
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(dm->fdpqryTest.recordCount(), 30);
+    QPushButton* buttons[] = {t->btnAT, t->btnBT, t->btnCT, t->btnDT};
+    for (int i = 0; i < 2; ++i) {
+        clock.advance(20000);
+        buttons[dm->fdpqryTest.field(QStringLiteral("ODPOVEDSPRAVNA")).asInteger() - 1]->click();
+    }
+    ASSERT_EQ(dm->fdpqryTest.recNo(), 3);
+
+    // Looking at the results or the bank meanwhile keeps the end tile.
+    window->dxtlbrMain->clickTile(QStringLiteral("dxgrpVysledky"));
+    EXPECT_TRUE(tileShown("dxgrpUkonci") && tileEnabled("dxgrpUkonci"));
+    window->dxtlbrMain->clickTile(QStringLiteral("dxgrpTlac"));
+    EXPECT_TRUE(tileShown("dxgrpUkonci") && tileEnabled("dxgrpUkonci"));
+
+    window->dxtlbrMain->clickTile(QStringLiteral("dxgrpNovyTest"));
+    EXPECT_TRUE(t->pnlTest->isHidden());
+    EXPECT_TRUE(t->cxgrdTest->isHidden());
+    EXPECT_TRUE(tileShown("dxgrpUkonci") && tileEnabled("dxgrpUkonci"));
+    EXPECT_TRUE(tileShown("dxgrpSpusti") && !tileEnabled("dxgrpSpusti"));
+    window->dxtlbrMain->clickTile(QStringLiteral("dxgrpSpusti")); // disabled: nothing happens
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT COUNT(*) FROM vysledky;")), QStringLiteral("1"));
+
+    clock.advance(20000);
+    window->dxtlbrMain->clickTile(QStringLiteral("dxgrpUkonci")); // the question answered Yes
+    EXPECT_EQ(lastMessage(), QStringLiteral("dosiahnutý počet bodov: 4"));
+    // Four points and the minute from the start to the end (stored as start minus end).
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT TESTID, BODY, CAS FROM vysledky ORDER BY 1;")),
+              QStringLiteral("1|4|1899-12-30 00:01:00.000"));
+    EXPECT_FALSE(tileEnabled("dxgrpUkonci"));
+    EXPECT_TRUE(tileShown("dxgrpSpusti") && tileEnabled("dxgrpSpusti"));
+
+    window->dxtlbrMain->clickTile(QStringLiteral("dxgrpSpusti"));
+    EXPECT_EQ(t->testCislo, 2);
+    EXPECT_EQ(dm->fdpqryTest.recordCount(), 30);
+    EXPECT_EQ(window->pgcMain->activePageIndex(), 1);
+    EXPECT_EQ(t->pgcMain->activePageIndex(), 3);
+    EXPECT_FALSE(t->pnlTest->isHidden());
+    EXPECT_TRUE(tileEnabled("dxgrpUkonci"));
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT TESTID, BODY FROM vysledky ORDER BY 1;")),
+              QStringLiteral("1|4\n2|0"));
+
+    // The next test's end sums its own rows only.
+    buttons[dm->fdpqryTest.field(QStringLiteral("ODPOVEDSPRAVNA")).asInteger() - 1]->click();
+    window->dxtlbrMain->clickTile(QStringLiteral("dxgrpUkonci"));
+    EXPECT_EQ(lastMessage(), QStringLiteral("dosiahnutý počet bodov: 2"));
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT TESTID, BODY FROM vysledky ORDER BY 1;")),
+              QStringLiteral("1|4\n2|2"));
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT TESTID, COUNT(*), SUM(BODY) FROM test GROUP BY 1;")),
+              QStringLiteral("1|30|4\n2|30|2"));
+}
+
 TEST_F(MainForm, ReviewColoursForAWrongARightAndAMissingAnswer) {
     root.sqlite(QStringLiteral(
         "INSERT INTO vysledky (TESTID, BODY) VALUES (1, 2);"
@@ -242,6 +299,12 @@ TEST_F(MainForm, AnEditedQuestionGetsTheAuthorStampOnceAndAnEmptyAddressOnlyTrim
     EXPECT_EQ(spracoval(), QStringLiteral("demo jozo@example.sk"));
     editQuestion(QStringLiteral("druhá úprava"));
     EXPECT_EQ(spracoval(), QStringLiteral("demo jozo@example.sk"));
+    // The search is case-sensitive: the address in other letters is not the user's.
+    bank.adminQuery(
+        QStringLiteral("UPDATE zeqotazky2022 SET SPRACOVAL='demo JOZO@example.sk' WHERE PORCISLO=3"));
+    q.refresh();
+    editQuestion(QStringLiteral("úprava po inom autorovi"));
+    EXPECT_EQ(spracoval(), QStringLiteral("demo JOZO@example.sk jozo@example.sk"));
 
     bank.adminQuery(QStringLiteral("UPDATE zeqotazky2022 SET SPRACOVAL='  demo\t ' WHERE PORCISLO=3"));
     q.refresh();

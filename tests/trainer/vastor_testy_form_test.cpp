@@ -279,26 +279,52 @@ TEST_F(TestyForm, WrongAnswersNoAnswerAndTheColoursWithAndWithoutImmediateChecki
         QStringLiteral("27|0"));
 }
 
-TEST_F(TestyForm, ANewTestWhileOneRunsHidesThePanelButKeepsTheTimer) {
+TEST_F(TestyForm, ANewTestWhileOneRunsHidesThePanelButKeepsThatTestRunningAndEndable) {
     startTest();
+    answer(current("ODPOVEDSPRAVNA"));
+    clock.advance(60000);
     form->prepareNewTest();
-    EXPECT_EQ(form->phase(), Phase::Prepared);
+    EXPECT_EQ(form->phase(), Phase::Running);
     EXPECT_TRUE(form->pnlTest->isHidden());
     EXPECT_TRUE(form->cxgrdTest->isHidden());
     EXPECT_TRUE(form->tmrTest->isActive()); // the page did not change
-    EXPECT_TRUE(tiles.isTileEnabled(kTileSpusti));
-    EXPECT_FALSE(tiles.isTileEnabled(kTileUkonci));
-    EXPECT_EQ(test().recordCount(), 30); // the latest test's rows on show
+    EXPECT_FALSE(tiles.isTileEnabled(kTileSpusti));
+    EXPECT_TRUE(tiles.isTileEnabled(kTileUkonci));
+    EXPECT_EQ(test().recordCount(), 30); // the running test's rows on show
+    // A start now would leave the running test at 0 points: it does nothing.
     form->dxgrpTestSpustiClick();
+    EXPECT_EQ(form->testCislo, 1);
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT COUNT(*) FROM vysledky;")), QStringLiteral("1"));
+
+    dialogs.answers.push_back(mrYes);
+    form->dxgrpTestUkonciClick();
+    EXPECT_EQ(dialogs.calls.back().text, QStringLiteral("dosiahnutý počet bodov: 2"));
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT TESTID, BODY, CAS FROM vysledky;")),
+              QStringLiteral("1|2|1899-12-30 00:01:00.000"));
+    EXPECT_EQ(form->pgcMain->activePageIndex(), 1); // the ended test's review
+    EXPECT_TRUE(tiles.isTileEnabled(kTileSpusti));  // the test prepared meanwhile
+    EXPECT_FALSE(tiles.isTileEnabled(kTileUkonci));
+
+    form->dxgrpTestSpustiClick();
+    EXPECT_EQ(form->phase(), Phase::Running);
     EXPECT_EQ(form->testCislo, 2);
+    EXPECT_EQ(form->pgcMain->activePageIndex(), 3);
+    EXPECT_TRUE(form->pgcMain->isTabVisible(3));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(form->pgcMain->isTabVisible(i)) << i;
+    EXPECT_FALSE(form->pnlTest->isHidden());
+    EXPECT_TRUE(form->tmrTest->isActive());
     EXPECT_EQ(root.sqlite(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT TESTID) FROM test;")),
               QStringLiteral("60|2"));
 }
 
 TEST_F(TestyForm, TheResultsListShowsAnEndedTestsLengthAndAnUnendedTestsCreationTime) {
-    startTest(); // test 1 is left without an end
+    qint32 unended = 0; // test 1 is drawn by a run that never ended it
+    ASSERT_TRUE(dm->VytvorTest(unended));
+    ASSERT_EQ(unended, 1);
     form->prepareNewTest();
     form->dxgrpTestSpustiClick();
+    ASSERT_EQ(form->testCislo, 2);
     clock.advance(90000);
     dialogs.answers.push_back(mrYes);
     form->dxgrpTestUkonciClick();

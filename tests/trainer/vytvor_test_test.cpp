@@ -160,9 +160,13 @@ TEST_F(Generation, QuestionsMissingFromTheBankLeaveGapsAndKeepTheOtherPlaces) {
     const auto rows = rowsOf(test);
     ASSERT_EQ(rows.size(), 27u);
     std::vector<int> places;
-    for (const Row& r : rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
         places.push_back(r.poradie);
         EXPECT_EQ(r.cislo, kNumbers12345[size_t(r.poradie - 1)]);
+        // The answer order changes once per added question only: the i-th row added takes the
+        // order the i-th row of the full draw had.
+        EXPECT_EQ(r.spravna, kCorrect12345[i]) << "row " << i << ", place " << r.poradie;
     }
     for (int missing : {2, 7, 26})
         EXPECT_EQ(std::count(places.begin(), places.end(), missing), 0) << missing;

@@ -28,7 +28,7 @@ protected:
                          "CREATE TABLE users (ID INTEGER PRIMARY KEY, VYBER1 INTEGER, VyberText VARCHAR(10),"
                          " DATUMPOSLEDNEJZMENY VARCHAR(30), CisloPracovnika INTEGER, AKTIVNY BOOLEAN,"
                          " SUMA REAL, NARODENY DATE, VYTVORENY DATETIME, POZNAMKA TEXT, MENO VARCHAR(20),"
-                         " VELKE BIGINT, POCET INTEGER, PORADIE BIGINT);"
+                         " VELKE BIGINT, POCET INTEGER, PORADIE BIGINT, ZACIATOK TIME);"
                          "INSERT INTO users (ID, POCET, MENO) VALUES (1, 5, 'jano');"));
         conn.setDatabaseName(path);
         users.setSql({QStringLiteral("SELECT * FROM users")});
@@ -69,6 +69,10 @@ TEST_F(Defaults, EmptyFieldsGetDefaultsByNameAndType) {
     EXPECT_TRUE(within(sqlite(path, QStringLiteral("SELECT DATUMPOSLEDNEJZMENY FROM users")),
                        QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     EXPECT_EQ(users.field(QStringLiteral("NARODENY")).asDate(), QDate::currentDate());
+    // A TIME column holds the current time as text.
+    const QString zaciatok = sqlite(path, QStringLiteral("SELECT ZACIATOK FROM users"));
+    const QTime t = QTime::fromString(zaciatok, QStringLiteral("HH:mm:ss"));
+    EXPECT_TRUE(t.isValid() && t >= before.time() && t <= after.time()) << zaciatok.toStdString();
     const QDateTime vytvoreny = users.field(QStringLiteral("VYTVORENY")).asQDateTime();
     EXPECT_TRUE(vytvoreny >= before && vytvoreny <= after) << vytvoreny.toString().toStdString();
 }

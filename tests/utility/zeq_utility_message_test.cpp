@@ -5,6 +5,7 @@
 #include "utility/zeq_utility_message.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -169,6 +170,55 @@ TEST_F(MessageWindow, YesTileAnswersAndTheWindowShowsTextVersionAndCaption) {
     EXPECT_TRUE(noShown);
     EXPECT_FALSE(okShown);
     EXPECT_FALSE(utilityCommon().CommonChyba);
+}
+
+// Pixels of a tile of the rendered window that are of one colour, or nearly (antialiased edges).
+int pixelsOf(const QImage& window, const QRect& tile, const QColor& colour) {
+    const QRect area = tile & window.rect();
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor p = window.pixelColor(x, y);
+            const int dr = p.red() - colour.red(), dg = p.green() - colour.green(),
+                      db = p.blue() - colour.blue();
+            n += dr * dr + dg * dg + db * db < 60 * 60;
+        }
+    return n;
+}
+
+TEST_F(MessageWindow, TileTextsAreYellowOnTheAnswersAndTheHighlightColourOnNoAnswer) {
+    struct Case {
+        T tile;
+        MsgDlgButtons buttons; // a set that shows the tile
+        QColor text;           // the caption's colour
+    };
+    const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+    const QColor yellow(255, 255, 0);
+    const Case cases[] = {
+        {T::No, mbNo, yellow},
+        {T::Yes, mbYes, yellow},
+        {T::OK, mbOK, yellow},
+        {T::Cancel, mbCancel, highlight},
+        {T::Abort, mbAbort, QColor(Qt::white)}, // the default: white on the dark tile
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(zeqMessageTileName(c.tile).toStdString());
+        QImage shot;
+        QRect r;
+        runDialog(QStringLiteral("x"), MsgDlgType::Information, c.buttons, [&](TFormZEQmessage& f) {
+            shot = f.grab().toImage();
+            const QWidget* t = f.dxtlbrNavigator()->tile(zeqMessageTileName(c.tile));
+            r = QRect(t->mapTo(&f, QPoint(0, 0)), t->size());
+        });
+        ASSERT_FALSE(shot.isNull());
+        ASSERT_TRUE(shot.rect().contains(r));
+        EXPECT_GT(pixelsOf(shot, r, c.text), 20);
+        for (const QColor& other : {yellow, highlight, QColor(Qt::white), QColor(Qt::black)}) {
+            if (other.rgb() != c.text.rgb()) {
+                EXPECT_LT(pixelsOf(shot, r, other), 5) << other.name().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(MessageWindow, EnterAndSpaceOnAnEmptySetGiveOK) {

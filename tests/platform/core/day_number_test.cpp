@@ -38,6 +38,10 @@ TEST(DayNumber, ReadingAcceptsIsoTextRealDayNumbersAndDriverValues) {
         {QStringLiteral("45000.25"), 45000.25},
         {QVariant(QDate(2023, 3, 15)), 45000.0},
         {QVariant(QDateTime(QDate(2023, 3, 15), QTime(18, 0))), 45000.75},
+        {QStringLiteral("18:00:00"), 0.75}, // a time of day alone, as a TIME column holds it
+        {QStringLiteral("6:00"), 0.25},
+        {QVariant(QTime(18, 0)), 0.75},
+        {QStringLiteral("25:00:00"), std::nullopt},
         {QStringLiteral("2023-02-30"), std::nullopt},
         {QStringLiteral("včera"), std::nullopt},
         {QStringLiteral(""), std::nullopt},

@@ -8,13 +8,18 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QSet>
 #include <QStandardItemModel>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using zeq::BandedGrid;
+using zeq::GridHeader;
 
 namespace {
 // Columns of the test model.
@@ -369,4 +374,127 @@ TEST_F(Grid, FirstAndNextWithoutAFocusedRowGoToTheFirstRow) {
         (rows->*move)();
         EXPECT_EQ(grid.focusedRow(), 0);
     }
+}
+
+TEST_F(Grid, TheScrollBarMovesTheViewTheWayItIsDragged) {
+    grid.addBand("otázka", {PORCISLO, OTAZKA});
+    grid.addBand("popis", {ZAKON, POPIS, BODY, ODPOVEDANE});
+    grid.setColumnHidden(BODY, true);
+    for (int c = 0; c < NCOLS; ++c)
+        grid.setColumnWidth(c, 300);
+    QApplication::processEvents();
+    QHeaderView* h = grid.view()->horizontalHeader();
+    QScrollBar* bar = grid.view()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 1);
+    const auto firstShown = [&] { return h->visualIndexAt(0); };
+
+    // By value: each step shows the next column first, left to right in the bands' order; the
+    // last step brings the last column to the right edge.
+    int lastOffset = -1;
+    for (int v = bar->minimum(); v <= bar->maximum(); ++v) {
+        bar->setValue(v);
+        QApplication::processEvents();
+        SCOPED_TRACE(v);
+        EXPECT_GT(h->offset(), lastOffset);
+        lastOffset = h->offset();
+        if (v < bar->maximum()) {
+            EXPECT_EQ(h->offset(), v * 300);
+            EXPECT_EQ(firstShown(), v);
+        }
+    }
+    EXPECT_EQ(h->offset() + h->viewport()->width(), h->length());
+
+    // By dragging the handle to the right: the value grows and the view moves on to the right.
+    bar->setValue(0);
+    QApplication::processEvents();
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = Qt::Horizontal;
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.pageStep = bar->pageStep();
+    const QPoint grip =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar).center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+    int lastValue = 0, lastShown = 0;
+    for (int dx = 40; dx <= 400; dx += 40) {
+        const QPointF at = grip + QPoint(dx, 0);
+        QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(bar, &move);
+        QApplication::processEvents();
+        EXPECT_GE(bar->value(), lastValue) << dx;
+        EXPECT_GE(firstShown(), lastShown) << dx;
+        lastValue = bar->value();
+        lastShown = firstShown();
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + QPoint(400, 0));
+    EXPECT_GT(lastValue, 0);
+    EXPECT_GT(lastShown, 0);
+}
+
+TEST_F(Grid, ALongCaptionWrapsInANarrowColumnAndIsShownWhole) {
+    grid.addBand("popis", {ZAKON, POPIS});
+    grid.setColumnCaption(POPIS, "popis, text zo zákona, \r\nMN, DMN alebo ML");
+    grid.setColumnWidth(POPIS, 90);
+    QApplication::processEvents();
+    GridHeader* h = grid.header();
+    EXPECT_TRUE(h->isCaptionFullyShown(POPIS));
+
+    // The caption's ink, read from the rendered header: it keeps inside its section on every side
+    // and takes more lines than its one line break gives.
+    const QImage shot = h->viewport()->grab().toImage();
+    const QRect section(h->sectionViewportPosition(POPIS), h->bandHeight(), h->sectionSize(POPIS),
+                        h->viewport()->height() - h->bandHeight() - h->filterRowHeight());
+    int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
+    QSet<int> inkRows;
+    for (int y = section.top() + 1; y < section.bottom(); ++y)
+        for (int x = section.left() + 1; x < section.right(); ++x)
+            if (qGray(shot.pixel(x, y)) < 110) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+                inkRows.insert(y);
+            }
+    ASSERT_LE(left, right);
+    EXPECT_GT(left, section.left() + 2);
+    EXPECT_LT(right, section.right() - 2);
+    EXPECT_GT(top, section.top() + 1);
+    EXPECT_LT(bottom, section.bottom() - 1);
+    // Lines of ink separated by blank rows.
+    int lines = 0;
+    for (int y = top; y <= bottom; ++y)
+        lines += inkRows.contains(y) && !inkRows.contains(y - 1);
+    EXPECT_GE(lines, 3);
+
+    // Where even a wrapped caption cannot fit, the full text is the tooltip.
+    grid.setColumnWidth(POPIS, 20);
+    QApplication::processEvents();
+    EXPECT_FALSE(h->isCaptionFullyShown(POPIS));
+}
+
+TEST_F(Grid, TheFooterStripShowsACellUnderEveryVisibleColumnAlsoWithoutSummaries) {
+    grid.setColumnHidden(ZAKON, true);
+    grid.setFooterVisible(true);
+    QApplication::processEvents();
+    QWidget* footer = grid.layout()->itemAt(1)->widget();
+    ASSERT_TRUE(footer && footer->isVisible() && footer->height() > 0);
+    const QImage shot = footer->grab().toImage();
+    QHeaderView* h = grid.view()->horizontalHeader();
+    const int left =
+        grid.view()->viewport()->mapTo(&grid, QPoint(0, 0)).x() - footer->mapTo(&grid, QPoint(0, 0)).x();
+    const QColor mid = footer->palette().color(QPalette::Mid);
+    int cells = 0;
+    for (int c = 0; c < NCOLS; ++c) {
+        const int x = left + h->sectionViewportPosition(c);
+        if (h->isSectionHidden(c) || x >= shot.width())
+            continue;
+        SCOPED_TRACE(c);
+        EXPECT_EQ(shot.pixelColor(x, shot.height() / 2).rgb(), mid.rgb()); // the left edge of the cell
+        EXPECT_NE(shot.pixelColor(x + 10, shot.height() / 2).rgb(), mid.rgb());
+        ++cells;
+    }
+    EXPECT_GE(cells, 3);
 }
