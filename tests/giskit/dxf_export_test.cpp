@@ -517,4 +517,199 @@ TEST_F(DxfExport, ColourAndExtendedData) {
               0);
 }
 
+TEST_F(DxfExport, FailuresKeepTheOldFile) {
+    const QString target = path("a.dxf");
+    const QString temp = target + QStringLiteral("~tmp");
+    const QString backup = path("a.~dxf");
+    TGIS_LayerVector src;
+    labelledPoint(src, 1, 2);
+    labelledPoint(src, 3, 4);
+
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::function<void(TGIS_LayerDXF&)> options;
+        bool stop = false;
+    } const cases[] = {
+        // The temporary name leads onto a full disk (the link is replaced, never the device).
+        {"full disk", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), temp)); }, {}},
+        {"precision 21", [] {}, [](TGIS_LayerDXF& d) { d.setPresnost(21); }},
+        // The old file cannot move to its backup name: a folder with a file in it stands there.
+        {"backup rename fails",
+         [&] {
+             QDir(dir_.path()).mkpath(QStringLiteral("a.~dxf"));
+             writeFile(backup + QStringLiteral("/keep"), "k");
+         },
+         {}},
+        {"stopped", [] {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(target, "old drawing\n");
+        const QString before = md5(target);
+        ASSERT_FALSE(before.isEmpty());
+        c.prepare();
+        TGIS_LayerDXF dxf;
+        dxf.setPath(target);
+        if (c.options)
+            c.options(dxf);
+        if (c.stop) {
+            dxf.BusyEvent = [](TGIS_Layer*, int64_t pos, int64_t, bool& abort) { abort = pos >= 0; };
+            dxf.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+            EXPECT_TRUE(dxf.ImportReport.Stopped);
+        } else {
+            EXPECT_THROW(dxf.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false),
+                         EGIS_Exception);
+        }
+        EXPECT_EQ(md5(target), before);
+        EXPECT_FALSE(QFileInfo::exists(temp));
+        EXPECT_FALSE(QFileInfo(temp).isSymLink());
+        QDir(backup).removeRecursively();
+        QFile::remove(backup);
+    }
+
+    // A folder that cannot exist (a path under a regular file): the layer cannot be saved there.
+    TGIS_LayerDXF under;
+    under.setPath(target + QStringLiteral("/b.dxf"));
+    try {
+        under.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+        ADD_FAILURE() << "no error";
+    } catch (const EGIS_Exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
+            GisFormatText(GIS_RS_ERR_LAYERSAVERROR, QString()).left(10)));
+    }
+
+    // A good export keeps the old file as its backup and the layer reads what it wrote.
+    writeFile(target, "old drawing\n");
+    const QString before = md5(target);
+    TGIS_LayerDXF good;
+    good.setPath(target);
+    good.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    EXPECT_EQ(md5(backup), before);
+    EXPECT_EQ(good.Items(), 2);
+}
+
+// An export of every entity kind the writer knows, for the outside readers.
+void fillDrawing(TGIS_LayerVector& src) {
+    src.AddField(QStringLiteral("DXF_LABEL"), TGIS_FieldType::String, 40, 0);
+    ringedPolygon(src, kKladpar);
+    TGIS_Shape* line = addShape(src, TGIS_ShapeType::Arc, {{{0, 0}, {5, 5}}, {{6, 6}, {7, 8}}});
+    setValues(line, {{"P_HLADINA", kLinie}, {"P_TEXT", "čiara"}});
+    TGIS_Shape* text = addShape(src, TGIS_ShapeType::Point, {{{12, 13}}});
+    setValues(text, {{"P_HLADINA", kPlain}, {"P_TYPE", 2}, {"P_TEXT", "Šľ 25°"}, {"P_ANGLE", 45}});
+    TGIS_Shape* sym = addShape(src, TGIS_ShapeType::Point, {{{20, 30}}});
+    setValues(sym, {{"P_HLADINA", kKladpar}, {"P_TYPE", 3}, {"P_SYMBOL", 45}, {"P_ANGLE", 30}});
+    TGIS_Shape* thm = addShape(src, TGIS_ShapeType::Point, {{{21, 31}}});
+    setValues(thm, {{"P_HLADINA", kKladpar}, {"P_TYPE", 4}});
+    TGIS_Shape* circle = addShape(src, TGIS_ShapeType::Point, {{{40, 50}}});
+    setValues(circle, {{"P_HLADINA", kKladpar}, {"P_TYPE", 5}});
+    TGIS_Shape* label = addShape(src, TGIS_ShapeType::Point, {{{60, 70}}});
+    setValues(label, {{"P_HLADINA", kPlain}, {"DXF_LABEL", "a\r\n  0\r\nPOINT\r\n 10\r\n1"}});
+}
+
+const char* const kEzdxf = R"PY(
+import io, sys, ezdxf
+from ezdxf import recover
+from ezdxf.lldxf.tagger import ascii_tags_loader
+doc, auditor = recover.readfile(sys.argv[1])
+print("unrecoverable", auditor.has_errors and any(e.code >= 900 for e in auditor.errors))
+print("encoding", doc.encoding)
+for e in doc.modelspace():
+    t = e.dxftype()
+    if t == "POLYLINE":
+        print(t, e.dxf.layer, e.is_closed, len(list(e.vertices)))
+    elif t == "SHAPE":
+        print(t, e.dxf.name, e.dxf.size, e.dxf.rotation, tuple(e.dxf.insert))
+    elif t == "CIRCLE":
+        print(t, tuple(e.dxf.center), e.dxf.radius)
+    elif t == "TEXT":
+        print(t, e.dxf.text, e.dxf.halign, e.dxf.valign)
+    else:
+        print(t)
+    if e.has_xdata("ADE"):
+        x = e.get_xdata("ADE")
+        print("xdata", x[0], x[1], [v for c, v in x if c == 1000][:3])
+# Entity starts after ENTITIES: every group 0 value is an entity name; no stray group 0 elsewhere.
+with open(sys.argv[1], encoding=sys.argv[2]) as f:
+    tags = list(ascii_tags_loader(io.StringIO(f.read())))
+inside = False
+names = []
+for t in tags:
+    if t.code == 2 and t.value == "ENTITIES":
+        inside = True
+    elif inside and t.code == 0:
+        names.append(t.value)
+print("starts", " ".join(names))
+)PY";
+
+TEST_F(DxfExport, OutsideReadersAgree) {
+    if (runPython(QStringLiteral("import ezdxf")).exitCode != 0 || !haveTool(QStringLiteral("ogrinfo")))
+        GTEST_SKIP() << "ezdxf or ogrinfo missing";
+    TGIS_LayerVector src;
+    fillDrawing(src);
+    exportLines(src);
+    const ProcessResult ez = runPython(QString::fromUtf8(kEzdxf), {lastPath_, QStringLiteral("cp1250")});
+    ASSERT_EQ(ez.exitCode, 0) << ez.err.toStdString();
+    const QStringList out = ez.out.split(QLatin1Char('\n'));
+    EXPECT_TRUE(out.contains(QStringLiteral("unrecoverable False"))) << ez.out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("encoding cp1250")));
+    EXPECT_EQ(out.filter(QRegularExpression("^POLYLINE .* True 5$")).size(), 3) << ez.out.toStdString();
+    EXPECT_EQ(out.filter(QRegularExpression("^POLYLINE ")).size(), 5);
+    EXPECT_TRUE(out.contains(QStringLiteral("SHAPE 45-BUDOVA MUROVANA 0.025 30.0 (-20.0, -30.0, 0.0)")))
+        << ez.out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("SHAPE 1-BODTHM 2.5 0.0 (-21.0, -31.0, 0.0)")));
+    EXPECT_TRUE(out.contains(QStringLiteral("CIRCLE (-40.0, -46.3, 0.0) 5.0")));
+    // The text object left-justified at the middle (72 0, 73 1 from its default position).
+    EXPECT_EQ(out.filter(QRegularExpression("^TEXT .* 25° 0 1$")).size(), 1) << ez.out.toStdString();
+    EXPECT_TRUE(out.contains(
+        QStringLiteral("xdata (1002, '{') (0.0, 0.0, 0.0) ['P_KU=803', 'P_HLADINA=1', 'P_KOD=']")));
+    // The label with line breaks stays one TEXT: no extra POINT.
+    EXPECT_TRUE(out.contains(QStringLiteral("starts POLYLINE VERTEX VERTEX VERTEX VERTEX VERTEX SEQEND "
+                                            "POLYLINE VERTEX VERTEX VERTEX VERTEX VERTEX "
+                                            "SEQEND POLYLINE VERTEX VERTEX VERTEX VERTEX VERTEX SEQEND "
+                                            "POLYLINE VERTEX VERTEX SEQEND POLYLINE VERTEX "
+                                            "VERTEX SEQEND TEXT SHAPE SHAPE CIRCLE TEXT ENDSEC EOF")))
+        << ez.out.toStdString();
+
+    const ProcessResult ogr =
+        runProcess(QStringLiteral("ogrinfo"), {"-ro", "-al", "--config", "DXF_INCLUDE_RAW_CODE_VALUES",
+                                               "TRUE", "--debug", "on", lastPath_});
+    ASSERT_EQ(ogr.exitCode, 0) << ogr.err.toStdString();
+    EXPECT_TRUE(ogr.err.contains(QStringLiteral("$DWGCODEPAGE='ANSI_1250'"))) << ogr.err.toStdString();
+    EXPECT_TRUE(ogr.out.contains(QStringLiteral("1000 P_KU=803")));
+    EXPECT_TRUE(ogr.out.contains(QStringLiteral("Šľ 25°")));
+    EXPECT_TRUE(ogr.out.contains(QStringLiteral("čiara")));
+    // Every entity but the two SHAPEs is a feature; the label's line breaks added none.
+    EXPECT_EQ(ogr.out.count(QStringLiteral("OGRFeature(entities):")), 8);
+    EXPECT_TRUE(ogr.out.contains(QStringLiteral("Layer (String) = KNV-80300123-4")));
+}
+
+TEST_F(DxfExport, ReopenedFileHasTheSameValues) {
+    TGIS_LayerVector src;
+    fillDrawing(src);
+    TGIS_LayerDXF dxf;
+    dxf.setPath(path("again.dxf"));
+    dxf.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    ASSERT_TRUE(dxf.IsOpened());
+    // Each written polyline, text, symbol and circle becomes one shape carrying its source's P_ values.
+    const char* const names[] = {"P_KU", "P_HLADINA", "P_CISLO", "P_CAST", "P_TEXT"};
+    std::vector<QStringList> wrote, read;
+    for (TGIS_Shape* s : src.Loop()) {
+        QStringList v;
+        for (const char* n : names)
+            v << s->GetField(QLatin1String(n)).toString();
+        wrote.push_back(v);
+    }
+    for (TGIS_Shape* s : dxf.Loop()) {
+        QStringList v;
+        for (const char* n : names)
+            v << s->GetField(QLatin1String(n)).toString();
+        read.push_back(v);
+    }
+    // The three rings of the polygon come back as one polygon with holes cut out or as rings.
+    ASSERT_FALSE(read.empty());
+    for (const QStringList& r : read)
+        EXPECT_NE(std::find(wrote.begin(), wrote.end(), r), wrote.end()) << r.join('|').toStdString();
+}
+
 } // namespace
