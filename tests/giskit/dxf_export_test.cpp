@@ -110,6 +110,15 @@ TGIS_Shape* addShape3D(TGIS_LayerVector& layer, TGIS_ShapeType type,
     return s;
 }
 
+// The value lines after every occurrence of a group code line.
+QStringList DxfExportValues(const QStringList& lines, const QString& code) {
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < lines.size(); i += 2)
+        if (lines[i] == code)
+            out << lines[i + 1];
+    return out;
+}
+
 class DxfExport : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -148,11 +157,7 @@ protected:
 
     // The value lines after every occurrence of a group code line.
     static QStringList valuesOf(const QStringList& lines, const QString& code) {
-        QStringList out;
-        for (qsizetype i = 0; i + 1 < lines.size(); i += 2)
-            if (lines[i] == code)
-                out << lines[i + 1];
-        return out;
+        return DxfExportValues(lines, code);
     }
 
     QTemporaryDir dir_;
@@ -710,6 +715,140 @@ TEST_F(DxfExport, ReopenedFileHasTheSameValues) {
     ASSERT_FALSE(read.empty());
     for (const QStringList& r : read)
         EXPECT_NE(std::find(wrote.begin(), wrote.end(), r), wrote.end()) << r.join('|').toStdString();
+}
+
+// The value after the first occurrence of a group code line in an entity's lines.
+QString valueAfter(const QStringList& e, const char* code) {
+    const QStringList v = DxfExportValues(e, code);
+    return v.isEmpty() ? QStringLiteral("<none>") : v.front();
+}
+
+TEST_F(DxfExport, LayerNames) {
+    struct Case {
+        const char* what;
+        int32_t hladina;
+        const char* text;
+        bool textLayer;
+        bool spm;
+        bool hole;            // a polygon with a hole: the hole's name
+        const char* expected; // "" for what gisLayerName gives
+    } const cases[] = {
+        {"default", kKladpar, "x", false, false, false, ""},
+        {"text layer", kPlain, "Ab c-d_e/1", true, false, false, "Abc-d_e1"},
+        {"text layer, nothing left", kPlain, "//", true, false, false, ""},
+        {"price map", kCenova, "", true, false, false, "CX-17-250-3"},
+        {"price map hole", kCenova, "", true, false, true, "CXV-17-250-3"},
+        {"price map without text layer", kCenova, "", false, false, false, ""},
+        {"SPM", kKladpar, "kn12", true, true, false, "SM12"},
+        {"no SPM", kKladpar, "kn12", true, false, false, "kn12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGIS_LayerVector src;
+        src.AddField(QStringLiteral("P_IDH"), TGIS_FieldType::Number, 10, 0);
+        TGIS_Shape* s =
+            c.hole ? addShape(src, TGIS_ShapeType::Polygon,
+                              {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{4, 4}, {6, 4}, {6, 6}, {4, 6}}})
+                   : labelledPoint(src, 1, 2);
+        setValues(
+            s,
+            {{"P_HLADINA", c.hladina}, {"P_TEXT", c.text}, {"P_IDH", 17}, {"P_CISLO", 250}, {"P_CAST", 3}});
+        const QStringList e = entities(exportLines(src, [&](TGIS_LayerDXF& d) {
+            d.setForceExportTextLayer(c.textLayer);
+            d.setForceSPM(c.spm);
+            d.setForceExportAde(false);
+        }));
+        TVastorObjektAtributy o;
+        o.Hladina = c.hladina;
+        o.Text = QString::fromUtf8(c.text);
+        o.Cislo = 250;
+        o.Cast = 3;
+        const QString expected =
+            *c.expected ? QString::fromUtf8(c.expected) : vgi::gisLayerName(o, 1, c.hole ? 1 : 0);
+        EXPECT_EQ(valuesOf(e, "  8").last(), expected);
+    }
+}
+
+TEST_F(DxfExport, TextsSymbolsAndCircles) {
+    const TGIS_LabelPositions middleRight{TGIS_LabelPosition::MiddleRight};
+    struct Case {
+        const char* what;
+        int32_t kind;
+        int32_t hladina;
+        std::vector<std::pair<const char*, TGIS_Variant>> values;
+        bool vytycenie;
+        std::vector<std::pair<const char*, const char*>> expected; // first value after each code
+    } const cases[] = {
+        {"text, P5 21", 2, kPlain, {{"P_P5", 21}}, false, {{"72", "2"}, {"73", "1"}, {"40", "1.00"}}},
+        {"text, middle-right", 2, kPlain, {}, false, {{"72", "0"}, {"73", "0"}, {" 11", "-1"}}},
+        {"text, measured changes", 2, kMerZmeny, {{"P_P5", 21}}, false, {{"72", "1"}, {"73", "2"}}},
+        {"text, surveyed layer height", 2, kOmerne, {{"P_HEIGHT", 3.25}}, false, {{"40", "3.25"}}},
+        {"project text",
+         2,
+         kProjP,
+         {{"P_P4", 1}, {"DXF_LABEL_HEIGHT", 4}, {"P_HEIGHT", 9}},
+         false,
+         {{"72", "1"}, {"73", "8"}, {"40", "4"}, {"50", "45"}}},
+        {"project text, P_P4 0", 2, kProjP, {{"P_HEIGHT", 9}}, false, {{"73", "3"}, {"40", "9"}}},
+        {"project text, doubled row height", 2, kProjP, {{"DXF_LABEL_HEIGHT", 0}}, false, {{"40", "3"}}},
+        {"project text staked out",
+         2,
+         kProjP,
+         {{"P_P4", 1}, {"P_P5", 21}},
+         true,
+         {{"72", "2"}, {"73", "1"}, {"40", "1.5"}}},
+        {"unknown symbol",
+         3,
+         kPlain,
+         {{"P_SYMBOL", 9999}, {"P_HEIGHT", 50}},
+         false,
+         {{"  2", "1-BODTHM"}, {"40", "0.5"}}},
+        {"symbol on project layer",
+         3,
+         kProjC,
+         {{"P_SYMBOL", 45}},
+         false,
+         {{"  2", "45-BUDOVA MUROVANA"}, {"40", "0.01"}}},
+        {"symbol without heights",
+         3,
+         kPlain,
+         {{"P_SYMBOL", 1}},
+         false,
+         {{"  2", "1-BODTRIGSIETE"}, {"40", "0.01"}}},
+        {"surveyed point", 4, kPlain, {}, false, {{"  2", "1-BODTHM"}, {"40", "1.00"}, {"50", "45"}}},
+        {"circle", 5, kProjC, {}, false, {{" 10", "-1"}, {" 20", "-5.7"}, {" 40", "6"}}},
+        {"label",
+         0,
+         kPlain,
+         {{"DXF_LABEL", "25°±⌀"}, {"P_P5", 6}},
+         false,
+         {{"1", "25%%D%%P%%C"}, {"40", "0.5"}, {"50", "0"}, {"72", "0"}, {"73", "0"}, {" 11", "<none>"}}},
+        {"label, angle and height",
+         0,
+         kPlain,
+         {{"DXF_LABEL", "a"}, {"DXF_LABEL_ANGLE", 12.5}, {"DXF_LABEL_HEIGHT", 2}, {"P_P5", 2}},
+         false,
+         {{"40", "2"}, {"50", "12.5"}, {"72", "1"}, {"73", "1"}, {" 11", "-1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGIS_LayerVector src;
+        src.AddField(QStringLiteral("DXF_LABEL"), TGIS_FieldType::String, 40, 0);
+        src.AddField(QStringLiteral("DXF_LABEL_HEIGHT"), TGIS_FieldType::Float, 10, 2);
+        src.AddField(QStringLiteral("DXF_LABEL_ANGLE"), TGIS_FieldType::Float, 10, 2);
+        src.Params.Labels.Position = middleRight;
+        TGIS_Shape* s = addShape(src, TGIS_ShapeType::Point, {{{1, -2}}});
+        setValues(s, {{"P_HLADINA", c.hladina}, {"P_TYPE", c.kind}, {"P_TEXT", "t"}, {"P_ANGLE", 45}});
+        for (const auto& v : c.values)
+            s->SetField(QLatin1String(v.first), v.second);
+        const QStringList e = entities(exportLines(src, [&](TGIS_LayerDXF& d) {
+            d.setForceVytycenie(c.vytycenie);
+            d.setForceExportAde(false);
+        }));
+        ASSERT_FALSE(e.isEmpty());
+        for (const auto& x : c.expected)
+            EXPECT_EQ(valueAfter(e, x.first), QString::fromUtf8(x.second)) << x.first;
+    }
 }
 
 } // namespace
