@@ -39,6 +39,19 @@ struct TGIS_ImportReport {
     void skipType(TGIS_ShapeType t) { ++SkippedType[size_t(t)]; }
 };
 
+// Hash and equality of field names without regard to case (by case folding), for look-ups that
+// neither scan the fields nor build an upper-case copy of the name.
+struct GisFieldNameHash {
+    using is_transparent = void;
+    size_t operator()(QStringView name) const noexcept;
+};
+struct GisFieldNameEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const noexcept {
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    }
+};
+
 class TGIS_LayerVector : public TGIS_Layer {
 public:
     TGIS_LayerVector();
@@ -48,7 +61,8 @@ public:
     int Fields() const { return int(fields_.size()); }
     const TGIS_FieldInfo& FieldInfo(int index) const { return fields_.at(size_t(index)); }
     TGIS_FieldInfo& FieldInfo(int index) { return fields_.at(size_t(index)); }
-    // Index of the field (not deleted) of this name, compared without regard to case, or -1.
+    // Index of the field (not deleted) of this name, compared without regard to case, or -1. The
+    // names are indexed: change a field's NewName or Deleted only through the layer's routines.
     int FindField(const QString& name) const;
     // Adds a field; a field of that name that exists already raises EGIS_Exception.
     void AddField(const QString& name, TGIS_FieldType type, int32_t width, int32_t decimal);
@@ -194,8 +208,27 @@ protected:
     std::vector<TGIS_FieldInfo> fields_;
 
 private:
+    // NewName of every field that is not deleted -> its index.
+    std::unordered_map<QString, int, GisFieldNameHash, GisFieldNameEqual> fieldIndex_;
+    // Names given as string literals (text fixed for the program's life) -> the index found for
+    // them, so the readers' and writers' constant names are not hashed by their text each time.
+    // Emptied whenever a field is added or deleted.
+    // An open-addressing table by the literal's address (a power of two of slots, at most half
+    // full): cheaper than hashing the text or a general map.
+    struct LiteralSlot {
+        const QChar* text = nullptr;
+        qsizetype size = 0;
+        int index = -1;
+    };
+    mutable std::vector<LiteralSlot> literalIndex_;
+    mutable size_t literalCount_ = 0;
+    int findLiteral(const QString& name) const;
+    void rememberLiteral(const QString& name, int index) const;
+    void fieldsChanged() {
+        literalIndex_.clear();
+        literalCount_ = 0;
+    }
     std::vector<std::unique_ptr<TGIS_Shape>> shapes_;
-    std::unordered_map<int32_t, size_t> byUid_;
     int32_t lastUid_ = 0;
     mutable bool extentValid_ = false;
     mutable TGIS_Extent extent_;

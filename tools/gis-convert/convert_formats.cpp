@@ -37,8 +37,9 @@ void dxfOptions(TGIS_LayerVector& target, const ExportOptions& options) {
 }
 
 std::vector<ConvertFormat>& table() {
-    // VGI and VKM are written through TGIS_LayerVGI::ImportLayer; their writer is set when the VGI
-    // layer module is linked in (see setFormatWriter).
+    // VGI and VKM targets are to be written through TGIS_LayerVGI::ImportLayer (the VGI writer):
+    // until it exists they have no writer here, so gis-convert refuses them rather than report an
+    // in-memory copy as written.
     static std::vector<ConvertFormat> rows = {
         {QStringLiteral(".SHP"), false, true, importIntoTarget, {}, {}, {}},
         {QStringLiteral(".KML"),

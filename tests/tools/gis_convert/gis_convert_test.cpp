@@ -430,3 +430,49 @@ TEST(GisConvert, DxfInfoShowsEntitiesAndLayers) {
     EXPECT_TRUE(layers.contains(QStringLiteral("SKRYTA*"))) << layers.join(' ').toStdString();
     EXPECT_TRUE(layers.contains(QStringLiteral("KN"))) << layers.join(' ').toStdString();
 }
+
+TEST(GisConvert, FormatsListsTheVgiLayers) {
+    const ProgramRun r = gisConvert({QStringLiteral("--formats")});
+    ASSERT_EQ(r.exitCode, gisconvert::ExitOk) << r.err.toStdString();
+    for (const char* line : {"DK-VGI\t.VGI\tsúbory vgi\tread, write, create, merge",
+                             "DK-VKM\t.VKM\tsúbory vgi\tread, write, create, merge"})
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(line))) << r.out.toStdString();
+}
+
+// An empty VKM file with the shipped layer table: its information text, no shapes, and a
+// conversion to SHP that writes an empty shapefile GDAL opens.
+TEST(GisConvert, EmptyVkmFileOpensAndConverts) {
+    if (!haveOgrinfo())
+        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+    QTemporaryDir dir;
+    QFile empty(dir.filePath("a.vkm"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    const QString layers = QStringLiteral(ZEQ_SOURCE_DIR "/data/vgi/layers.txt");
+    const ProgramRun info = gisConvert({"--layers", layers, "--info", "--json", dir.filePath("a.vkm")});
+    ASSERT_EQ(info.exitCode, gisconvert::ExitOk) << info.err.toStdString();
+    EXPECT_TRUE(info.out.contains(
+        QString::fromUtf8("\"info\": \"formát výmenných grafických informácií (VGI/VKM)\"")))
+        << info.out.toStdString();
+    EXPECT_TRUE(info.out.contains(QStringLiteral("\"format\": \"DK-VKM\""))) << info.out.toStdString();
+    EXPECT_TRUE(info.out.contains(QStringLiteral("\"shapes\": 0"))) << info.out.toStdString();
+
+    const ProgramRun r = gisConvert({"--layers", layers, dir.filePath("a.vkm"), dir.filePath("b.shp")});
+    ASSERT_EQ(r.exitCode, gisconvert::ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("read: 0 shapes"))) << r.out.toStdString();
+    const ProgramRun o = runProgram(QStringLiteral("ogrinfo"), {"-so", "-al", dir.filePath("b.shp")});
+    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+    EXPECT_TRUE(o.out.contains(QStringLiteral("Feature Count: 0"))) << o.out.toStdString();
+}
+
+TEST(GisConvert, VgiTargetIsRefusedUntilItsWriterExists) {
+    QTemporaryDir dir;
+    QFile empty(dir.filePath("a.vgi"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    const ProgramRun r = gisConvert({"--layers", QStringLiteral(ZEQ_SOURCE_DIR "/data/vgi/layers.txt"),
+                                     dir.filePath("a.vgi"), dir.filePath("b.vkm")});
+    EXPECT_EQ(r.exitCode, gisconvert::ExitUsage);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("does not write this format yet"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("b.vkm")));
+}
