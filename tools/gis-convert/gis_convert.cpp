@@ -468,8 +468,8 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
                       QStringLiteral("%1: gis-convert does not write this format yet").arg(output)};
     if (!format->options && o.exportOptions.any())
         throw Failure{ExitUsage,
-                      QStringLiteral("%1: --wgs, --[no-]export-all, --precision and --[no-]ade do not apply "
-                                     "to this format")
+                      QStringLiteral("%1: --wgs and --[no-]export-all do not apply to this format, nor "
+                                     "--precision and --[no-]ade")
                           .arg(output)};
     if ((o.exportOptions.precision || o.exportOptions.ade) && format->extension != QLatin1String(".DXF"))
         throw Failure{ExitUsage,
