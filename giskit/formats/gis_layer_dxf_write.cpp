@@ -70,6 +70,20 @@ void TGIS_DxfWriter::line(const char* text) {
 }
 
 void TGIS_DxfWriter::value(const QString& text) {
+    // Plain ASCII without line breaks (most values) is the same in every code page the kit writes.
+    bool plain = true;
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80 || c.unicode() == '\r' || c.unicode() == '\n') {
+            plain = false;
+            break;
+        }
+    if (plain) {
+        buffer_.append(text.toLatin1());
+        buffer_.append("\r\n", 2);
+        if (buffer_.size() >= kFlushSize)
+            flush();
+        return;
+    }
     QString clean = text;
     clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     qsizetype unencodable = 0;
@@ -162,21 +176,27 @@ void TGIS_DxfWriter::write_ade() {
     line("0");
     line("1031");
     line("0");
-    for (int i = 0; i < src->Fields(); ++i) {
-        const TGIS_FieldInfo& f = src->FieldInfo(i);
-        if (f.Deleted)
-            continue;
-        // The name under which the export writes the field.
-        const int own = layer_.FindField(f.Name);
-        const QString name = own >= 0 && !layer_.FieldInfo(own).NewName.isEmpty()
-                                 ? layer_.FieldInfo(own).NewName
-                             : f.NewName.isEmpty() ? f.Name
-                                                   : f.NewName;
-        if (name.startsWith(QLatin1String("DXF_"), Qt::CaseInsensitive))
-            continue;
-        const TGIS_Variant v = shape_->fieldValue(i);
+    if (src != adeLayer_) {
+        // The fields written and their export names, once per source layer.
+        adeLayer_ = src;
+        adeFields_.clear();
+        for (int i = 0; i < src->Fields(); ++i) {
+            const TGIS_FieldInfo& f = src->FieldInfo(i);
+            if (f.Deleted)
+                continue;
+            const int own = layer_.FindField(f.Name);
+            const QString name = own >= 0 && !layer_.FieldInfo(own).NewName.isEmpty()
+                                     ? layer_.FieldInfo(own).NewName
+                                 : f.NewName.isEmpty() ? f.Name
+                                                       : f.NewName;
+            if (!name.startsWith(QLatin1String("DXF_"), Qt::CaseInsensitive))
+                adeFields_.emplace_back(i, name + QLatin1Char('='));
+        }
+    }
+    for (const auto& [index, prefix] : adeFields_) {
+        const TGIS_Variant v = shape_->fieldValue(index);
         line("1000");
-        value(name + QLatin1Char('=') + (v.isNull() || v.isUnassigned() ? QString() : v.toString()));
+        value(v.isNull() || v.isUnassigned() ? prefix : prefix + v.toString());
     }
     line("1002");
     line("}");

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <utility>
+#include <vector>
 
 class TGIS_DxfWriter {
 public:
@@ -58,4 +60,7 @@ private:
     QByteArray buffer_;
     TGIS_Shape* shape_ = nullptr;
     TVastorObjektAtributy objekt_;
+    // The extended data's fields of the last source layer: index and "name=".
+    const TGIS_LayerVector* adeLayer_ = nullptr;
+    std::vector<std::pair<int, QString>> adeFields_;
 };
