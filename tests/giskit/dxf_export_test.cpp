@@ -471,6 +471,7 @@ TEST_F(DxfExport, PointHeightAndSkippedShapes) {
     TGIS_Shape* bare = addShape(src, TGIS_ShapeType::Point, {{{7, 7}}});
     (void)bare;
     src.CreateShape(TGIS_ShapeType::Arc);
+    setValues(src.CreateShape(TGIS_ShapeType::Point), {{"P_TYPE", 2}, {"P_TEXT", "no point"}});
     TGIS_Shape* mp = addShape(src, TGIS_ShapeType::MultiPoint, {{{1, 1}, {2, 2}}});
     setValues(mp, {{"P_HLADINA", kPlain}});
     src.Params.Labels.Field = QStringLiteral("P_TEXT");
@@ -481,6 +482,7 @@ TEST_F(DxfExport, PointHeightAndSkippedShapes) {
     EXPECT_EQ(valuesOf(e, "  0"), (QStringList{"POINT", "POINT", "POINT"}));
     EXPECT_EQ(valuesOf(e, " 30"), (QStringList{"12.5", "0", "0"}));
     EXPECT_EQ(e.count(QStringLiteral("POLYLINE")), 0);
+    EXPECT_EQ(e.count(QStringLiteral("TEXT")), 0);
     // The unlabelled point left no colour group behind.
     EXPECT_EQ(e.count(QStringLiteral(" 62")), 3);
 
