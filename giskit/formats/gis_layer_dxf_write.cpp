@@ -447,18 +447,17 @@ void TGIS_LayerDXF::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
         w.line("  3");
         w.value(cpName);
     }
-    w.line("  9");
-    w.line("$EXTMIN");
-    w.line(" 10");
-    w.number(ext.XMin);
-    w.line(" 20");
-    w.number(ext.YMin);
-    w.line("  9");
-    w.line("$EXTMAX");
-    w.line(" 10");
-    w.number(ext.XMax);
-    w.line(" 20");
-    w.number(ext.YMax);
+    // The extents in the source's own coordinates (no conversion, no negation).
+    const auto extent = [&w](const char* name, double x, double y) {
+        w.line("  9");
+        w.line(name);
+        w.line(" 10");
+        w.number(x);
+        w.line(" 20");
+        w.number(y);
+    };
+    extent("$EXTMIN", ext.XMin, ext.YMin);
+    extent("$EXTMAX", ext.XMax, ext.YMax);
     w.line("  0");
     w.line("ENDSEC");
     static const char* const kTables[] = {
