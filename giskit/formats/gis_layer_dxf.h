@@ -129,6 +129,15 @@ public:
     // Extended data event (starts as commonADE).
     TGIS_DxfAdeEvent OnADE;
 
+    // ---- export ----
+    // Writes the shapes of _layer as this layer's DXF file: into a temporary file that replaces the
+    // target (the old one kept as its backup) only when it is complete; a failure or a stop leaves
+    // the target and its backup as they were. An unopened layer then reads the written file.
+    void ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                       const QString& _scope, const TGIS_Shape* _shape, const QString& _de9im,
+                       bool _truncated) override;
+    void SaveData() override;
+
     // ---- DXF layers (the kit's sublayers) ----
     // The record of a DXF layer by name (without regard to case), created when missing.
     TGIS_DxfLayer& getSubLayer(const QString& name);

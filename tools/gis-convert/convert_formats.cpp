@@ -1,5 +1,6 @@
 #include "tools/gis-convert/convert_formats.h"
 
+#include "giskit/formats/gis_layer_dxf.h"
 #include "giskit/formats/gis_layer_kml.h"
 #include "giskit/formats/gis_wgs_konverzia.h"
 
@@ -24,20 +25,39 @@ void kmlOptions(TGIS_LayerVector& target, const ExportOptions& options) {
         kml.setExportAll(*options.exportAll);
 }
 
+// DXF drawings: conversion code, coordinate decimals and the extended data of the DXF layer.
+void dxfOptions(TGIS_LayerVector& target, const ExportOptions& options) {
+    auto& dxf = dynamic_cast<TGIS_LayerDXF&>(target);
+    if (options.wgsKonverzia)
+        dxf.setWGSkonverzia(*options.wgsKonverzia);
+    if (options.precision)
+        dxf.setPresnost(*options.precision);
+    if (options.ade)
+        dxf.setForceExportAde(*options.ade);
+}
+
 std::vector<ConvertFormat>& table() {
     // VGI and VKM targets are to be written through TGIS_LayerVGI::ImportLayer (the VGI writer):
     // until it exists they have no writer here, so gis-convert refuses them rather than report an
-    // in-memory copy as written. The writer's row becomes
-    //   [](TGIS_LayerVector& t, TGIS_LayerVector& s, TGIS_ShapeType) {
-    //       dynamic_cast<TGIS_LayerVGI&>(t).ImportLayer(&s, ...); }
-    // DXF is listed for its layer-table need.
+    // in-memory copy as written.
     static std::vector<ConvertFormat> rows = {
-        {QStringLiteral(".SHP"), false, true, importIntoTarget, {}, {}},
-        {QStringLiteral(".KML"), false, false, importIntoTarget, kmlOptions,
-         int32_t(TWGSkonverzia::JTSK2RAD)},
-        {QStringLiteral(".VGI"), true, false, {}, {}, {}},
-        {QStringLiteral(".VKM"), true, false, {}, {}, {}},
-        {QStringLiteral(".DXF"), true, false, {}, {}, {}},
+        {QStringLiteral(".SHP"), false, true, importIntoTarget, {}, {}, {}},
+        {QStringLiteral(".KML"),
+         false,
+         false,
+         importIntoTarget,
+         kmlOptions,
+         int32_t(TWGSkonverzia::JTSK2RAD),
+         {}},
+        {QStringLiteral(".VGI"), true, false, {}, {}, {}, {}},
+        {QStringLiteral(".VKM"), true, false, {}, {}, {}, {}},
+        {QStringLiteral(".DXF"),
+         true,
+         false,
+         importIntoTarget,
+         dxfOptions,
+         {},
+         QStringLiteral("DXF coordinates are written negated, so the WGS-84 angles come out negative")},
     };
     return rows;
 }
@@ -58,7 +78,7 @@ void setFormatWriter(const QString& extension, FormatWriter writer) {
             f.write = std::move(writer);
             return;
         }
-    table().push_back(ConvertFormat{extension.toUpper(), false, false, std::move(writer), {}, {}});
+    table().push_back(ConvertFormat{extension.toUpper(), false, false, std::move(writer), {}, {}, {}});
 }
 
 } // namespace gisconvert

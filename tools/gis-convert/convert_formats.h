@@ -20,6 +20,9 @@ using FormatWriter =
 struct ExportOptions {
     std::optional<int32_t> wgsKonverzia; // --wgs CODE
     std::optional<bool> exportAll;       // --export-all, --no-export-all
+    std::optional<int32_t> precision;    // --precision N (decimals of DXF coordinates, -1 none)
+    std::optional<bool> ade;             // --ade, --no-ade (DXF extended data)
+    bool any() const { return wgsKonverzia || exportAll || precision || ade; }
 };
 
 // Puts the export options on a target layer of the format.
@@ -37,6 +40,8 @@ struct ConvertFormat {
     FormatOptions options;
     // The conversion code used when --wgs is not given (said on the error stream); none: the layer's.
     std::optional<int32_t> defaultWgsKonverzia;
+    // Said on the error stream when --wgs converts to WGS-84 angles (codes 1 and 2); empty: nothing.
+    QString wgsAnglesWarning;
 };
 
 // The table row for the path's extension, or none.

@@ -146,6 +146,13 @@ struct Parser {
     QCommandLineOption noExportAll{QStringLiteral("no-export-all"),
                                    QStringLiteral("Describe each shape by its text attributes only (names "
                                                   "with TEXT, POPIS or NAZOV).")};
+    QCommandLineOption precision{QStringLiteral("precision"),
+                                 QStringLiteral("DXF output: decimals of the coordinates, -1 to 20 (-1: as "
+                                                "they are; default 2)."),
+                                 QStringLiteral("N")};
+    QCommandLineOption ade{QStringLiteral("ade"),
+                           QStringLiteral("DXF output: the attributes as ADE extended data (the default).")};
+    QCommandLineOption noAde{QStringLiteral("no-ade"), QStringLiteral("DXF output: no extended data.")};
     QCommandLineOption strict{QStringLiteral("strict"),
                               QStringLiteral("Exit with code 5 when the result is incomplete: points left "
                                              "unconverted, shapes or characters left out.")};
@@ -164,8 +171,8 @@ struct Parser {
                            "per type: OUTPUT_polygon, OUTPUT_line, OUTPUT_point, OUTPUT_multipoint.\n"
                            "Exit codes: 0 done, 2 usage, 3 input unreadable, 4 output not written, "
                            "5 incomplete result (with --strict), 130 interrupted."));
-        p.addOptions({info, json, formats, layers, codePage, outCodePage, wgs, exportAll, noExportAll, strict,
-                      verbose, help});
+        p.addOptions({info, json, formats, layers, codePage, outCodePage, wgs, exportAll, noExportAll,
+                      precision, ade, noAde, strict, verbose, help});
         p.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The layer file to read."));
         p.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The layer file to write."));
     }
@@ -196,6 +203,18 @@ struct Parser {
             throw Failure{ExitUsage, QStringLiteral("give --export-all or --no-export-all, not both")};
         if (p.isSet(exportAll) || p.isSet(noExportAll))
             o.exportOptions.exportAll = p.isSet(exportAll);
+        if (p.isSet(precision)) {
+            bool ok = false;
+            const int n = p.value(precision).toInt(&ok);
+            if (!ok || n < -1 || n > 20)
+                throw Failure{ExitUsage,
+                              QStringLiteral("--precision takes -1 to 20, not %1").arg(p.value(precision))};
+            o.exportOptions.precision = n;
+        }
+        if (p.isSet(ade) && p.isSet(noAde))
+            throw Failure{ExitUsage, QStringLiteral("give --ade or --no-ade, not both")};
+        if (p.isSet(ade) || p.isSet(noAde))
+            o.exportOptions.ade = p.isSet(ade);
         o.strict = p.isSet(strict);
         o.positional = p.positionalArguments();
         if (o.help || o.formats)
@@ -447,16 +466,26 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
     if (!format || !format->write)
         throw Failure{ExitUsage,
                       QStringLiteral("%1: gis-convert does not write this format yet").arg(output)};
-    if (!format->options && (o.exportOptions.wgsKonverzia || o.exportOptions.exportAll))
-        throw Failure{
-            ExitUsage,
-            QStringLiteral("%1: --wgs and --[no-]export-all do not apply to this format").arg(output)};
+    if (!format->options && o.exportOptions.any())
+        throw Failure{ExitUsage,
+                      QStringLiteral("%1: --wgs and --[no-]export-all do not apply to this format, nor "
+                                     "--precision and --[no-]ade")
+                          .arg(output)};
+    if ((o.exportOptions.precision || o.exportOptions.ade) && format->extension != QLatin1String(".DXF"))
+        throw Failure{ExitUsage,
+                      QStringLiteral("%1: --precision and --[no-]ade are for DXF output").arg(output)};
+    if (o.exportOptions.exportAll && format->extension == QLatin1String(".DXF"))
+        throw Failure{ExitUsage, QStringLiteral("%1: --[no-]export-all is for KML output").arg(output)};
     ExportOptions exportOptions = o.exportOptions;
     if (format->options && !exportOptions.wgsKonverzia && format->defaultWgsKonverzia) {
         exportOptions.wgsKonverzia = format->defaultWgsKonverzia;
         err << "gis-convert: " << format->extension.mid(1) << " output: coordinates converted by --wgs "
             << wgsKonverziaText(*format->defaultWgsKonverzia) << ", the default; --wgs 0 keeps them\n";
     }
+    if (exportOptions.wgsKonverzia && wgsKonverziaToWgs(*exportOptions.wgsKonverzia) &&
+        !format->wgsAnglesWarning.isEmpty())
+        err << "gis-convert: warning: " << format->wgsAnglesWarning << " (--wgs "
+            << wgsKonverziaText(*exportOptions.wgsKonverzia) << ")\n";
     if (QFileInfo(input).absoluteFilePath() == QFileInfo(output).absoluteFilePath())
         throw Failure{ExitUsage, QStringLiteral("INPUT and OUTPUT are the same file")};
 

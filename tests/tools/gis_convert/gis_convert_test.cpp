@@ -171,7 +171,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--codepage", "1234567", "@/a.shp", "@/b.shp"},
                     gisconvert::ExitUsage,
                     "1234567",
-                    ""}),
+                    ""},
+        FailureCase{"dxf_precision_above_20",
+                    {"--precision", "21", ZEQ_FIXTURES "/vgi/ex1_parcel_hole.vgi", "@/b.dxf"},
+                    gisconvert::ExitUsage,
+                    "--precision takes -1 to 20, not 21",
+                    "b.dxf"},
+        FailureCase{"dxf_precision_below_minus_1",
+                    {"--precision", "-2", ZEQ_FIXTURES "/vgi/ex1_parcel_hole.vgi", "@/b.dxf"},
+                    gisconvert::ExitUsage,
+                    "not -2",
+                    "b.dxf"},
+        FailureCase{"precision_for_kml",
+                    {"--precision", "3", ZEQ_FIXTURES "/vgi/ex1_parcel_hole.vgi", "@/b.kml"},
+                    gisconvert::ExitUsage,
+                    "are for DXF output",
+                    "b.kml"},
+        FailureCase{"ade_and_no_ade",
+                    {"--ade", "--no-ade", ZEQ_FIXTURES "/vgi/ex1_parcel_hole.vgi", "@/b.dxf"},
+                    gisconvert::ExitUsage,
+                    "not both",
+                    "b.dxf"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GisConvert, PerTypePathKeepsTheFolderAndExtension) {
@@ -475,4 +495,40 @@ TEST(GisConvert, VgiTargetIsRefusedUntilItsWriterExists) {
     EXPECT_EQ(r.exitCode, gisconvert::ExitUsage);
     EXPECT_TRUE(r.err.contains(QStringLiteral("does not write this format yet"))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("b.vkm")));
+}
+
+// A VGI parcel file to DXF and that drawing to DXF again: both open in GDAL and ezdxf with the
+// parcel's layer names; the options reach the drawing.
+TEST(GisConvert, VgiToDxfAndAgain) {
+    if (!haveOgrinfo() ||
+        runProgram(QStringLiteral("/usr/bin/python3"), {"-c", "import ezdxf"}).exitCode != 0)
+        GTEST_SKIP() << "ogrinfo or ezdxf missing";
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.dxf"));
+    const QString again = dir.filePath(QStringLiteral("again.dxf"));
+    const ProgramRun first = gisConvert({QStringLiteral(ZEQ_FIXTURES "/vgi/ex1_parcel_hole.vgi"), out});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const ProgramRun second = gisConvert({"--precision", "-1", "--no-ade", out, again});
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    for (const QString& path : {out, again}) {
+        SCOPED_TRACE(path.toStdString());
+        const ProgramRun ogr = runProgram(QStringLiteral("ogrinfo"), {"-ro", "-al", "-q", path});
+        ASSERT_EQ(ogr.exitCode, 0) << ogr.err.toStdString();
+        EXPECT_TRUE(ogr.out.contains(QStringLiteral("Layer (String) = KN-123-4")));
+        EXPECT_TRUE(ogr.out.contains(QStringLiteral("Layer (String) = KNV-123-4")));
+        const ProgramRun ez = runProgram(
+            QStringLiteral("/usr/bin/python3"),
+            {"-c",
+             "import sys\nfrom ezdxf import recover\ndoc, a = recover.readfile(sys.argv[1])\n"
+             "print(sum(1 for e in doc.modelspace() if e.dxftype() == 'POLYLINE' and e.is_closed))\n"
+             "print(sum(1 for e in doc.modelspace() if e.has_xdata('ADE')))",
+             path});
+        ASSERT_EQ(ez.exitCode, 0) << ez.err.toStdString();
+        EXPECT_EQ(ez.out.split('\n').value(0), QStringLiteral("2"));
+        // The second drawing was written without extended data.
+        EXPECT_EQ(ez.out.split('\n').value(1) == QStringLiteral("0"), path == again) << ez.out.toStdString();
+    }
+    const ProgramRun wgs = gisConvert({"--wgs", "1", out, dir.filePath(QStringLiteral("w.dxf"))});
+    EXPECT_EQ(wgs.exitCode, 0);
+    EXPECT_TRUE(wgs.err.contains(QStringLiteral("warning: DXF coordinates are written negated")));
 }

@@ -1,0 +1,66 @@
+#pragma once
+// The DXF layer's writer of one export: group-code and value lines into a byte buffer, the
+// entities of one shape from its P_ values, coordinates through the layer's conversion and
+// precision. Used by the export driver only.
+#include "giskit/formats/gis_layer_dxf.h"
+#include "giskit/gis_vastor_records.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <utility>
+#include <vector>
+
+class TGIS_DxfWriter {
+public:
+    TGIS_DxfWriter(TGIS_LayerDXF& layer, QIODevice& out, int codePage);
+
+    // A group-code line or a line of plain ASCII, written as it stands.
+    void line(const char* text);
+    // A value line in the file's code page; CR and LF become blanks so that a value never starts
+    // a group of its own.
+    void value(const QString& text);
+    // A number in the kit's dot form.
+    void number(double v);
+    // " 10", X, " 20", Y, " 30", Z after the layer's conversion of X and Y.
+    void point(TGIS_Point3D p);
+    // Writes what is buffered to the device; a failed write raises the file-write error.
+    void flush();
+
+    // Conversion and precision of one point (every written X and Y but the header extents).
+    void KonverziaWGS(TGIS_Point3D& p);
+
+    // The entities of one shape.
+    void writeGeometry(TGIS_Shape& shape);
+
+    // The pieces of writeGeometry.
+    void write_color(TGIS_Color color, const QString& text);
+    void write_ade();
+    void write_layer(int32_t vnorenie);
+    void write_text(bool custom);
+    void write_text_zeq(bool custom);
+    void write_znacka_zeq(bool custom);
+    void write_thm_zeq(bool custom);
+    void write_circle_zeq();
+    static QString fix_special_chars(const QString& text);
+    static QString get_positionsH(TGIS_LabelPositions positions);
+    static QString get_positionsV(TGIS_LabelPositions positions);
+
+    // The shape's value of a field as text; empty when its layer has no such field or it is null.
+    QString fieldText(const QString& name) const;
+
+private:
+    // The first vertex, or the centroid with Z 0 when custom.
+    TGIS_Point3D anchor(bool custom) const;
+    void writeRings();
+
+    TGIS_LayerDXF& layer_;
+    QIODevice& out_;
+    int codePage_;
+    QByteArray buffer_;
+    TGIS_Shape* shape_ = nullptr;
+    TVastorObjektAtributy objekt_;
+    // The extended data's fields of the last source layer: index and "name=".
+    const TGIS_LayerVector* adeLayer_ = nullptr;
+    std::vector<std::pair<int, QString>> adeFields_;
+};
