@@ -817,9 +817,12 @@ void Dataset::fetch(bool keepPosition) {
     }
     QSqlQuery& q = *statement;
     struct Finish {
-        QSqlQuery& q;
-        ~Finish() { q.finish(); }
-    } finish{q};
+        QSqlQuery* q;
+        ~Finish() {
+            if (q)
+                q->finish();
+        }
+    } finish{&q};
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec())
@@ -843,6 +846,9 @@ void Dataset::fetch(bool keepPosition) {
     if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
         throw DatabaseError(c.scrub(q.lastError().text()));
     q.finish();
+    // The kept statement may be dropped by later statements on the connection (calculated-field
+    // handlers may run some): it is not touched again.
+    finish.q = nullptr;
     resolvedKeys_ = effectiveKeyFields();
     rows_ = std::move(rows);
     insertRow_ = -1;
