@@ -71,7 +71,30 @@ QString dayNumberToIsoText(double value) {
     const auto dt = dateTimeFromDayNumber(value);
     if (!dt)
         throw std::invalid_argument("date-time value out of range");
-    return dt->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    // Written digit by digit: the general date formatter costs more than the insert it serves.
+    const QDate d = dt->date();
+    const QTime t = dt->time();
+    if (!dt->isValid() || d.year() < 1 || d.year() > 9999)
+        return dt->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    char text[24];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char('0' + value % 10);
+    };
+    put(0, d.year(), 4);
+    text[4] = '-';
+    put(5, d.month(), 2);
+    text[7] = '-';
+    put(8, d.day(), 2);
+    text[10] = ' ';
+    put(11, t.hour(), 2);
+    text[13] = ':';
+    put(14, t.minute(), 2);
+    text[16] = ':';
+    put(17, t.second(), 2);
+    text[19] = '.';
+    put(20, t.msec(), 3);
+    return QString::fromLatin1(text, 23);
 }
 
 std::optional<QTime> timeFromDayNumber(double value) {

@@ -41,6 +41,47 @@ bool isNumericVariant(const QVariant& v) {
     }
 }
 
+// The value of a numeric variant as a double, as QVariant::toDouble() gives it, read straight
+// from the variant's storage instead of through the general conversion (locate compares many).
+double numberOf(const QVariant& v) {
+    const void* d = v.constData();
+    switch (v.typeId()) {
+    case QMetaType::Int:
+        return double(*static_cast<const int*>(d));
+    case QMetaType::UInt:
+        return double(*static_cast<const uint*>(d));
+    case QMetaType::LongLong:
+        return double(*static_cast<const qlonglong*>(d));
+    case QMetaType::ULongLong:
+        return double(*static_cast<const qulonglong*>(d));
+    case QMetaType::Short:
+        return double(*static_cast<const short*>(d));
+    case QMetaType::UShort:
+        return double(*static_cast<const ushort*>(d));
+    case QMetaType::Double:
+        return *static_cast<const double*>(d);
+    case QMetaType::Float:
+        return double(*static_cast<const float*>(d));
+    case QMetaType::Bool:
+        return *static_cast<const bool*>(d) ? 1.0 : 0.0;
+    default:
+        return v.toDouble();
+    }
+}
+
+// The value of a numeric variant as QVariant::toLongLong() gives it; the integers the layer keeps
+// are read straight from the variant's storage.
+qint64 integerOf(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong*>(v.constData());
+    case QMetaType::Int:
+        return *static_cast<const int*>(v.constData());
+    default:
+        return v.toLongLong();
+    }
+}
+
 // Integers from text: an optional sign and digits (blanks around allowed).
 std::optional<qint64> parseInteger(const QString& text) {
     bool ok = false;
@@ -137,7 +178,7 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
     if (isNumericVariant(a) && isNumericVariant(b))
-        return a.toDouble() == b.toDouble();
+        return numberOf(a) == numberOf(b);
     return a == b;
 }
 
@@ -146,10 +187,10 @@ int compareValues(const QVariant& a, const QVariant& b) {
         return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
     if (isNumericVariant(a) && isNumericVariant(b)) {
         if (a.typeId() != QMetaType::Double && b.typeId() != QMetaType::Double) {
-            const qint64 x = a.toLongLong(), y = b.toLongLong();
+            const qint64 x = integerOf(a), y = integerOf(b);
             return x < y ? -1 : (x > y ? 1 : 0);
         }
-        const double x = a.toDouble(), y = b.toDouble();
+        const double x = numberOf(a), y = numberOf(b);
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     return QString::compare(a.toString(), b.toString());
@@ -290,7 +331,9 @@ void Field::setValue(const QVariant& v) {
         throw DatabaseError(QStringLiteral("%1: field '%2' cannot be modified").arg(ds.name_, d.name));
     ds.buffer_[index_] = ds.normalize(d, v);
     ds.modified_ = true;
-    ds.calcRow(ds.buffer_);
+    // The calculated fields of the buffer are made again when something reads the buffer, not on
+    // every set: a row filled field by field runs the handler once.
+    ds.bufferCalcStale_ = !ds.calcFields_.empty();
     emit ds.recordChanged(index_);
 }
 
@@ -362,6 +405,7 @@ void Dataset::setUpdateTable(const QString& table, const QStringList& keyFields,
 }
 
 Dataset::FieldOptions& Dataset::options(const QString& field) {
+    fieldsBuiltFrom_.reset();
     return options_[lower(field)];
 }
 
@@ -372,6 +416,7 @@ void Dataset::setFieldKind(const QString& field, FieldKind kind, int size) {
 }
 
 void Dataset::addCalcField(const QString& field, FieldKind kind, int size) {
+    fieldsBuiltFrom_.reset();
     calcFields_.push_back({field, kind, size});
 }
 
@@ -542,16 +587,46 @@ std::map<QString, QString> Dataset::sqliteDeclaredTypes(const QString& table) co
     std::map<QString, QString> out;
     if (table.isEmpty())
         return out;
-    QSqlQuery q(connection_->database());
-    if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(connection_->quoteIdentifier(table)))) {
-        while (q.next())
-            out[lower(q.value(1).toString())] = q.value(2).toString();
-    }
-    q.finish();
+    // The statements are kept on the connection; SQLite prepares a kept statement again by itself
+    // when the schema changed. The types read last are used again while the file's schema version
+    // stays the same.
+    const auto run = [this](const QString& sql, const std::function<void(QSqlQuery&)>& row) {
+        QSqlQuery* prepared = nullptr;
+        try {
+            prepared = &connection_->prepared(sql);
+        } catch (const DatabaseError&) {
+            return false;
+        }
+        QSqlQuery& q = *prepared;
+        const bool ok = q.exec();
+        if (ok)
+            while (q.next())
+                row(q);
+        q.finish();
+        return ok;
+    };
+    qint64 version = -1;
+    if (!run(QStringLiteral("PRAGMA schema_version"),
+             [&](QSqlQuery& q) { version = q.value(0).toLongLong(); }))
+        version = -1;
+    DeclaredTypes& cache = declaredTypes_;
+    if (version >= 0 && cache.version == version && cache.connection == connection_ &&
+        cache.database == connection_->databaseName() && cache.table == table)
+        return cache.types;
+    run(QStringLiteral("PRAGMA table_info(%1)").arg(connection_->quoteIdentifier(table)),
+        [&](QSqlQuery& q) { out[lower(q.value(1).toString())] = q.value(2).toString(); });
+    cache = {connection_, connection_->databaseName(), table, version, out};
     return out;
 }
 
 void Dataset::buildFields(const QSqlRecord& record, const std::map<QString, QString>& declTypes) {
+    // A statement read again mostly returns the same columns: the fields made from them last time
+    // (and the lookups and insert text made for those) stay.
+    const bool mysqlNow = connection_->isMysql();
+    if (fieldsBuiltFrom_ && fieldsBuiltFrom_->mysql == mysqlNow && fieldsBuiltFrom_->record == record &&
+        fieldsBuiltFrom_->declTypes == declTypes)
+        return;
+    fieldsBuiltFrom_ = FieldsSource{record, declTypes, mysqlNow};
     fields_.clear();
     fieldIndex_.clear();
     fieldLookups_.clear();
@@ -749,10 +824,27 @@ void Dataset::fetch(bool keepPosition) {
     if (c.isSqlite())
         declTypes = sqliteDeclaredTypes(effectiveUpdateTable());
 
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(ps.sql))
-        throw DatabaseError(c.scrub(q.lastError().text()));
+    // On SQLite the statement is kept on the connection, parsed once for the next read of the same
+    // text; it is finished however the read ends, so that it holds no lock.
+    std::optional<QSqlQuery> own;
+    QSqlQuery* statement = nullptr;
+    if (c.isSqlite()) {
+        statement = &c.prepared(ps.sql);
+    } else {
+        own.emplace(c.database());
+        own->setForwardOnly(true);
+        if (!own->prepare(ps.sql))
+            throw DatabaseError(c.scrub(own->lastError().text()));
+        statement = &*own;
+    }
+    QSqlQuery& q = *statement;
+    struct Finish {
+        QSqlQuery* q;
+        ~Finish() {
+            if (q)
+                q->finish();
+        }
+    } finish{&q};
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec())
@@ -776,6 +868,9 @@ void Dataset::fetch(bool keepPosition) {
     if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
         throw DatabaseError(c.scrub(q.lastError().text()));
     q.finish();
+    // The kept statement may be dropped by later statements on the connection (calculated-field
+    // handlers may run some): it is not touched again.
+    finish.q = nullptr;
     resolvedKeys_ = effectiveKeyFields();
     rows_ = std::move(rows);
     insertRow_ = -1;
@@ -892,6 +987,7 @@ void Dataset::close() {
     rows_.clear();
     view_.clear();
     buffer_.clear();
+    bufferCalcStale_ = false;
     insertRow_ = -1;
     current_ = -1;
     bof_ = eof_ = true;
@@ -1031,17 +1127,27 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value) {
     // The wanted value's forms are made once, not per row.
     const bool wantedNull = wanted.isNull();
     const bool wantedNumeric = !wantedNull && isNumericVariant(wanted);
-    const double wantedNumber = wantedNumeric ? wanted.toDouble() : 0.0;
+    const double wantedNumber = wantedNumeric ? numberOf(wanted) : 0.0;
     const QString wantedText = wantedNull ? QString() : wanted.toString();
     const QVariant none;
     for (size_t i = 0; i < view_.size(); ++i) {
         const QVector<QVariant>& values = rows_[size_t(view_[i])].values;
         const QVariant& v = *fi < values.size() ? values.at(*fi) : none;
+        // Integer fields hold 64-bit integers: a row of that type is compared straight from its
+        // storage (a null one still matches nothing).
+        if (wantedNumeric && v.typeId() == QMetaType::LongLong) {
+            if (double(*static_cast<const qlonglong*>(v.constData())) == wantedNumber && !v.isNull()) {
+                setCurrent(int(i));
+                bof_ = eof_ = false;
+                return true;
+            }
+            continue;
+        }
         bool equal;
         if (v.isNull() || wantedNull)
             equal = v.isNull() && wantedNull;
         else if (wantedNumeric && isNumericVariant(v))
-            equal = v.toDouble() == wantedNumber;
+            equal = numberOf(v) == wantedNumber;
         else
             equal = v.toString() == wantedText;
         if (equal) {
@@ -1106,6 +1212,7 @@ void Dataset::edit() {
     if (current_ < 0)
         return;
     buffer_ = rows_[size_t(view_[size_t(current_)])].values;
+    bufferCalcStale_ = false;
     modified_ = false;
     setState(DatasetState::Edit);
 }
@@ -1121,6 +1228,7 @@ void Dataset::append() {
     insertRow_ = int(rows_.size()) - 1;
     view_.push_back(insertRow_);
     buffer_ = r.values;
+    bufferCalcStale_ = false;
     modified_ = false;
     current_ = int(view_.size()) - 1;
     bof_ = eof_ = false;
@@ -1132,6 +1240,7 @@ void Dataset::append() {
 void Dataset::cancel() {
     if (state_ == DatasetState::Edit) {
         buffer_.clear();
+        bufferCalcStale_ = false;
         modified_ = false;
         setState(DatasetState::Browse);
         emit recordChanged(-1);
@@ -1142,6 +1251,7 @@ void Dataset::cancel() {
         insertRow_ = -1;
         rows_.erase(rows_.begin() + removed);
         buffer_.clear();
+        bufferCalcStale_ = false;
         modified_ = false;
         const int keep = current_;
         current_ = keep;
@@ -1184,6 +1294,7 @@ void Dataset::post() {
     }
     calcRow(row.values);
     buffer_.clear();
+    bufferCalcStale_ = false;
     modified_ = false;
     const quint64 id = row.id;
     const int before = current_;
@@ -1406,12 +1517,20 @@ std::optional<Field> Dataset::findField(const QString& name) const {
     return Field(const_cast<Dataset*>(this), *i);
 }
 
+const QVector<QVariant>& Dataset::bufferValues() const {
+    if (bufferCalcStale_) {
+        bufferCalcStale_ = false;
+        const_cast<Dataset*>(this)->calcRow(const_cast<QVector<QVariant>&>(buffer_));
+    }
+    return buffer_;
+}
+
 const QVector<QVariant>& Dataset::currentValues() const {
     static const QVector<QVariant> none;
     if (calcTarget_)
         return *calcTarget_;
     if (state_ == DatasetState::Edit || state_ == DatasetState::Insert)
-        return buffer_;
+        return bufferValues();
     if (current_ >= 0 && current_ < int(view_.size()))
         return rows_[size_t(view_[size_t(current_)])].values;
     return none;
@@ -1421,7 +1540,7 @@ QVariant Dataset::valueAt(int row, int fieldIndex) const {
     if (row < 0 || row >= int(view_.size()) || fieldIndex < 0 || fieldIndex >= fieldCount())
         return {};
     if (row == current_ && (state_ == DatasetState::Edit || state_ == DatasetState::Insert))
-        return buffer_.value(fieldIndex);
+        return bufferValues().value(fieldIndex);
     return rows_[size_t(view_[size_t(row)])].values.value(fieldIndex);
 }
 

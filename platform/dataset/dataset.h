@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -292,6 +293,8 @@ private:
     void setCurrent(int row, bool emitAlways = false);
     void setState(DatasetState s);
     const QVector<QVariant>& currentValues() const;
+    // The edit buffer with its calculated fields made for its present values.
+    const QVector<QVariant>& bufferValues() const;
     QVariant normalize(const FieldDef& def, const QVariant& v) const;
     QVariant bindValue(const FieldDef& def, const QVariant& v) const;
     QVariantList keyValues(const QVector<QVariant>& values) const;
@@ -328,6 +331,13 @@ private:
 
     DatasetState state_ = DatasetState::Inactive;
     std::vector<FieldDef> fields_;
+    // What fields_ was made from; reset when field options change.
+    struct FieldsSource {
+        QSqlRecord record;
+        std::map<QString, QString> declTypes;
+        bool mysql = false;
+    };
+    std::optional<FieldsSource> fieldsBuiltFrom_;
     // Field names are found without regard to case and without making a lower-case copy per lookup.
     struct NameLess {
         bool operator()(const QString& a, const QString& b) const {
@@ -342,13 +352,23 @@ private:
         std::vector<int> columns;
         QString sql;
     } lastInsert_;
+    // The declared column types read last for a table of a SQLite file, with its schema version.
+    struct DeclaredTypes {
+        Connection* connection = nullptr;
+        QString database, table;
+        qint64 version = -1;
+        std::map<QString, QString> types;
+    };
+    mutable DeclaredTypes declaredTypes_;
     std::vector<Row> rows_;
     std::vector<int> view_; // shown rows, indexes into rows_
     int current_ = -1;
     bool bof_ = true, eof_ = true;
     quint64 nextRowId_ = 1;
     QVector<QVariant> buffer_; // the edit buffer
-    int insertRow_ = -1;       // index into rows_ of the provisional row while inserting
+    // A field of the buffer was set after its calculated fields were last made.
+    mutable bool bufferCalcStale_ = false;
+    int insertRow_ = -1; // index into rows_ of the provisional row while inserting
     QVector<QVariant>* calcTarget_ = nullptr;
     bool modified_ = false;
     QStringList resolvedKeys_;
