@@ -55,6 +55,13 @@ TEST(LayerOptions, CodePageKeySetsInputAndOutputCodePages) {
     }
 }
 
+// Writes the configuration file beside the layer's path.
+static void writeLayerIni(const QString& layerPath, const QByteArray& text) {
+    QFile ini(layerPath + QStringLiteral(".ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ASSERT_EQ(ini.write(text), text.size());
+}
+
 TEST(LayerOptions, ConfigurationFileBesideTheLayer) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.shp"));
@@ -76,10 +83,7 @@ TEST(LayerOptions, ConfigurationFileBesideTheLayer) {
 TEST(LayerOptions, ConfigurationAppliesWhenTheLayerIsOpened) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.shp"));
-    QFile ini(path + QStringLiteral(".ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Layer]\r\nCodePage=852\r\n");
-    ini.close();
+    writeLayerIni(path, "[Layer]\r\nCodePage=852\r\n");
     TGIS_LayerVector layer;
     layer.UseConfig = true;
     layer.ReadConfig(); // before the path: nothing to read yet

@@ -80,20 +80,26 @@ QString TGIS_LayerVGI::vgiVyberText(const QString& Data, int Zac, int Poc) {
     return Data.mid(std::max(Zac, 1) - 1, std::max(Poc, 1));
 }
 
-int32_t TGIS_LayerVGI::vgiValInt(const QString& str) {
-    int32_t value = 0;
-    EC = digitsToInt(vgiVyberCislo(str), value) ? 0 : 1;
-    if (EC != 0)
-        throw EGIS_Exception(msgBadInt, getPath(), vgiLineNo);
+namespace {
+
+// vgiVyberCislo(str) as a T; ec 0 when it fits, else 1 and the error raised with path and line.
+template <typename T>
+T valIntChecked(const QString& str, int32_t& ec, const QString& message, const QString& path, int line) {
+    T value = 0;
+    ec = digitsToInt(TGIS_LayerVGI::vgiVyberCislo(str), value) ? 0 : 1;
+    if (ec != 0)
+        throw EGIS_Exception(message, path, line);
     return value;
 }
 
+} // namespace
+
+int32_t TGIS_LayerVGI::vgiValInt(const QString& str) {
+    return valIntChecked<int32_t>(str, EC, msgBadInt, getPath(), vgiLineNo);
+}
+
 int64_t TGIS_LayerVGI::vgiValInt64(const QString& str) {
-    int64_t value = 0;
-    EC = digitsToInt(vgiVyberCislo(str), value) ? 0 : 1;
-    if (EC != 0)
-        throw EGIS_Exception(msgBadInt64, getPath(), vgiLineNo);
-    return value;
+    return valIntChecked<int64_t>(str, EC, msgBadInt64, getPath(), vgiLineNo);
 }
 
 void TGIS_LayerVGI::doColumns(const QString&) {
