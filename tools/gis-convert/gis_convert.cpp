@@ -7,15 +7,21 @@
 #include "platform/core/code_page.h"
 #include "tools/gis-convert/convert_formats.h"
 #include "tools/layer_table/layer_table.h"
+#include "vgi/layer/gis_layer_vgi.h"
+#include "vgi/model/vgi_layers.h"
 #include "vgi/model/vgi_module.h"
 
+#include "vgi/layer/gis_layer_vgi.h"
+#include "vgi/model/vgi_layers.h"
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -36,8 +42,10 @@ struct Modules {
         giskit::moduleStart();
         vgi::moduleStart();
         giskit::formats::moduleStart();
+        vgi::layer::moduleStart();
     }
     ~Modules() {
+        vgi::layer::moduleEnd();
         giskit::formats::moduleEnd();
         vgi::moduleEnd();
         giskit::moduleEnd();
@@ -90,6 +98,7 @@ struct Options {
     bool json = false;
     bool formats = false;
     bool help = false;
+    bool verbose = false;
     QString layers;
     int codePage = 0;
     std::optional<int> outCodePage;
@@ -112,6 +121,8 @@ struct Parser {
                             QStringLiteral("With --info: print the information as JSON.")};
     QCommandLineOption formats{QStringLiteral("formats"), QStringLiteral("List the registered formats.")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
+    QCommandLineOption verbose{{QStringLiteral("v"), QStringLiteral("verbose")},
+                               QStringLiteral("With an error: show the causes behind it.")};
     QCommandLineOption layers{
         QStringLiteral("layers"),
         QStringLiteral("VGI layer table for VGI, VKM and DXF work (default: the shipped "
@@ -137,7 +148,7 @@ struct Parser {
                            "per type: OUTPUT_polygon, OUTPUT_line, OUTPUT_point, OUTPUT_multipoint.\n"
                            "Exit codes: 0 done, 2 usage, 3 input unreadable, 4 output not written, "
                            "130 interrupted."));
-        p.addOptions({info, json, formats, layers, codePage, outCodePage, help});
+        p.addOptions({info, json, formats, layers, codePage, outCodePage, verbose, help});
         p.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The layer file to read."));
         p.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The layer file to write."));
     }
@@ -147,6 +158,7 @@ struct Parser {
             throw Failure{ExitUsage, p.errorText()};
         Options o;
         o.info = p.isSet(info);
+        o.verbose = p.isSet(verbose);
         o.json = p.isSet(json);
         o.formats = p.isSet(formats);
         o.help = p.isSet(help);
@@ -183,6 +195,21 @@ void loadLayerTableFor(const QString& path, const Options& o, const Environment&
         throw Failure{ExitUsage, e.message()};
     }
     loaded = true;
+}
+
+// The message of an error and, when verbose, of every error nested inside it, one a line.
+QString describe(const std::exception& e, bool verbose) {
+    const auto* g = dynamic_cast<const EGIS_Exception*>(&e);
+    QString text = g ? g->text() : QString::fromLocal8Bit(e.what());
+    if (!verbose)
+        return text;
+    try {
+        std::rethrow_if_nested(e);
+    } catch (const std::exception& cause) {
+        text += QStringLiteral("\ngis-convert:   cause: ") + describe(cause, true);
+    } catch (...) {
+    }
+    return text;
 }
 
 const TGIS_RegisteredLayer& registrationFor(const QString& path, uint8_t operation) {
@@ -244,7 +271,7 @@ std::unique_ptr<TGIS_LayerVector> openInput(const QString& path, const Options& 
     try {
         in->Open();
     } catch (const EGIS_Exception& e) {
-        throw Failure{ExitInput, e.text()};
+        throw Failure{ExitInput, describe(e, o.verbose)};
     }
     return in;
 }
@@ -265,6 +292,19 @@ QJsonObject infoJson(const TGIS_LayerVector& layer, const TGIS_RegisteredLayer& 
     }
     o[QStringLiteral("shapes")] = qint64(total);
     o[QStringLiteral("byType")] = byType;
+    // Shapes by the VGI layer of their P_HLADINA (the name from the layer table, else the number).
+    if (layer.FindField(QStringLiteral("P_HLADINA")) >= 0) {
+        std::map<QString, int64_t> byLayer;
+        for (const TGIS_Shape* s : layer.Loop()) {
+            const int32_t h = s->GetField(QStringLiteral("P_HLADINA")).toInt32();
+            const QString name = vgi::layerRowOf(h).Nazov;
+            ++byLayer[name.isEmpty() ? QString::number(h) : name];
+        }
+        QJsonObject j;
+        for (const auto& [name, n] : byLayer)
+            j[name] = qint64(n);
+        o[QStringLiteral("byLayer")] = j;
+    }
     const TGIS_Extent e = layer.Extent();
     o[QStringLiteral("extent")] = GisIsValidExtent(e) ? QJsonValue(QJsonArray{e.XMin, e.YMin, e.XMax, e.YMax})
                                                       : QJsonValue(QJsonValue::Null);
@@ -283,8 +323,11 @@ QJsonObject infoJson(const TGIS_LayerVector& layer, const TGIS_RegisteredLayer& 
     return o;
 }
 
-int showInfo(const Options& o, QTextStream& out, Busy& busy) {
+int showInfo(const Options& o, QTextStream& out, const Environment& env, Busy& busy) {
     const QString path = o.positional.front();
+    // VGI objects take their layers (and closed areas) from the table, as in a conversion.
+    bool tableLoaded = false;
+    loadLayerTableFor(path, o, env, tableLoaded);
     std::unique_ptr<TGIS_LayerVector> in = openInput(path, o, busy);
     const QJsonObject j = infoJson(*in, registrationFor(path, TGIS_OperationRead));
     if (o.json) {
@@ -452,7 +495,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err, const 
         if (o.formats)
             return listFormats(out);
         if (o.info)
-            return showInfo(o, out, busy);
+            return showInfo(o, out, env, busy);
         return convert(o, out, err, env, busy);
     } catch (const Failure& f) {
         busy.endLine();

@@ -18,13 +18,13 @@ TGIS_LayerVGI::TGIS_LayerVGI() {
     UseConfig = true;
     ReadConfig();
     clearWorkingLists();
-    pocetPolygonov = 0;
+    rs.pocetPolygonov = 0;
     pocetZnaciek = 0;
     pocetTextov = 0;
     pocetPolygonovychBodov = 0;
-    hlavnypolygon = 0;
-    spracujTextyaZnacky = 0;
-    spracujLinie = 0;
+    rs.hlavnypolygon = 0;
+    rs.spracujTextyaZnacky = 0;
+    rs.spracujLinie = 0;
     shpSpolygon.clear();
     shpSvnorenie.clear();
     shpSporadie.clear();
@@ -54,17 +54,18 @@ void TGIS_LayerVGI::applyOptionDefaults(bool onlyInitialize) {
 }
 
 void TGIS_LayerVGI::clearWorkingLists() {
-    pocetPolygonovBody.clear();
-    zoznamBodov.clear();
-    zoznamZnaciek.clear();
+    rs.pocetPolygonovBody.clear();
+    rs.zoznamBodov.clear();
+    rs.zoznamZnaciek.clear();
+    rs.znackyKluce.clear();
     zoznamPolygon.clear();
-    zoznamText.clear();
-    zoznamTHMbody.clear();
-    zoznamTHMbodyPocet = 0;
-    zoznamZBPPbody.clear();
-    zoznamZBPPbodyPocet = 0;
-    zoznamZBPPtexty.clear();
-    zoznamZBPPtextyPocet = 0;
+    rs.zoznamText.clear();
+    rs.zoznamTHMbody.clear();
+    rs.zoznamTHMbodyPocet = 0;
+    rs.zoznamZBPPbody.clear();
+    rs.zoznamZBPPbodyPocet = 0;
+    rs.zoznamZBPPtexty.clear();
+    rs.zoznamZBPPtextyPocet = 0;
 }
 
 void TGIS_LayerVGI::Initialize() {
@@ -100,40 +101,83 @@ void TGIS_LayerVGI::failAtLine() const {
 
 void TGIS_LayerVGI::setUp() {
     TGIS_LayerVector::setUp();
-    PouziPredoslyObjekt = false;
-    if (!getPath().isEmpty())
-        openWithoutObjects();
+    rs.PouziPredoslyObjekt = false;
+    if (!getPath().isEmpty()) {
+        openVgiFile();
+        readVgiFile();
+    }
     if (QFileInfo::exists(getPath()))
         FAge = QFileInfo(getPath()).lastModified().toMSecsSinceEpoch();
     FileInfo = fileInfoText;
 }
 
-void TGIS_LayerVGI::openWithoutObjects() {
-    openVgiFile();
+vgi::layer::VgiReader TGIS_LayerVGI::makeReader() {
+    vgi::layer::ReaderServices svc;
+    svc.readLine = [this] { return vgiReadLine(); };
+    svc.eof = [this] { return vgiFile->Eof(); };
+    svc.rewind = [this] { rewindVgiFile(); };
+    svc.valInt = [this](const QString& s) { return vgiValInt(s); };
+    svc.valInt64 = [this](const QString& s) { return vgiValInt64(s); };
+    svc.setData = [this](int32_t hladina, const QString& layerTxt) { SetData(hladina, layerTxt); };
+    vgi::layer::ReadOptions options;
+    options.NacitajZoznamBodov = FNacitajZoznamBodov;
+    options.HladinaExport = FObjektHladinaExport;
+    return vgi::layer::VgiReader(*this, rs, options, std::move(svc), getPath());
+}
+
+void TGIS_LayerVGI::readVgiFile() {
     RaiseBusyPrepare(this, GisFormatText(GIS_RS_BUSY_DATA_LOAD, Name));
+    // The working objects go on every way out, an error included.
     struct Release {
         TGIS_LayerVGI* layer;
         ~Release() {
             layer->topologyVGI.reset();
             layer->FIsModified = false;
-            layer->RaiseBusyRelease(layer);
+            if (layer->Viewer)
+                layer->RaiseBusyRelease(layer);
             layer->vgiFile.reset();
         }
     } release{this};
     doColumns();
-    vgiLineCount = 0;
-    vgiLineNo = 0;
-    // Lines that carry no object are taken: blank lines, comments and the header records. Any
-    // other line needs the object reader and is refused with its line number rather than dropped.
-    while (!vgiFile->Eof()) {
-        const QString line = vgi::trimControl(vgiReadLine());
-        if (line.isEmpty())
-            continue;
-        const QChar letter = line.size() > 1 && line[0] == QLatin1Char('&') ? line[1].toUpper() : QChar();
-        if (letter == QLatin1Char('*') || letter == QLatin1Char('V') || letter == QLatin1Char('R') ||
-            letter == QLatin1Char('C') || letter == QLatin1Char('B') || letter == QLatin1Char('K'))
-            continue;
-        failAtLine();
+    topologyVGI = std::make_unique<TGIS_Topology>();
+    makeReader().read();
+}
+
+void TGIS_LayerVGI::readStream(std::unique_ptr<TGIS_BufferedStream> stream) {
+    vgiFile = std::move(stream);
+    vgiFileStart = 0;
+    readVgiFile();
+    FileInfo = fileInfoText;
+}
+
+void TGIS_LayerVGI::nacitajTHMbody(const QString& subor) {
+    if (!subor.isEmpty()) {
+        // The point list is read without a code page of its own: the system's.
+        vgiFile = std::make_unique<TGIS_BufferedFileStream>(subor, TGIS_StreamMode::Read);
+        vgiFileStart = 0;
+        readPointListStream(std::move(vgiFile));
     }
-    vgiLineCount = vgiLineNo;
+    if (QFileInfo::exists(getPath()))
+        FAge = QFileInfo(getPath()).lastModified().toMSecsSinceEpoch();
+}
+
+void TGIS_LayerVGI::readPointListStream(std::unique_ptr<TGIS_BufferedStream> stream) {
+    vgiFile = std::move(stream);
+    vgiFileStart = 0;
+    RaiseBusyPrepare(this, GisFormatText(GIS_RS_BUSY_DATA_LOAD, Name));
+    struct Release {
+        TGIS_LayerVGI* layer;
+        ~Release() {
+            layer->FIsModified = false;
+            if (layer->Viewer)
+                layer->RaiseBusyRelease(layer);
+            layer->vgiFile.reset();
+        }
+    } release{this};
+    doColumns();
+    makeReader().readPointList();
+}
+
+void TGIS_LayerVGI::vzorPridaj(int32_t hladina, const QString& nazov, const QString& obsah) {
+    makeReader().vzorPridaj(hladina, nazov, obsah);
 }

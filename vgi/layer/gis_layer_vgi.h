@@ -5,6 +5,7 @@
 #include "giskit/gis_layer_vector.h"
 #include "giskit/gis_stream.h"
 #include "giskit/gis_topology.h"
+#include "vgi/layer/gis_layer_vgi_reader.h"
 #include "vgi/model/vgi_records.h"
 
 #include <QString>
@@ -71,23 +72,40 @@ public:
         return getPath();
     }
     int32_t THMbodyPocet() const {
-        return zoznamTHMbodyPocet;
+        return rs.zoznamTHMbodyPocet;
     }
     const vgi::TTHMbody& THMbody() const {
-        return zoznamTHMbody;
+        return rs.zoznamTHMbody;
     }
     int32_t ZBPPbodyPocet() const {
-        return zoznamZBPPbodyPocet;
+        return rs.zoznamZBPPbodyPocet;
     }
     const vgi::TTHMbody& ZBPPbody() const {
-        return zoznamZBPPbody;
+        return rs.zoznamZBPPbody;
     }
     int32_t ZBPPtextyPocet() const {
-        return zoznamZBPPtextyPocet;
+        return rs.zoznamZBPPtextyPocet;
     }
     const vgi::TTHMtexty& ZBPPtexty() const {
-        return zoznamZBPPtexty;
+        return rs.zoznamZBPPtexty;
     }
+
+    // ---- reading ----
+    // Reads the point-list file subor into the three lists (no shapes); an empty name reads
+    // nothing. The integer messages name this layer's path and the line of subor.
+    void nacitajTHMbody(const QString& subor);
+    // Registers or updates the attribute pattern of layer hladina and name nazov.
+    void vzorPridaj(int32_t hladina, const QString& nazov, const QString& obsah);
+    // The reading of setUp, and of nacitajTHMbody, over a stream instead of the layer's file
+    // (memory input of the fuzz target); the stream is released at the end.
+    void readStream(std::unique_ptr<TGIS_BufferedStream> stream);
+    void readPointListStream(std::unique_ptr<TGIS_BufferedStream> stream);
+    // The state of the last reading (header records, counters, point lists).
+    const vgi::layer::ReadState& readState() const {
+        return rs;
+    }
+    // A reader over this layer's state, its line reading and integer conversion.
+    vgi::layer::VgiReader makeReader();
 
     // Back to the starting state without reading the configuration again: the working lists
     // emptied, the options marked in VGI_LAYER_OPTIONS reset, the others kept.
@@ -142,54 +160,13 @@ protected:
     // Where the lines of vgiFile begin (after a UTF-8 byte-order mark).
     int64_t vgiFileStart = 0;
     int32_t EC = 0;
-    QString KatasterCislo;
-    vgi::TVastorHlavickaVykresu Hlavicka;
-    vgi::TVastorRozsahVykresu Rozsah;
-    QString KodovaStranka;
-    bool PouziPredoslyObjekt = false;
-    int32_t IndexParcely = 0;
-    int32_t IndexParcelyCelkovy = 0;
-    int32_t PolygonPocetBodov = 0;
+    // Fields that the format names but no reading uses.
     int32_t pokracovanieIndex = 0;
     int32_t pokracovaniePoradove = 0;
-    vgi::TVastorLiniovyPrvok LiniovyPrvok;
     vgi::TVastorLiniovyPrvok LiniovyPrvokVnorenie;
-    vgi::TVastorTextovyPrvok LiniovyPrvokText;
-    vgi::TVastorLiniovyPrvok LiniovyPrvokPosledny;
-    vgi::TVastorLiniovyPrvok LiniovyPrvokPoslednyZBPP;
-    int32_t maxID = 0;
-    int32_t maxIDMER = 0;
-    vgi::TVastorLiniovyPrvok ZnackaTmp;
-    vgi::TVastorTextovyPrvok TextTmp;
-    int32_t pocetPolygonov = 0;
-    int32_t vnorenyPolygon = 0;
-    int32_t aktualnyPolygon = 0;
-    int32_t aktualnyPolygonPocet = 0;
-    int32_t aktualnyPolygonBod = 0;
-    std::vector<int32_t> pocetPolygonovBody;
-    std::vector<std::vector<vgi::TVastorLiniovyPrvok>> zoznamBodov;
-    std::vector<vgi::TVastorLiniovyPrvok> zoznamZnaciek;
     std::vector<vgi::TVastorLiniovyPrvok> zoznamPolygon;
-    std::vector<vgi::TVastorTextovyPrvok> zoznamText;
-    int32_t hlavnypolygon = 0;
-    int32_t spracujLinie = 0;
-    int32_t spracujTextyaZnacky = 0;
-    int32_t zoznamTHMbodyPocet = 0;
-    vgi::TTHMbody zoznamTHMbody;
-    int32_t zoznamZBPPbodyPocet = 0;
-    vgi::TTHMbody zoznamZBPPbody;
-    int32_t zoznamZBPPtextyPocet = 0;
-    vgi::TTHMtexty zoznamZBPPtexty;
-    int32_t ObjektHladinaMain = 0;
-    int32_t ObjektHladinaIndex = 0;
-    int32_t ObjektCislo = 0;
-    int32_t ObjektIndex = 0;
-    int32_t ObjektHladinaCisloParcely = 0;
-    int32_t ObjektKataster = 0;
-    int32_t LayerLastHladina = 0;
-    vgi::TVastorObjektAtributy ObjektTemp;
-    vgi::TVastorObjektAtributy ObjektLast;
-    int32_t PoradoveCisloBodu = 0;
+    // Everything else the reader keeps, reset per object by ReadState::resetObject.
+    vgi::layer::ReadState rs;
 
     // ---- option fields (defaults from VGI_LAYER_OPTIONS, set by the constructor) ----
 #define VGI_OPTION_FIELD(prop, field, type, def, init) type field = def;
@@ -219,9 +196,8 @@ private:
     void clearWorkingLists();
     // Sets the options to their defaults; with onlyInitialize, only those Initialize resets.
     void applyOptionDefaults(bool onlyInitialize);
-    // Opening of a file without objects: reads its lines and builds no shape. The full reader
-    // replaces it.
-    void openWithoutObjects();
+    // Both passes of the reader over vgiFile, then the release of the working objects.
+    void readVgiFile();
 };
 
 namespace vgi::layer {

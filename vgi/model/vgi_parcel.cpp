@@ -400,3 +400,49 @@ QString gisLayerName(const TVastorObjektAtributy& objekt, int32_t typ, int32_t _
 }
 
 } // namespace vgi
+
+namespace vgi {
+
+namespace {
+
+// At least three digits, the sign in front of the zeros.
+QString partDigits(int32_t Cast) {
+    const QString digits = QString::number(std::llabs(int64_t(Cast))).rightJustified(3, QLatin1Char('0'));
+    return Cast < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QString withCode(int32_t Kod, int32_t Cislo) {
+    return Kod != 0 ? QString::number(Kod) + QLatin1Char('-') + QString::number(Cislo)
+                    : QString::number(Cislo);
+}
+
+} // namespace
+
+QString txtCisloParcelyVgi(int32_t Kod, int32_t Cislo, int32_t Cast) {
+    return withCode(Kod, Cislo) + QLatin1Char('.') + partDigits(Cast);
+}
+
+QString txtCisloParcelyVgi(int32_t Kod, int32_t Cislo, int32_t Cast, int32_t Diel) {
+    if (Kod == 0 && Cislo == 0 && Cast == 0 && Diel == 0)
+        return {};
+    if (Cast >= 0 && Diel >= 1) {
+        const QChar pieceSep = Kod != 0 ? QLatin1Char('/') : QLatin1Char('.');
+        return withCode(Kod, Cislo) + QLatin1Char('.') + partDigits(Cast) + pieceSep + QString::number(Diel);
+    }
+    if (Cast >= 1 && Diel == 0)
+        return txtCisloParcelyVgi(Kod, Cislo, Cast);
+    return withCode(Kod, Cislo);
+}
+
+QString txtCisloParcelyVgiLD(int32_t ci, int32_t ca, int32_t di) {
+    QString r = QString::number(ci);
+    if (ca >= 0 && ca <= 24)
+        r += QChar(char16_t(96 + ca));
+    else if (ca >= 25 && di >= 1)
+        r += QLatin1Char('_');
+    if (di >= 1)
+        r += QString::number(di);
+    return r;
+}
+
+} // namespace vgi

@@ -33,3 +33,17 @@ QString gisCisloParcelyDXF(const TVastorObjektAtributy& objekt, int32_t _vnoreni
 QString gisLayerName(const TVastorObjektAtributy& objekt, int32_t typ, int32_t _vnorenie);
 
 } // namespace vgi
+
+namespace vgi {
+
+// Parcel number with part as VGI writes it: "k-c.ppp" or "c.ppp", the part padded with "0" to at
+// least three digits (345.000 for part 0).
+QString txtCisloParcelyVgi(int32_t Kod, int32_t Cislo, int32_t Cast);
+// Parcel number with part and piece: empty when all four are 0; "c.ppp.d" / "k-c.ppp/d" with a
+// piece, "c.ppp" with a part only, else the plain number.
+QString txtCisloParcelyVgi(int32_t Kod, int32_t Cislo, int32_t Cast, int32_t Diel);
+// Forest-unit number: ci, then the letter of ca (code 96 + ca for 0 <= ca <= 24; "_" for larger ca
+// when a piece follows), then the piece when it is at least 1.
+QString txtCisloParcelyVgiLD(int32_t ci, int32_t ca, int32_t di);
+
+} // namespace vgi

@@ -126,9 +126,23 @@ void SetShapeData(TGIS_Shape& layer, const std::vector<TVastorAtribut>& zoznamAt
     try {
         for (size_t i = 0; i < count; ++i) {
             const TVastorAtribut& a = zoznamAtributov[i];
+            // Computed fields take nothing from a file.
+            if (a.NazovVGI.startsWith(QLatin1String("GIS_"), Qt::CaseInsensitive))
+                continue;
             const QString name = layerTxt + a.NazovVGI;
-            if (!layer.GetField(name).isUnassigned())
+            if (layer.GetField(name).isUnassigned())
+                continue;
+            try {
                 layer.SetField(name, TGIS_Variant(a.Obsah));
+            } catch (const std::exception&) {
+                // A value the same-named field cannot take (text in a number field) goes to the
+                // text field that the attribute's pattern made; without one the error stands.
+                const QString own = layerTxt + a.NazovGIS;
+                if (a.NazovGIS.compare(a.NazovVGI, Qt::CaseInsensitive) == 0 ||
+                    layer.GetField(own).isUnassigned())
+                    throw;
+                layer.SetField(own, TGIS_Variant(a.Obsah));
+            }
         }
     } catch (const std::exception&) {
         throw std::runtime_error(generalMessage().toStdString());

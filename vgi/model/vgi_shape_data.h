@@ -22,7 +22,9 @@ void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const 
 // raises EGIS_Exception naming the object's text.
 void SetShapeData(TGIS_Shape& layer, const TVastorObjektAtributy& objekt, const QString& layerTxt, bool all);
 // For the first pocetAtributov entries: the field layerTxt + NazovVGI, when the shape has it, gets
-// the entry's Obsah; other entries are skipped. A count above the list's length is cut to it.
+// the entry's Obsah; other entries and computed GIS_ fields are skipped. A value that field cannot
+// take goes to the field layerTxt + NazovGIS when that is another field. A count above the list's
+// length is cut to it.
 void SetShapeData(TGIS_Shape& layer, const std::vector<TVastorAtribut>& zoznamAtributov,
                   int32_t pocetAtributov, const QString& layerTxt);
 

@@ -163,15 +163,20 @@ TEST(VgiLayerOpen, EmptyPathSetsOnlyTheFileInformation) {
     EXPECT_EQ(layer.Items(), 0);
 }
 
-// A file with objects is refused with its line until the object reader reads it: no silent
-// empty layer.
-TEST(VgiLayerOpen, ObjectLinesAreRefusedWithTheirLine) {
+// Comment, blank and CR LF lines count for the line numbers of messages: an object record opens
+// an object, an unknown record on the same line is refused with that line.
+TEST(VgiLayerOpen, ObjectLinesAreReadAndBadLinesRefusedWithTheirLine) {
     QTemporaryDir dir;
-    const QString path = writeFile(dir, QStringLiteral("o%d.vgi"), "&* a\r\n\r\n&O KLADPAR 1\r\n");
+    const QString good = writeFile(dir, QStringLiteral("o%d.vgi"), "&* a\r\n\r\n&O KLADPAR 1\r\n");
     TGIS_LayerVGI layer;
-    layer.setPath(path);
+    layer.setPath(good);
+    EXPECT_NO_THROW(layer.Open());
+    EXPECT_EQ(layer.Items(), 0);
+    const QString path = writeFile(dir, QStringLiteral("x%d.vgi"), "&* a\r\n\r\n&X KLADPAR 1\r\n");
+    TGIS_LayerVGI bad;
+    bad.setPath(path);
     try {
-        layer.Open();
+        bad.Open();
         FAIL() << "no error";
     } catch (const EGIS_Exception& e) {
         EXPECT_EQ(e.text(), QStringLiteral("chybný objekt, súbor ") + path + QStringLiteral(", riadok 3"));

@@ -291,4 +291,43 @@ TEST_F(ExportNames, ExportNameByKind) {
     EXPECT_EQ(gisLayerName(d, 7, 0), QString());
 }
 
+struct VgiNumberCase {
+    int32_t kod, cislo, cast, diel;
+    int32_t args; // 3 or 4
+    const char* expected;
+};
+
+TEST(ParcelNumbers, TxtCisloParcelyVgiForms) {
+    const VgiNumberCase cases[] = {
+        {0, 345, 7, 0, 4, "345.007"},   {12, 345, 7, 2, 4, "12-345.007/2"},
+        {0, 345, 0, 0, 4, "345"},       {0, 0, 0, 0, 4, ""},
+        {0, 0, -1, 0, 4, "0"},          {0, 345, 7, 2, 4, "345.007.2"},
+        {0, 345, 0, 2, 4, "345.000.2"}, {12, 345, 7, 0, 4, "12-345.007"},
+        {12, 345, 0, 0, 4, "12-345"},   {0, 345, 1234, 0, 4, "345.1234"},
+        {0, 345, 0, 0, 3, "345.000"},   {12, 345, 7, 0, 3, "12-345.007"},
+        {0, 345, -5, 0, 3, "345.-005"},
+    };
+    for (const VgiNumberCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.kod << "," << c.cislo << "," << c.cast << "," << c.diel << "/" << c.args);
+        const QString got = c.args == 3 ? txtCisloParcelyVgi(c.kod, c.cislo, c.cast)
+                                        : txtCisloParcelyVgi(c.kod, c.cislo, c.cast, c.diel);
+        EXPECT_EQ(got.toStdString(), c.expected);
+    }
+}
+
+TEST(ParcelNumbers, TxtCisloParcelyVgiLDForms) {
+    const struct {
+        int32_t ci, ca, di;
+        const char* expected;
+    } cases[] = {
+        {12, 1, 3, "12a3"}, {12, 30, 3, "12_3"}, {12, 2, 0, "12b"},  {12, 24, 0, "12x"},
+        {12, 25, 0, "12"},  {12, -1, 3, "123"},  {12, 0, 3, "12`3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(txtCisloParcelyVgiLD(c.ci, c.ca, c.di).toStdString(), c.expected);
+    }
+}
+
 } // namespace

@@ -1,0 +1,204 @@
+// The layer mapping at object end, read through whole small files on the layer table of data/vgi.
+#include "vgi_read_fixture.h"
+
+#include "platform/core/format_settings.h"
+
+#include <map>
+
+namespace {
+
+struct MappingCase {
+    const char* name;
+    const char* text; // the object of interest is the last one; its first shape is checked
+    const char* layer;
+    int64_t cislo;
+    int64_t cast;
+    int64_t diel; // -1: not checked
+    const char* pText;
+    std::map<std::string, std::string> fields;
+    std::function<void(vgi::GisFileVgiLayersState&)> tweak;
+};
+
+// A closed ring and an open line, for the object's shape.
+#define RING "&L P 400000 1200000\nL 400010 1200000\nL 400010 1200010\nL 400000 1200010\nL 400000 1200000\n"
+#define LINE "&L P 400000 1200000\nL 400010 1200000\n"
+
+int32_t layerNumber(const char* name) {
+    int32_t dummy = 0;
+    return vgi::UrciCisloHladiny(QLatin1String(name), dummy);
+}
+
+using LayerMapping = VgiReadTest;
+
+TEST_F(LayerMapping, RulesByLayerAndAttributes) {
+    const auto noAtribut = [](const char* layer) {
+        return [layer](vgi::GisFileVgiLayersState& reg) {
+            reg.VKMDataDef[size_t(layerNumber(layer))].Atribut.clear();
+        };
+    };
+    const MappingCase cases[] = {
+        {"OBVODZEQ PU=2",
+         "&O OBVODZEQ 1\n&A PU=2\n" RING "&K\n",
+         "OBVODZEQ",
+         6,
+         0,
+         2,
+         "",
+         {},
+         noAtribut("OBVODZEQ")},
+        {"OBVODZEQ PU=1",
+         "&O OBVODZEQ 1\n&A PU=1\n" RING "&K\n",
+         "OBVODZEQ",
+         5,
+         0,
+         2,
+         "",
+         {},
+         noAtribut("OBVODZEQ")},
+        {"OBVODZEQ PU=3 by its attribute",
+         "&O OBVODZEQ 1\n&A PU=3\n&A ZEQ=proj\n" RING "&K\n",
+         "OBVODZEQ",
+         5,
+         0,
+         2,
+         "proj",
+         {},
+         {}},
+        {"VZFU IDEROZ",
+         "&O VZFU 1\n&A IDKOMU=\n&A IDEROZ=3\n&A OZNAC=ab\n" RING "&K\n",
+         "VZFU",
+         3,
+         0,
+         0,
+         "ab",
+         {{"ZO", "SZO"}, {"VRSTA", "SZO_EROZ"}},
+         {}},
+        {"VZFU without ids",
+         "&O VZFU 1\n&A OBJECTID=44\n&A VYMERA=120\n" RING "&K\n",
+         "VZFU",
+         0,
+         44,
+         0,
+         "",
+         {{"VYMERA", "120"}},
+         {}},
+        {"CENOVAMAPA price split",
+         "&O CENOVAMAPA 1\n&A JCOP=12/3\n&A JCTP=4/1\n&A CENA=20/0\n" RING "&K\n",
+         "CENOVAMAPA",
+         150000,
+         50000,
+         -1,
+         "",
+         {},
+         {}},
+        {"CENOVAMAPA copy row",
+         "&O CENOVAMAPA 1\n&A JHTSK=1\n&A JHPCM=2\n&A JHTCM=3\n&A JHPLDZ=4\n" RING "&K\n",
+         "CENOVAMAPA",
+         -1,
+         -1,
+         -1,
+         nullptr,
+         {{"P_JHTSK", "1"}, {"P_JHPCM", "2"}, {"P_JHTCM", "3"}, {"P_JHPLDZ", "4"}},
+         {}},
+        {"JPRL LD letters first",
+         "&O JPRL 1\n&A LD=abc12\n" RING "&K\n",
+         "JPRL",
+         1000000,
+         -1,
+         12,
+         "abc12",
+         {},
+         {}},
+        {"ZAPPARK after KLADPAR continues it",
+         "&O KLADPAR 1\n&A PARCIS=5/2\n" RING "&O ZAPPARKNLINIE 17\n" LINE "&K\n",
+         "ZAPPARKNLINIE",
+         17,
+         0,
+         -1,
+         "",
+         {},
+         {}},
+        {"ZAPPARK after LINIE starts anew",
+         "&O LINIE 1\n" LINE "&O ZAPPARKNLINIE 17\n" LINE "&K\n",
+         "ZAPPARKNLINIE",
+         0,
+         0,
+         -1,
+         "",
+         {},
+         {}},
+        {"no rule keeps the layer",
+         "&O LINIE 9\n&A FOO=1\n" LINE "&K\n",
+         "LINIE",
+         0,
+         0,
+         0,
+         "",
+         {{"FOO", "1"}},
+         {}},
+        {"KLADPAR parcel number",
+         "&O KLADPAR 1\n&A PARCIS=123/4\n" RING "&K\n",
+         "KLADPAR",
+         123,
+         4,
+         0,
+         "123/4",
+         {},
+         {}},
+    };
+    for (const MappingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        vgi::layer_table::loadLayerTable(QStringLiteral(ZEQ_SOURCE_DIR "/data/vgi/layers.txt"));
+        if (c.tweak)
+            c.tweak(vgi::gisFileVgiLayers());
+        auto layer = open(writeFile(QStringLiteral("m.vgi"), c.text));
+        const auto all = shapes(*layer);
+        ASSERT_FALSE(all.empty());
+        const TGIS_Shape& s = *all.back();
+        EXPECT_EQ(s.GetField(QStringLiteral("P_HLADINA")).toInt32(), layerNumber(c.layer));
+        if (c.cislo >= 0) {
+            EXPECT_EQ(s.GetField(QStringLiteral("P_CISLO")).toInt64(), c.cislo);
+        }
+        if (c.cast >= 0) {
+            EXPECT_EQ(s.GetField(QStringLiteral("P_CAST")).toInt64(), c.cast);
+        }
+        if (c.diel >= 0) {
+            EXPECT_EQ(s.GetField(QStringLiteral("P_DIEL")).toInt64(), c.diel);
+        }
+        if (c.pText) {
+            EXPECT_EQ(s.GetField(QStringLiteral("P_TEXT")).toString(), QString::fromUtf8(c.pText));
+        }
+        for (const auto& [name, value] : c.fields)
+            EXPECT_EQ(s.GetField(QString::fromStdString(name)).toString().toStdString(), value) << name;
+    }
+}
+
+TEST_F(LayerMapping, PriceNumbersReadWithAPointUnderACommaSeparator) {
+    zeq::FormatSettings& fs = zeq::formatSettings();
+    const QChar saved = fs.decimalSeparator;
+    fs.decimalSeparator = QLatin1Char(',');
+    // JHP is converted for the object's number (which the price split then replaces): with the
+    // program's "," that conversion would refuse "12.5" and the whole file with it.
+    const QString path =
+        writeFile(QStringLiteral("c.vgi"), "&O CENOVAMAPA 1\n&A IDH=7\n&A JHP=12.5\n" RING "&K\n");
+    std::unique_ptr<TGIS_LayerVGI> layer;
+    EXPECT_NO_THROW(layer = open(path));
+    fs.decimalSeparator = saved;
+    ASSERT_TRUE(layer);
+    const auto all = shapes(*layer);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0]->GetField(QStringLiteral("P_JHP")).toString(), QStringLiteral("12.5"));
+}
+
+TEST_F(LayerMapping, PriceNumberBeyond64BitsIsAnError) {
+    const QString path = writeFile(QStringLiteral("c.vgi"),
+                                   "&O CENOVAMAPA 1\n&A IDH=7\n&A JHP=99999999999999999999\n" RING "&K\n");
+    try {
+        open(path);
+        FAIL() << "no error";
+    } catch (const EGIS_Exception& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("chybný objekt, súbor %1, riadok 9").arg(path));
+    }
+}
+
+} // namespace

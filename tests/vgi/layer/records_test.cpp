@@ -1,0 +1,208 @@
+// The reader's pieces that need no layer: gon rule, point-number split, attribute split, text of a
+// text record, ring and line-piece splitting.
+#include "vgi/layer/gis_layer_vgi_records.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+
+using namespace vgi;
+using namespace vgi::layer;
+
+namespace {
+
+TEST(VgiRecords, GonRuleMatchesPythonForEvery16BitValue) {
+    QProcess py;
+    py.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"), QStringLiteral("import math\n"
+                                              "for x in range(65536):\n"
+                                              "    v = x if x < 32768 else x - 65536\n"
+                                              "    print(int(math.fmod(round(v / 400 * 360), 360)))\n")});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0);
+    const QStringList lines =
+        QString::fromLatin1(py.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 65536);
+    int wrong = 0;
+    for (int x = 0; x < 65536; ++x) {
+        if (gonToDegrees(x) != lines[x].toInt() && ++wrong < 5)
+            ADD_FAILURE() << "U=" << x << ": " << gonToDegrees(x) << " against " << lines[x].toStdString();
+    }
+    EXPECT_EQ(wrong, 0);
+    // Above 16 bits only the low 16 count.
+    EXPECT_EQ(gonToDegrees(65536 + 100), 90);
+}
+
+TEST(VgiRecords, PointNumberSplit) {
+    const struct {
+        const char* c;
+        const char* base;
+        const char* point;
+    } cases[] = {
+        {"123456", "0012", "3456"}, {"1234", "", "1234"},      {"123456789", "1234", "56789"},
+        {"12", "", "12"},           {"12345", "0001", "2345"}, {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.c);
+        QString cislo = QString::fromLatin1(c.c);
+        EXPECT_EQ(splitPointNumber(cislo).toStdString(), c.base);
+        EXPECT_EQ(cislo.toStdString(), c.point);
+    }
+}
+
+std::string joined(const std::vector<AttributePair>& v) {
+    std::string s;
+    for (const AttributePair& a : v)
+        s += (s.empty() ? "" : "|") + a.nazov.toStdString() + "=" + a.obsah.toStdString();
+    return s;
+}
+
+TEST(VgiRecords, AttributeSplit) {
+    const struct {
+        const char* nazov;
+        const char* obsah;
+        bool listForm;
+        const char* expected;
+    } cases[] = {
+        {"PKK", "12,DRP=3", true, "PKK=12|DRP=3"},
+        {"POPIS", "a,b", true, "POPIS=a"},
+        {"jhp", "1,25", true, "jhp=1.25"},
+        {"JHT", "0,5,X=1", true, "JHT=0.5.X=1"},
+        {"A", "1,B=2,C=3", true, "A=1|B=2|C=3"},
+        {"A", "1=2,B=3", true, "A=1=2|B=2|B=3"},
+        {"POPIS", "\"Nitra, okres\"", true, "POPIS=\"Nitra, okres\""},
+        {"POPIS", "Nitra, okres", false, "POPIS=Nitra, okres"},
+        {"A", "1,", true, "A=1"},
+        {"A", "1,=2", true, "A=1|==2"},
+        {"A", "x", true, "A=x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.obsah);
+        EXPECT_EQ(joined(splitAttribute(QString::fromUtf8(c.nazov), QString::fromUtf8(c.obsah), c.listForm)),
+                  c.expected);
+    }
+}
+
+TEST(VgiRecords, LongAttributeListIsALoop) {
+    QString obsah = QStringLiteral("0");
+    for (int i = 1; i < 20000; ++i)
+        obsah += QStringLiteral(",N=%1").arg(i);
+    const auto out = splitAttribute(QStringLiteral("N"), obsah);
+    ASSERT_EQ(out.size(), 20000u);
+    EXPECT_EQ(out.back().obsah, QStringLiteral("19999"));
+}
+
+TEST(VgiRecords, TextOfTextRecord) {
+    const struct {
+        const char* line;
+        bool found;
+        const char* text;
+    } cases[] = {
+        {"&T 1 2 '123/4' D=5", true, "123/4"},
+        {"&T 1 2 'stara cesta' F=2", true, "stara cesta"},
+        {"&T 1 2 'open to end", true, "open to end"},
+        {"&T 1 2 \"dvojite\" F=1", true, "dvojite"},
+        {"&T 1 2 'a\"b' F=1", true, "a\"b"},
+        {"&T 1 2 '' F=1", true, ""},
+        {"&T 1 2 abc", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        bool found = false;
+        EXPECT_EQ(textOfTextRecord(QString::fromUtf8(c.line), found).toStdString(), c.text);
+        EXPECT_EQ(found, c.found);
+    }
+}
+
+struct Pt {
+    double x, y;
+    TTypSpojenia j;
+};
+
+std::vector<TVastorLiniovyPrvok> points(std::initializer_list<Pt> pts) {
+    std::vector<TVastorLiniovyPrvok> v;
+    for (const Pt& p : pts) {
+        TVastorLiniovyPrvok b;
+        b.XYZ.X = p.x;
+        b.XYZ.Y = p.y;
+        b.TypSpojenia = p.j;
+        v.push_back(b);
+    }
+    return v;
+}
+
+std::string ranges(const PointRanges& r) {
+    std::string s;
+    for (const auto& [od, dO] : r)
+        s += (s.empty() ? "" : " ") + std::to_string(od) + "-" + std::to_string(dO);
+    return s;
+}
+
+constexpr auto P = TTypSpojenia::SpojenieBezSpojenia;
+constexpr auto L = TTypSpojenia::SpojeniePriame;
+constexpr auto R = TTypSpojenia::SpojenieKruznicovyObluk;
+constexpr auto NL = TTypSpojenia::SpojeniePriameBezKresby;
+
+TEST(VgiRecords, RingSplitting) {
+    const struct {
+        const char* name;
+        std::vector<TVastorLiniovyPrvok> pts;
+        const char* rings;
+    } cases[] = {
+        {"closed triangle A B C A", points({{0, 0, P}, {10, 0, L}, {10, 10, L}, {0, 0, L}}), "0-3"},
+        {"square without its closing point", points({{0, 0, P}, {10, 0, L}, {10, 10, L}, {0, 10, L}}), "0-3"},
+        {"open triangle", points({{0, 0, P}, {10, 0, L}, {10, 10, L}}), ""},
+        {"two rings split by P",
+         points({{0, 0, P},
+                 {10, 0, L},
+                 {10, 10, L},
+                 {0, 0, L},
+                 {20, 20, P},
+                 {30, 20, L},
+                 {30, 30, L},
+                 {20, 20, L}}),
+         "0-3 4-7"},
+        {"repeated point with NL stays",
+         points({{0, 0, P}, {10, 0, L}, {10, 0, NL}, {10, 10, L}, {0, 10, L}}), "0-4"},
+        {"repeated point with L splits",
+         points({{0, 0, P}, {10, 0, L}, {10, 10, L}, {10, 10, L}, {0, 10, L}}), ""},
+        {"step below 0.001 splits",
+         points({{0, 0, P},
+                 {10, 0, L},
+                 {10, 10, L},
+                 {0, 10, L},
+                 {0, 10.0005, R},
+                 {5, 20, R},
+                 {9, 30, R},
+                 {1, 2, R}}),
+         "0-3 4-7"},
+        {"arc joins keep the ring", points({{0, 0, P}, {10, 0, R}, {10, 10, R}, {0, 10, L}}), "0-3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ranges(ringRanges(c.pts.data(), int32_t(c.pts.size()))), c.rings);
+    }
+}
+
+TEST(VgiRecords, LinePieceSplitting) {
+    const struct {
+        const char* name;
+        std::vector<TVastorLiniovyPrvok> pts;
+        const char* pieces;
+    } cases[] = {
+        {"P L L P L", points({{0, 0, P}, {1, 0, L}, {2, 0, L}, {3, 0, P}, {4, 0, L}}), "0-2 3-4"},
+        {"0.004 gap ends a piece", points({{0, 0, P}, {1, 0, L}, {1.004, 0, L}, {2, 0, L}}), "0-1 2-3"},
+        {"0.006 step goes on", points({{0, 0, P}, {1, 0, L}, {1.006, 0, L}}), "0-2"},
+        {"arc join starts a new piece", points({{0, 0, P}, {1, 0, L}, {2, 0, R}, {3, 0, L}}), "0-1 2-3"},
+        {"lone point", points({{0, 0, P}}), ""},
+        {"two lone points", points({{0, 0, P}, {1, 0, P}}), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ranges(pieceRanges(c.pts.data(), int32_t(c.pts.size()))), c.pieces);
+    }
+}
+
+} // namespace

@@ -1,0 +1,641 @@
+// The layer mapping at object end: the object's final layer, numbers and texts from its &O layer
+// and its attributes, with the derived attributes of some layers. The rules run in the order of
+// their steps; each step is marked.
+#include "vgi/layer/gis_layer_vgi_reader.h"
+
+#include "vgi/layer/gis_layer_vgi.h"
+
+#include "vgi/model/vgi_layers.h"
+#include "vgi/model/vgi_parcel.h"
+#include "vgi/model/vgi_text.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vgi::layer {
+
+namespace {
+
+using Reg = GisFileVgiLayersState;
+
+QString txtVyberCisloOdzadu(const QString& Data, int Ind) {
+    return TGIS_LayerVGI::txtVyberCisloOdzadu(Data, Ind);
+}
+
+QString txtVyberTextAZ(const QString& Data) {
+    return TGIS_LayerVGI::txtVyberTextAZ(Data);
+}
+
+// 10000 times the leading digits plus the trailing digits modulo 10000, in 64 bits.
+int64_t pair(const QString& t) {
+    return 10000 * int64_t(zeqStrToInt(_txtVyberCisloPrve(t))) +
+           zeqStrToInt(txtVyberCisloOdzadu(t, 0)) % 10000;
+}
+
+// The first decimal number of t, always read with ".", times factor rounded up; a result beyond
+// 64 bits is an error of the file.
+int64_t ceilScaled(const QString& t, double factor) {
+    bool ok = false;
+    const double x = vgiVyberCisloFloat(t).toDouble(&ok);
+    if (!ok)
+        throw EGIS_Exception(QStringLiteral("neplatné číslo %s"), t);
+    const double v = std::ceil(factor * x);
+    if (!(v >= -9.2e18 && v <= 9.2e18))
+        throw EGIS_Exception(QStringLiteral("číslo mimo rozsah %s"), t);
+    return int64_t(v);
+}
+
+int64_t roundHalfEven(double v) {
+    return int64_t(std::nearbyint(v));
+}
+
+struct CopyRule {
+    const char* from;
+    const char* to;
+};
+
+// The copy rows of the layers whose mapping is only copies (from → to, tested per attribute in
+// this order).
+const CopyRule kKladmerZmeny[] = {{"IDNDP", "IDNDP"}, {"PARCIS", "PARCIS"}, {"DRPKN", "DRPKN"},
+                                  {"PKKKN", "PKKKN"}, {"IDMER", "IDMER"},   {"DRZEQ", "DRZEQ"},
+                                  {"SVZEQ", "SVZEQ"}, {"SYMBOL", "ZNACKA"}, {"TEXT", "TEXT"}};
+const CopyRule kCenovaMapa[] = {{"IDH", "P_TEXT"},      {"IDH", "P_IDH"},       {"IDHMAIN", "P_IDHMAIN"},
+                                {"JHP", "P_JHP"},       {"JHT", "P_JHT"},       {"DP", "P_DRP"},
+                                {"BPEJ", "P_BONITA"},   {"JHPZP", "P_JHPZP"},   {"JHTZP", "P_JHTZP"},
+                                {"JHPSK", "P_JHPSK"},   {"JHTSK", "P_JHTSK"},   {"JHPCM", "P_JHPCM"},
+                                {"JHTCM", "P_JHTCM"},   {"JHPLDZ", "P_JHPLDZ"}, {"JHTLDZ", "P_JHTLDZ"},
+                                {"JHPLDF", "P_JHPLDF"}, {"JHTLDF", "P_JHTLDF"}, {"CENA", "P_CENA"}};
+const CopyRule kMapaHodnoty[] = {{"IDH", "P_TEXT"}, {"JHP", "P_JHP"}, {"JHT", "P_JHT"}};
+const CopyRule kJprl[] = {{"LD", "P_TEXT"}, {"LD", "JPRL"}};
+const CopyRule kKladProj[] = {{"DRP", "DRP"}, {"PKK", "PKK"}, {"KPF", "KPF"}, {"OSR", "OSR"},
+                              {"SPN", "SPN"}, {"SZO", "SZO"}, {"UMP", "UMP"}};
+const CopyRule kKladmer[] = {{"DRZEQ", "DRZEQ"}, {"SVZEQ", "SVZEQ"},   {"PVZEQ", "PVZEQ"}, {"ZO", "ZO"},
+                             {"SUHP", "SUHP"},   {"SYMBOL", "ZNACKA"}, {"TEXT", "TEXT"}};
+
+bool isMl(const Reg& r, int32_t h) {
+    return h == r.getLayerMLLPIS || h == r.getLayerML2000 || h == r.getLayerML5000 || h == r.getLayerMLMRU ||
+           h == r.getLayerMLSMO || h == r.getLayerMLUO || h == r.getLayerMLVIEW || h == r.getLayerMLVKM;
+}
+
+bool startsWithDigit(const QString& s) {
+    return !s.isEmpty() && s[0].unicode() >= '0' && s[0].unicode() <= '9';
+}
+
+} // namespace
+
+int32_t VgiReader::cisloID(const QString& nazov) const {
+    const QString t = vgiUrciAtributObjektu(nazov).trimmed();
+    return t.isEmpty() ? 0 : zeqStrToInt(t);
+}
+
+QString VgiReader::trimmedAttr(const QString& nazov) const {
+    return _TextTrim(vgiUrciAtributObjektu(nazov));
+}
+
+int32_t VgiReader::nextPiece() const {
+    return layerCount(S.ObjektTemp.Hladina) + 1;
+}
+
+void VgiReader::nastavhladiny() {
+    const Reg& r = gisFileVgiLayers();
+    TVastorObjektAtributy& o = S.ObjektTemp;
+    const auto id = [this](const char* n) { return cisloID(QLatin1String(n)); };
+    const auto trim = [this](const char* n) { return trimmedAttr(QLatin1String(n)); };
+    const auto attr = [this](const char* n) { return vgiUrciAtributObjektu(QLatin1String(n)); };
+    // A scan visits the attributes present when it starts; each rule tests every attribute.
+    const auto copyRows = [this](auto& rules) {
+        const int32_t n = L.pocetAtributov;
+        for (int32_t i = 0; i < n; ++i) {
+            for (const CopyRule& rule : rules) {
+                if (L.zoznamAtributov[size_t(i)].NazovVGI.compare(QLatin1String(rule.from),
+                                                                  Qt::CaseInsensitive) == 0)
+                    vgiPridajAtributObjektu(QLatin1String(rule.to),
+                                            QString(L.zoznamAtributov[size_t(i)].Obsah));
+            }
+        }
+    };
+    // Scan for an id attribute; copies TEXT to POPIS; appends a generated id when none is positive.
+    const auto idScan = [&](const char* idName) {
+        bool hasId = false;
+        const int32_t n = L.pocetAtributov;
+        for (int32_t i = 0; i < n; ++i) {
+            const TVastorAtribut& a = L.zoznamAtributov[size_t(i)];
+            if (a.NazovVGI.compare(QLatin1String(idName), Qt::CaseInsensitive) == 0)
+                hasId = zeqStrToInt(a.Obsah) > 0;
+            if (a.NazovVGI.compare(QLatin1String("TEXT"), Qt::CaseInsensitive) == 0)
+                vgiPridajAtributObjektu(QStringLiteral("POPIS"), QString(a.Obsah));
+        }
+        if (!hasId) {
+            ++S.maxIDMER;
+            vgiPridajAtributObjektu(QLatin1String(idName), QString::number(S.maxIDMER));
+        }
+    };
+
+    // Step 1: continuation lines of a parcel.
+    const int32_t hm = S.ObjektHladinaMain;
+    if ((hm == r.getLayerZAPPARKNLINIE || hm == r.getLayerZAPPARKPLINIE || hm == r.getLayerZAPPARKPPLOCHY ||
+         hm == r.getLayerZAPPARKCLINIE || hm == r.getLayerZAPPARKELINIE) &&
+        (S.LayerLastHladina == r.getLayerKLADPAR || S.LayerLastHladina == r.getLayerHRPAR))
+        S.PouziPredoslyObjekt = true;
+
+    // Step 2: start of the record.
+    if (S.PouziPredoslyObjekt) {
+        o.Hladina = hm;
+    } else {
+        o.Index = S.ObjektIndex;
+        o.Kataster = 1;
+        o.Hladina = hm;
+        o.Kod = 0;
+        o.Cislo = o.Cast = o.Diel = 0;
+        o.Text.clear();
+    }
+
+    // Step 3: rules by the object's layer.
+    const int32_t h = o.Hladina;
+    if (h == r.getLayerOBVOD) {
+        o.Cislo = 1;
+        o.Diel = nextPiece();
+    } else if (h == r.getLayerOBVODKATUZ) {
+        o.Cislo = 2;
+        o.Cast = o.P5;
+        o.Diel = nextPiece();
+        o.Text = trim("HKU");
+        o.P4 = id("KU");
+    } else if (h == r.getLayerOBVODZUOB) {
+        o.Cislo = 3;
+        o.Cast = id("ZUOB");
+        o.Diel = nextPiece();
+        o.Text = trim("OBEC");
+        o.P4 = id("ZUOB");
+    } else if (h == r.getLayerOBVODHKU) {
+        o.Cislo = 4;
+        o.Cast = id("KU");
+        o.Diel = nextPiece();
+        o.Text = trim("HKU");
+        o.P4 = id("KU");
+    } else if (h == r.getLayerOBVODZEQ) {
+        QString kod, cislo, cast, diel, castTxt;
+        _txtCisloParcelyUrci(trim("PU"), kod, cislo, cast, diel, castTxt);
+        o.Cislo = cislo == QLatin1String("2") ? 6 : 5;
+        o.Diel = nextPiece();
+        o.Text = trim("ZEQ");
+    } else if (h == r.getLayerOBVODOKO) {
+        o.Cislo = 9;
+        o.Diel = nextPiece();
+        o.Text = trim("OKO");
+    } else if (h == r.getLayerOBVODTRANSFORMOVANY) {
+        o.Cislo = 7;
+        o.Diel = nextPiece();
+    } else if (h == r.getLayerOBVODGP) {
+        o.Cislo = 10;
+        o.Diel = nextPiece();
+        o.Text = trim("GP");
+        if (o.Text.isEmpty())
+            o.Text = trim("OKO");
+    } else if (h == r.getLayerUOV) {
+        if (L.pocetAtributov == 0 && L.pocetTextov > 0)
+            vgiPridajAtributObjektu(QStringLiteral("UO"), QString(S.zoznamText[0].Text));
+    } else if (h == r.getLayerTARCHYPLOCHY || h == r.getLayerTARCHYLINIE) {
+        o.Kataster = 1;
+        o.Kod = 0;
+        o.Cislo = zeqStrToInt(attr("VB")) >= 1 ? zeqStrToInt(attr("VB")) : id("OBJECTID");
+        o.Cast = o.Diel = 0;
+        o.Text = trim("VB");
+        o.Work = id("OBJECTID");
+    } else if (h == r.getLayerMUSES) {
+        idScan("IDMU");
+    } else if (h == r.getLayerSUVYPO) {
+        o.P4 = id("DRZEQ");
+        o.P5 = id("SVZEQ");
+        idScan("IDSVP");
+    } else if (h == r.getLayerVZFU) {
+        NastavObjekt(o);
+        const int32_t ids[6] = {id("IDKOMU"), id("IDEROZ"), id("IDVODO"),
+                                id("IDEKOL"), id("IDVZO"),  id("IDPCEL")};
+        int64_t sum = 0;
+        for (int32_t v : ids)
+            sum += v;
+        if (sum == 0)
+            ++S.maxIDMER;
+        o.P4 = id("DRP");
+        static const char* const zo[6] = {"SZO", "SZO", "SZO", "SZO", "VZO", ""};
+        static const char* const vrstva[6] = {"SZO_KOMU", "SZO_EROZ", "SZO_VODO",
+                                              "SZO_EKOL", "VZO",      "PROJCEL"};
+        int deciding = -1;
+        for (int i = 0; i < 6 && deciding < 0; ++i)
+            if (ids[i] >= 1)
+                deciding = i;
+        o.Kataster = 1;
+        o.Kod = 0;
+        o.Hladina = r.getLayerVZFU;
+        o.Diel = 0;
+        o.Text = trim("OZNAC");
+        o.Work = id("OBJECTID");
+        if (deciding >= 0) {
+            o.Cislo = ids[deciding];
+            o.Cast = 0;
+            vgiPridajAtributObjektu(QStringLiteral("ZO"), QLatin1String(zo[deciding]));
+            vgiPridajAtributObjektu(QStringLiteral("VRSTA"), QLatin1String(vrstva[deciding]));
+        } else {
+            o.Cislo = 0;
+            o.Cast = id("OBJECTID");
+            vgiPridajAtributObjektu(QStringLiteral("VYMERA"), attr("VYMERA"));
+        }
+    } else if (h == r.getLayerPSVZO) {
+        int32_t projcel = id("IDPROJ");
+        o.P4 = id("DRP");
+        o.P5 = id("PKK");
+        bool hasId = false;
+        const int32_t n = L.pocetAtributov;
+        for (int32_t i = 0; i < n; ++i) {
+            const TVastorAtribut& a = L.zoznamAtributov[size_t(i)];
+            if (a.NazovVGI.compare(QLatin1String("IDPROJ"), Qt::CaseInsensitive) == 0) {
+                const int32_t v = zeqStrToInt(a.Obsah);
+                hasId = v > 0;
+                if (v > 0)
+                    projcel = v;
+            }
+            if (a.NazovVGI.compare(QLatin1String("OZNAC"), Qt::CaseInsensitive) == 0)
+                vgiPridajAtributObjektu(QStringLiteral("VRSTVA"), QString(a.Obsah));
+        }
+        if (!hasId) {
+            ++S.maxIDMER;
+            projcel = S.maxIDMER;
+            vgiPridajAtributObjektu(QStringLiteral("IDPROJ"), QString::number(S.maxIDMER));
+        }
+        o.Kataster = 1;
+        o.Kod = 0;
+        o.Hladina = r.getLayerPSVZO;
+        o.Cislo = projcel;
+        o.Cast = o.Diel = 0;
+        o.Text = trim("OZNAC");
+        o.Work = id("OBJECTID");
+        vgiPridajAtributObjektu(QStringLiteral("VYMERA"), attr("VYMERA"));
+    } else if (h == r.getLayerKLADMER) {
+        bool hasId = false;
+        const int32_t n = L.pocetAtributov;
+        for (int32_t i = 0; i < n; ++i) {
+            const QString name = L.zoznamAtributov[size_t(i)].NazovVGI;
+            if (name.compare(QLatin1String("IDMER"), Qt::CaseInsensitive) == 0) {
+                hasId = true;
+                vgiPridajAtributObjektu(QStringLiteral("IDMER"), QString(L.zoznamAtributov[size_t(i)].Obsah));
+            }
+            for (const CopyRule& rule : kKladmer) {
+                if (name.compare(QLatin1String(rule.from), Qt::CaseInsensitive) == 0)
+                    vgiPridajAtributObjektu(QLatin1String(rule.to),
+                                            QString(L.zoznamAtributov[size_t(i)].Obsah));
+            }
+        }
+        if (!hasId) {
+            ++S.maxIDMER;
+            vgiPridajAtributObjektu(QStringLiteral("IDMER"), QString::number(S.maxIDMER));
+        }
+    } else if (h == r.getLayerKLADMERZMENY) {
+        copyRows(kKladmerZmeny);
+    } else if (h == r.getLayerCENOVAMAPA) {
+        copyRows(kCenovaMapa);
+    } else if (h == r.getLayerMAPAHODNOTY) {
+        copyRows(kMapaHodnoty);
+    } else if (h == r.getLayerJPRL) {
+        copyRows(kJprl);
+    } else if (h == r.getLayerKLADPROJP || h == r.getLayerKLADPROJC || h == r.getLayerKLADPROJE ||
+               h == r.getLayerMLVKM) {
+        copyRows(kKladProj);
+    }
+
+    if (L.pocetAtributov < 1) {
+        // Step 4: objects without attributes.
+        if (o.Hladina == r.getLayerKLADMER) {
+            const int32_t v = svc.valInt(attr("IDMER"));
+            if (v != 0)
+                o.Cislo = v;
+            else if (o.Cislo == 0)
+                o.Cislo = S.ObjektHladinaIndex;
+        } else if ((o.Hladina == r.getLayerZAPMER || o.Hladina == r.getLayerLINMER) && o.Cislo == 0 &&
+                   S.ObjektLast.Cislo > 0 &&
+                   (S.ObjektLast.Hladina == r.getLayerKLADMER || S.ObjektLast.Hladina == r.getLayerZAPMER ||
+                    S.ObjektLast.Hladina == r.getLayerLINMER)) {
+            const int32_t layer = o.Hladina;
+            o = S.ObjektLast;
+            o.Hladina = layer;
+        }
+    } else {
+        mapByAttributes();
+    }
+
+    // Step 8: the record is remembered for the next object.
+    if (!S.PouziPredoslyObjekt)
+        S.ObjektLast = o;
+    S.LayerLastHladina = o.Hladina;
+    o.Kataster = 1;
+}
+
+void VgiReader::mapByAttributes() {
+    const Reg& r = gisFileVgiLayers();
+    TVastorObjektAtributy& o = S.ObjektTemp;
+    const auto id = [this](const char* n) { return cisloID(QLatin1String(n)); };
+    const auto trim = [this](const char* n) { return trimmedAttr(QLatin1String(n)); };
+    const auto attr = [this](const char* n) { return vgiUrciAtributObjektu(QLatin1String(n)); };
+    const auto lookup = [&](const QString& name) {
+        return UrciCisloHladiny(layerRowOf(o.Hladina).Nazov, name);
+    };
+
+    // Step 5: the layer from the attributes, in up to two passes.
+    int32_t tmpHladina = 0;
+    bool nastavSet = true;
+    int32_t nastavCount = 0;
+    const auto apply = [&](int32_t i) {
+        if (tmpHladina <= 0)
+            return;
+        L.zoznamAtributov[size_t(i)].Hladina = tmpHladina;
+        if (!(nastavSet || tmpHladina == r.getLayerOBVOD || tmpHladina == r.getLayerOBVODZUOB ||
+              (tmpHladina == r.getLayerCENOVAMAPA && nastavCount < 2)))
+            return;
+        const QString content = L.zoznamAtributov[size_t(i)].Obsah;
+        const QString N = L.zoznamAtributov[size_t(i)].NazovVGI;
+        const QString U = asciiUpper(N);
+        const int32_t T = tmpHladina;
+        const int32_t typ = layerRow(T).typSpracovania;
+        if (!content.isEmpty()) {
+            if ((typ == 0 || typ == 1) && startsWithDigit(content)) {
+                const int32_t Lh = o.Hladina;
+                if (T == r.getLayerMLUO || T == r.getLayerMLVKM || T == r.getLayerMLMRU) {
+                    entUrciCisloParcely(content, 4, o);
+                } else if (T == r.getLayerOBVOD) {
+                    entUrciCisloParcely(QStringLiteral("1/0/1"), 0, o);
+                    o.Text = content;
+                } else if (T == r.getLayerOBVODKATUZ) {
+                    o.Hladina = tmpHladina = r.getLayerOBVODKATUZ;
+                    o.Cislo = 2;
+                    o.Cast = o.P5;
+                    o.Diel = nextPiece();
+                    o.Text = trim("HKU");
+                    o.P4 = id("KU");
+                } else if (T == r.getLayerOBVODZUOB) {
+                    o.P4 = id("ZUOB");
+                    o.Hladina = tmpHladina = r.getLayerOBVODZUOB;
+                    o.Cislo = 3;
+                    o.Cast = o.P4;
+                    o.Diel = nextPiece();
+                    o.Text = trim("OBEC");
+                } else if (T == r.getLayerOBVODHKU) {
+                    o.Hladina = tmpHladina = r.getLayerOBVODHKU;
+                    o.Cislo = 4;
+                    o.Diel = nextPiece();
+                    o.Text = trim("HKU");
+                    o.P4 = id("KU");
+                } else if (Lh == r.getLayerOBVODZEQ) {
+                    o.Hladina = tmpHladina = r.getLayerOBVODZEQ;
+                    o.Cislo = 5;
+                    o.Diel = nextPiece();
+                    o.Text = trim("ZEQ");
+                } else if (Lh == r.getLayerOBVODOKO) {
+                    o.Hladina = tmpHladina = r.getLayerOBVODOKO;
+                    o.Cislo = 9;
+                    o.Diel = nextPiece();
+                    o.Text = trim("OKO");
+                } else if (Lh == r.getLayerOBVODTRANSFORMOVANY) {
+                    o.Cislo = 7;
+                    o.Diel = nextPiece();
+                } else if (Lh == r.getLayerOBVODGP) {
+                    o.Cislo = 10;
+                    o.Diel = nextPiece();
+                    o.Text = trim("GP");
+                    if (o.Text.isEmpty())
+                        o.Text = trim("OKO");
+                } else {
+                    entUrciCisloParcely(content, 0, o);
+                }
+            } else if (typ == 0 || typ == 1) {
+                if (T == r.getLayerTARCHYLINIE || T == r.getLayerTARCHYPLOCHY) {
+                    if (o.Cislo == 0)
+                        o.Cislo = S.ObjektCislo;
+                    if (U == QLatin1String("VB"))
+                        o.Text = content;
+                } else if (T == r.getLayerLINIE || T == r.getLayerHRCHS) {
+                    if (U == QLatin1String("DON")) {
+                        entUrciCisloParcely(content, 0, o);
+                        o.Hladina = r.getLayerHRCHS;
+                        o.Text = content;
+                    }
+                } else {
+                    o.Text = content;
+                }
+            } else if (typ == 2) {
+                if (T != r.getLayerCENOVAMAPA) {
+                    o.Text = content;
+                } else if (N == QLatin1String("JHP")) {
+                    if (o.Cislo == 0)
+                        o.Cislo = ceilScaled(content, 10000);
+                    o.Text = o.Text.isEmpty() ? content : content + QLatin1Char('/') + o.Text;
+                    ++nastavCount;
+                } else if (N == QLatin1String("JHT")) {
+                    if (o.Cast == 0)
+                        o.Cast = ceilScaled(content, 1000);
+                    o.Text = o.Text.isEmpty() ? content : o.Text + QLatin1Char('/') + content;
+                    ++nastavCount;
+                }
+            } else if (typ == 3) {
+                if (T != r.getLayerJPRL) {
+                    o.Text = content;
+                    entUrciCisloParcely(content, 3, o);
+                } else if (o.Q == 0) {
+                    if (N == QLatin1String("IDJPRL")) {
+                        o.Text = content;
+                        o.Q = 1;
+                    } else if (N == QLatin1String("IDLD")) {
+                        o.Q = 2;
+                        entCisloParcelyLDUrci(content, o.Cislo, o.Cast, o.Diel);
+                        o.Text = txtCisloParcelyVgi(0, int32_t(o.Cislo), int32_t(o.Cast), int32_t(o.Diel));
+                    } else if (N == QLatin1String("LD")) {
+                        o.Text = content;
+                        o.Q = 3;
+                    }
+                }
+            }
+        }
+        o.Hladina = tmpHladina;
+        const TVKMpopis& row = layerRow(tmpHladina);
+        if (row.obvod && (o.Cislo == 0 || tmpHladina == r.getLayerOBVOD) && !isMl(r, tmpHladina)) {
+            o.Cislo = row.obvodCislo / 1000;
+            o.Cast = row.obvodCislo % 1000;
+        }
+        nastavSet = false;
+    };
+
+    int32_t n = L.pocetAtributov;
+    for (int32_t i = 0; i < n; ++i) {
+        const QString N = L.zoznamAtributov[size_t(i)].NazovVGI;
+        const QString U = asciiUpper(N);
+        if (N.isEmpty()) {
+            tmpHladina = UrciCisloHladiny(layerRowOf(S.ObjektHladinaMain).Nazov, N);
+        } else if (U == QLatin1String("CPA")) {
+            tmpHladina = lookup(QStringLiteral("CPA"));
+            if (tmpHladina == 0 && S.ObjektHladinaMain == r.getLayerRKN)
+                tmpHladina = lookup(QStringLiteral("PARCIS"));
+            if (tmpHladina == 0 && S.ObjektHladinaMain == r.getLayerRUO)
+                tmpHladina = lookup(QStringLiteral("UO"));
+        } else if (U == QLatin1String("ZEQ") && o.Hladina == r.getLayerOBVODZUOB) {
+            tmpHladina = r.getLayerOBVODZUOB;
+            o.Cislo = 6;
+            o.Cast = 0;
+            o.Diel = o.Index;
+        } else if (U == QLatin1String("DON")) {
+            tmpHladina = r.getLayerHRCHS;
+        } else {
+            tmpHladina = lookup(N);
+        }
+        L.zoznamAtributov[size_t(i)].Hladina = tmpHladina;
+        apply(i);
+    }
+    if (tmpHladina <= 0) {
+        n = L.pocetAtributov;
+        for (int32_t i = 0; i < n; ++i) {
+            const QString N = L.zoznamAtributov[size_t(i)].NazovVGI;
+            const QString U = asciiUpper(N);
+            if (tmpHladina == 0)
+                tmpHladina = lookup(N);
+            if (tmpHladina == 0 && S.ObjektHladinaMain == r.getLayerRKN && U == QLatin1String("CPA"))
+                tmpHladina = lookup(QStringLiteral("PARCIS"));
+            if (tmpHladina == 0 && S.ObjektHladinaMain == r.getLayerRUO && U == QLatin1String("CPA"))
+                tmpHladina = lookup(QStringLiteral("UO"));
+            if (tmpHladina == 0 && U == QLatin1String("VB"))
+                tmpHladina = r.getLayerTARCHYLINIE;
+            if (tmpHladina == 0 && U == QLatin1String("HCU"))
+                tmpHladina = r.getLayerHRCHS;
+            if (tmpHladina == 0 && U == QLatin1String("ML"))
+                tmpHladina = o.Hladina > 0 ? o.Hladina : r.getLayerMLVKM;
+            if (tmpHladina == 0)
+                tmpHladina = lookup(N);
+            L.zoznamAtributov[size_t(i)].Hladina = tmpHladina;
+            apply(i);
+        }
+    }
+
+    // Step 6: numbers by the final layer.
+    const int32_t h = o.Hladina;
+    if (h == r.getLayerOBVODZEQ || h == r.getLayerOBVODOKO || h == r.getLayerOBVODTRANSFORMOVANY)
+        o.Diel = nextPiece();
+    if (h == r.getLayerJPRL) {
+        const QString idjprl = attr("IDJPRL");
+        const QString idld = attr("IDLD");
+        const QString ld = attr("LD");
+        o.Hladina = r.getLayerJPRL;
+        if (!idjprl.isEmpty()) {
+            o.Cislo = zeqStrToInt(idjprl);
+            o.Kod = 1;
+            o.Text = idjprl;
+        } else if (!idld.isEmpty()) {
+            entCisloParcelyLDUrci(idld, o.Cislo, o.Cast, o.Diel);
+            o.Text = idld;
+        } else if (!ld.isEmpty() && startsWithDigit(ld)) {
+            QString ci, ca, di;
+            entJPRLrozdel(ld, ci, ca, di);
+            o.Cislo = zeqStrToInt(ci);
+            if (ca == QLatin1String("0") || ca == QLatin1String(" ") || ca == QLatin1String("_"))
+                o.Cast = 0;
+            else if (ca >= QLatin1String("a") && ca <= QLatin1String("z"))
+                o.Cast = ca[0].unicode() - 96;
+            else
+                o.Cast = 0;
+            o.Diel = zeqStrToInt(di);
+            o.Text = ld;
+        } else if (!ld.isEmpty()) {
+            o.Cislo = 1000000;
+            o.Cast = entUrciJPRLdrpKod(txtVyberTextAZ(ld));
+            o.Diel = zeqStrToInt(txtVyberCisloOdzadu(ld, 0));
+            o.Text = ld;
+        } else {
+            o.Diel = nextPiece();
+        }
+    }
+    if (h == r.getLayerCENOVAMAPA) {
+        int64_t jhp = pair(attr("JCOP")) + pair(attr("JCLP"));
+        int64_t jht = pair(attr("JCTP"));
+        const int64_t cen = pair(attr("CENA"));
+        if (jhp + jht == 0) {
+            jhp = pair(attr("JHP"));
+            jht = pair(attr("JHT"));
+            if (jhp + jht == 0)
+                jhp = cen;
+        } else if (cen != jhp + jht) {
+            if (jht > 0) {
+                const int64_t t = roundHalfEven(double(jhp) * double(cen) / double(jhp + jht));
+                jhp = t;
+                jht = cen - t;
+            } else {
+                jhp = cen;
+            }
+        }
+        o.Cislo = jhp;
+        o.Cast = jht;
+        o.Diel = zeqStrToInt(_VyberCisloDesatinne(attr("IDH")));
+        if (o.Diel == 0)
+            o.Diel = S.ObjektIndex;
+        if (o.Diel == 0)
+            o.Diel = S.ObjektCislo;
+    } else if (O.HladinaExport != 0 && O.HladinaExport == r.getLayerCENOVAMAPASRAFY) {
+        // An unset option (0) never stands for the hatch layer.
+        o.Cislo = o.P4;
+        o.Cast = o.P5;
+        o.Diel = S.ObjektIndex;
+    } else if (h == r.getLayerMAPAHODNOTY || h == r.getLayerZNALECKYPOSUDOK) {
+        QString jhp = attr("JHP");
+        QString jht = attr("JHT");
+        if (h == r.getLayerZNALECKYPOSUDOK) {
+            // The trailing-digit part counts with exactly four digits.
+            const auto pair4 = [](const QString& t) {
+                const QString part = txtVyberCisloOdzadu(t, 0).left(4).leftJustified(4, QLatin1Char('0'));
+                return 10000 * int64_t(zeqStrToInt(_txtVyberCisloPrve(t))) + zeqStrToInt(part);
+            };
+            o.Cislo = pair4(jhp);
+            o.Cast = pair4(jht);
+        } else {
+            o.Cislo = pair(jhp);
+            o.Cast = pair(jht);
+        }
+        o.Diel = zeqStrToInt(_VyberCisloDesatinne(attr("IDH")));
+        if (o.Diel == 0)
+            o.Diel = nextPiece();
+    }
+
+    // Step 7: by the layer the attributes gave.
+    const TVastorLiniovyPrvok* first = S.firstPoint();
+    if (tmpHladina == r.getLayerTARCHYLINIE || tmpHladina == r.getLayerTARCHYPLOCHY) {
+        if (!attr("VB").isEmpty())
+            o.Text = attr("VB");
+        if (o.Cislo == 0)
+            o.Cislo = S.ObjektCislo;
+        if (S.pocetPolygonov > 0 && first)
+            o.Diel = first->KresliaciKluc;
+    } else if (tmpHladina == r.getLayerHRCHS) {
+        const QString don = attr("DON");
+        if (!don.isEmpty()) {
+            entUrciCisloParcely(don, 5, o);
+            o.Hladina = r.getLayerHRCHS;
+            o.Text = don;
+        }
+    } else if (isMl(r, tmpHladina)) {
+        const QString ml = attr("ML");
+        if (!ml.isEmpty()) {
+            TVastorObjektAtributy scratch;
+            entUrciCisloParcely(ml, 4, scratch);
+            o.Hladina = tmpHladina;
+            o.Cislo = scratch.Cislo;
+            o.Cast = scratch.Cast;
+            o.Diel = scratch.Diel;
+            o.Text = ml;
+        }
+    } else if (tmpHladina == r.getLayerLINIE) {
+        const QString hcu = attr("HCU");
+        if (!hcu.isEmpty()) {
+            o.Hladina = r.getLayerHRCHS;
+            o.Cislo = 1;
+            o.Cast = S.ObjektCislo;
+            o.Diel = first ? first->KresliaciKluc : 0;
+            o.Text = hcu;
+        }
+    }
+}
+
+} // namespace vgi::layer

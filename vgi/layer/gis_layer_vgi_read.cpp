@@ -1,0 +1,639 @@
+// The reader's main loop and its record parsers: header, range, object, attribute, line and text
+// records, and the storage of points, symbols and texts of the current object.
+#include "vgi/layer/gis_layer_vgi_reader.h"
+
+#include "giskit/gis_utils.h"
+#include "vgi/layer/gis_layer_vgi_records.h"
+#include "vgi/model/vgi_geometry.h"
+#include "vgi/model/vgi_layers.h"
+#include "vgi/model/vgi_text.h"
+
+#include <cmath>
+#include <exception>
+
+namespace vgi::layer {
+
+namespace {
+
+const QString kSeparators = QStringLiteral(" \t");
+
+QChar recordLetter(const QString& line) {
+    return line.size() > 1 ? line[1].toUpper() : QChar();
+}
+
+// A coordinate: the number's absolute value negated (kit axes).
+double coordinate(const QString& text) {
+    const double v = DotStrToFloat(text);
+    if (!std::isfinite(v))
+        throw EGIS_Exception(QStringLiteral("neplatné číslo %s"), text);
+    return -std::fabs(v);
+}
+
+float floatValue(const QString& text) {
+    const double v = DotStrToFloat(text);
+    if (!std::isfinite(v))
+        throw EGIS_Exception(QStringLiteral("neplatné číslo %s"), text);
+    return float(v);
+}
+
+// The value of an item: the text after its first "=", empty without one.
+QString itemValue(const QString& field) {
+    const qsizetype e = field.indexOf(QLatin1Char('='));
+    return e < 0 ? QString() : field.mid(e + 1);
+}
+
+TTypSpojenia joinOf(const QString& code) {
+    if (code == QLatin1String("L"))
+        return TTypSpojenia::SpojeniePriame;
+    if (code == QLatin1String("R"))
+        return TTypSpojenia::SpojenieKruznicovyObluk;
+    if (code == QLatin1String("C"))
+        return TTypSpojenia::SpojenieInterpolovaneKrivkove;
+    if (code == QLatin1String("NL"))
+        return TTypSpojenia::SpojeniePriameBezKresby;
+    if (code == QLatin1String("NR"))
+        return TTypSpojenia::SpojenieKruznicovyOblukBezKresby;
+    if (code == QLatin1String("NC"))
+        return TTypSpojenia::SpojenieKrivkoveBezKresby;
+    return TTypSpojenia::SpojenieBezSpojenia;
+}
+
+bool isNotDrawnJoin(TTypSpojenia j) {
+    return j == TTypSpojenia::SpojeniePriameBezKresby ||
+           j == TTypSpojenia::SpojenieKruznicovyOblukBezKresby ||
+           j == TTypSpojenia::SpojenieKrivkoveBezKresby;
+}
+
+} // namespace
+
+size_t SymbolKeyHash::operator()(const SymbolKey& k) const noexcept {
+    const size_t h1 = std::hash<double>{}(k.X);
+    const size_t h2 = std::hash<double>{}(k.Y);
+    return h1 ^ (h2 * 0x9E3779B97F4A7C15ull) ^ (size_t(uint32_t(k.S)) << 1);
+}
+
+void ReadState::resetParts() {
+    pocetPolygonov = 0;
+    aktualnyPolygon = -1;
+    aktualnyPolygonPocet = 0;
+    vnorenyPolygon = 0;
+    std::fill(pocetPolygonovBody.begin(), pocetPolygonovBody.end(), 0);
+    aktualnyPolygonBod = 0;
+}
+
+void ReadState::resetObject(TGIS_LayerVector& layer, bool clearPouziPredoslyObjekt) {
+    resetParts();
+    PolygonPocetBodov = 0;
+    ++IndexParcelyCelkovy;
+    IndexParcely = IndexParcelyCelkovy;
+    layer.pocetAtributov = 0;
+    layer.pocetTextov = 0;
+    layer.pocetZnaciek = 0;
+    znackyKluce.clear();
+    // The shape slots belong to one object: a ring of the next object never joins this one.
+    layer.currShapePolygon = nullptr;
+    layer.currShapeLinesRead = nullptr;
+    layer.currShapeActive = false;
+    if (clearPouziPredoslyObjekt)
+        PouziPredoslyObjekt = false;
+}
+
+VgiReader::VgiReader(TGIS_LayerVector& layer, ReadState& state, ReadOptions options, ReaderServices services,
+                     QString path)
+    : L(layer), S(state), O(options), svc(std::move(services)), path_(std::move(path)) {}
+
+void VgiReader::fail(const QString& what) const {
+    throw EGIS_Exception(what, path_, L.vgiLineNo);
+}
+
+bool VgiReader::nextLine(QString& line, QStringList& fields) {
+    while (!svc.eof()) {
+        line = trimControl(svc.readLine());
+        if (line.isEmpty())
+            continue;
+        tkn_.Execute(line, kSeparators, true);
+        fields = tkn_.Result;
+        if (fields.isEmpty())
+            continue;
+        return true;
+    }
+    return false;
+}
+
+void VgiReader::read() {
+    S.PouziPredoslyObjekt = false;
+    indexPatterns();
+    QString line;
+    QStringList f;
+    // First pass: attributes, object numbers and the highest measured point; no geometry.
+    try {
+        L.vgiLineCount = 0;
+        L.vgiLineNo = 0;
+        S.maxID = -1;
+        S.maxIDMER = -1;
+        pass1Open_ = false;
+        while (nextLine(line, f))
+            pass1Line(line, f);
+        // A last object that no "&K" ends is ended as one would, so its attributes get fields too.
+        if (pass1Open_)
+            endObjectPass1({});
+        svc.setData(0, QString());
+    } catch (...) {
+        std::throw_with_nested(EGIS_Exception(kChybnyObjekt, path_, L.vgiLineNo));
+    }
+    L.vgiLineCount = L.vgiLineNo;
+    S.maxIDMER = std::max(S.maxID, S.maxIDMER) + 1;
+    S.KodovaStranka.clear();
+    if (L.vgiLineCount == 0)
+        return;
+    // Second pass: every record, shapes at every object end.
+    try {
+        svc.rewind();
+        L.vgiLineNo = 0;
+        while (nextLine(line, f))
+            pass2Line(line, f);
+        S.spracujTextyaZnacky = 0;
+        vgiUkonciNacitanieObjektu(1);
+    } catch (...) {
+        std::throw_with_nested(EGIS_Exception(kChybnyObjekt, path_, L.vgiLineNo));
+    }
+}
+
+void VgiReader::pass1Line(const QString& line, const QStringList& f) {
+    if (line[0] != QLatin1Char('&'))
+        return;
+    const QChar c = recordLetter(line);
+    if (c == QLatin1Char('A')) {
+        attributeRecord(f);
+        pass1Open_ = true;
+    } else if (c == QLatin1Char('K') || c == QLatin1Char('O')) {
+        endObjectPass1(f);
+        pass1Open_ = c == QLatin1Char('O');
+    }
+}
+
+void VgiReader::endObjectPass1(const QStringList& f) {
+    vgiUkonciNacitanieObjektu(0);
+    if (f.size() >= 3) {
+        S.ObjektCislo = svc.valInt(f[2]);
+        S.maxID = std::max(S.maxID, S.ObjektCislo);
+    }
+    if (f.size() >= 2) {
+        S.ObjektHladinaMain = UrciCisloHladiny(f[1], S.ObjektHladinaCisloParcely);
+        if (S.ObjektHladinaMain == 0 && asciiUpper(f[1]) == QLatin1String("ML2000"))
+            S.ObjektHladinaMain = UrciCisloHladiny(QStringLiteral("MLVKM"), S.ObjektHladinaCisloParcely);
+    }
+    // The highest measured-point number, whatever the order of the objects.
+    if (S.ObjektTemp.Hladina == gisFileVgiLayers().getLayerKLADMER && S.ObjektTemp.Cislo > 0)
+        S.maxIDMER =
+            int32_t(std::max<int64_t>(S.maxIDMER, std::min<int64_t>(S.ObjektTemp.Cislo, INT32_MAX - 1)));
+    S.resetObject(L, true);
+}
+
+void VgiReader::pass2Line(const QString& line, const QStringList& f) {
+    if (line[0] != QLatin1Char('&')) {
+        vgiNacitajUdajeLinie(f);
+        return;
+    }
+    switch (recordLetter(line).unicode()) {
+    case 'V': {
+        TVastorHlavickaVykresu& h = S.Hlavicka;
+        h = TVastorHlavickaVykresu{};
+        h.MenoSuboru.clear();
+        h.RedukciaY = -622500.0;
+        h.RedukciaX = -1109000.0;
+        if (f.size() > 1)
+            h.MenoSuboru = f[1];
+        if (f.size() > 2)
+            h.YX = f[2];
+        if (f.size() > 3)
+            h.CM = f[3];
+        if (f.size() > 4)
+            h.RedukciaY = coordinate(f[4]);
+        if (f.size() > 5)
+            h.RedukciaX = coordinate(f[5]);
+        S.KatasterCislo = h.MenoSuboru.size() >= 8 ? asciiUpper(h.MenoSuboru.mid(2, 8)) : QString();
+        break;
+    }
+    case 'R': {
+        TVastorRozsahVykresu& r = S.Rozsah;
+        r = TVastorRozsahVykresu{-1351000.0, -622500.0, -1109000.0, -622500.0, 2000, false};
+        if (f.size() > 1)
+            r.YMin = coordinate(f[1]);
+        if (f.size() > 2)
+            r.XMin = coordinate(f[2]);
+        if (f.size() > 3)
+            r.YMax = coordinate(f[3]);
+        if (f.size() > 4)
+            r.XMax = coordinate(f[4]);
+        if (f.size() > 5)
+            r.Mierka = svc.valInt(f[5]);
+        if (f.size() > 6)
+            r.Redukcia = asciiUpper(f[6]) == QLatin1String("R");
+        break;
+    }
+    case 'B':
+    case '*':
+        break;
+    case 'C':
+        if (f.size() > 1)
+            S.KodovaStranka = f[1];
+        break;
+    case 'O':
+        objectStart(f);
+        break;
+    case 'A':
+        attributeRecord(f);
+        break;
+    case 'L':
+        lineRecord(f);
+        break;
+    case 'T':
+        textRecord(line, f);
+        break;
+    case 'K':
+        S.spracujTextyaZnacky = 0;
+        vgiUkonciNacitanieObjektu(1);
+        break;
+    default: // an unknown letter, or a lone "&"
+        fail(kChybnyObjekt);
+    }
+}
+
+void VgiReader::objectStart(const QStringList& f) {
+    S.spracujTextyaZnacky = 0;
+    S.firstLine = true;
+    vgiUkonciNacitanieObjektu(1);
+    S.resetParts();
+    S.ObjektHladinaIndex = 0;
+    GisFileVgiLayersState& reg = gisFileVgiLayers();
+    if (f.size() > 1) {
+        if (f.size() < 3)
+            fail(QStringLiteral("objekt bez čísla, súbor %s, riadok %d"));
+        S.ObjektHladinaMain = UrciCisloHladiny(f[1], S.ObjektHladinaCisloParcely);
+        S.ObjektHladinaIndex = svc.valInt(f[2]);
+        if (S.ObjektHladinaMain == 0) {
+            const QString n = asciiUpper(f[1]);
+            const auto is = [&](std::initializer_list<const char*> names) {
+                for (const char* name : names)
+                    if (n == QLatin1String(name))
+                        return true;
+                return false;
+            };
+            if (is({"ML2000"}))
+                S.ObjektHladinaMain = UrciCisloHladiny(QStringLiteral("MLVKM"), QString());
+            else if (is({"KLADPROJOP", "KLADPROJPO", "KLADPROJSP", "KLADPROJZL"}))
+                S.ObjektHladinaMain = reg.getLayerVZFU;
+            else if (is({"RPS1"}))
+                S.ObjektHladinaMain = reg.getLayerRKN;
+            else if (is({"RPS2", "RPS3", "RPS4", "RPS5"}))
+                S.ObjektHladinaMain = reg.getLayerRUO;
+            else if (is({"KLADRNS"}))
+                S.ObjektHladinaMain = reg.getLayerKLADPROJP;
+            else if (is({"TARCHY", "TARCHYLINIE"}))
+                S.ObjektHladinaMain = reg.getLayerTARCHYLINIE;
+            else if (is({"TARCHYPLOCHY"}))
+                S.ObjektHladinaMain = reg.getLayerTARCHYPLOCHY;
+            else if (is({"HODNOTA"}))
+                S.ObjektHladinaMain = reg.getLayerMAPAHODNOTY;
+            else if (is({"ZUOBZEQ"}))
+                S.ObjektHladinaMain = reg.getLayerOBVODZEQ;
+            else if (is({"KATUZZEQ"}))
+                S.ObjektHladinaMain = reg.getLayerOBVOD;
+            else if (is({"KATUZ"}))
+                S.ObjektHladinaMain = reg.getLayerOBVODKATUZ;
+            else
+                S.ObjektHladinaMain = reg.getLayerOBJEKT;
+        }
+    }
+    TVastorObjektAtributy& o = S.ObjektTemp;
+    o.Index = S.ObjektIndex;
+    o.Kataster = 1;
+    o.Hladina = S.ObjektHladinaMain;
+    o.Kod = 0;
+    o.Cislo = S.ObjektHladinaIndex;
+    o.Cast = 0;
+    o.Diel = 0;
+    o.Text.clear();
+    if (S.ObjektKataster <= 0)
+        S.ObjektKataster = 1;
+    ++S.ObjektIndex;
+    S.ObjektCislo = S.ObjektIndex;
+    if (f.size() > 2)
+        S.ObjektCislo = svc.valInt(f[2]);
+    S.spracujTextyaZnacky = 0;
+    S.spracujLinie = 0;
+    S.hlavnypolygon = 0;
+    S.resetObject(L, true);
+    objektPoints_ = 0;
+}
+
+void VgiReader::attributeRecord(const QStringList& f) {
+    if (f.size() < 2)
+        return;
+    const QString& first = f[1];
+    QStringList restFields = f.mid(2);
+    const QString rest = restFields.join(QLatin1Char(' ')).trimmed();
+    const qsizetype eq = first.indexOf(QLatin1Char('='));
+    // The list form needs a "," outside double quotes (a quoted value keeps its commas).
+    if (eq >= 0 && unquotedComma(first) >= 0) {
+        vgiPridajAtributObjektu(first.left(eq), first.mid(eq + 1).trimmed());
+        return;
+    }
+    eqTkn_.Execute(first, QStringLiteral("="), true);
+    const QString nazov = eqTkn_.Count() > 0 ? eqTkn_.Result[0] : QString();
+    const QString hodnota = eqTkn_.Count() > 1 ? eqTkn_.Result[1] : QString();
+    const bool quoted = first.mid(eq + 1).contains(QLatin1Char('"'));
+    vgiPridajAtributObjektu(nazov, (hodnota + QLatin1Char(' ') + rest).trimmed(), !quoted);
+}
+
+void VgiReader::lineRecord(const QStringList& f) {
+    if (S.firstLine) {
+        S.ObjektTemp.P5 = vgiNacitajUdajeLinieK(f);
+        S.firstLine = false;
+    }
+    if (S.pocetPolygonov == 0) {
+        ++S.spracujLinie;
+        ++S.hlavnypolygon;
+        ++S.aktualnyPolygon;
+        S.aktualnyPolygonPocet = 0;
+        S.pocetPolygonov = 1;
+    }
+    vgiNacitajUdajeLinie(f);
+}
+
+int32_t VgiReader::vgiNacitajUdajeLinieK(const QStringList& f) {
+    for (const QString& field : f) {
+        if (field.startsWith(QLatin1Char('K'), Qt::CaseInsensitive))
+            return svc.valInt(itemValue(field));
+    }
+    return 0;
+}
+
+void VgiReader::textRecord(const QString& line, const QStringList& f) {
+    bool found = false;
+    const QString text = textOfTextRecord(line, found);
+    if (!found)
+        fail(QStringLiteral("text bez textu, súbor %s, riadok %d"));
+    // Our writer writes '' for an empty text: such a record carries nothing and is no error.
+    if (text.isEmpty())
+        return;
+    S.spracujTextyaZnacky = 1;
+    S.PouziPredoslyObjekt = true;
+    TVastorTextovyPrvok& t = S.TextTmp;
+    if (f.size() > 1)
+        t.X = coordinate(f[1]);
+    if (f.size() > 2)
+        t.Y = coordinate(f[2]);
+    t.Text = text;
+    t.VztaznyBod = TGIS_LabelPosition::UpLeft;
+    t.Font = 1;
+    t.Vyska = 0;
+    t.UholStocenia = 0;
+    for (qsizetype i = 3; i < f.size(); ++i) {
+        const QString item = f[i].trimmed();
+        if (item.size() < 2 || item[1] != QLatin1Char('='))
+            continue;
+        const QString v = item.mid(2);
+        switch (item[0].unicode()) {
+        case 'D':
+            t.VztaznyBod = UrciVztaznyBodVGI(svc.valInt(v));
+            break;
+        case 'F':
+            t.Font = int16_t(svc.valInt(v));
+            break;
+        case 'G':
+            t.PovodBodu = int16_t(svc.valInt(v));
+            break;
+        case 'H':
+            t.Vyska = floatValue(v);
+            break;
+        case 'K':
+            t.KresliaciKluc = int16_t(svc.valInt(v));
+            break;
+        case 'U':
+            t.UholStocenia = gonToDegrees(svc.valInt(v));
+            break;
+        default:
+            break;
+        }
+    }
+    appendText(t);
+    S.spracujTextyaZnacky = 1;
+}
+
+void VgiReader::appendText(const TVastorTextovyPrvok& text) {
+    const size_t n = size_t(L.pocetTextov);
+    if (n < S.zoznamText.size())
+        S.zoznamText[n] = text;
+    else
+        S.zoznamText.push_back(text);
+    ++L.pocetTextov;
+}
+
+void VgiReader::vgiNacitajUdajeLinie(const QStringList& f) {
+    if (f.isEmpty())
+        return;
+    qsizetype start = 0;
+    QString code;
+    if (asciiUpper(f[0]) == QLatin1String("&L")) {
+        code = f.size() > 1 ? asciiUpper(f[1]) : QString();
+        start = 2;
+    } else {
+        // A continuation line that starts with an item ("K=5 ...") holds no point.
+        if (f[0].size() >= 2 && f[0][1] == QLatin1Char('='))
+            return;
+        code = f.size() > 1 ? asciiUpper(f[0]) : QString();
+        start = 1;
+    }
+    if (code.isEmpty() || f.size() < start + 2)
+        return;
+    TVastorLiniovyPrvok& b = S.LiniovyPrvok;
+    b.XYZ.X = coordinate(f[start]);
+    b.XYZ.Y = coordinate(f[start + 1]);
+    b.XYZ.Z = 0;
+    b.BazoveCislo = 0;
+    b.CisloBodu = 0;
+    b.PovodBodu = 0;
+    b.KresliaciKluc = 0;
+    b.MierkovyFaktor = 1.0f;
+    b.SymbolNaBode = 0;
+    b.TriedaPresnosti = 3;
+    b.UholStocenia = 0;
+    QString cislo;
+    for (qsizetype i = start + 2; i < f.size(); ++i) {
+        const QString item = asciiUpper(f[i]);
+        const QString v = itemValue(item);
+        switch (item.isEmpty() ? 0 : item[0].unicode()) {
+        case 'B':
+            b.BazoveCislo = svc.valInt64(v);
+            break;
+        case 'C':
+            cislo = v;
+            break;
+        case 'D':
+            b.VztaznyBod = UrciVztaznyBodVGI(svc.valInt(v));
+            break;
+        case 'E':
+        case 'Q':
+            break;
+        case 'F':
+            b.Font = svc.valInt(v);
+            break;
+        case 'G':
+            b.PovodBodu = int16_t(svc.valInt(v));
+            break;
+        case 'H':
+            b.FontVyska = floatValue(v);
+            break;
+        case 'K':
+            b.KresliaciKluc = int16_t(svc.valInt(v));
+            break;
+        case 'M':
+            b.MierkovyFaktor = floatValue(v);
+            break;
+        case 'S':
+            b.SymbolNaBode = svc.valInt(v);
+            break;
+        case 'T':
+            b.TriedaPresnosti = int16_t(svc.valInt(v));
+            break;
+        case 'U':
+            b.UholStocenia = gonToDegrees(svc.valInt(v));
+            break;
+        case 'Z': {
+            const double z = DotStrToFloat(_VyberCisloDesatinne(v));
+            b.Vyska = float(z);
+            b.XYZ.Z = z;
+            break;
+        }
+        default:
+            b.XYZ.Z = DotStrToFloat(_VyberCisloDesatinne(item));
+            break;
+        }
+    }
+    const QString base = splitPointNumber(cislo);
+    b.BazoveCislo = svc.valInt64(QString::number(b.BazoveCislo) + base);
+    b.CisloBodu = svc.valInt(cislo.trimmed());
+    if (b.BazoveCislo == 0 && b.CisloBodu != 0)
+        b.BazoveCislo = S.LiniovyPrvokPosledny.BazoveCislo;
+    b.TypSpojenia = joinOf(code);
+    if (layerRowOf(S.ObjektTemp.Hladina).uzavretost) {
+        if (isNotDrawnJoin(b.TypSpojenia)) {
+            if (S.vnorenyPolygon == 0) {
+                S.vnorenyPolygon = 1;
+                S.pocetPolygonov = 2;
+            } else {
+                S.vnorenyPolygon = 0;
+            }
+        }
+        zapisBod(b, std::max(S.vnorenyPolygon, 0));
+    } else {
+        zapisBod(b, std::max(S.pocetPolygonov - 1, 0));
+    }
+}
+
+void VgiReader::zapisBod(const TVastorLiniovyPrvok& bod, int32_t k) {
+    if (++objektPoints_ > kMaxPointsPerObject)
+        fail(QStringLiteral("priveľa bodov objektu, súbor %s, riadok %d"));
+    S.LiniovyPrvokPosledny = bod;
+    if (S.pocetPolygonovBody.size() < size_t(k) + 2) {
+        S.pocetPolygonovBody.resize(size_t(k) + 8, 0);
+        S.zoznamBodov.resize(size_t(k) + 8);
+    }
+    std::vector<TVastorLiniovyPrvok>& part = S.zoznamBodov[size_t(k)];
+    const int32_t n = S.pocetPolygonovBody[size_t(k)]++;
+    S.aktualnyPolygonPocet = n + 1;
+    TVastorLiniovyPrvok stored = bod;
+    stored.PoradoveCisloParcely = S.IndexParcely;
+    stored.PoradoveCisloBodu = S.PoradoveCisloBodu;
+    if (size_t(n) < part.size())
+        part[size_t(n)] = stored;
+    else
+        part.push_back(stored);
+    if (bod.SymbolNaBode > 0)
+        pridajZnacku(stored);
+}
+
+void VgiReader::pridajZnacku(const TVastorLiniovyPrvok& bod) {
+    // One symbol of a number at one place per object.
+    if (!S.znackyKluce.insert(SymbolKey{bod.XYZ.X, bod.XYZ.Y, bod.SymbolNaBode}).second)
+        return;
+    const size_t n = size_t(L.pocetZnaciek);
+    if (n < S.zoznamZnaciek.size())
+        S.zoznamZnaciek[n] = bod;
+    else
+        S.zoznamZnaciek.push_back(bod);
+    ++L.pocetZnaciek;
+}
+
+// ---- attributes and patterns ----
+
+void VgiReader::indexPatterns() {
+    vzorByName_.clear();
+    vzorByKey_.clear();
+    const int32_t n = std::min<int32_t>(L.pocetVzorov, int32_t(L.zoznamVzorov.size()));
+    for (int32_t i = 0; i < n; ++i) {
+        const TVastorAtributyVzor& v = L.zoznamVzorov[size_t(i)];
+        vzorByName_[v.NazovVGI] = i;
+        vzorByKey_.try_emplace(QString::number(v.Hladina) + QLatin1Char('|') + asciiUpper(v.NazovVGI), i);
+    }
+    vzorIndexed_ = n;
+}
+
+void VgiReader::vgiPridajAtributObjektu(const QString& nazov, const QString& obsah, bool listForm) {
+    if (vzorIndexed_ != L.pocetVzorov)
+        indexPatterns();
+    for (AttributePair& a : splitAttribute(nazov, obsah, listForm)) {
+        TVastorAtribut entry;
+        entry.NazovVGI = a.nazov;
+        entry.NazovGIS = a.nazov;
+        if (const auto it = vzorByName_.find(a.nazov); it != vzorByName_.end())
+            entry.NazovGIS = L.zoznamVzorov[size_t(it->second)].NazovGIS;
+        entry.Obsah = std::move(a.obsah);
+        entry.Hladina = 0;
+        const size_t n = size_t(L.pocetAtributov);
+        if (n < L.zoznamAtributov.size())
+            L.zoznamAtributov[n] = std::move(entry);
+        else
+            L.zoznamAtributov.push_back(std::move(entry));
+        ++L.pocetAtributov;
+    }
+}
+
+QString VgiReader::vgiUrciAtributObjektu(const QString& nazov) const {
+    const int32_t n = std::min<int32_t>(L.pocetAtributov, int32_t(L.zoznamAtributov.size()));
+    for (int32_t i = 0; i < n; ++i) {
+        const TVastorAtribut& a = L.zoznamAtributov[size_t(i)];
+        if (a.NazovVGI.compare(nazov, Qt::CaseInsensitive) == 0)
+            return a.Obsah;
+    }
+    return {};
+}
+
+void VgiReader::vzorPridaj(int32_t hladina, const QString& nazov, const QString& obsah) {
+    if (vzorIndexed_ != L.pocetVzorov)
+        indexPatterns();
+    const QString key = QString::number(hladina) + QLatin1Char('|') + asciiUpper(nazov);
+    if (const auto it = vzorByKey_.find(key); it != vzorByKey_.end()) {
+        TVastorAtributyVzor& v = L.zoznamVzorov[size_t(it->second)];
+        v.Dlzka = std::max<int32_t>(v.Dlzka, int32_t(obsah.size()));
+        if (v.Vzor.isEmpty())
+            v.Vzor = obsah;
+        return;
+    }
+    if (L.zoznamVzorov.size() < size_t(L.pocetVzorov) + 1)
+        L.zoznamVzorov.resize(size_t(L.pocetVzorov) + 16);
+    TVastorAtributyVzor& v = L.zoznamVzorov[size_t(L.pocetVzorov)];
+    v.Hladina = hladina;
+    v.NazovVGI = nazov;
+    v.NazovGIS = nazov;
+    v.Dlzka = int32_t(obsah.size());
+    v.Vzor = obsah;
+    vzorByName_[nazov] = L.pocetVzorov;
+    vzorByKey_.emplace(key, L.pocetVzorov);
+    ++L.pocetVzorov;
+    vzorIndexed_ = L.pocetVzorov;
+}
+
+} // namespace vgi::layer

@@ -1,0 +1,107 @@
+#pragma once
+// The VGI/VKM reader: two passes over a stream (structure, then shapes), the record parsers, the
+// object assembly and the layer mapping at each object end, and the point-list reader. It works on
+// a vector layer and one ReadState; the owning layer supplies line reading and integer conversion
+// (with its messages) through ReaderServices. Every error of a pass leaves read() as
+// EGIS_Exception "chybný objekt, súbor %s, riadok %d" with the original error nested inside.
+#include "giskit/gis_layer_vector.h"
+#include "giskit/gis_stream.h"
+#include "giskit/gis_tokenizer.h"
+#include "vgi/layer/gis_layer_vgi_read_state.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <unordered_map>
+
+namespace vgi::layer {
+
+inline const QString kChybnyObjekt = QStringLiteral("chybný objekt, súbor %s, riadok %d");
+
+// Points one object may hold; more is an error of the file.
+inline constexpr int32_t kMaxPointsPerObject = 4'000'000;
+
+struct ReadOptions {
+    bool NacitajZoznamBodov = false; // every vertex also becomes a point shape
+    int32_t HladinaExport = 0;       // FObjektHladinaExport
+};
+
+struct ReaderServices {
+    std::function<QString()> readLine;                    // next cleaned line, counted in vgiLineNo
+    std::function<bool()> eof;                            // the input is at its end
+    std::function<void()> rewind;                         // back to the first line
+    std::function<int32_t(const QString&)> valInt;        // vgiValInt
+    std::function<int64_t(const QString&)> valInt64;      // vgiValInt64
+    std::function<void(int32_t, const QString&)> setData; // SetData of the vector layer
+};
+
+class VgiReader {
+public:
+    VgiReader(TGIS_LayerVector& layer, ReadState& state, ReadOptions options, ReaderServices services,
+              QString path);
+
+    // Both passes over the input (6.104).
+    void read();
+    // The point lists of a point-list file (6.108); errors pass through unchanged.
+    void readPointList();
+
+    // Record handlers; fields are the tokenizer's result for the line.
+    void pass1Line(const QString& line, const QStringList& f);
+    void pass2Line(const QString& line, const QStringList& f);
+    void objectStart(const QStringList& f);
+    void attributeRecord(const QStringList& f);
+    void lineRecord(const QStringList& f);
+    void textRecord(const QString& line, const QStringList& f);
+    void vgiNacitajUdajeLinie(const QStringList& f);
+    int32_t vgiNacitajUdajeLinieK(const QStringList& f);
+    void vgiNacitajUdajeLinieTHM(const QStringList& f, bool zbpp, bool ozeq);
+    void vgiNacitajUdajeLinieTEXT(const QString& line, const QStringList& f, bool zbpp);
+    void vgiPridajAtributObjektu(const QString& nazov, const QString& obsah, bool listForm = true);
+    QString vgiUrciAtributObjektu(const QString& nazov) const;
+    void vzorPridaj(int32_t hladina, const QString& nazov, const QString& obsah);
+    void vgiUkonciNacitanieObjektu(int32_t typ);
+    // The layer mapping at object end (gis_layer_vgi_mapping.cpp).
+    void nastavhladiny();
+
+private:
+    [[noreturn]] void fail(const QString& what) const;
+    bool nextLine(QString& line, QStringList& fields);
+    void endObjectPass1(const QStringList& f);
+    void zapisBod(const TVastorLiniovyPrvok& bod, int32_t part);
+    void pridajZnacku(const TVastorLiniovyPrvok& bod);
+    void appendText(const TVastorTextovyPrvok& text);
+
+    // Object assembly (gis_layer_vgi_assembly.cpp).
+    void vgiVytvorPolygony();
+    void pridajRing(int32_t k, int32_t od, int32_t dO, bool outer, bool katuz);
+    void pridajLiniuOdDo(int32_t k, int32_t od, int32_t dO, bool katuz);
+    void fillShape(TGIS_Shape& shape);
+    void addEntityAtributes(int32_t uid);
+    void vgiVytvorHKU();
+    void kresliaceKluce();
+
+    // Mapping helpers (gis_layer_vgi_mapping.cpp).
+    int32_t cisloID(const QString& nazov) const;
+    QString trimmedAttr(const QString& nazov) const;
+    void mapByAttributes();
+    int32_t nextPiece() const;
+
+    TGIS_LayerVector& L;
+    ReadState& S;
+    ReadOptions O;
+    ReaderServices svc;
+    QString path_;
+    TGIS_Tokenizer tkn_;
+    TGIS_Tokenizer eqTkn_;
+    int32_t pieceCount_ = 0;
+    TGIS_Shape* objektShape_ = nullptr; // the object's area or line shape while it is built
+    int32_t objektPoints_ = 0;
+    bool pass1Open_ = false; // pass 1: an object started or got attributes since the last end
+    // Pattern look-ups: last pattern of an exact name; first pattern of (layer, upper-cased name).
+    std::unordered_map<QString, int32_t> vzorByName_;
+    std::unordered_map<QString, int32_t> vzorByKey_;
+    int32_t vzorIndexed_ = 0;
+    void indexPatterns();
+};
+
+} // namespace vgi::layer

@@ -1,0 +1,148 @@
+#include "vgi/layer/gis_layer_vgi_records.h"
+
+#include "vgi/model/vgi_geometry.h"
+#include "vgi/model/vgi_layers.h"
+
+#include <cmath>
+
+namespace vgi::layer {
+
+int16_t gonToDegrees(int32_t value) {
+    const int16_t gon = int16_t(uint16_t(uint32_t(value) & 0xFFFFu));
+    // nearbyint rounds halves to even in the default rounding mode, as the format's Round does.
+    const auto deg = int32_t(std::nearbyint(double(gon) / 400.0 * 360.0));
+    return int16_t(deg % 360);
+}
+
+QString splitPointNumber(QString& cislo) {
+    if (cislo.size() <= 4)
+        return {};
+    const qsizetype baseLen = std::min<qsizetype>(cislo.size() - 4, 4);
+    QString base = cislo.left(baseLen);
+    cislo.remove(0, baseLen);
+    return base.rightJustified(4, QLatin1Char('0'));
+}
+
+QString txtNahradCiarky(const QString& txt) {
+    QString r = txt;
+    r.replace(QLatin1Char(','), QLatin1Char('.'));
+    return r;
+}
+
+qsizetype unquotedComma(const QString& s, qsizetype from) {
+    bool quoted = false;
+    for (qsizetype i = from; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (s[i] == QLatin1Char(',') && !quoted)
+            return i;
+    }
+    return -1;
+}
+
+std::vector<AttributePair> splitAttribute(const QString& nazov, const QString& obsah, bool listForm) {
+    std::vector<AttributePair> out;
+    QString name = nazov;
+    // The value of this round is obsah from position start on; each round either ends or moves
+    // start past the first "=", so the walk is linear in the length of obsah.
+    qsizetype start = 0;
+    for (;;) {
+        const QString upper = asciiUpper(name);
+        if (upper == QLatin1String("JHT") || upper == QLatin1String("JHP")) {
+            out.push_back({name, txtNahradCiarky(obsah.mid(start))});
+            return out;
+        }
+        const qsizetype c = listForm ? unquotedComma(obsah, start) : -1;
+        if (c < 0) {
+            out.push_back({name, obsah.mid(start)});
+            return out;
+        }
+        out.push_back({name, obsah.mid(start, c - start)});
+        const qsizetype e = obsah.indexOf(QLatin1Char('='), start);
+        if (e < 0)
+            return out; // the text after the comma names nothing
+        // The next name runs from after the comma to before the "=", at least one character.
+        const qsizetype len = std::max<qsizetype>(e - c - 1, 1);
+        name = obsah.mid(c + 1, len);
+        start = e + 1;
+    }
+}
+
+QString textOfTextRecord(const QString& line, bool& found) {
+    for (const QChar q : {QLatin1Char('\''), QLatin1Char('"')}) {
+        const qsizetype a = line.indexOf(q);
+        if (a < 0)
+            continue;
+        found = true;
+        const qsizetype b = line.indexOf(q, a + 1);
+        QString text = b < 0 ? line.mid(a + 1) : line.mid(a + 1, b - a - 1);
+        text.remove(q);
+        return text;
+    }
+    found = false;
+    return {};
+}
+
+namespace {
+
+bool notDrawn(TTypSpojenia j) {
+    switch (j) {
+    case TTypSpojenia::SpojenieChybne:
+    case TTypSpojenia::SpojenieBezSpojenia:
+    case TTypSpojenia::SpojeniePriameBezKresby:
+    case TTypSpojenia::SpojenieKruznicovyOblukBezKresby:
+    case TTypSpojenia::SpojenieKrivkoveBezKresby:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+PointRanges ringRanges(const TVastorLiniovyPrvok* p, int32_t n) {
+    PointRanges rings;
+    int32_t od = 0;
+    int32_t dO = 0;
+    const auto add = [&] {
+        if (dO - od > 2)
+            rings.emplace_back(od, dO);
+    };
+    for (int32_t i = 1; i < n; ++i) {
+        const double d = dist2D(p[i].XYZ, p[i - 1].XYZ);
+        const bool free = notDrawn(p[i].TypSpojenia);
+        if (d == 0 && free) {
+            dO = i;
+        } else if (d < 0.001 || free) {
+            add();
+            od = dO = i;
+        } else {
+            dO = i;
+        }
+    }
+    add();
+    return rings;
+}
+
+PointRanges pieceRanges(const TVastorLiniovyPrvok* p, int32_t n) {
+    PointRanges pieces;
+    int32_t od = 0;
+    int32_t dO = 0;
+    const auto add = [&] {
+        if (dO - od >= 1)
+            pieces.emplace_back(od, dO);
+    };
+    for (int32_t i = 1; i < n; ++i) {
+        const double d = dist2D(p[i].XYZ, p[i - 1].XYZ);
+        if (d >= 0.005 && p[i].TypSpojenia == TTypSpojenia::SpojeniePriame) {
+            dO = i;
+        } else {
+            add();
+            od = dO = i;
+        }
+    }
+    add();
+    return pieces;
+}
+
+} // namespace vgi::layer

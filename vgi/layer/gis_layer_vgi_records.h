@@ -1,0 +1,55 @@
+#pragma once
+// Pieces of the VGI/VKM reader that need no layer: the gon rule, the point-number split, the
+// attribute list split, the text of a text record, and the ring and line-piece splitting of an
+// object's parts. None raises an error; the number conversions stay with the reader.
+#include "vgi/model/vgi_records.h"
+
+#include <QString>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace vgi::layer {
+
+// A rotation in gon as read from "U=" (its low 16 bits, so 32768 and above are negative) turned into
+// whole degrees: round(v / 400 * 360), ties to even, then the remainder modulo 360 with the sign kept.
+int16_t gonToDegrees(int32_t value);
+
+// The point-number text of "C=": more than 4 characters carry a base in front (at most 4
+// characters, those before the last 4), padded with "0" to 4. Returns the base text (empty when
+// there is none) and leaves the point number in cislo.
+QString splitPointNumber(QString& cislo);
+
+// Every "," of txt becomes ".".
+QString txtNahradCiarky(const QString& txt);
+
+// One name and value of an attribute record.
+struct AttributePair {
+    QString nazov;
+    QString obsah;
+};
+// The attributes that one name and value give, in order: JHP/JHT take a decimal comma; otherwise a
+// value with a "," outside double quotes is a list ("12,DRP=3" gives the value 12 and DRP=3, a
+// piece without "=" after the comma is dropped). listForm false keeps the value whole. A loop, so
+// a long list costs no stack.
+std::vector<AttributePair> splitAttribute(const QString& nazov, const QString& obsah, bool listForm = true);
+// Position (0-based) of the first "," of s from position from on that lies outside double quotes,
+// or -1.
+qsizetype unquotedComma(const QString& s, qsizetype from = 0);
+
+// The text of a text record line: between the first single quote and the next one (to the end
+// without one), else the same with double quotes; leftover quotes of that kind removed. found is
+// false when the line holds no quote at all.
+QString textOfTextRecord(const QString& line, bool& found);
+
+// Ranges [od, do] of the points of one part, as indices into the part.
+using PointRanges = std::vector<std::pair<int32_t, int32_t>>;
+// Rings of a part of a closed layer: a ring ends at a point nearer than 0.001 to its predecessor or
+// at a join that is not drawn (P, NL, NR, NC), except that an exactly repeated point with such a
+// join stays in the ring; rings of fewer than 4 points are dropped.
+PointRanges ringRanges(const TVastorLiniovyPrvok* p, int32_t n);
+// Line pieces of a part of a line layer: a piece goes on with "L" joins at least 0.005 long; any
+// other join starts a new piece, a shorter step too. Pieces of one point are dropped.
+PointRanges pieceRanges(const TVastorLiniovyPrvok* p, int32_t n);
+
+} // namespace vgi::layer
