@@ -161,9 +161,11 @@ public:
     // Writes one shape of the object key; start is true for the first shape of an object and false
     // after the call.
     void writeGeometry(TGIS_Stream& file, TGIS_Shape* shape, int32_t conversion,
-                       const vgi::TVastorObjektEntity& key, bool& start, TGIS_LayerVector* pointLayer = nullptr);
+                       const vgi::TVastorObjektEntity& key, bool& start,
+                       TGIS_LayerVector* pointLayer = nullptr);
     // A circle object: "&O" and symbol 428 at its centre when it lies in Slovakia's S-JTSK extent.
-    void doCircle(TGIS_Stream& file, TGIS_Shape* shape, int32_t conversion, const vgi::TVastorObjektEntity& key);
+    void doCircle(TGIS_Stream& file, TGIS_Shape* shape, int32_t conversion,
+                  const vgi::TVastorObjektEntity& key);
     // Text of the error for a shape class the format cannot hold.
     static const QString msgUnsupportedShape;
 

@@ -26,7 +26,8 @@ bool sameFile(const QString& a, const QString& b) {
     const std::filesystem::path pa(a.toStdString()), pb(b.toStdString());
     if (std::filesystem::exists(pa, ec) && std::filesystem::exists(pb, ec))
         return std::filesystem::equivalent(pa, pb, ec);
-    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+           QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
 [[noreturn]] void raiseFileWrite(const QString& path, int err) {
@@ -81,7 +82,7 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
     PrepareExportFieldNames(32);
 
     const QString path = Path();
-    const bool sameName = sameFile(path, _layer->Path().isEmpty() ? path : _layer->Path());
+    const bool sameName = _layer == this || (!_layer->Path().isEmpty() && sameFile(path, _layer->Path()));
     bool empty = true;
     const bool append = FFileAdd;
     const QString target = append ? path : GetTemporaryName(path);

@@ -63,7 +63,8 @@ void TGIS_LayerVGI::writeHeader(TGIS_Stream& file, const TGIS_Extent& extent) {
     QString name = vgiCleanControls(QFileInfo(Path()).completeBaseName());
     name.replace(QLatin1Char(' '), QLatin1Char('_'));
     auto hundreds = [](double v) { return int64_t(std::trunc(std::fabs(v) / 100)) * 100; };
-    QString v = QStringLiteral("&V %1 YX cm %2 %3 4").arg(name).arg(hundreds(extent.XMin)).arg(hundreds(extent.YMin));
+    QString v =
+        QStringLiteral("&V %1 YX cm %2 %3 4").arg(name).arg(hundreds(extent.XMin)).arg(hundreds(extent.YMin));
     file.WriteLine(v.replace(QLatin1Char(','), QLatin1Char('.')));
     auto whole = [](double v) { return vgiFixed(std::fabs(v), 0); };
     file.WriteLine(QStringLiteral("&R %1 %2 %3 %4 %5")
@@ -74,7 +75,8 @@ void TGIS_LayerVGI::writeHeader(TGIS_Stream& file, const TGIS_Extent& extent) {
 }
 
 void TGIS_LayerVGI::writeGeometry(TGIS_Stream& file, TGIS_Shape* shape, int32_t conversion,
-                                  const vgi::TVastorObjektEntity& key, bool& start, TGIS_LayerVector* pointLayer) {
+                                  const vgi::TVastorObjektEntity& key, bool& start,
+                                  TGIS_LayerVector* pointLayer) {
     if (!shape)
         throw EGIS_Exception(msgUnsupportedShape, Path());
     VgiShapeWriter(*this, file, *shape, conversion, key, start, pointLayer).run();
@@ -115,26 +117,40 @@ void VgiShapeWriter::run() {
         else if (key.TypObjektu != TTypObjektu::TypObjektuKruznica)
             writePoint();
         break;
-    case TGIS_ShapeType::MultiPoint: writeMultiPoint(); break;
+    case TGIS_ShapeType::MultiPoint:
+        writeMultiPoint();
+        break;
     case TGIS_ShapeType::Arc:
         if (heightMode)
             writeHeightLine();
         else
             writeLine();
         break;
-    case TGIS_ShapeType::Polygon: writePolygon(); break;
-    default: throw EGIS_Exception(TGIS_LayerVGI::msgUnsupportedShape, L.Path());
+    case TGIS_ShapeType::Polygon:
+        writePolygon();
+        break;
+    default:
+        throw EGIS_Exception(TGIS_LayerVGI::msgUnsupportedShape, L.Path());
     }
     start = false;
 }
 
 void VgiShapeWriter::KonverziaWGS(TGIS_Point3D& p) const {
     switch (conversion) {
-    case 1: JTSK2WGS(p.X, p.Y); break;
-    case 2: JTSK2RAD(p.X, p.Y); break;
-    case 3: WGS2JTSK(p.X, p.Y); break;
-    case 4: RAD2JTSK(p.X, p.Y); break;
-    default: break;
+    case 1:
+        JTSK2WGS(p.X, p.Y);
+        break;
+    case 2:
+        JTSK2RAD(p.X, p.Y);
+        break;
+    case 3:
+        WGS2JTSK(p.X, p.Y);
+        break;
+    case 4:
+        RAD2JTSK(p.X, p.Y);
+        break;
+    default:
+        break;
     }
 }
 
@@ -179,9 +195,10 @@ void VgiShapeWriter::UrciBod(TGIS_Point3D& p, const QString& symbol, double zDef
         p.Z = hladajBod(p, ck, cn, cb);
     if (p.Z == 0)
         p.Z = zDef;
-    const QString b = ((ck > 0 || cn > 0) && cb > 0)
-                          ? QStringLiteral("B=%1%2").arg(cn, 2, 10, QLatin1Char('0')).arg(ck, 4, 10, QLatin1Char('0'))
-                          : QString();
+    const QString b =
+        ((ck > 0 || cn > 0) && cb > 0)
+            ? QStringLiteral("B=%1%2").arg(cn, 2, 10, QLatin1Char('0')).arg(ck, 4, 10, QLatin1Char('0'))
+            : QString();
     const QString c = cb > 0 ? QStringLiteral("C=%1").arg(cb, 4, 10, QLatin1Char('0')) : QString();
     if (!b.isEmpty() && !c.isEmpty())
         suffix = b + QLatin1Char(' ') + c + QLatin1Char(' ');
@@ -208,8 +225,8 @@ void VgiShapeWriter::ZapisRiadok(const QString& prefix, const TGIS_Point3D& p, c
     if (p.Z <= 0)
         vgi_write(prefix + x + QLatin1Char(' ') + y + QLatin1Char(' ') + suffix);
     else
-        vgi_write(prefix + x + QLatin1Char(' ') + y + QStringLiteral(" Z=") + vgiFixed(p.Z, 2, vgiDecimalSeparator()) +
-                  QLatin1Char(' ') + suffix);
+        vgi_write(prefix + x + QLatin1Char(' ') + y + QStringLiteral(" Z=") +
+                  vgiFixed(p.Z, 2, vgiDecimalSeparator()) + QLatin1Char(' ') + suffix);
 }
 
 void VgiShapeWriter::writePoint() {
@@ -246,8 +263,11 @@ QString VgiShapeWriter::lineKey(double firstHeight, double& m) const {
         if (m == 0)
             m = std::ceil(key.Z);
         if (m < 1)
-            return key.Cislo == 1 ? QStringLiteral(" K=2") : key.Cislo == 2 ? QStringLiteral(" K=8") : QStringLiteral(" K=1");
-        return std::fmod(m, 5) == 0 && lay.CommonVrstevniceZosilnene ? QStringLiteral(" K=2") : QStringLiteral(" K=1");
+            return key.Cislo == 1   ? QStringLiteral(" K=2")
+                   : key.Cislo == 2 ? QStringLiteral(" K=8")
+                                    : QStringLiteral(" K=1");
+        return std::fmod(m, 5) == 0 && lay.CommonVrstevniceZosilnene ? QStringLiteral(" K=2")
+                                                                     : QStringLiteral(" K=1");
     }
     if (vgiIs(h, lay.getLayerZAPMER) || vgiIs(h, lay.getLayerPOLOHOPIS))
         return QStringLiteral(" K=1");

@@ -34,22 +34,35 @@ void VgiShapeWriter::findLayerName() {
     layerAttr.clear();
     if (vgiIs(h, lay.getLayerVYSKY) || vgiIs(h, lay.getLayer3D)) {
         layerName = QStringLiteral("VRSTEV");
-        double m = shape.GetNumParts() > 0 && shape.GetPartSize(0) > 0 ? std::ceil(shape.GetPoint3D(0, 0).Z) : 0;
+        double m =
+            shape.GetNumParts() > 0 && shape.GetPartSize(0) > 0 ? std::ceil(shape.GetPoint3D(0, 0).Z) : 0;
         if (m == 0)
             m = std::ceil(key.Z);
         if (m > 0)
             layerAttr = QString::number(int64_t(m));
-    } else if (isAny(h, {lay.getLayerOBVOD, lay.getLayerOBVODKATUZ, lay.getLayerOBVODZUOB, lay.getLayerOBVODHKU,
-                         lay.getLayerOBVODZEQ, lay.getLayerOBVODOKO, lay.getLayerOBVODTRANSFORMOVANY,
-                         lay.getLayerOBVODGP})) {
+    } else if (isAny(h, {lay.getLayerOBVOD, lay.getLayerOBVODKATUZ, lay.getLayerOBVODZUOB,
+                         lay.getLayerOBVODHKU, lay.getLayerOBVODZEQ, lay.getLayerOBVODOKO,
+                         lay.getLayerOBVODTRANSFORMOVANY, lay.getLayerOBVODGP})) {
         switch (key.Cislo) {
-        case 1: layerName = QStringLiteral("KATUZZEQ"); break;
-        case 3: layerName = QStringLiteral("ZUOB"); break;
+        case 1:
+            layerName = QStringLiteral("KATUZZEQ");
+            break;
+        case 3:
+            layerName = QStringLiteral("ZUOB");
+            break;
         case 5:
-        case 6: layerName = QStringLiteral("OBVODZEQ"); break;
-        case 8: layerName = QStringLiteral("OBVODTRN"); break;
-        case 9: layerName = QStringLiteral("OBVODOKO"); break;
-        default: layerName = QStringLiteral("OBVOD"); break;
+        case 6:
+            layerName = QStringLiteral("OBVODZEQ");
+            break;
+        case 8:
+            layerName = QStringLiteral("OBVODTRN");
+            break;
+        case 9:
+            layerName = QStringLiteral("OBVODOKO");
+            break;
+        default:
+            layerName = QStringLiteral("OBVOD");
+            break;
         }
     } else if (vgiIs(h, lay.getLayerDRP) || L.FZapisAtributy == 1) {
         layerName = layerRow(lay.getLayerDRP).Nazov;
@@ -132,9 +145,10 @@ void VgiShapeWriter::ZapisHlavickuaAtributy() {
         emitLine(key.Cislo == 5   ? QStringLiteral("&A PU=1")
                  : key.Cislo == 6 ? QStringLiteral("&A PU=2")
                                   : QStringLiteral("&A PU=3"));
-    } else if (isAny(h, {lay.getLayerRKN, lay.getLayerRUO, lay.getLayerUOV, lay.getLayerKLADPAR, lay.getLayerHRPAR,
-                         lay.getLayerZAPPARKNLINIE, lay.getLayerZAPPARKPLINIE, lay.getLayerZAPPARKPPLOCHY,
-                         lay.getLayerZAPPARKCLINIE, lay.getLayerZAPPARKELINIE, lay.getLayerGP})) {
+    } else if (isAny(h, {lay.getLayerRKN, lay.getLayerRUO, lay.getLayerUOV, lay.getLayerKLADPAR,
+                         lay.getLayerHRPAR, lay.getLayerZAPPARKNLINIE, lay.getLayerZAPPARKPLINIE,
+                         lay.getLayerZAPPARKPPLOCHY, lay.getLayerZAPPARKCLINIE, lay.getLayerZAPPARKELINIE,
+                         lay.getLayerGP})) {
         valA = txtCisloParcelyVgi(k, int32_t(key.Cislo), key.Cast);
     } else if (isAny(h, {lay.getLayerKLADPROJP, lay.getLayerKLADPROJC, lay.getLayerKLADPROJE})) {
         valA = parcel(k, key.Cislo, key.Cast, key.Diel);
@@ -201,7 +215,8 @@ void VgiShapeWriter::ZapisHlavickuaAtributy() {
         nameA = layerRowOf(h).Atribut;
         if (L.FZapisAtributy == 1) {
             key.Hladina = lay.getLayerDRP;
-            key.Cislo = zeqStrToInt64(TGIS_LayerVGI::vgiVyberCislo(shape.GetAtribut(QStringLiteral("DRP"))), 0);
+            key.Cislo =
+                zeqStrToInt64(TGIS_LayerVGI::vgiVyberCislo(shape.GetAtribut(QStringLiteral("DRP"))), 0);
             key.Cast = 0;
         }
         const int64_t c = key.Cislo;
@@ -210,8 +225,9 @@ void VgiShapeWriter::ZapisHlavickuaAtributy() {
     } else if (isAny(h, {lay.getLayerCENOVAMAPA, lay.getLayerMAPAHODNOTY, lay.getLayerZNALECKYPOSUDOK})) {
         valA = field("PC_PODAM2");
         valB = field("PC_PORSTM2");
-        static const QStringList zeros{QStringLiteral(""), QStringLiteral("0"), QStringLiteral("0.0"),
-                                       QStringLiteral("0.00"), QStringLiteral("0.000"), QStringLiteral("0.0000")};
+        static const QStringList zeros{QStringLiteral(""),      QStringLiteral("0"),
+                                       QStringLiteral("0.0"),   QStringLiteral("0.00"),
+                                       QStringLiteral("0.000"), QStringLiteral("0.0000")};
         if (zeros.contains(valA)) {
             nameA = QStringLiteral("JHP");
             valA = vgiFixed(double(key.Cislo) / 10000, 4, vgiDecimalSeparator());

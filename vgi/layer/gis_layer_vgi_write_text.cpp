@@ -15,17 +15,22 @@ int64_t gonUp(double degrees) {
 // Reference-point code of project parcels.
 int projectReference(int32_t vztaznybod) {
     switch (vztaznybod) {
-    case 0: return 5;
+    case 0:
+        return 5;
     case 1:
     case 4:
-    case 7: return 2;
+    case 7:
+        return 2;
     case 2:
     case 5:
-    case 8: return 1;
+    case 8:
+        return 1;
     case 3:
     case 6:
-    case 9: return 0;
-    default: return 5;
+    case 9:
+        return 0;
+    default:
+        return 5;
     }
 }
 
@@ -93,7 +98,8 @@ void VgiShapeWriter::zapisTextUrceny(double X, double Y, QString text, int32_t u
             style += QStringLiteral(" H=") + vgiFixed(row.vgiH, 1, vgiDecimalSeparator());
     }
     const QChar sep = vgiDecimalSeparator();
-    QString line = QStringLiteral("&T %1 %2 '%3' %4").arg(vgiFixed(X, 2, sep), vgiFixed(Y, 2, sep), text, style);
+    QString line =
+        QStringLiteral("&T %1 %2 '%3' %4").arg(vgiFixed(X, 2, sep), vgiFixed(Y, 2, sep), text, style);
     if (fixed)
         line += QLatin1Char(' ') + rot;
     vgi_write(line);
@@ -118,7 +124,8 @@ void VgiShapeWriter::zapisZnackyUrceny(double X, double Y, const QString& znacka
         items = QStringLiteral(" K=1 D=5");
     else if (vgiIs(key.Hladina, lay.getLayerKLADMERZMENY))
         items = circle ? QStringLiteral(" K=1 D=5 M=1") : QStringLiteral(" K=1 D=1");
-    vgi_write(QStringLiteral("&L P %1 %2 S=%3").arg(vgiFixed(X, 2, sep), vgiFixed(Y, 2, sep), znacka) + items + rot);
+    vgi_write(QStringLiteral("&L P %1 %2 S=%3").arg(vgiFixed(X, 2, sep), vgiFixed(Y, 2, sep), znacka) +
+              items + rot);
 }
 
 void TGIS_LayerVGI::doCircle(TGIS_Stream& file, TGIS_Shape* shape, int32_t conversion,

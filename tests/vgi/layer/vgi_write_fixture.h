@@ -102,7 +102,8 @@ protected:
     // The file's lines, decoded from code page 1250 by iconv; every line must end with CR LF.
     static QStringList linesOf(const QString& path) {
         const QByteArray bytes = readBytes(path);
-        const QString text = QString::fromUtf8(iconvConvert(bytes, QStringLiteral("CP1250"), QStringLiteral("UTF-8")));
+        const QString text =
+            QString::fromUtf8(iconvConvert(bytes, QStringLiteral("CP1250"), QStringLiteral("UTF-8")));
         QStringList lines = text.split(QStringLiteral("\r\n"));
         EXPECT_EQ(lines.last(), QString()) << "the file does not end with CR LF";
         lines.removeLast();

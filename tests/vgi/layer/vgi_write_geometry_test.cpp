@@ -35,14 +35,30 @@ TEST_P(VgiWriteHeader, Lines) {
 }
 
 const HeaderCase kHeaders[] = {
-    {"example", "ku123.vgi", "", false, true,
+    {"example",
+     "ku123.vgi",
+     "",
+     false,
+     true,
      {"&V ku123 YX cm 622500 1351000 4", "&R 622512 1351000 127500 1109000 2000"}},
-    {"code_line_and_description", "ku123.vgi", "projekt Horná Ves", true, true,
+    {"code_line_and_description",
+     "ku123.vgi",
+     "projekt Horná Ves",
+     true,
+     true,
      {"&*", "&* projekt Horná Ves", "&*", "&V ku123 YX cm 622500 1351000 4",
       "&R 622512 1351000 127500 1109000 2000", "&C W"}},
-    {"blank_and_comma_in_name", "my file,2.vgi", "", false, true,
+    {"blank_and_comma_in_name",
+     "my file,2.vgi",
+     "",
+     false,
+     true,
      {"&V my_file.2 YX cm 622500 1351000 4", "&R 622512 1351000 127500 1109000 2000"}},
-    {"description_with_line_break", "a.vgi", "riadok\r\n&O KLADPAR 9", false, false,
+    {"description_with_line_break",
+     "a.vgi",
+     "riadok\r\n&O KLADPAR 9",
+     false,
+     false,
      {"&*", "&* riadok  &O KLADPAR 9", "&*"}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, VgiWriteHeader, ::testing::ValuesIn(kHeaders),
@@ -77,7 +93,8 @@ TGIS_Point3D pt(double x, double y, double z = 0) {
 }
 
 // Sets a field on the one shape of the source (adds the field when missing).
-void setOnly(TGIS_LayerVector& src, const char* field, const TGIS_Variant& v, TGIS_FieldType t = TGIS_FieldType::String) {
+void setOnly(TGIS_LayerVector& src, const char* field, const TGIS_Variant& v,
+             TGIS_FieldType t = TGIS_FieldType::String) {
     if (src.FindField(QLatin1String(field)) < 0)
         src.AddField(QLatin1String(field), t, 40, 0);
     for (TGIS_Shape* s : src.Loop())
@@ -86,7 +103,12 @@ void setOnly(TGIS_LayerVector& src, const char* field, const TGIS_Variant& v, TG
 
 const BodyCase kBodies[] = {
     {"parcel_with_hole",
-     {{TGIS_ShapeType::Polygon, 3, 12, 3, 0, {square(-400100, -1200100, 100), square(-400060, -1200060, 20)}}},
+     {{TGIS_ShapeType::Polygon,
+       3,
+       12,
+       3,
+       0,
+       {square(-400100, -1200100, 100), square(-400060, -1200060, 20)}}},
      {},
      {"&O KLADPAR 1", "&A PARCIS=12.003", "&L P 400100.00 1200100.00 K=1", "L 400000.00 1200100.00",
       "NL 400060.00 1200060.00", "L 400040.00 1200060.00", "L 400040.00 1200040.00", "L 400060.00 1200040.00",
@@ -100,16 +122,22 @@ const BodyCase kBodies[] = {
     {"single_ring_keeps_heights",
      {{TGIS_ShapeType::Polygon, 3, 5, 0, 0, {{pt(-10, -10, 12.5), pt(-20, -10), pt(-20, -20, 3)}}}},
      {},
-     {"&O KLADPAR 1", "&A PARCIS=5.000", "&L P 10.00 10.00 Z=12.50 K=1", "L 20.00 10.00", "L 20.00 20.00 Z=3.00",
-      "L 10.00 10.00 Z=12.50"}},
+     {"&O KLADPAR 1", "&A PARCIS=5.000", "&L P 10.00 10.00 Z=12.50 K=1", "L 20.00 10.00",
+      "L 20.00 20.00 Z=3.00", "L 10.00 10.00 Z=12.50"}},
     {"height_with_decimal_comma",
      {{TGIS_ShapeType::Arc, 96, 1, 0, 1, {{pt(-10, -10, 12.5), pt(-20, -10)}}}},
      [](TGIS_LayerVGI&, TGIS_LayerVector&) { zeq::formatSettings().decimalSeparator = QLatin1Char(','); },
      {"&O VODOVOD 1", "&L P 10.00 10.00 Z=12,50 K=83", "L 20.00 10.00"}},
     {"water_line_key_and_second_part",
-     {{TGIS_ShapeType::Arc, 96, 1, 0, 1, {{pt(-10, -10), pt(-20, -10), pt(-30, -10)}, {pt(-5, -5), pt(-6, -6)}}}},
+     {{TGIS_ShapeType::Arc,
+       96,
+       1,
+       0,
+       1,
+       {{pt(-10, -10), pt(-20, -10), pt(-30, -10)}, {pt(-5, -5), pt(-6, -6)}}}},
      {},
-     {"&O VODOVOD 1", "&L P 10.00 10.00 K=83", "L 20.00 10.00", "L 30.00 10.00", "NL 5.00 5.00", "L 6.00 6.00"}},
+     {"&O VODOVOD 1", "&L P 10.00 10.00 K=83", "L 20.00 10.00", "L 30.00 10.00", "NL 5.00 5.00",
+      "L 6.00 6.00"}},
     {"second_shape_of_object_line_and_point",
      {{TGIS_ShapeType::Arc, 96, 1, 0, 1, {{pt(-10, -10), pt(-20, -10)}}},
       {TGIS_ShapeType::Arc, 96, 1, 0, 1, {{pt(-30, -10), pt(-40, -10)}}},
@@ -159,7 +187,8 @@ class VgiWriteStyle : public VgiWriteTest, public ::testing::WithParamInterface<
 TEST_P(VgiWriteStyle, Line) {
     const StyleCase& c = GetParam();
     TGIS_LayerVector src;
-    TGIS_Shape* s = addShape(src, {TGIS_ShapeType::Point, c.hladina, 0, 0, c.ptype, {{pt(-400000.5, -1200000.25)}}});
+    TGIS_Shape* s =
+        addShape(src, {TGIS_ShapeType::Point, c.hladina, 0, 0, c.ptype, {{pt(-400000.5, -1200000.25)}}});
     s->SetField(QLatin1String(c.ptype == 2 ? "P_TEXT" : "P_SYMBOL"), TGIS_Variant(c.value));
     s->SetField(QStringLiteral("P_ANGLE"), TGIS_Variant(int64_t(c.angle)));
     s->SetField(QStringLiteral("P_P5"), TGIS_Variant(int64_t(c.p5)));
@@ -174,9 +203,12 @@ TEST_P(VgiWriteStyle, Line) {
 
 const StyleCase kStyles[] = {
     {"rkn_angle_without_option", 24, 2, "12", 30, 0, false, "&T 400000.50 1200000.25 '12' D=5 F=1 H=1.6"},
-    {"project_parcel_with_option", 20, 2, "7", 30, 6, true, "&T 400000.50 1200000.25 '7' D=0 F=1 H=1.6 K=1 U=34"},
-    {"project_parcel_without_option", 20, 2, "7", 30, 6, false, "&T 400000.50 1200000.25 '7' D=5 F=1 H=1.6 K=1"},
-    {"spot_height_angle_zero", 81, 2, "312.5", 0, 0, false, "&T 400000.50 1200000.25 '312.5' D=8 F=2 H=1.5 K=1 U=0"},
+    {"project_parcel_with_option", 20, 2, "7", 30, 6, true,
+     "&T 400000.50 1200000.25 '7' D=0 F=1 H=1.6 K=1 U=34"},
+    {"project_parcel_without_option", 20, 2, "7", 30, 6, false,
+     "&T 400000.50 1200000.25 '7' D=5 F=1 H=1.6 K=1"},
+    {"spot_height_angle_zero", 81, 2, "312.5", 0, 0, false,
+     "&T 400000.50 1200000.25 '312.5' D=8 F=2 H=1.5 K=1 U=0"},
     {"blanks_squeezed", 24, 2, "a  \tb ", 0, 0, false, "&T 400000.50 1200000.25 'a b ' D=5 F=1 H=1.6"},
     {"layer_form", 3, 2, "x", 0, 0, false, "&T 400000.50 1200000.25 'x' K=1 F=1 D=6 H=2.0"},
     {"symbol_45_no_rotation", 5, 3, "45", 90, 0, false, "&L P 400000.50 1200000.25 S=45"},
@@ -191,7 +223,8 @@ TEST_F(VgiWriteTest, TextAndSymbolCoordinatesTakeTheDecimalSeparator) {
     TGIS_LayerVector src;
     addShape(src, {TGIS_ShapeType::Point, 5, 0, 0, 3, {{pt(-400000.5, -1200000.25)}}})
         ->SetField(QStringLiteral("P_SYMBOL"), TGIS_Variant("12"));
-    const QString path = exportTo(src, QStringLiteral("out.vgi"), [](TGIS_LayerVGI& l) { l.setZapisAtributyMain(false); });
+    const QString path =
+        exportTo(src, QStringLiteral("out.vgi"), [](TGIS_LayerVGI& l) { l.setZapisAtributyMain(false); });
     EXPECT_EQ(linesOf(path).value(2), QStringLiteral("&L P 400000,50 1200000,25 S=12"));
 }
 
@@ -213,7 +246,8 @@ TEST_F(VgiWriteTest, CircleInsideSlovakiaOnly) {
         layer.doCircle(ms, s, 0, key);
         ms.Close();
         EXPECT_EQ(QString::fromLatin1(ms.data()),
-                  c.written ? QStringLiteral("&O CIRCLE 0\r\n&L P 127500.01 1200000.00 S=428\r\n") : QString());
+                  c.written ? QStringLiteral("&O CIRCLE 0\r\n&L P 127500.01 1200000.00 S=428\r\n")
+                            : QString());
     }
 }
 
