@@ -97,9 +97,25 @@ void VgiShapeWriter::continuedContourHeight() {
     zDefault = zeqStrToFloat(t);
 }
 
+TGIS_Variant VgiShapeWriter::fieldValue(const QString& name) const {
+    const TGIS_Variant v = shape.GetField(name);
+    if (v.isNull() || v.kind() == TGIS_Variant::Kind::Unassigned)
+        return TGIS_Variant(int64_t(0));
+    return v;
+}
+
+void VgiShapeWriter::attributeLine(const QString& name, const QString& value, bool keepCommas) {
+    const QString upper = name.toUpper();
+    if (writtenNames.contains(upper))
+        return;
+    writtenNames << upper;
+    const QString line = QStringLiteral("&A %1=%2").arg(name, value);
+    emitLine(keepCommas ? line : commasToPeriods(line));
+}
+
 QString VgiShapeWriter::fieldText(const QString& name) const {
     const TGIS_Variant v = shape.GetField(name);
-    if (v.isNull())
+    if (v.isNull() || v.kind() == TGIS_Variant::Kind::Unassigned)
         return {};
     if (v.kind() == TGIS_Variant::Kind::Float) {
         QString s = v.toString();
@@ -116,6 +132,7 @@ void VgiShapeWriter::ZapisHlavickuaAtributy() {
     const QString oLine = layerName.isEmpty() ? QStringLiteral("&O CHYBA %1").arg(L.shpUID)
                                               : QStringLiteral("&O %1 %2").arg(layerName).arg(L.shpUID);
     emitLine(commasToPeriods(oLine));
+    writtenNames.clear();
 
     int64_t piece = key.Diel;
     if (L.FCisloDieluExport && key.Diel == 0)
@@ -142,9 +159,9 @@ void VgiShapeWriter::ZapisHlavickuaAtributy() {
         nameA.clear();
     } else if (vgiIs(h, lay.getLayerOBVODZEQ)) {
         nameA.clear();
-        emitLine(key.Cislo == 5   ? QStringLiteral("&A PU=1")
-                 : key.Cislo == 6 ? QStringLiteral("&A PU=2")
-                                  : QStringLiteral("&A PU=3"));
+        attributeLine(QStringLiteral("PU"), key.Cislo == 5   ? QStringLiteral("1")
+                                            : key.Cislo == 6 ? QStringLiteral("2")
+                                                             : QStringLiteral("3"));
     } else if (isAny(h, {lay.getLayerRKN, lay.getLayerRUO, lay.getLayerUOV, lay.getLayerKLADPAR,
                          lay.getLayerHRPAR, lay.getLayerZAPPARKNLINIE, lay.getLayerZAPPARKPLINIE,
                          lay.getLayerZAPPARKPPLOCHY, lay.getLayerZAPPARKCLINIE, lay.getLayerZAPPARKELINIE,
@@ -263,38 +280,31 @@ void VgiShapeWriter::ZapisHlavickuaAtributy() {
     if (vgiIs(key.Hladina, lay.getLayer3D) && !vgiIs(key.Hladina, lay.getLayerVYSKY) && heightMode)
         valA.clear();
     if (!nameA.isEmpty())
-        emitLine(commasToPeriods(QStringLiteral("&A %1=%2").arg(nameA, valA)));
+        attributeLine(nameA, valA);
     else if (holding)
         held.push_back(QString()); // the empty main attribute line of height mode
 
-    auto attr = [this](const QString& n, const QString& v) {
-        emitLine(commasToPeriods(QStringLiteral("&A %1=%2").arg(n, v)));
-    };
-    // Free attributes (the ones a reader recorded, or a host added); they are also what the ADE
-    // option would write again, so a field already written from them is left out there.
-    QStringList written;
-    if (!heightMode) {
-        for (const TVastorAtribut& a : shape.EntityAtributes) {
+    auto attr = [this](const QString& n, const QString& v) { attributeLine(n, v); };
+    // Free attributes: the ones a reader recorded (the main attribute among them), or a host added.
+    if (!heightMode)
+        for (const TVastorAtribut& a : shape.EntityAtributes)
             attr(a.NazovVGI, a.Obsah);
-            written << a.NazovVGI.toUpper();
-        }
-    }
     const int32_t hk = key.Hladina;
     if (L.FForceExportAde && !vgiIs(hk, lay.getLayerRKN) && !vgiIs(hk, lay.getLayerRUO)) {
         for (int i = 0; i < L.Fields(); ++i) {
             const TGIS_FieldInfo& f = L.FieldInfo(i);
             const QString n = f.NewName.isEmpty() ? f.Name : f.NewName;
-            if (f.Deleted || n.startsWith(QLatin1String("DXF_")) || written.contains(n.toUpper()))
+            if (f.Deleted || n.startsWith(QLatin1String("DXF_")))
                 continue;
-            emitLine(QStringLiteral("&A %1=%2").arg(n, fieldText(f.Name)));
+            attributeLine(n, fieldText(f.Name), true);
         }
     }
     if (vgiIs(hk, lay.getLayerRKN) && L.FExportWork) {
         attr(QStringLiteral("CPA"), parcel(0, key.Cislo, key.Cast, key.Diel));
-        emitLine(QStringLiteral("&A PPA=1"));
+        attr(QStringLiteral("PPA"), QStringLiteral("1"));
     } else if (vgiIs(hk, lay.getLayerRUO) && L.FExportWork) {
         attr(QStringLiteral("CPA"), parcel(key.Kod, key.Cislo, key.Cast, key.Diel));
-        emitLine(QStringLiteral("&A PPA=2"));
+        attr(QStringLiteral("PPA"), QStringLiteral("2"));
     } else if (vgiIs(hk, lay.getLayerJPRL) && L.FExportWork) {
         attr(QStringLiteral("IDLD"), parcel(key.Kod, key.Cislo, key.Cast, key.Diel));
     } else if (vgiIs(hk, lay.getLayerKLADMER)) {

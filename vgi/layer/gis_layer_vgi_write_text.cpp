@@ -42,8 +42,8 @@ void VgiShapeWriter::writeText() {
     if (vgiIs(key.Hladina, lay.getLayerKLADMER))
         p.Y += 0.05;
     zapisTextUrceny(std::fabs(p.X), std::fabs(p.Y), fieldText(QStringLiteral("P_TEXT")),
-                    shape.GetField(QStringLiteral("P_ANGLE")).toInt32(),
-                    shape.GetField(QStringLiteral("P_P5")).toInt32());
+                    fieldValue(QStringLiteral("P_ANGLE")).toInt32(),
+                    fieldValue(QStringLiteral("P_P5")).toInt32());
 }
 
 void VgiShapeWriter::zapisTextUrceny(double X, double Y, QString text, int32_t uhol, int32_t vztaznybod) {
@@ -111,7 +111,7 @@ void VgiShapeWriter::writeSymbol() {
         p.Y += 0.05;
     KonverziaWGS(p);
     zapisZnackyUrceny(std::fabs(p.X), std::fabs(p.Y), fieldText(QStringLiteral("P_SYMBOL")),
-                      shape.GetField(QStringLiteral("P_ANGLE")).toFloat(), false);
+                      fieldValue(QStringLiteral("P_ANGLE")).toFloat(), false);
 }
 
 void VgiShapeWriter::zapisZnackyUrceny(double X, double Y, const QString& znacka, double uhol, bool circle) {

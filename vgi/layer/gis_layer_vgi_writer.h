@@ -8,6 +8,7 @@
 #include "vgi/model/vgi_records.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 // The value with `decimals` decimals and the separator sep (no locale).
@@ -71,6 +72,13 @@ public:
 
     // A field of the shape as text ("" for a missing or empty value).
     QString fieldText(const QString& name) const;
+    // A field of the shape as a number (0 for a missing or empty value; a value that does not
+    // convert raises).
+    TGIS_Variant fieldValue(const QString& name) const;
+    // One "&A name=value" record of the object, commas turned into periods unless keepCommas; a
+    // name already written for this object is not written again (so a file read and saved keeps
+    // one record per attribute).
+    void attributeLine(const QString& name, const QString& value, bool keepCommas = false);
 
     TGIS_LayerVGI& L;
     TGIS_Stream& file;
@@ -88,6 +96,8 @@ public:
     // Height mode for a line or polygon: the object's records wait in held.
     bool holding = false;
     std::vector<QString> held;
+    // Upper-cased names of the attribute records of the current object.
+    QStringList writtenNames;
     // A record of this shape has been written (or the held ones released).
     bool wroteAny = false;
 };
