@@ -1,5 +1,8 @@
 #include "tools/gis-convert/convert_formats.h"
 
+#include "giskit/gis_resource.h"
+#include "vgi/layer/gis_layer_vgi.h"
+
 #include <QFileInfo>
 
 namespace gisconvert {
@@ -12,13 +15,20 @@ void importIntoTarget(TGIS_LayerVector& target, TGIS_LayerVector& source, TGIS_S
     target.ImportLayerEx(&source, GisWholeWorld(), type, QString(), nullptr, QString(), false);
 }
 
+// VGI and VKM: the VGI layer's own export (sorted objects, the file replaced when complete).
+void writeVgi(TGIS_LayerVector& target, TGIS_LayerVector& source, TGIS_ShapeType type) {
+    auto* vgiLayer = dynamic_cast<TGIS_LayerVGI*>(&target);
+    if (!vgiLayer)
+        throw EGIS_Exception(GIS_RS_ERR_LAYERBADFORMAT, target.Path());
+    vgiLayer->ImportLayer(&source, GisWholeWorld(), type, QString(), false);
+}
+
 std::vector<ConvertFormat>& table() {
-    // VGI and VKM are written through TGIS_LayerVGI::ImportLayer; their writer is set when the VGI
-    // layer module is linked in (see setFormatWriter). DXF is listed for its layer-table need.
+    // DXF is listed for its layer-table need.
     static std::vector<ConvertFormat> rows = {
         {QStringLiteral(".SHP"), false, true, importIntoTarget},
-        {QStringLiteral(".VGI"), true, false, {}},
-        {QStringLiteral(".VKM"), true, false, {}},
+        {QStringLiteral(".VGI"), true, false, writeVgi},
+        {QStringLiteral(".VKM"), true, false, writeVgi},
         {QStringLiteral(".DXF"), true, false, {}},
     };
     return rows;
