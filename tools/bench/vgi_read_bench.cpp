@@ -3,6 +3,7 @@
 // object with a symbol. Beside our read: ogr2ogr converting the same shapes (as WKT in CSV) to
 // GeoJSON, and a plain pass that splits the same bytes into lines and blank-separated fields. The
 // summary prints the ratios, MB/s, shapes/s, peak memory and 200,000 against 100,000 parcels.
+#include "tools/bench/ogr2ogr_timing.h"
 #include "tools/layer_table/layer_table.h"
 #include "vgi/layer/gis_layer_vgi.h"
 #include "vgi/model/vgi_module.h"
@@ -171,13 +172,10 @@ void BM_Ogr2ogrGeoJson(benchmark::State& state) {
     const QString out = tempDir().filePath(QStringLiteral("out.geojson"));
     double total = 0;
     for (auto _ : state) {
-        QFile::remove(out);
-        const auto t0 = std::chrono::steady_clock::now();
-        QProcess p;
-        p.start(QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("GeoJSON"), out, g.csv});
-        if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        const double t = timeOgr2ogrGeoJson(g.csv, out);
+        if (t < 0)
             state.SkipWithError("ogr2ogr failed (is gdal-bin installed?)");
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        total += t;
     }
     seconds["ogr" + std::to_string(state.range(0))] = total / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * g.bytes);

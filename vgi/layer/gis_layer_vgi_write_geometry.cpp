@@ -31,23 +31,6 @@ QString vgiCleanControls(QString s) {
     return s;
 }
 
-QString vgiSqueeze(const QString& s) {
-    QString out;
-    out.reserve(s.size());
-    bool blank = false;
-    for (QChar c : s) {
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
-            blank = true;
-            continue;
-        }
-        if (blank && !out.isEmpty())
-            out += QLatin1Char(' ');
-        blank = false;
-        out += c;
-    }
-    return out;
-}
-
 void TGIS_LayerVGI::writeHeader(TGIS_Stream& file, const TGIS_Extent& extent) {
     GisFileVgiState& g = gisFileVgi();
     if (g.CommonMierka == 0)
@@ -122,7 +105,7 @@ void VgiShapeWriter::run() {
         break;
     case TGIS_ShapeType::Arc:
         if (heightMode)
-            writeHeightLine();
+            writeHeightParts(false, QString());
         else
             writeLine();
         break;
@@ -169,7 +152,7 @@ void VgiShapeWriter::releaseHeld() {
 }
 
 void VgiShapeWriter::vgi_write(const QString& line) {
-    file.WriteLine(vgiSqueeze(vgiCleanControls(line)));
+    file.WriteLine(TGIS_LayerVGI::txtOdstranMedzery(vgiCleanControls(line)));
 }
 
 double VgiShapeWriter::hladajBod(const TGIS_Point3D& p, int32_t& ck, int32_t& cn, int32_t& cb) const {
@@ -269,20 +252,21 @@ QString VgiShapeWriter::lineKey(double firstHeight, double& m) const {
         return std::fmod(m, 5) == 0 && lay.CommonVrstevniceZosilnene ? QStringLiteral(" K=2")
                                                                      : QStringLiteral(" K=1");
     }
-    if (vgiIs(h, lay.getLayerZAPMER) || vgiIs(h, lay.getLayerPOLOHOPIS))
-        return QStringLiteral(" K=1");
-    if (vgiIs(h, lay.getLayerVODOVOD))
-        return QStringLiteral(" K=83");
-    if (vgiIs(h, lay.getLayerPLYN))
-        return QStringLiteral(" K=141");
-    if (vgiIs(h, lay.getLayerKANALIZACIA))
-        return QStringLiteral(" K=265");
-    if (vgiIs(h, lay.getLayerTELEKOMUNIKACIE))
-        return QStringLiteral(" K=236");
-    if (vgiIs(h, lay.getLayerELEKTRICKEVEDENIE))
-        return QStringLiteral(" K=204");
-    if (vgiIs(h, lay.getLayerSIETE))
-        return QStringLiteral(" K=261");
+    return networkKey();
+}
+
+QString VgiShapeWriter::networkKey() const {
+    const std::pair<int32_t, const char*> keys[] = {{lay.getLayerZAPMER, " K=1"},
+                                                    {lay.getLayerPOLOHOPIS, " K=1"},
+                                                    {lay.getLayerVODOVOD, " K=83"},
+                                                    {lay.getLayerPLYN, " K=141"},
+                                                    {lay.getLayerKANALIZACIA, " K=265"},
+                                                    {lay.getLayerTELEKOMUNIKACIE, " K=236"},
+                                                    {lay.getLayerELEKTRICKEVEDENIE, " K=204"},
+                                                    {lay.getLayerSIETE, " K=261"}};
+    for (const auto& [g, k] : keys)
+        if (vgiIs(key.Hladina, g))
+            return QLatin1String(k);
     return {};
 }
 
@@ -310,7 +294,7 @@ void VgiShapeWriter::writeLine() {
     }
 }
 
-void VgiShapeWriter::writeHeightLine() {
+void VgiShapeWriter::writeHeightParts(bool closed, const QString& keySuffix) {
     const auto parts = UrciBody(zDefault);
     QString prefix = start ? QStringLiteral("&L P ") : QStringLiteral(" NL ");
     double lastHeight = 0;
@@ -319,7 +303,7 @@ void VgiShapeWriter::writeHeightLine() {
         if (!written && start)
             releaseHeld();
         KonverziaWGS(v);
-        ZapisRiadok(prefix + QLatin1Char(' '), v, s);
+        ZapisRiadok(prefix + QLatin1Char(' '), v, closed ? keySuffix : s);
         written = true;
         prefix = QStringLiteral(" L ");
         lastHeight = v.Z;
@@ -328,15 +312,17 @@ void VgiShapeWriter::writeHeightLine() {
         if (part > 0)
             prefix = QStringLiteral(" NL ");
         const auto& pts = parts[part];
-        for (size_t i = 0; i + 1 < pts.size(); ++i) {
-            TGIS_Point3D a = pts[i], b = pts[i + 1];
+        const size_t n = pts.size();
+        const size_t pairs = closed ? n : (n > 0 ? n - 1 : 0);
+        for (size_t i = 0; i < pairs; ++i) {
+            TGIS_Point3D a = pts[i], b = pts[(i + 1) % n];
             QString s1, s2;
             UrciBod(a, QString(), zDefault, s1);
             UrciBod(b, QString(), zDefault, s2);
             if (a.Z > 0 && (b.Z > 0 || lastHeight > 0)) {
                 writeVertex(a, s1);
-                // The end vertex of a part follows its last qualifying pair.
-                if (i + 2 == pts.size() && b.Z > 0)
+                // The end vertex of a line follows its last qualifying pair.
+                if (!closed && i + 2 == n && b.Z > 0)
                     writeVertex(b, s2);
             } else if (written) {
                 prefix = QStringLiteral(" NL ");

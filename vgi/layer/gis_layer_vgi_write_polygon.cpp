@@ -29,23 +29,9 @@ bool liesIn(const TGIS_Shape& inner, double innerArea, const TGIS_Shape& outer) 
 
 void VgiShapeWriter::writePolygon() {
     const int32_t h = key.Hladina;
-    QString keySuffix;
-    if (vgiIs(h, lay.getLayerZAPMER) || vgiIs(h, lay.getLayerPOLOHOPIS) || vgiIs(h, lay.getLayerSUVYPO))
-        keySuffix = QStringLiteral(" K=1");
-    else if (vgiIs(h, lay.getLayerVODOVOD))
-        keySuffix = QStringLiteral(" K=83");
-    else if (vgiIs(h, lay.getLayerPLYN))
-        keySuffix = QStringLiteral(" K=141");
-    else if (vgiIs(h, lay.getLayerKANALIZACIA))
-        keySuffix = QStringLiteral(" K=265");
-    else if (vgiIs(h, lay.getLayerTELEKOMUNIKACIE))
-        keySuffix = QStringLiteral(" K=236");
-    else if (vgiIs(h, lay.getLayerELEKTRICKEVEDENIE))
-        keySuffix = QStringLiteral(" K=204");
-    else if (vgiIs(h, lay.getLayerSIETE))
-        keySuffix = QStringLiteral(" K=261");
+    const QString keySuffix = vgiIs(h, lay.getLayerSUVYPO) ? QStringLiteral(" K=1") : networkKey();
     if (heightMode) {
-        writeHeightPolygon(keySuffix);
+        writeHeightParts(true, keySuffix);
         return;
     }
 
@@ -110,6 +96,19 @@ void VgiShapeWriter::writePolygon() {
         KonverziaWGS(v);
         ZapisRiadok(prefix, v, suffix + extra);
     };
+    // The vertices from `from` on, each but a near repeat of the one before, then the first again
+    // unless the ring ends on it.
+    auto walkAndClose = [&](const std::vector<TGIS_Point3D>& r, size_t from) {
+        size_t prev = from - 1;
+        for (size_t i = from; i < r.size(); ++i) {
+            if (distance(r[i], r[prev]) < kTolerance)
+                continue;
+            put(QStringLiteral(" L "), r[i]);
+            prev = i;
+        }
+        if (distance(r.back(), r[0]) >= kTolerance)
+            put(QStringLiteral(" L "), r[0]);
+    };
     const int32_t maxDepth = n > 0 ? *std::max_element(depth.begin(), depth.end()) : 0;
     bool outerWritten = false;
     for (int32_t level = 0; level <= maxDepth; level += 2) {
@@ -143,56 +142,10 @@ void VgiShapeWriter::writePolygon() {
                 if (hole.empty())
                     continue;
                 put(QStringLiteral(" NL "), hole[0]);
-                size_t prev = 0;
-                for (size_t i = 1; i < hole.size(); ++i) {
-                    if (distance(hole[i], hole[prev]) < kTolerance)
-                        continue;
-                    put(QStringLiteral(" L "), hole[i]);
-                    prev = i;
-                }
-                if (distance(hole.back(), hole[0]) >= kTolerance)
-                    put(QStringLiteral(" L "), hole[0]);
+                walkAndClose(hole, 1);
                 put(QStringLiteral(" NL "), ring[1]);
             }
-            size_t prev = 1;
-            for (size_t i = 2; i < ring.size(); ++i) {
-                if (distance(ring[i], ring[prev]) < kTolerance)
-                    continue;
-                put(QStringLiteral(" L "), ring[i]);
-                prev = i;
-            }
-            if (distance(ring.back(), ring[0]) >= kTolerance)
-                put(QStringLiteral(" L "), ring[0]);
-        }
-    }
-}
-
-void VgiShapeWriter::writeHeightPolygon(const QString& keySuffix) {
-    const auto parts = UrciBody(zDefault);
-    QString prefix = start ? QStringLiteral("&L P ") : QStringLiteral(" NL ");
-    double lastHeight = 0;
-    bool written = false;
-    for (size_t part = 0; part < parts.size(); ++part) {
-        if (part > 0)
-            prefix = QStringLiteral(" NL ");
-        const auto& pts = parts[part];
-        for (size_t i = 0; i < pts.size(); ++i) {
-            TGIS_Point3D a = pts[i], b = pts[(i + 1) % pts.size()];
-            QString s1, s2;
-            UrciBod(a, QString(), zDefault, s1);
-            UrciBod(b, QString(), zDefault, s2);
-            if (a.Z > 0 && (b.Z > 0 || lastHeight > 0)) {
-                if (!written && start)
-                    releaseHeld();
-                KonverziaWGS(a);
-                ZapisRiadok(prefix + QLatin1Char(' '), a, keySuffix);
-                written = true;
-                prefix = QStringLiteral(" L ");
-                lastHeight = a.Z;
-            } else if (written) {
-                prefix = QStringLiteral(" NL ");
-                lastHeight = 0;
-            }
+            walkAndClose(ring, 2);
         }
     }
 }

@@ -49,7 +49,7 @@ void VgiShapeWriter::writeText() {
 void VgiShapeWriter::zapisTextUrceny(double X, double Y, QString text, int32_t uhol, int32_t vztaznybod) {
     // A quote would end the text for a reader and turn its rest into style items.
     text.remove(QLatin1Char('\''));
-    if (vgiSqueeze(vgiCleanControls(text)).isEmpty())
+    if (TGIS_LayerVGI::txtOdstranMedzery(vgiCleanControls(text)).isEmpty())
         return;
     const int32_t h = key.Hladina;
     QString rot;

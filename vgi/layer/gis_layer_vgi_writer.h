@@ -17,8 +17,6 @@ QString vgiFixed(double value, int decimals, QChar sep = QLatin1Char('.'));
 QChar vgiDecimalSeparator();
 // Control characters (C0, tab included) become one blank each, so that no value can end a record.
 QString vgiCleanControls(QString s);
-// Runs of blanks and tabs become one blank; blanks at both ends go.
-QString vgiSqueeze(const QString& s);
 // True when the layer number is the special layer g (an unset special layer matches nothing).
 inline bool vgiIs(int32_t hladina, int32_t g) {
     return g != 0 && hladina == g;
@@ -56,9 +54,13 @@ public:
     void writePoint();
     void writeMultiPoint();
     void writeLine();
-    void writeHeightLine();
+    // Height mode for lines (closed false: the end vertex follows the last qualifying pair) and
+    // polygons (closed: the last vertex pairs with the first; every record gets keySuffix).
+    void writeHeightParts(bool closed, const QString& keySuffix);
     // Drawing key of a line of the key's layer (contours by their height m).
     QString lineKey(double firstHeight, double& m) const;
+    // Drawing key of the utility-network layers and the detail survey (" K=..."), else "".
+    QString networkKey() const;
 
     // ---- texts and symbols ----
     void writeText();
@@ -68,7 +70,6 @@ public:
 
     // ---- polygons ----
     void writePolygon();
-    void writeHeightPolygon(const QString& keySuffix);
 
     // A field of the shape as text ("" for a missing or empty value).
     QString fieldText(const QString& name) const;

@@ -1,6 +1,7 @@
 // gis-convert run as a program: the formats list, a mixed shapefile split into one file per shape
 // type (read back by ogrinfo), and the exit codes of a VGI request without a layer table, a missing
 // input and a bad command line.
+#include "tests/tools/gis_convert/program_run.h"
 #include "tools/gis-convert/gis_convert.h"
 
 #include <QDir>
@@ -10,24 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct ProgramRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ProgramRun runProgram(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    ProgramRun r;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 ProgramRun gisConvert(const QStringList& args) {
     return runProgram(QStringLiteral(GIS_CONVERT_PATH), args);

@@ -1,5 +1,6 @@
 // gis-convert writing VGI: VGI to VGI with the output settings, a bad option name, and SHP to VGI
 // to SHP with the areas compared by ogrinfo.
+#include "tests/tools/gis_convert/program_run.h"
 #include "tools/gis-convert/gis_convert.h"
 
 #include <QFile>
@@ -10,35 +11,17 @@
 
 namespace {
 
-struct ToolResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolResult runProgram(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    ToolResult r;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
 const QString kLayers = QStringLiteral(ZEQ_SOURCE_DIR "/data/vgi/layers.txt");
 const QString kCanonical = QStringLiteral(ZEQ_FIXTURES "/vgi/canonical.vgi");
 
-ToolResult gisConvert(QStringList args) {
+ProgramRun gisConvert(QStringList args) {
     args.prepend(kLayers);
     args.prepend(QStringLiteral("--layers"));
     return runProgram(QStringLiteral(GIS_CONVERT_PATH), args);
 }
 
 QStringList linesOf(const QString& path) {
-    const ToolResult r =
+    const ProgramRun r =
         runProgram(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("CP1250"),
                                              QStringLiteral("-t"), QStringLiteral("UTF-8"), path});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -57,7 +40,7 @@ TEST_P(GisConvertVgiOutput, Lines) {
     const OutputCase& c = GetParam();
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.vgi"));
-    const ToolResult r = gisConvert(c.options + QStringList{kCanonical, out});
+    const ProgramRun r = gisConvert(c.options + QStringList{kCanonical, out});
     ASSERT_EQ(r.exitCode, gisconvert::ExitOk) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("written: %1 8 shapes").arg(out))) << r.out.toStdString();
     const QStringList lines = linesOf(out);
@@ -87,18 +70,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, GisConvertVgiOutput, testing::ValuesIn(kOutputs)
 TEST(GisConvertVgi, UnknownOptionNameIsRefusedBeforeWriting) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.vgi"));
-    const ToolResult r = gisConvert({QStringLiteral("--vgi"), QStringLiteral("Nonsense=1"), kCanonical, out});
+    const ProgramRun r = gisConvert({QStringLiteral("--vgi"), QStringLiteral("Nonsense=1"), kCanonical, out});
     EXPECT_EQ(r.exitCode, gisconvert::ExitUsage);
     EXPECT_TRUE(r.err.contains(QStringLiteral("unknown VGI option Nonsense"))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(out));
-    const ToolResult bad =
+    const ProgramRun bad =
         gisConvert({QStringLiteral("--decimal-separator"), QStringLiteral(";"), kCanonical, out});
     EXPECT_EQ(bad.exitCode, gisconvert::ExitUsage);
 }
 
 // The polygon areas of a shapefile as ogrinfo reports them, sorted.
 QStringList areas(const QString& shp, const QString& layer) {
-    const ToolResult r = runProgram(QStringLiteral("ogrinfo"),
+    const ProgramRun r = runProgram(QStringLiteral("ogrinfo"),
                                     {QStringLiteral("-q"), QStringLiteral("-sql"),
                                      QStringLiteral("SELECT OGR_GEOM_AREA AS area FROM ") + layer, shp});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -119,9 +102,9 @@ TEST(GisConvertVgi, ShapefileThroughVgiKeepsTheAreas) {
     ASSERT_EQ(gisConvert({kCanonical, dir.filePath(QStringLiteral("a/out.shp"))}).exitCode,
               gisconvert::ExitOk);
     const QString shp = dir.filePath(QStringLiteral("a/out_polygon.shp"));
-    const ToolResult toVgi = gisConvert({shp, dir.filePath(QStringLiteral("mid.vgi"))});
+    const ProgramRun toVgi = gisConvert({shp, dir.filePath(QStringLiteral("mid.vgi"))});
     ASSERT_EQ(toVgi.exitCode, gisconvert::ExitOk) << toVgi.err.toStdString();
-    const ToolResult back =
+    const ProgramRun back =
         gisConvert({dir.filePath(QStringLiteral("mid.vgi")), dir.filePath(QStringLiteral("b/out.shp"))});
     ASSERT_EQ(back.exitCode, gisconvert::ExitOk) << back.err.toStdString();
     const QStringList before = areas(shp, QStringLiteral("out_polygon"));

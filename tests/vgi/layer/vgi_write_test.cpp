@@ -214,6 +214,27 @@ TEST_F(VgiExport, AppendModeContinuesTheFileAndOnlyTheClosingExportEndsIt) {
     EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("add.~vgi"))));
 }
 
+TEST_F(VgiExport, AppendModeWritesNoEndAfterAnError) {
+    TGIS_LayerVector a;
+    parcels(a, 300);
+    const QString path = tempPath(QStringLiteral("adderr.vgi"));
+    TGIS_LayerVGI out;
+    out.setPath(path);
+    out.setFileAdd(true);
+    out.setFileClose(true);
+    // 600 shapes: six calls while the keys are collected, then the error while objects are written.
+    int calls = 0;
+    out.BusyEvent = [&calls](TGIS_Layer*, int64_t, int64_t, bool&) {
+        if (++calls == 8)
+            throw EGIS_Exception(TGIS_LayerVGI::msgUnsupportedShape);
+    };
+    EXPECT_THROW(out.ImportLayer(&a, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false),
+                 EGIS_Exception);
+    const QStringList lines = linesOf(path);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_FALSE(lines.contains(QStringLiteral("&K")));
+}
+
 // Objects come out in key order: the keys dumped as text and sorted by coreutils sort give the
 // same order as the main attributes in the file.
 TEST_F(VgiExport, ObjectOrderAgreesWithSort) {
