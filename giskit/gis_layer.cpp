@@ -1,5 +1,6 @@
 #include "giskit/gis_layer.h"
 
+#include "giskit/gis_resource.h"
 #include "giskit/gis_utils.h"
 
 #include <QFileInfo>
@@ -104,4 +105,12 @@ bool TGIS_Layer::RaiseBusyEvent(TGIS_Layer* sender, int64_t pos, int64_t end) {
     if (BusyEvent)
         BusyEvent(sender, pos, end, abort);
     return abort;
+}
+
+TGIS_BusySave::TGIS_BusySave(TGIS_Layer& source, const QString& targetName) : source_(source) {
+    source_.RaiseBusyPrepare(&source_, GisFormatText(GIS_RS_BUSY_SAVE, targetName));
+}
+
+TGIS_BusySave::~TGIS_BusySave() {
+    source_.RaiseBusyRelease(&source_);
 }

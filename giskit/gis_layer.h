@@ -85,3 +85,16 @@ protected:
     QString FPath;
     bool opened_ = false;
 };
+
+// The busy state of a source layer while an export writes it into a target: prepared with the
+// kit's saving text for the target's name, released when the scope ends (also by an error).
+class TGIS_BusySave {
+public:
+    TGIS_BusySave(TGIS_Layer& source, const QString& targetName);
+    ~TGIS_BusySave();
+    TGIS_BusySave(const TGIS_BusySave&) = delete;
+    TGIS_BusySave& operator=(const TGIS_BusySave&) = delete;
+
+private:
+    TGIS_Layer& source_;
+};

@@ -24,13 +24,84 @@ TGIS_LayerVector::~TGIS_LayerVector() = default;
 
 // ---- fields --------------------------------------------------------------------------------
 
-int TGIS_LayerVector::FindField(const QString& name) const {
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        const TGIS_FieldInfo& f = fields_[i];
-        if (!f.Deleted && f.NewName.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
+size_t GisFieldNameHash::operator()(QStringView name) const noexcept {
+    // FNV-1a over the case-folded code points.
+    size_t h = 1469598103934665603ull;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name[i].unicode();
+        if (c < 0x80) {
+            // ASCII folds to lower case.
+            h = (h ^ size_t(c >= 'A' && c <= 'Z' ? c + 32 : c)) * 1099511628211ull;
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name[i].unicode(), name[i + 1].unicode());
+            ++i;
+        }
+        h = (h ^ size_t(QChar::toCaseFolded(c))) * 1099511628211ull;
     }
-    return -1;
+    return h;
+}
+
+namespace {
+size_t literalSlot(const QChar* text, size_t mask) {
+    return ((reinterpret_cast<uintptr_t>(text) >> 1) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+} // namespace
+
+// -2 when the literal is not in the table.
+int TGIS_LayerVector::findLiteral(const QString& name) const {
+    if (literalIndex_.empty())
+        return -2;
+    const size_t mask = literalIndex_.size() - 1;
+    for (size_t i = literalSlot(name.constData(), mask);; i = (i + 1) & mask) {
+        const LiteralSlot& slot = literalIndex_[i];
+        if (!slot.text)
+            return -2;
+        if (slot.text == name.constData() && slot.size == name.size())
+            return slot.index;
+    }
+}
+
+void TGIS_LayerVector::rememberLiteral(const QString& name, int index) const {
+    if ((literalCount_ + 1) * 2 > literalIndex_.size()) {
+        std::vector<LiteralSlot> old = std::move(literalIndex_);
+        literalIndex_.assign(std::max<size_t>(64, old.size() * 2), LiteralSlot{});
+        literalCount_ = 0;
+        for (const LiteralSlot& s : old)
+            if (s.text) {
+                const size_t mask = literalIndex_.size() - 1;
+                size_t i = literalSlot(s.text, mask);
+                while (literalIndex_[i].text)
+                    i = (i + 1) & mask;
+                literalIndex_[i] = s;
+                ++literalCount_;
+            }
+    }
+    const size_t mask = literalIndex_.size() - 1;
+    size_t i = literalSlot(name.constData(), mask);
+    while (literalIndex_[i].text &&
+           !(literalIndex_[i].text == name.constData() && literalIndex_[i].size == name.size()))
+        i = (i + 1) & mask;
+    if (!literalIndex_[i].text)
+        ++literalCount_;
+    literalIndex_[i] = LiteralSlot{name.constData(), name.size(), index};
+}
+
+int TGIS_LayerVector::FindField(const QString& name) const {
+    // A literal (QStringLiteral) owns no allocated data: its characters stay where they are and as
+    // they are, so their address and length stand for the name.
+    const bool literal = !name.isEmpty() && !name.data_ptr().isMutable();
+    if (literal) {
+        const int hit = findLiteral(name);
+        if (hit != -2)
+            return hit;
+    }
+    const auto it = fieldIndex_.find(QStringView(name));
+    const int index = it == fieldIndex_.end() ? -1 : it->second;
+    if (literal)
+        rememberLiteral(name, index);
+    return index;
 }
 
 void TGIS_LayerVector::AddFieldInternal(const QString& name, TGIS_FieldType type, int32_t width,
@@ -47,6 +118,8 @@ void TGIS_LayerVector::AddFieldInternal(const QString& name, TGIS_FieldType type
     f.Saved = saved;
     f.Binary = binary;
     fields_.push_back(f);
+    fieldIndex_.emplace(name, int(fields_.size() - 1));
+    fieldsChanged();
 }
 
 void TGIS_LayerVector::AddField(const QString& name, TGIS_FieldType type, int32_t width, int32_t decimal) {
@@ -59,6 +132,8 @@ void TGIS_LayerVector::DeleteField(const QString& name) {
     if (i < 0)
         throw EGIS_Exception(GIS_RS_ERR_FIELDNOEXIST, name);
     fields_[size_t(i)].Deleted = true;
+    fieldIndex_.erase(fields_[size_t(i)].NewName);
+    fieldsChanged();
     FIsModified = true;
 }
 
@@ -123,7 +198,6 @@ TGIS_Shape* TGIS_LayerVector::adoptShape(std::unique_ptr<TGIS_Shape> shape) {
     shape->layer_ = this;
     shape->values_.resize(fields_.size(), TGIS_Variant::Null());
     TGIS_Shape* raw = shape.get();
-    byUid_[raw->uid_] = shapes_.size();
     shapes_.push_back(std::move(shape));
     extentValid_ = false;
     FIsModified = true;
@@ -154,8 +228,10 @@ TGIS_Shape* TGIS_LayerVector::AddShape(const TGIS_Shape& _shape, bool _copy) {
 }
 
 TGIS_Shape* TGIS_LayerVector::GetShape(int32_t uid) const {
-    auto it = byUid_.find(uid);
-    return it == byUid_.end() ? nullptr : shapes_[it->second].get();
+    // Uids are given in order from 1 as the shapes are stored: uid n is at position n - 1.
+    if (uid < 1 || size_t(uid) > shapes_.size())
+        return nullptr;
+    return shapes_[size_t(uid) - 1].get();
 }
 
 int TGIS_LayerVector::Items() const {
@@ -185,7 +261,6 @@ void TGIS_LayerVector::clearShapes() {
     currShapeText = currShapeZnacka = currShapeUsecka = currShapeBod = currShapeKruznica = nullptr;
     currShapeLinesRead = currShapeLinesLine = nullptr;
     shapes_.clear();
-    byUid_.clear();
     lastUid_ = 0;
     extentValid_ = false;
 }
@@ -241,6 +316,31 @@ std::vector<TGIS_Shape*> TGIS_LayerVector::Loop(const TGIS_Extent& _extent, cons
 }
 
 // ---- import and export ---------------------------------------------------------------------
+
+TGIS_LayerVector::ExportItems TGIS_LayerVector::exportItems(TGIS_LayerVector& _layer,
+                                                            const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                                                            const QString& _scope, const TGIS_Shape* _shape,
+                                                            const QString& _de9im, bool _truncated) {
+    const TGIS_Extent work = GisCommonExtent(_layer.Extent(), _extent);
+    const QString oldScope = _layer.Scope;
+    _layer.Scope.clear();
+    ExportItems items;
+    try {
+        for (TGIS_Shape* src : _layer.Loop(work, _scope, _shape, _de9im)) {
+            TGIS_PreparedShape p = src->PrepareExportShape(_extent, _truncated);
+            if (!p.shape || p.shape->IsDeleted())
+                continue;
+            if (_type != TGIS_ShapeType::Unknown && p.shape->ShapeType() != _type)
+                continue;
+            items.emplace_back(src, std::move(p));
+        }
+    } catch (...) {
+        _layer.Scope = oldScope;
+        throw;
+    }
+    _layer.Scope = oldScope;
+    return items;
+}
 
 void TGIS_LayerVector::takeShapes(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
                                   const QString& _scope, const TGIS_Shape* _shape, const QString& _de9im,

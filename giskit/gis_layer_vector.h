@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // What the last import into a layer (the export of another layer into it) took and left out, so
@@ -23,6 +24,9 @@ struct TGIS_ImportReport {
     int64_t SkippedFilter = 0;
     // Characters of texts and field names that the target's code page cannot encode ("?" instead).
     qsizetype UnencodableChars = 0;
+    // Points that the coordinate conversion asked for could not convert (outside the
+    // transformation grid); they were written with their own values.
+    int64_t UnconvertedPoints = 0;
     // A busy event asked to stop.
     bool Stopped = false;
 
@@ -35,6 +39,19 @@ struct TGIS_ImportReport {
     void skipType(TGIS_ShapeType t) { ++SkippedType[size_t(t)]; }
 };
 
+// Hash and equality of field names without regard to case (by case folding), for look-ups that
+// neither scan the fields nor build an upper-case copy of the name.
+struct GisFieldNameHash {
+    using is_transparent = void;
+    size_t operator()(QStringView name) const noexcept;
+};
+struct GisFieldNameEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const noexcept {
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    }
+};
+
 class TGIS_LayerVector : public TGIS_Layer {
 public:
     TGIS_LayerVector();
@@ -44,7 +61,8 @@ public:
     int Fields() const { return int(fields_.size()); }
     const TGIS_FieldInfo& FieldInfo(int index) const { return fields_.at(size_t(index)); }
     TGIS_FieldInfo& FieldInfo(int index) { return fields_.at(size_t(index)); }
-    // Index of the field (not deleted) of this name, compared without regard to case, or -1.
+    // Index of the field (not deleted) of this name, compared without regard to case, or -1. The
+    // names are indexed: change a field's NewName or Deleted only through the layer's routines.
     int FindField(const QString& name) const;
     // Adds a field; a field of that name that exists already raises EGIS_Exception.
     void AddField(const QString& name, TGIS_FieldType type, int32_t width, int32_t decimal);
@@ -173,6 +191,13 @@ public:
     void shapeChanged(TGIS_Shape* shape);
 
 protected:
+    // The shapes of _layer a file export writes (in _extent, satisfying _scope and the relation, of
+    // _type unless Unknown, not deleted), each prepared (cut when _truncated) beside its source.
+    // _layer's own Scope is set aside during the walk.
+    using ExportItems = std::vector<std::pair<TGIS_Shape*, TGIS_PreparedShape>>;
+    static ExportItems exportItems(TGIS_LayerVector& _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                                   const QString& _scope, const TGIS_Shape* _shape, const QString& _de9im,
+                                   bool _truncated);
     // Adds a shape object made elsewhere (a reader) under the next uid.
     TGIS_Shape* adoptShape(std::unique_ptr<TGIS_Shape> shape);
     // Copies the selected shapes; the common walk of ImportLayerEx, MergeLayerEx and CopyLayer.
@@ -183,8 +208,27 @@ protected:
     std::vector<TGIS_FieldInfo> fields_;
 
 private:
+    // NewName of every field that is not deleted -> its index.
+    std::unordered_map<QString, int, GisFieldNameHash, GisFieldNameEqual> fieldIndex_;
+    // Names given as string literals (text fixed for the program's life) -> the index found for
+    // them, so the readers' and writers' constant names are not hashed by their text each time.
+    // Emptied whenever a field is added or deleted.
+    // An open-addressing table by the literal's address (a power of two of slots, at most half
+    // full): cheaper than hashing the text or a general map.
+    struct LiteralSlot {
+        const QChar* text = nullptr;
+        qsizetype size = 0;
+        int index = -1;
+    };
+    mutable std::vector<LiteralSlot> literalIndex_;
+    mutable size_t literalCount_ = 0;
+    int findLiteral(const QString& name) const;
+    void rememberLiteral(const QString& name, int index) const;
+    void fieldsChanged() {
+        literalIndex_.clear();
+        literalCount_ = 0;
+    }
     std::vector<std::unique_ptr<TGIS_Shape>> shapes_;
-    std::unordered_map<int32_t, size_t> byUid_;
     int32_t lastUid_ = 0;
     mutable bool extentValid_ = false;
     mutable TGIS_Extent extent_;

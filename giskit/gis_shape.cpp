@@ -124,6 +124,7 @@ std::unique_ptr<TGIS_Shape> TGIS_Shape::Create(const TGIS_Shape& _source) {
 
 void TGIS_Shape::changed() {
     extentValid_ = false;
+    areaValid_ = false;
     if (layer_ && lockCount_ == 0)
         layer_->shapeChanged(this);
 }
@@ -156,7 +157,11 @@ void TGIS_Shape::AddPoint(const TGIS_Point& p) {
 void TGIS_Shape::AddPoint3D(const TGIS_Point3D& p) {
     if (parts_.empty())
         parts_.emplace_back();
-    parts_.back().push_back(p);
+    auto& part = parts_.back();
+    // Lines and rings take several points: one allocation for the first eight.
+    if (part.capacity() == 0 && type_ != TGIS_ShapeType::Point)
+        part.reserve(8);
+    part.push_back(p);
     changed();
 }
 
@@ -241,15 +246,21 @@ TGIS_Extent TGIS_Shape::Extent() const {
 double TGIS_Shape::Area() const {
     if (type_ != TGIS_ShapeType::Polygon || parts_.empty())
         return 0.0;
-    if (parts_.size() == 1)
-        return std::abs(gisgeom::ringSignedArea(parts_[0]));
-    const std::vector<int> depth = gisgeom::ringDepths(parts_);
-    double sum = 0.0;
-    for (size_t i = 0; i < parts_.size(); ++i) {
-        const double a = std::abs(gisgeom::ringSignedArea(parts_[i]));
-        sum += (depth[i] % 2 == 0) ? a : -a;
+    if (areaValid_)
+        return area_;
+    if (parts_.size() == 1) {
+        area_ = std::abs(gisgeom::ringSignedArea(parts_[0]));
+    } else {
+        const std::vector<int> depth = gisgeom::ringDepths(parts_);
+        double sum = 0.0;
+        for (size_t i = 0; i < parts_.size(); ++i) {
+            const double a = std::abs(gisgeom::ringSignedArea(parts_[i]));
+            sum += (depth[i] % 2 == 0) ? a : -a;
+        }
+        area_ = std::abs(sum);
     }
-    return std::abs(sum);
+    areaValid_ = true;
+    return area_;
 }
 
 double TGIS_Shape::Length() const {
@@ -419,11 +430,22 @@ TGIS_Variant computedField(const TGIS_Shape& s, const QString& upper, bool& foun
 
 } // namespace
 
+namespace {
+
+bool isUpperAscii(const QString& name) {
+    for (QChar c : name)
+        if (c.unicode() >= 'a' && c.unicode() <= 'z')
+            return false;
+    return true;
+}
+
+} // namespace
+
 TGIS_Variant TGIS_Shape::GetFieldEx(const QString& name, int, bool) const {
     if (!layer_)
         throw EGIS_Exception(GIS_RS_ERR_SHAPENOLAYER);
-    const QString upper = name.toUpper();
-    if (upper.startsWith(QLatin1String("GIS_"))) {
+    if (name.startsWith(QLatin1String("GIS_"), Qt::CaseInsensitive)) {
+        const QString upper = isUpperAscii(name) ? name : name.toUpper();
         bool found = false;
         TGIS_Variant v = computedField(*this, upper, found);
         if (found)
@@ -431,7 +453,7 @@ TGIS_Variant TGIS_Shape::GetFieldEx(const QString& name, int, bool) const {
     }
     int idx = layer_->FindField(name);
     if (idx < 0) {
-        if (upper == QLatin1String("ORIG_ID"))
+        if (name.compare(QLatin1String("ORIG_ID"), Qt::CaseInsensitive) == 0)
             return TGIS_Variant(int64_t(uid_));
         return {};
     }
@@ -439,8 +461,9 @@ TGIS_Variant TGIS_Shape::GetFieldEx(const QString& name, int, bool) const {
     if (!f.Saved)
         return TGIS_Variant::Null();
     // Predefined names are asked for as the caller gave them, others under the stored name; the
-    // look-up ignores case, so both reach the same field.
-    if (!GisIsPredefinedFieldText(name))
+    // look-up ignores case, so both reach the same field unless the field was renamed.
+    if (f.Name != f.NewName && f.Name.compare(f.NewName, Qt::CaseInsensitive) != 0 &&
+        !GisIsPredefinedFieldText(name))
         idx = layer_->FindField(f.Name);
     return fieldValue(idx);
 }

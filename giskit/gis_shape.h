@@ -144,6 +144,9 @@ private:
     std::unique_ptr<TGIS_ParamsSection> params_;
     mutable bool extentValid_ = false;
     mutable TGIS_Extent extent_;
+    // Area() is asked for several times per shape by the exports and the shape data.
+    mutable bool areaValid_ = false;
+    mutable double area_ = 0.0;
 };
 
 class TGIS_ShapePoint : public TGIS_Shape {

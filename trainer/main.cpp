@@ -1,9 +1,12 @@
-// The exam trainer zeq.vastor.dorvinka. The command line is not read.
+// The exam trainer zeq.vastor.dorvinka. The command line is read only for the elevated update's
+// marker: such a copy applies its update list and ends before any window (or display) is needed.
 #include "platform/core/event_guard.h"
 #include "platform/core/format_settings.h"
 #include "trainer/install_paths.h"
 #include "trainer/vastor_main_form.h"
 #include "trainer/vastor_start.h"
+#include "updater/update_elevation.h"
+#include "updater/update_module.h"
 #include "utility/zeq_utility_common.h"
 #include "utility/zeq_utility_message.h"
 #include "utility/zeq_utility_string.h"
@@ -11,6 +14,8 @@
 #include <QTextStream>
 
 int main(int argc, char** argv) {
+    zeq::updater::moduleStart();
+    zeq::updater::CheckForElevatedTask(argc, argv);
     zeq::GuardedApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zeq.vastor.dorvinka"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZEQ_VERSION));
@@ -32,5 +37,6 @@ int main(int argc, char** argv) {
     zeq::zeq_utility_string::moduleEnd();
     zeq::zeq_utility_message::moduleEnd();
     zeq::utilityCommonModuleEnd();
+    zeq::updater::moduleEnd();
     return rc;
 }

@@ -14,10 +14,12 @@
 #include "trainer/desktop_launcher.h"
 #include "trainer/random_stir.h"
 #include "trainer/vastor_data_main.h"
+#include "trainer/vastor_main_update.h"
 #include "trainer/vastor_otazky_form.h"
 #include "trainer/vastor_start.h"
 #include "trainer/vastor_testy_form.h"
 #include "trainer/vastor_xlsx_export.h"
+#include "updater/app_update.h"
 #include "utility/zeq_utility_common.h"
 
 #include <QApplication>
@@ -117,6 +119,14 @@ TFormVastorMain::TFormVastorMain(TDataModuleVastorixMain& dataModule, QString in
     tmrStart->setInterval(500);
     connect(tmrStart, &QTimer::timeout, this, [this] { guarded([this] { tmrStartTimer(); }); });
     tmrStart->start();
+
+    appUpdPROJEKT = new updater::TAppUpdate(this);
+    appUpdPROJEKT->setObjectName(QStringLiteral("appUpdPROJEKT"));
+    appUpdPROJEKT->setElevate(false);
+    aktualizacia_ = std::make_unique<VastorAktualizacia>(*appUpdPROJEKT);
+    Aktualizacia = [this](int typ) {
+        aktualizacia_->run(typ, readVastorUpdateSettings(iniFile_), VersionText());
+    };
 
     FormVastorMain = this;
     utilityCommon().pMainForm = this;
@@ -271,8 +281,13 @@ void TFormVastorMain::dxFluentDesignFormShow() {
     pgcMain->setActivePageIndex(2);
     readIni();
     dm_.commonuser = loggedOnUser();
-    if (Aktualizacia)
-        Aktualizacia(1);
+    // Right after the show, so that no nested event loop of the check runs inside the show event.
+    QTimer::singleShot(0, this, [this] {
+        guarded([this] {
+            if (Aktualizacia)
+                Aktualizacia(1);
+        });
+    });
 }
 
 void TFormVastorMain::readIni() {

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLineEdit;
@@ -19,6 +20,10 @@ class TDataModuleVastorixMain;
 class TFormVastorTesty;
 class TileBar;
 class TimeDisplay;
+class VastorAktualizacia;
+namespace updater {
+class TAppUpdate;
+}
 
 // The program file's version as "%d.%d.%d.%d" from its version note. Throws std::runtime_error
 // when the program file carries none.
@@ -39,9 +44,11 @@ public:
     TDataModuleVastorixMain& dataModule() const { return dm_; }
     const QString& iniFileName() const { return iniFile_; }
 
-    // The update check: run with kind 1 as the last step of the show handler and by the menu item
-    // "aktualizácia". Empty until the self-updater installs it.
+    // The update check: run with kind 1 right after the window is shown and by the menu item
+    // "aktualizácia". By default the check of appUpdPROJEKT with its dialogs (tests replace it).
     std::function<void(int typ)> Aktualizacia;
+    // The window's update component; updates are applied in this process.
+    updater::TAppUpdate* appUpdPROJEKT;
 
     // Handlers.
     void dxFluentDesignFormShow();
@@ -116,6 +123,7 @@ private:
     TDataModuleVastorixMain& dm_;
     QString iniFile_;
     QString lastExportName_;
+    std::unique_ptr<VastorAktualizacia> aktualizacia_;
     bool shown_ = false;
 };
 

@@ -1,17 +1,21 @@
 #include "updater/app_update.h"
 
 #include "platform/core/code_page.h"
+#include "platform/core/dialogs.h"
 #include "platform/core/file_version.h"
 #include "platform/core/format_settings.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/temp_folder.h"
 #include "platform/net/http_client.h"
+#include "updater/update_apply.h"
 #include "updater/update_checksum.h"
+#include "updater/update_elevation.h"
 #include "updater/update_log.h"
 #include "updater/update_module.h"
 #include "updater/update_paths.h"
 #include "updater/update_version.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,12 +38,23 @@ QString compilerText() {
 #endif
 }
 
-// Removes a regular file (never a folder).
-void removeRegularFile(const QString& path) {
+bool existsAtAll(const QString& path) {
     struct stat st {};
-    const QByteArray native = QFile::encodeName(path);
-    if (!path.isEmpty() && ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
-        ::unlink(native.constData());
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// name, or name with "-2", "-3" … before its extension, the first that is not in used.
+QString distinctName(const QString& name, const QStringList& used) {
+    if (!used.contains(name))
+        return name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString ext = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 2;; ++n) {
+        const QString candidate = base + u'-' + QString::number(n) + ext;
+        if (!used.contains(candidate))
+            return candidate;
+    }
 }
 
 QString errorText(const std::exception& e) {
@@ -69,6 +84,10 @@ QString TCustomAppUpdate::GetVersion() const {
 
 QString TCustomAppUpdate::GetDocURL() const {
     return QStringLiteral("updater/README");
+}
+
+qint64 TCustomAppUpdate::GetInstance() const {
+    return QCoreApplication::applicationPid();
 }
 
 // ---- folders and paths ---------------------------------------------------------------------
@@ -176,8 +195,9 @@ void TCustomAppUpdate::LogIniContents() {
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
     DoUpdateLog(QStringLiteral("obsah súboru ") + FControlFileName + u':');
+    // Addresses in the file may carry credentials, which the log never shows.
     for (const QString& line : lines)
-        DoUpdateLog(line);
+        DoUpdateLog(line.contains(QLatin1String("://")) ? net::urlWithoutCredentials(line) : line);
     DoUpdateLog(QString());
 }
 
@@ -430,7 +450,9 @@ void TCustomAppUpdate::ProcessFileList() {
     FFileList->Clear();
     IniFile ini(FControlFileName);
     ini.load();
-    for (int32_t n = 1; n <= FFileCount && n > 0; ++n)
+    // A count far beyond the sections of the file would only add entries with every default.
+    const qsizetype limit = std::min<qsizetype>(FFileCount, ini.sections().size());
+    for (qsizetype n = 1; n <= limit; ++n)
         ProcessFile(ini, chooseSection(ini, QStringLiteral("file") + QString::number(n)));
 }
 
@@ -456,8 +478,9 @@ void TCustomAppUpdate::ProcessFile(const IniFile& AIniFile, const QString& AFile
         item->setRestartMessage(text("restartmessage"));
         item->setFileSize(integer("filesize", -1));
         item->setSha256(text("sha256"));
-        // Active only once the whole entry was read: a half-read entry must not be installed.
-        item->setActive(true);
+        // Active only once the whole entry was read: a half-read entry must not be installed; an
+        // address with NUL would be cut short by the transport and fetch something else.
+        item->setActive(!item->URL().contains(QChar(0)));
         if (item->AppUpdate()) {
             FRequireRestart = true;
             FRestartParams = item->Params();
@@ -466,6 +489,129 @@ void TCustomAppUpdate::ProcessFile(const IniFile& AIniFile, const QString& AFile
     } catch (const std::exception& e) {
         DoUpdateLog(QStringLiteral("chyba: ") + errorText(e));
     }
+}
+
+// ---- update run ----------------------------------------------------------------------------
+
+QString TCustomAppUpdate::targetOf(const TAppUpdateFile& AFile, const QDate& ADate) {
+    if (!FForceDirectory.isEmpty())
+        return FForceDirectory;
+    const QString folder = GetRunningAppFolder();
+    const QString root = folder.left(std::max<qsizetype>(0, folder.size() - 15));
+    const QString kind = kindFolder(root, AFile.TargetDir(), ADate);
+    if (!kind.isEmpty())
+        return kind;
+    // Control files are written with Windows separators.
+    const QString targetDir = QString(AFile.TargetDir()).replace(u'\\', u'/');
+    return CombinePaths(targetDir.isEmpty() ? GetRunningAppFolder() : targetDir, AFile.LocalVersion());
+}
+
+void TCustomAppUpdate::StartUpdate() {
+    FUpdatedFiles = false;
+    DoUpdateLog(QStringLiteral("spustenie procesu aktualizácie"));
+    const QString logPath = logFilePath();
+    DoUpdateLog(QStringLiteral("stiahnutie súborov.."));
+    QStringList list{FLogging->Enabled() ? QStringLiteral("1") : QStringLiteral("0"), logPath};
+    const QDate date = now().date(); // one run, one dated folder
+    QStringList usedNames;
+    for (int i = 0; i < FFileList->Count(); ++i) {
+        TAppUpdateFile* entry = FFileList->GetItem(i);
+        if (!entry->Active())
+            continue;
+        QString target = targetOf(*entry, date);
+        if (!isOutOfDate(*entry, target))
+            continue;
+        const QString name = URLToFile(entry->URL());
+        if (name.isEmpty()) {
+            DoUpdateLog(QStringLiteral("chyba: adresa ") + net::urlWithoutCredentials(entry->URL()) +
+                        QStringLiteral(" nemenuje súbor"));
+            continue;
+        }
+        // Two entries whose addresses end alike must not overwrite each other's archive.
+        const QString unique = distinctName(name, usedNames);
+        usedNames << unique;
+        const QString archive = tempFolder() + u'/' + unique;
+        const int32_t status = URLGetFile(entry->URL(), archive, entry->Sha256());
+        if (OnFileDownloaded)
+            OnFileDownloaded(this, entry, status);
+        if (!isDownloadSuccess(status)) {
+            removeRegularFile(archive);
+            DoUpdateLog(QStringLiteral("chyba: súbor ") + archive +
+                        QStringLiteral(" neprešiel kontrolou (stav ") + QString::number(status) +
+                        QStringLiteral("), preskočený"));
+            continue;
+        }
+        // A file not installed yet goes into its folder (not a folder of its name).
+        if (FForceDirectory.isEmpty() && !entry->LocalVersion().isEmpty() &&
+            kindFolder(QString(), entry->TargetDir(), date).isEmpty() && !existsAtAll(target))
+            target = QFileInfo(target).path();
+        FUpdatedFiles = true;
+        list << target << archive;
+    }
+    if (FElevate) {
+        if (list.size() > 2)
+            HandleElevatedUpdate(joinUpdateList(list));
+        return;
+    }
+    if (list.size() > 2)
+        DoUpdateLog(QStringLiteral("spracovanie aktaulizácií.."));
+    for (qsizetype i = 2; i + 1 < list.size(); i += 2)
+        ApplyFileUpdate(FLogging->Enabled(), logPath, list[i], list[i + 1], tempFolder());
+    HandleApplicationRestart();
+}
+
+void TCustomAppUpdate::DoUpdate() {
+    if (!NewVersionAvailable())
+        return;
+    if (FAppInfo->UpdateMessage().isEmpty()) {
+        StartUpdate();
+        return;
+    }
+    if (dialogs().messageDlg(FAppInfo->UpdateMessage(), MsgDlgType::Confirmation, mbYes | mbNo) == mrYes)
+        StartUpdate();
+    else
+        DoUpdateLog(QStringLiteral("prerušené užívateľom."));
+}
+
+void TCustomAppUpdate::HandleElevatedUpdate(const QString& AParam) {
+    if (RunElevated(AParam, [] { processMessages(); }) != 0) {
+        DoUpdateLog(QStringLiteral("Windows process elevation was unsuccessful. Exiting update."));
+        return;
+    }
+    HandleApplicationRestart();
+}
+
+void TCustomAppUpdate::HandleApplicationRestart() {
+    if (!FRequireRestart || !FUpdatedFiles)
+        return;
+    bool allow = true;
+    if (OnAppRestart)
+        OnAppRestart(this, allow);
+    else if (!FRestartMsg.isEmpty())
+        allow = dialogs().messageDlg(FRestartMsg, MsgDlgType::Confirmation, mbYes | mbNo) == mrYes;
+    if (!allow) {
+        DoUpdateLog(QStringLiteral("užívateľ prerušil spustenie programu"));
+        return;
+    }
+    const QString program = programFile();
+    DoUpdateLog(FRestartParams.isEmpty() ? QStringLiteral("spustenie ") + program
+                                         : QStringLiteral("spustenie ") + program +
+                                               QStringLiteral(" s parametrami: ") + FRestartParams);
+    const QStringList arguments = splitParameters(FRestartParams);
+    auto& m = updaterModule();
+    const bool started =
+        m.spawnProgram ? m.spawnProgram(program, arguments) : spawnDetached(program, arguments);
+    if (!started) {
+        DoUpdateLog(QStringLiteral("chyba: program ") + program + QStringLiteral(" sa nedá spustiť"));
+        return;
+    }
+    if (OnAppDoClose)
+        OnAppDoClose(this);
+    else if (m.requestQuit)
+        m.requestQuit();
+    else if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
 }
 
 } // namespace zeq::updater

@@ -1,10 +1,12 @@
 #pragma once
 // The self-updater component: reads the update control file from the update web server, compares
-// versions, file versions, checksums and sizes, and keeps the list of update files; every step
-// goes to the update log when logging is on. The update run that installs the files builds on
-// the state kept here.
+// versions, file versions, checksums and sizes, keeps the list of update files, downloads the
+// out-of-date ones, unpacks each archive into the folder for its kind (here or in an elevated
+// copy of the program) and restarts the program after an update of itself; every step goes to
+// the update log when logging is on.
 #include "updater/app_update_file.h"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 
@@ -65,11 +67,19 @@ public:
 
     virtual QString GetVersion() const; // the component's own version, 1.0.2.0
     virtual QString GetDocURL() const;
+    // The program's module handle; a process has one image here, so it is its id.
+    virtual qint64 GetInstance() const;
 
     // Fetches and reads the control file; true when an update is offered and FileList is filled.
     bool NewVersionAvailable();
     // True when ANewVersion is greater (OnVersionComparison decides alone when assigned).
     bool IsNewVersion(const QString& ANewVersion, const QString& AOldVersion);
+    // The update run: downloads every active, out-of-date entry of the latest check, checks it,
+    // applies the archives (or hands them to the elevated copy) and restarts when required.
+    // An archive that cannot be unpacked raises EZipError; the remaining entries are not applied.
+    void StartUpdate();
+    // A check, then the update run after the release's question (when it has one) was answered Yes.
+    void DoUpdate();
     // Writes a log line whether logging is on or not.
     void Log(const QString& AMessage);
     // Fetches the control file as a check does (no event, no log line): its local path, or empty.
@@ -108,6 +118,7 @@ public:
     int32_t PendingNewChecksum() const { return FPendingNewChecksum; }
     int32_t FileCount() const { return FFileCount; }
     bool RequireRestart() const { return FRequireRestart; }
+    bool UpdatedFiles() const { return FUpdatedFiles; }
     const QString& RestartParams() const { return FRestartParams; }
     const QString& RestartMsg() const { return FRestartMsg; }
     const QString& ControlFileName() const { return FControlFileName; }
@@ -161,8 +172,8 @@ protected:
     // The folder of the running program file, with a trailing "/".
     QString GetRunningAppFolder() const;
 
-    // The local file name for an address (after OnFileNameFromURL); empty when the address
-    // yields no usable name (empty, "." or "..").
+    // The local file name for an address (after OnFileNameFromURL); empty when the name is no
+    // single file name (empty, ".", "..", or holding "/" or NUL), which the callers log.
     QString URLToFile(const QString& AURL);
     // The user's temporary folder joined with URLToFile(AURL); empty when there is no usable name.
     QString localFileForURL(const QString& AURL);
@@ -174,6 +185,14 @@ protected:
     void DownloadResult(const net::DownloadOutcome& AResult);
     // The error text of the last download, empty after success.
     const QString& lastDownloadError() const { return FDownloadError; }
+
+    // The target of an entry: the dated kind folder, or TargetDir (else the program folder) joined
+    // with LocalVersion; ForceDirectory replaces it when set.
+    QString targetOf(const TAppUpdateFile& AFile, const QDate& ADate);
+    // Hands the update list to the elevated copy; the restart follows when it succeeded.
+    void HandleElevatedUpdate(const QString& AParam);
+    // Restarts the program when an entry asked for it and an archive was applied.
+    void HandleApplicationRestart();
 
     void DoGeneralLog(const QString& AMessage, bool AIgnoreEnable);
     void DoUpdateLog(const QString& AMessage) { DoGeneralLog(AMessage, false); }
@@ -204,6 +223,11 @@ protected:
     int64_t FDownloadPos = 0;
     QString FDownloadTarget;
     QString FDownloadError;
+    // Declared for uploads; no operation uses them.
+    bool FUploadFinished = false;
+    int32_t FUploadStatus = 0;
+    int64_t FUploadPos = 0;
+    QString FUploadTarget;
     std::unique_ptr<TAppUpdateAppInfo> FAppInfo;
     std::unique_ptr<TAppUpdateLogging> FLogging;
     int32_t FPendingNewChecksum = -1;

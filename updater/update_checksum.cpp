@@ -6,7 +6,11 @@
 
 #include <limits>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zeq::updater {
 namespace {
@@ -39,23 +43,33 @@ uint32_t CRCEnd(uint32_t crc) {
 }
 
 int32_t GetChecksumOfFile(const QString& Filename, bool& AFileExists) {
+    // Opened without waiting and checked on the open descriptor: a FIFO or device named by the
+    // control file must not block the window thread.
+    const int fd = ::open(QFile::encodeName(Filename).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
-    if (!regularFile(Filename, st)) {
+    if (fd < 0) {
+        if (!regularFile(Filename, st))
+            AFileExists = false;
+        // A regular file that cannot be opened exists, with the checksum of nothing read.
+        return AFileExists ? static_cast<int32_t>(CRCEnd(0xFFFFFFFFu)) : 0;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         AFileExists = false;
         return 0;
     }
     uint32_t v = 0xFFFFFFFFu;
-    QFile f(Filename);
-    if (f.open(QIODevice::ReadOnly)) {
-        char block[4096];
-        for (;;) {
-            const qint64 n = f.read(block, sizeof block);
-            for (qint64 i = 0; i < n; ++i)
-                v = CRC32(static_cast<uint8_t>(block[i]), v);
-            if (n < static_cast<qint64>(sizeof block))
-                break;
-        }
+    char block[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        for (ssize_t i = 0; i < n; ++i)
+            v = CRC32(static_cast<uint8_t>(block[i]), v);
+        if (n < static_cast<ssize_t>(sizeof block))
+            break;
     }
+    ::close(fd);
     return static_cast<int32_t>(CRCEnd(v));
 }
 
@@ -69,6 +83,9 @@ int32_t GetFileSizeByPath(const QString& AFileName) {
 }
 
 QString GetFileVersion(const QString& AFileName) {
+    struct stat st {};
+    if (!regularFile(AFileName, st))
+        return {}; // a FIFO or device would block the reader
     return fileVersion(AFileName);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/file_version.h"
 #include "platform/net/http_client.h"
+#include "updater/update_elevation.h"
 
 #include <QCoreApplication>
 
@@ -16,11 +17,13 @@ void moduleStart() {
     // Read the program file's name now: after the program file is set aside, the process's link
     // names the set-aside file.
     runningProgramFile();
+    OnElevateProc = DoHandleElevateProc;
     net::moduleStart();
 }
 
 void moduleEnd() {
     updaterModule() = UpdaterModuleState{};
+    OnElevateProc = nullptr;
     net::moduleEnd();
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // Module state of the self-updater: the hooks that stand in for the platform (processing pending
-// window messages, the clock). Set up by moduleStart() and cleared by moduleEnd(); tests replace
-// the hooks.
+// window messages, the clock, elevation, starting the program again, ending the application) and
+// the elevation launcher setting. Set up by moduleStart() and cleared by moduleEnd(); tests
+// replace the hooks.
 #include <QDateTime>
+#include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -13,10 +16,21 @@ struct UpdaterModuleState {
     std::function<void()> processMessages;
     // The local date and time of log lines and dated folders.
     std::function<QDateTime()> clock;
+    // Whether this process runs elevated; by default effective user id 0.
+    std::function<bool()> isElevated;
+    // Starts a program with its arguments for the restart; by default directly, in a new session.
+    std::function<bool(const QString& program, const QStringList& arguments)> spawnProgram;
+    // Asks the application to end; by default a queued quit of the Qt application.
+    std::function<void()> requestQuit;
+    // The program started for the elevated copy; empty: the running program file.
+    QString elevatedProgram;
+    // The command that starts a program elevated, split at blanks; empty starts it directly.
+    QString elevationLauncher = QStringLiteral("pkexec");
 };
 
 UpdaterModuleState& updaterModule();
 
+// Reads the program file's name, sets the elevated-task hook and the network library up.
 void moduleStart();
 void moduleEnd();
 

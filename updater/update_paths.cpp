@@ -69,7 +69,8 @@ QString fileNameFromURL(const QString& url) {
 }
 
 bool isUsableFileName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(u'/') && !name.contains(QChar(0));
 }
 
 } // namespace zeq::updater

@@ -18,6 +18,7 @@ QString makeAbsolute(const QString& path);
 // The address with everything up to its last "/", then its last "\", then its last "?" removed.
 // May be empty, "." or "..", which name no file; see isUsableFileName().
 QString fileNameFromURL(const QString& url);
+// A single file name: not empty, ".", "..", and without "/" or NUL.
 bool isUsableFileName(const QString& name);
 
 } // namespace zeq::updater

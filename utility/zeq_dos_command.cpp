@@ -175,13 +175,11 @@ QString TDosCommand::DoCharDecoding(TDosCommand* ASender, const QByteArray& ABuf
         return FOnCharDecoding(ASender, ABuf);
     if (ABuf.isEmpty())
         return {};
-    QByteArray bytes = FDecodeCarry + ABuf;
-    FDecodeCarry.clear();
-    if (const qsizetype tail = incompleteUtf8Tail(bytes); tail > 0) {
-        FDecodeCarry = bytes.right(tail);
-        bytes.chop(tail);
-    }
-    return QString::fromUtf8(bytes);
+    // Without a carried sequence the block is decoded where it lies.
+    const QByteArray bytes = FDecodeCarry.isEmpty() ? ABuf : FDecodeCarry + ABuf;
+    const qsizetype tail = incompleteUtf8Tail(bytes);
+    FDecodeCarry = tail > 0 ? bytes.right(tail) : QByteArray();
+    return QString::fromUtf8(QByteArrayView(bytes.constData(), bytes.size() - tail));
 }
 
 QString TDosCommand::finishCharDecoding() {

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -239,6 +240,11 @@ void TSyncString::Delete(int APos, int ACount) {
         FValue.remove(APos - 1, ACount);
 }
 
+QString TSyncString::Take() {
+    std::unique_lock lock(FLock);
+    return std::exchange(FValue, QString());
+}
+
 QString TSyncString::Value() const {
     std::shared_lock lock(FLock);
     return FValue;
@@ -322,6 +328,8 @@ void TProcessTimer::NewOutput() {
 
 TReadPipe::TReadPipe(int AReadStdout, Decoder AOnCharDecoding)
     : FOnCharDecoding(std::move(AOnCharDecoding)), Fread_stdout(AReadStdout) {
+    if (::fcntl(Fread_stdout, F_SETFL, ::fcntl(Fread_stdout, F_GETFL) | O_NONBLOCK) != 0)
+        throw pipeError(errno);
     FThread = std::thread([this] { Execute(); });
 }
 
@@ -349,26 +357,29 @@ void TReadPipe::Execute() {
     try {
         char buffer[BlockSize];
         pollfd fds[2] = {{Fread_stdout, POLLIN, 0}, {FWake.fd(), POLLIN, 0}};
+        // The pipe does not block: a read comes first and the wait only when the pipe is empty, so
+        // a steady flow costs one system call per block.
         while (!FTerminated.load()) {
+            const ssize_t n = ::read(Fread_stdout, buffer, sizeof buffer);
+            if (n > 0) {
+                // Bytes once read are always handed on; the wake-up never travels through the pipe.
+                const QString text = FOnCharDecoding(QByteArray(buffer, static_cast<qsizetype>(n)));
+                if (!text.isEmpty()) {
+                    FSyncString.Add(text);
+                    FEvent.set();
+                }
+                continue;
+            }
+            if (n == 0)
+                break; // every writer has closed the pipe
+            if (errno == EINTR)
+                continue;
+            if (errno == EPIPE)
+                break;
+            if (errno != EAGAIN)
+                throw pipeError(errno);
             if (pollRetry(fds, 2, -1) < 0)
                 throw pipeError(errno);
-            if (fds[0].revents != 0) {
-                const ssize_t n = ::read(Fread_stdout, buffer, sizeof buffer);
-                if (n > 0) {
-                    // Bytes once read are always handed on; the wake-up never travels through the pipe.
-                    const QString text = FOnCharDecoding(QByteArray(buffer, static_cast<qsizetype>(n)));
-                    if (!text.isEmpty()) {
-                        FSyncString.Add(text);
-                        FEvent.set();
-                    }
-                } else if (n == 0) {
-                    break; // every writer has closed the pipe
-                } else if (errno != EINTR && errno != EAGAIN) {
-                    if (errno == EPIPE)
-                        break;
-                    throw pipeError(errno);
-                }
-            }
             if (fds[1].revents != 0)
                 break;
         }
@@ -382,17 +393,20 @@ void TReadPipe::Execute() {
 
 // --- worker
 
+// What the worker hands to the GUI thread in one queued call: the events of a block in their order,
+// with their texts in one list beside them (lines are handed over in blocks, not one heap item each).
 struct TDosThread::Delivery {
     enum Kind : quint8 { NewChar, NewLine, LinesAdd, LinesOnly, Echo };
-    struct Item {
+    struct Op {
         Kind kind;
-        TOutputType type = otEntireLine;
-        QChar ch;
-        QString text;
-        QString expected; // Echo: the partial line the entry it replaces must hold
-        bool replace = false;
+        quint8 flag = 0;  // NewLine: the TOutputType; Echo: the echo replaces the last entry
+        char16_t ch = 0;  // NewChar
+        qint32 count = 1; // LinesAdd: lines in a row
     };
-    std::vector<Item> items;
+    // Texts in the order the ops use them: LinesAdd one per line, NewLine and LinesOnly one,
+    // Echo two (the echo, then the partial line the entry it replaces must hold).
+    std::vector<Op> ops;
+    QStringList texts;
 };
 
 TDosThread::TDosThread(TDosCommand* AOwner, std::shared_ptr<detail::DosShared> AShared, GuiThread& AGui,
@@ -770,39 +784,53 @@ void TDosThread::drainOutput() {
 }
 
 void TDosThread::DoReadLine() {
-    TSyncString& source = FReader->ReadString();
-    const QString text = source.Value();
-    source.Delete(1, static_cast<int>(text.size()));
+    // Taking the whole text at once is reading it and deleting that many characters from its start.
+    const QString text = FReader->ReadString().Take();
     if (text.isEmpty())
         return;
     const bool reportChars = static_cast<bool>(FSettings->OnNewChar);
     QString current = FPendingLine;
+    const QChar* p = text.constData();
     const qsizetype n = text.size();
     qsizetype segment = 0; // start of the run of plain characters not yet appended to current
+    bool lineEnded = false;
+    // SinceLastOutput is reset once per block in which a line ended: the timer counts whole seconds.
+    auto newOutput = [&] {
+        if (lineEnded && FSettings->Timer != nullptr)
+            FSettings->Timer->NewOutput();
+    };
     for (qsizetype i = 0; i < n; ++i) {
         if (Terminated()) {
+            newOutput();
             flushDelivery(); // what was reported so far still goes out; the pending line stays
             return;
         }
-        const QChar c = text[i];
+        const QChar c = p[i];
         if (reportChars)
             DoNewChar(c);
-        if (c == QChar(0)) {
-            current += QStringView(text).mid(segment, i - segment);
+        const char16_t u = c.unicode();
+        if (u > u'\r')
+            continue;
+        if (u == 0) {
+            current.append(p + segment, i - segment);
             segment = i + 1;
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            current += QStringView(text).mid(segment, i - segment);
-            segment = i + 1;
-            if (c == QLatin1Char('\n') && i > 0 && text[i - 1] == QLatin1Char('\r'))
+        } else if (u == u'\r' || u == u'\n') {
+            if (u == u'\n' && i > 0 && p[i - 1] == QLatin1Char('\r')) {
+                segment = i + 1;
                 continue;
-            if (FSettings->Timer != nullptr)
-                FSettings->Timer->NewOutput();
-            DoLinesAdd(current);
-            DoNewLine(current, otEntireLine);
-            current.clear();
+            }
+            // A line that lies whole in this text gets a string of its own size.
+            const QString line = current.isEmpty() ? QString(p + segment, i - segment)
+                                                   : std::move(current.append(p + segment, i - segment));
+            current = QString();
+            segment = i + 1;
+            lineEnded = true;
+            DoLinesAdd(line);
+            DoNewLine(line, otEntireLine);
         }
     }
-    current += QStringView(text).mid(segment);
+    newOutput();
+    current.append(p + segment, n - segment);
     FPendingLine = current;
     // A partial line is pending exactly while the last block ended inside a line.
     FLineBeginned = !current.isEmpty();
@@ -863,73 +891,105 @@ bool TDosThread::writeInput(const QByteArray& bytes) {
 void TDosThread::addEcho(const QString& sent) {
     // The echo completes a pending partial line of the child's; that partial line is the child's
     // output and goes to Lines, and the echo replaces the last OutputLines entry only when that
-    // entry is the partial line (put there by the application's own OnNewLine handler).
+    // entry is the partial line (put there by the application's own OnNewLine handler). OnNewLine
+    // then reports the pending line: the completed line when OutputLines took the echo, the partial
+    // line alone without OutputLines, and an empty text when no partial line was pending.
     const bool closesPartial = FLineBeginned;
-    const QString echo = closesPartial ? FPendingLine + sent : sent;
-    if (closesPartial)
-        FDelivery->items.push_back({Delivery::LinesOnly, otEntireLine, QChar(), FPendingLine, {}, false});
-    FDelivery->items.push_back({Delivery::Echo, otEntireLine, QChar(), echo, FPendingLine, closesPartial});
-    DoNewLine(echo, otEntireLine);
+    if (closesPartial) {
+        FDelivery->ops.push_back({Delivery::LinesOnly});
+        FDelivery->texts.append(FPendingLine);
+    }
+    if (FSettings->OutputLines != nullptr) {
+        FDelivery->ops.push_back({Delivery::Echo, closesPartial});
+        FDelivery->texts.append(closesPartial ? FPendingLine + sent : sent);
+        FDelivery->texts.append(FPendingLine);
+        if (closesPartial)
+            FPendingLine += sent;
+    }
+    DoNewLine(FPendingLine, otEntireLine);
     FPendingLine.clear();
     FLineBeginned = false;
     flushDelivery();
 }
 
 void TDosThread::DoLinesAdd(const QString& line) {
-    FDelivery->items.push_back({Delivery::LinesAdd, otEntireLine, QChar(), line, {}, false});
+    std::vector<Delivery::Op>& ops = FDelivery->ops;
+    if (!ops.empty() && ops.back().kind == Delivery::LinesAdd)
+        ++ops.back().count;
+    else
+        ops.push_back({Delivery::LinesAdd});
+    FDelivery->texts.append(line);
 }
 
 void TDosThread::DoNewChar(QChar ch) {
     if (FSettings->OnNewChar)
-        FDelivery->items.push_back({Delivery::NewChar, otEntireLine, ch, {}, {}, false});
+        FDelivery->ops.push_back({Delivery::NewChar, 0, ch.unicode()});
 }
 
 void TDosThread::DoNewLine(const QString& line, TOutputType type) {
-    if (FSettings->OnNewLine)
-        FDelivery->items.push_back({Delivery::NewLine, type, QChar(), line, {}, false});
+    if (FSettings->OnNewLine) {
+        FDelivery->ops.push_back({Delivery::NewLine, static_cast<quint8>(type)});
+        FDelivery->texts.append(line);
+    }
 }
 
 void TDosThread::flushDelivery() {
-    if (FDelivery->items.empty())
+    if (FDelivery->ops.empty())
         return;
-    // One queued call per block keeps a fast child from flooding the GUI thread's queue; the items
-    // run in the order they were made.
-    auto batch = std::make_shared<Delivery>();
-    batch->items.swap(FDelivery->items);
+    // One queued call per block keeps a fast child from flooding the GUI thread's queue; the ops
+    // run in the order they were made. The next block's lists start at this one's size.
+    auto batch = std::shared_ptr<Delivery>(std::move(FDelivery));
+    FDelivery = std::make_unique<Delivery>();
+    FDelivery->ops.reserve(batch->ops.size());
+    FDelivery->texts.reserve(batch->texts.size());
     FGui.post([shared = FShared, settings = FSettings, batch] { deliver(*shared, *settings, *batch); });
 }
 
 void TDosThread::deliver(detail::DosShared& shared, const TDosRunSettings& settings, Delivery& delivery) {
-    for (const Delivery::Item& item : delivery.items) {
+    QStringList& texts = delivery.texts;
+    qsizetype next = 0; // the next op's first text
+    for (const Delivery::Op& op : delivery.ops) {
         if (shared.ownerGone)
             return;
         TDosCommand* owner = shared.owner;
         QStringList* outputLines = settings.OutputLines;
+        const qsizetype at = next;
+        next += op.kind == Delivery::NewChar    ? 0
+                : op.kind == Delivery::Echo     ? 2
+                : op.kind == Delivery::LinesAdd ? op.count
+                                                : 1;
         try {
-            switch (item.kind) {
+            switch (op.kind) {
             case Delivery::NewChar:
-                settings.OnNewChar(owner, item.ch);
+                settings.OnNewChar(owner, QChar(op.ch));
                 break;
             case Delivery::NewLine:
-                settings.OnNewLine(owner, item.text, item.type);
+                settings.OnNewLine(owner, texts.at(at), static_cast<TOutputType>(op.flag));
                 break;
             case Delivery::LinesAdd:
-                owner->FLines.append(item.text);
+                // No handler runs between these lines, so they are added as one block; the texts
+                // are not used again and move into Lines.
                 if (outputLines != nullptr) {
-                    outputLines->append(item.text);
+                    for (qsizetype i = at; i < next; ++i)
+                        outputLines->append(texts.at(i));
                     shared.outputLinesSeen = outputLines->size();
                 }
+                if (at == 0 && next == texts.size())
+                    owner->FLines.append(std::move(texts));
+                else
+                    for (qsizetype i = at; i < next; ++i)
+                        owner->FLines.append(std::move(texts[i]));
                 break;
             case Delivery::LinesOnly:
-                owner->FLines.append(item.text);
+                owner->FLines.append(texts.at(at));
                 break;
             case Delivery::Echo:
                 if (outputLines != nullptr) {
-                    if (item.replace && outputLines->size() > shared.outputLinesSeen &&
-                        outputLines->last() == item.expected)
-                        outputLines->last() = item.text;
+                    if (op.flag != 0 && outputLines->size() > shared.outputLinesSeen &&
+                        outputLines->last() == texts.at(at + 1))
+                        outputLines->last() = texts.at(at);
                     else
-                        outputLines->append(item.text);
+                        outputLines->append(texts.at(at));
                     shared.outputLinesSeen = outputLines->size();
                 }
                 break;

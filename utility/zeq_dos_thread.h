@@ -73,6 +73,8 @@ public:
     // Removes ACount characters from the 1-based position APos.
     void Delete(int APos, int ACount);
     QString Value() const;
+    // The whole text, removed under one lock (Value followed by Delete of what it gave).
+    QString Take();
     void setValue(const QString& AValue);
     int Length() const;
 
@@ -116,7 +118,7 @@ private:
 class TReadPipe {
 public:
     using Decoder = std::function<QString(const QByteArray&)>;
-    // Starts at once. AReadStdout stays the caller's.
+    // Starts at once. AReadStdout stays the caller's; it is switched to non-blocking reads.
     TReadPipe(int AReadStdout, Decoder AOnCharDecoding);
     ~TReadPipe(); // terminates and waits
     TReadPipe(const TReadPipe&) = delete;

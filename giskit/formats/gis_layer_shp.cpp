@@ -311,11 +311,7 @@ void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
     if (FPath.isEmpty())
         throw EGIS_Exception(GIS_RS_ERR_LAYERSAVERROR, FPath);
     const bool self = _layer == this;
-    _layer->RaiseBusyPrepare(_layer, GisFormatText(GIS_RS_BUSY_SAVE, Name));
-    struct Release {
-        TGIS_LayerVector* layer;
-        ~Release() { layer->RaiseBusyRelease(layer); }
-    } release{_layer};
+    const TGIS_BusySave busy(*_layer, Name);
 
     if (!self)
         ImportStructure(*_layer);
@@ -323,24 +319,7 @@ void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
     const int codePage = CodePage();
 
     // The shapes to write, prepared (cut when _truncated) with their sources.
-    const TGIS_Extent work = GisCommonExtent(_layer->Extent(), _extent);
-    const QString oldScope = _layer->Scope;
-    _layer->Scope.clear();
-    std::vector<std::pair<TGIS_Shape*, TGIS_PreparedShape>> items;
-    try {
-        for (TGIS_Shape* src : _layer->Loop(work, _scope, _shape, _de9im)) {
-            TGIS_PreparedShape p = src->PrepareExportShape(_extent, _truncated);
-            if (!p.shape || p.shape->IsDeleted())
-                continue;
-            if (_type != TGIS_ShapeType::Unknown && p.shape->ShapeType() != _type)
-                continue;
-            items.emplace_back(src, std::move(p));
-        }
-    } catch (...) {
-        _layer->Scope = oldScope;
-        throw;
-    }
-    _layer->Scope = oldScope;
+    const ExportItems items = exportItems(*_layer, _extent, _type, _scope, _shape, _de9im, _truncated);
 
     TGIS_ShapeType fileType = _type;
     if (fileType == TGIS_ShapeType::Unknown)

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <stdexcept>
 
 namespace zeq {
@@ -23,6 +24,14 @@ bool asciiEqualNoCase(QStringView a, QStringView b) {
             return false;
     }
     return true;
+}
+
+QString asciiLower(QStringView s) {
+    QString out = s.toString();
+    for (QChar& c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return out;
 }
 
 bool isComment(QStringView t) {
@@ -58,6 +67,7 @@ bool keyValue(const QString& line, QStringView& key, QStringView& value) {
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
 bool IniFile::load() {
+    changed();
     lines_.clear();
     usedFallback_ = false;
     QFile f(path_);
@@ -70,6 +80,7 @@ bool IniFile::load() {
 }
 
 void IniFile::loadBytes(const QByteArray& raw) {
+    changed();
     lines_.clear();
     usedFallback_ = false;
     QByteArray bytes = raw;
@@ -92,22 +103,32 @@ void IniFile::loadBytes(const QByteArray& raw) {
         lines_.pop_back();
 }
 
-int IniFile::findSection(const QString& section) const {
+void IniFile::buildIndex() const {
+    if (indexed_)
+        return;
+    sectionIndex_.clear();
+    headers_.clear();
     for (size_t i = 0; i < lines_.size(); ++i) {
         QStringView name;
-        if (sectionName(lines_[i], name) && asciiEqualNoCase(name, section))
-            return static_cast<int>(i);
+        if (sectionName(lines_[i], name)) {
+            headers_.push_back(static_cast<int>(i));
+            const QString key = asciiLower(name);
+            if (!sectionIndex_.contains(key))
+                sectionIndex_.insert(key, static_cast<int>(i));
+        }
     }
-    return -1;
+    indexed_ = true;
+}
+
+int IniFile::findSection(const QString& section) const {
+    buildIndex();
+    return sectionIndex_.value(asciiLower(section), -1);
 }
 
 int IniFile::sectionEnd(int header) const {
-    for (size_t i = static_cast<size_t>(header) + 1; i < lines_.size(); ++i) {
-        QStringView name;
-        if (sectionName(lines_[i], name))
-            return static_cast<int>(i);
-    }
-    return static_cast<int>(lines_.size());
+    buildIndex();
+    const auto next = std::upper_bound(headers_.begin(), headers_.end(), header);
+    return next == headers_.end() ? static_cast<int>(lines_.size()) : *next;
 }
 
 int IniFile::findKey(int header, const QString& key) const {
@@ -212,12 +233,13 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-    int h = findSection(section);
+    const int h = findSection(section);
     if (h < 0) {
         if (!lines_.empty() && !lines_.back().trimmed().isEmpty())
             lines_.push_back(QString());
         lines_.push_back(QLatin1Char('[') + section + QLatin1Char(']'));
         lines_.push_back(key + QLatin1Char('=') + value);
+        changed();
         return;
     }
     const int i = findKey(h, key);
@@ -232,6 +254,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     while (at - 1 > h && lines_[static_cast<size_t>(at - 1)].trimmed().isEmpty())
         --at;
     lines_.insert(lines_.begin() + at, key + QLatin1Char('=') + value);
+    changed();
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value) {
@@ -246,7 +269,9 @@ void IniFile::eraseSection(const QString& section) {
     const int h = findSection(section);
     if (h < 0)
         return;
-    lines_.erase(lines_.begin() + h, lines_.begin() + sectionEnd(h));
+    const int end = sectionEnd(h);
+    lines_.erase(lines_.begin() + h, lines_.begin() + end);
+    changed();
 }
 
 QByteArray IniFile::toBytes() const {

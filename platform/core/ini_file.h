@@ -4,6 +4,7 @@
 // UTF-8 (a BOM is skipped) and falls back to the ANSI code page of FormatSettings when the bytes
 // are not valid UTF-8. Writing edits lines in place, so other sections, comments and the order
 // survive, and saves UTF-8 through a temporary file that replaces the target only when complete.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -56,9 +57,16 @@ private:
     // Index of the key's line within the section starting at header, or -1.
     int findKey(int header, const QString& key) const;
     int sectionEnd(int header) const;
+    // The section headers by lower-cased name (first one wins) and in order, built on first use
+    // after a change, so that reading many sections stays linear in the file's size.
+    void buildIndex() const;
+    void changed() { indexed_ = false; }
 
     QString path_;
     std::vector<QString> lines_;
+    mutable bool indexed_ = false;
+    mutable QHash<QString, int> sectionIndex_;
+    mutable std::vector<int> headers_;
     QString eol_ = QStringLiteral("\n");
     bool usedFallback_ = false;
 };

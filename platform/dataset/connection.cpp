@@ -18,6 +18,7 @@ Connection::Connection(QString name, QString driver)
       connectionName_(QStringLiteral("zeq-%1-%2").arg(name_).arg(serial.fetchAndAddRelaxed(1))) {}
 
 Connection::~Connection() {
+    dropStatements();
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         if (db.isValid())
@@ -36,7 +37,13 @@ bool Connection::isConnected() const {
     return db.isValid() && db.isOpen();
 }
 
+void Connection::dropStatements() {
+    statements_.clear();
+    scratch_ = QSqlQuery();
+}
+
 void Connection::close() {
+    dropStatements();
     QSqlDatabase db = database();
     if (db.isValid())
         db.close();
@@ -67,6 +74,8 @@ QString Connection::quoteIdentifier(const QString& name) const {
 void Connection::ensureOpen() {
     if (isConnected())
         return;
+    // Statements of a connection that was closed behind our back are gone with it.
+    dropStatements();
     if (beforeConnect_)
         beforeConnect_(*this);
     if (!QSqlDatabase::isDriverAvailable(driver_))
@@ -106,15 +115,34 @@ void Connection::ensureOpen() {
     }
 }
 
-int Connection::exec(const QString& sql, const QVariantList& values, QVariant* lastInsertId) {
+QSqlQuery& Connection::prepared(const QString& sql) {
     ensureOpen();
+    if (isSqlite()) {
+        if (auto it = statements_.find(sql); it != statements_.end())
+            return it->second;
+        // A few statements repeat (the inserts and read-backs of each table); a connection that
+        // runs many different texts starts its list again.
+        if (statements_.size() >= 64)
+            statements_.clear();
+    }
     QSqlQuery q(database());
+    q.setForwardOnly(true);
     if (!q.prepare(sql))
         throw DatabaseError(scrub(q.lastError().text()));
+    if (!isSqlite())
+        return scratch_ = std::move(q);
+    return statements_.emplace(sql, std::move(q)).first->second;
+}
+
+int Connection::exec(const QString& sql, const QVariantList& values, QVariant* lastInsertId) {
+    QSqlQuery& q = prepared(sql);
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw DatabaseError(scrub(q.lastError().text()));
+    if (!q.exec()) {
+        const QString err = scrub(q.lastError().text());
+        q.finish();
+        throw DatabaseError(err);
+    }
     const int n = q.numRowsAffected();
     if (lastInsertId)
         *lastInsertId = q.lastInsertId();

@@ -3,10 +3,12 @@
 // It opens lazily, when the first dataset or statement needs it. Statements run in auto-commit.
 // The password is kept in memory only: describe() and every error text leave it out.
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <unordered_map>
 
 namespace zeq {
 
@@ -50,6 +52,10 @@ public:
     // Runs one statement with bound values (positional "?" placeholders); returns the rows affected
     // and, when asked, the key the database assigned to an inserted row.
     int exec(const QString& sql, const QVariantList& values = {}, QVariant* lastInsertId = nullptr);
+    // A statement prepared on this connection, kept for the next use of the same text on SQLite
+    // (parsing costs more than running a one-row statement); finish() it after use. Throws
+    // DatabaseError when it cannot be prepared.
+    QSqlQuery& prepared(const QString& sql);
 
     QSqlDatabase database() const;
     // "QMYSQL zeq@127.0.0.1:3312/zeq" or "QSQLITE /path/file.db": for messages, without the password.
@@ -68,6 +74,10 @@ private:
     QStringList initStatements_;
     bool requireExistingFile_ = true;
     std::function<void(Connection&)> beforeConnect_;
+    // Prepared statements of the open connection, by their text; emptied before it closes.
+    std::unordered_map<QString, QSqlQuery> statements_;
+    QSqlQuery scratch_; // the statement of a driver that keeps none
+    void dropStatements();
 };
 
 } // namespace zeq

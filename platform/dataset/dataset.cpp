@@ -547,6 +547,8 @@ std::map<QString, QString> Dataset::sqliteDeclaredTypes(const QString& table) co
 void Dataset::buildFields(const QSqlRecord& record, const std::map<QString, QString>& declTypes) {
     fields_.clear();
     fieldIndex_.clear();
+    fieldLookups_.clear();
+    lastInsert_ = {};
     const bool mysql = connection_->isMysql();
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);
@@ -800,13 +802,12 @@ bool Dataset::accepts(int rowIndex) const {
     return true;
 }
 
-int Dataset::compareRows(const Row& a, const Row& b) const {
-    for (const QString& f : indexFields_) {
-        const auto i = fieldIndex(f);
-        if (!i)
-            throw notFound(name_, f);
-        const int c = compareValues(a.values.value(*i), b.values.value(*i));
-        if (c != 0)
+int Dataset::compareRows(const Row& a, const Row& b, const std::vector<int>& columns) const {
+    static const QVariant none;
+    for (const int i : columns) {
+        const QVariant& x = i < a.values.size() ? a.values.at(i) : none;
+        const QVariant& y = i < b.values.size() ? b.values.at(i) : none;
+        if (const int c = compareValues(x, y); c != 0)
             return c;
     }
     return 0;
@@ -818,15 +819,24 @@ void Dataset::rebuildView(std::optional<quint64> keepRowId) {
         if (accepts(i))
             view_.push_back(i);
     if (!indexFields_.isEmpty()) {
-        for (const QString& f : indexFields_)
-            if (!fieldIndex(f))
+        // The index fields are looked up once per sort, not once per comparison.
+        std::vector<int> columns;
+        for (const QString& f : indexFields_) {
+            const auto i = fieldIndex(f);
+            if (!i)
                 throw notFound(name_, f);
-        std::stable_sort(view_.begin(), view_.end(), [this](int a, int b) {
+            columns.push_back(*i);
+        }
+        const auto less = [this, &columns](int a, int b) {
             // The provisional row of an append stays at the end until it is posted.
             if (a == insertRow_ || b == insertRow_)
                 return b == insertRow_ && a != insertRow_;
-            return compareRows(rows_[size_t(a)], rows_[size_t(b)]) < 0;
-        });
+            return compareRows(rows_[size_t(a)], rows_[size_t(b)], columns) < 0;
+        };
+        // Rows kept in their order (a posted row appended after its predecessors) need no sort; a
+        // stable sort would leave them as they are.
+        if (!std::is_sorted(view_.begin(), view_.end(), less))
+            std::stable_sort(view_.begin(), view_.end(), less);
     }
     int found = -1;
     if (keepRowId)
@@ -996,15 +1006,22 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value) {
     } catch (const DatabaseError&) {
         return false; // a value the field cannot hold matches no row
     }
+    // The wanted value's forms are made once, not per row.
+    const bool wantedNull = wanted.isNull();
+    const bool wantedNumeric = !wantedNull && isNumericVariant(wanted);
+    const double wantedNumber = wantedNumeric ? wanted.toDouble() : 0.0;
+    const QString wantedText = wantedNull ? QString() : wanted.toString();
+    const QVariant none;
     for (size_t i = 0; i < view_.size(); ++i) {
-        const QVariant& v = rows_[size_t(view_[i])].values.value(*fi);
+        const QVector<QVariant>& values = rows_[size_t(view_[i])].values;
+        const QVariant& v = *fi < values.size() ? values.at(*fi) : none;
         bool equal;
-        if (v.isNull() || wanted.isNull())
-            equal = v.isNull() && wanted.isNull();
-        else if (isNumericVariant(v) && isNumericVariant(wanted))
-            equal = v.toDouble() == wanted.toDouble();
+        if (v.isNull() || wantedNull)
+            equal = v.isNull() && wantedNull;
+        else if (wantedNumeric && isNumericVariant(v))
+            equal = v.toDouble() == wantedNumber;
         else
-            equal = v.toString() == wanted.toString();
+            equal = v.toString() == wantedText;
         if (equal) {
             setCurrent(int(i));
             bof_ = eof_ = false;
@@ -1130,14 +1147,17 @@ void Dataset::post() {
     if (beforePost_)
         beforePost_(*this);
     const bool inserting = state_ == DatasetState::Insert;
+    bool leftToDatabase = false;
     if (inserting)
-        writeInsert();
+        leftToDatabase = writeInsert();
     else
         writeUpdate();
     Row& row = rows_[size_t(view_[size_t(current_)])];
     row.values = buffer_;
     if (inserting) {
-        refreshRowFromTable(row);
+        // Only a row with fields the database filled in has values to read back.
+        if (leftToDatabase)
+            refreshRowFromTable(row);
         insertRow_ = -1;
     }
     calcRow(row.values);
@@ -1197,36 +1217,55 @@ void Dataset::writeUpdate() {
                                 .arg(n));
 }
 
-void Dataset::writeInsert() {
+bool Dataset::writeInsert() {
     const QString table = effectiveUpdateTable();
     if (table.isEmpty())
         throw DatabaseError(QStringLiteral("%1: no table to insert into").arg(name_));
     Connection& c = requireConnection();
-    QStringList cols, marks;
+    std::vector<int> columns;
     QVariantList values;
     int autoInc = -1;
     if (!autoIncField_.isEmpty())
         autoInc = fieldIndex(autoIncField_).value_or(-1);
+    bool omitted = false;
     for (int i = 0; i < fieldCount(); ++i) {
         const FieldDef& d = fields_[size_t(i)];
-        if (d.calculated || buffer_.value(i).isNull())
+        if (d.calculated)
             continue;
-        cols << c.quoteIdentifier(d.name);
-        marks << QStringLiteral("?");
+        if (buffer_.value(i).isNull()) {
+            omitted = omitted || i != autoInc;
+            continue;
+        }
+        columns.push_back(i);
         values << bindValue(d, buffer_.value(i));
     }
-    QString sql;
-    if (cols.isEmpty())
-        sql = c.isMysql() ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(c.quoteIdentifier(table))
-                          : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(c.quoteIdentifier(table));
-    else
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(c.quoteIdentifier(table), cols.join(QStringLiteral(", ")),
-                       marks.join(QStringLiteral(", ")));
+    // Rows of one dataset mostly fill the same columns: their statement text is made once.
+    if (lastInsert_.table != table || lastInsert_.columns != columns || lastInsert_.sql.isEmpty()) {
+        QStringList cols, marks;
+        for (const int i : columns) {
+            cols << c.quoteIdentifier(fields_[size_t(i)].name);
+            marks << QStringLiteral("?");
+        }
+        if (cols.isEmpty())
+            lastInsert_.sql =
+                c.isMysql() ? QStringLiteral("INSERT INTO %1 () VALUES ()").arg(c.quoteIdentifier(table))
+                            : QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(c.quoteIdentifier(table));
+        else
+            lastInsert_.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(c.quoteIdentifier(table), cols.join(QStringLiteral(", ")),
+                                       marks.join(QStringLiteral(", ")));
+        lastInsert_.table = table;
+        lastInsert_.columns = std::move(columns);
+    }
     QVariant id;
-    c.exec(sql, values, &id);
-    if (autoInc >= 0 && buffer_.value(autoInc).isNull() && id.isValid() && !id.isNull())
-        buffer_[autoInc] = normalize(fields_[size_t(autoInc)], id);
+    c.exec(lastInsert_.sql, values, &id);
+    if (autoInc >= 0 && buffer_.value(autoInc).isNull()) {
+        if (id.isValid() && !id.isNull())
+            buffer_[autoInc] = normalize(fields_[size_t(autoInc)], id);
+        else
+            omitted = true;
+    }
+    return omitted;
 }
 
 void Dataset::refreshRowFromTable(Row& row) {
@@ -1246,11 +1285,14 @@ void Dataset::refreshRowFromTable(Row& row) {
         where << c.quoteIdentifier(fields_[size_t(i)].name) + QStringLiteral(" = ?");
         values << bindValue(fields_[size_t(i)], row.values.value(i));
     }
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2")
-                       .arg(c.quoteIdentifier(table), where.join(QStringLiteral(" AND ")))))
+    QSqlQuery* prepared = nullptr;
+    try {
+        prepared = &c.prepared(QStringLiteral("SELECT * FROM %1 WHERE %2")
+                                   .arg(c.quoteIdentifier(table), where.join(QStringLiteral(" AND "))));
+    } catch (const DatabaseError&) {
         return;
+    }
+    QSqlQuery& q = *prepared;
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (q.exec() && q.next()) {
@@ -1306,10 +1348,13 @@ void Dataset::remove() {
 // ---- Dataset: fields -----------------------------------------------------------------------------
 
 std::optional<int> Dataset::fieldIndex(const QString& name) const {
-    const auto it = fieldIndex_.find(lower(name));
-    if (it == fieldIndex_.end())
-        return std::nullopt;
-    return it->second;
+    // Callers ask for the same few spellings again and again: each is folded once.
+    if (const auto seen = fieldLookups_.constFind(name); seen != fieldLookups_.cend())
+        return *seen < 0 ? std::nullopt : std::optional<int>(*seen);
+    const auto it = fieldIndex_.find(name);
+    const int index = it == fieldIndex_.end() ? -1 : it->second;
+    fieldLookups_.insert(name, index);
+    return index < 0 ? std::nullopt : std::optional<int>(index);
 }
 
 QStringList Dataset::fieldNames() const {

@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -128,7 +129,10 @@ public:
     ~Dataset() override;
 
     const QString& name() const { return name_; }
-    void setConnection(Connection* c) { connection_ = c; }
+    void setConnection(Connection* c) {
+        connection_ = c;
+        lastInsert_ = {}; // its quoting was that of the old connection
+    }
     Connection* connection() const { return connection_; }
 
     // SQL as lines; the statement is the lines joined with "\n".
@@ -290,12 +294,14 @@ private:
     QVariant normalize(const FieldDef& def, const QVariant& v) const;
     QVariant bindValue(const FieldDef& def, const QVariant& v) const;
     QVariantList keyValues(const QVector<QVariant>& values) const;
-    void writeInsert();
+    // Returns whether a field was left to the database (its default or key).
+    bool writeInsert();
     void writeUpdate();
     void refreshRowFromTable(Row& row);
     void masterMoved(bool force);
     QVariant masterValue() const;
-    int compareRows(const Row& a, const Row& b) const;
+    // Compares by the values of the given columns, in order.
+    int compareRows(const Row& a, const Row& b, const std::vector<int>& columns) const;
     void requireBrowse(const char* what) const;
     void requireWritable() const;
 
@@ -321,7 +327,20 @@ private:
 
     DatasetState state_ = DatasetState::Inactive;
     std::vector<FieldDef> fields_;
-    std::map<QString, int> fieldIndex_; // lower-case name → index
+    // Field names are found without regard to case and without making a lower-case copy per lookup.
+    struct NameLess {
+        bool operator()(const QString& a, const QString& b) const {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        }
+    };
+    std::map<QString, int, NameLess> fieldIndex_; // name → index
+    mutable QHash<QString, int> fieldLookups_;    // names as asked for → index, -1 for none
+    // The statement text of the last insert and what it was made for.
+    struct InsertText {
+        QString table;
+        std::vector<int> columns;
+        QString sql;
+    } lastInsert_;
     std::vector<Row> rows_;
     std::vector<int> view_; // shown rows, indexes into rows_
     int current_ = -1;

@@ -42,6 +42,27 @@ QString schemeOf(const QString& url) {
     return scheme;
 }
 
+// Whether the address names a host under the reserved top-level name "invalid", which can never
+// exist: such an address (an unconfigured default) is refused before any name look-up goes out.
+bool hostIsReservedInvalid(const QString& url) {
+    CURLU* u = curl_url();
+    if (!u)
+        return false;
+    bool invalid = false;
+    if (curl_url_set(u, CURLUPART_URL, url.toUtf8().constData(), 0) == CURLUE_OK) {
+        char* h = nullptr;
+        if (curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) {
+            QString host = QString::fromUtf8(h).toLower();
+            curl_free(h);
+            if (host.endsWith(QLatin1Char('.')))
+                host.chop(1);
+            invalid = host == QLatin1String("invalid") || host.endsWith(QLatin1String(".invalid"));
+        }
+    }
+    curl_url_cleanup(u);
+    return invalid;
+}
+
 // Removes a regular file or a symbolic link (never a folder).
 void removeFile(const QByteArray& path) {
     struct stat st {};
@@ -149,6 +170,9 @@ bool HttpClient::start(const DownloadRequest& request, ProgressCallback progress
         !(scheme == QLatin1String("http") && request.allowPlainHttp && digestGiven))
         return refuse(DownloadError::Refused,
                       QStringLiteral("nepovolený protokol adresy: ") + urlWithoutCredentials(request.url));
+    if (hostIsReservedInvalid(request.url))
+        return refuse(DownloadError::Refused,
+                      QStringLiteral("adresa nemá platný server: ") + urlWithoutCredentials(request.url));
     if (request.target.isEmpty())
         return refuse(DownloadError::Write, QStringLiteral("chýba názov cieľového súboru"));
 
@@ -177,7 +201,7 @@ bool HttpClient::start(const DownloadRequest& request, ProgressCallback progress
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedLimitBytes);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, request.lowSpeedTimeSeconds);
     curl_easy_setopt(e, CURLOPT_USERAGENT, "zeq-appupdate/1.0.2.0");
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);

@@ -28,7 +28,8 @@ struct DownloadRequest {
     bool allowPlainHttp = false;
     QString expectedSha256; // 64 hex digits; required for plain http
     long connectTimeoutSeconds = 30;
-    long lowSpeedTimeSeconds = 60; // abort when below 1 byte/s for this long
+    long lowSpeedLimitBytes = 1024; // abort when below this many bytes per second …
+    long lowSpeedTimeSeconds = 60;  // … for this long (a trickling server must not hold the wait)
     long maxRedirects = 5;
 };
 

@@ -1,7 +1,9 @@
 // links: zeq_updater zeq_platform_net zeq_platform_core
 // Any bytes as the update control file: the version check, the file count and the file list must
 // read them without crashing; the only error that may come out is the conversion error of a version
-// part that is no number. Every listed section gives one entry, read whole and active.
+// part that is no number. Every listed section, up to the number of sections present, gives one
+// entry, read whole and active unless its address holds NUL.
+#include "platform/core/ini_file.h"
 #include "updater/app_update.h"
 #include "updater/update_module.h"
 #include "updater/update_version.h"
@@ -31,10 +33,13 @@ public:
         if (FFileCount <= 0)
             return;
         ProcessFileList();
-        if (FileList().Count() != FFileCount)
+        zeq::IniFile ini(controlFile);
+        ini.load();
+        // One entry per listed section, bounded by the sections the file holds.
+        if (FileList().Count() != std::min<qsizetype>(FFileCount, ini.sections().size()))
             __builtin_trap();
         for (int i = 0; i < FileList().Count(); ++i)
-            if (!FileList()[i]->Active())
+            if (FileList()[i]->Active() == FileList()[i]->URL().contains(QChar(0)))
                 __builtin_trap();
     }
 };

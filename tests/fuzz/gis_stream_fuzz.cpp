@@ -12,6 +12,17 @@
 
 namespace {
 
+bool looksNumeric(const QString& field) {
+    bool digit = false;
+    for (QChar c : field) {
+        if (c.isDigit() && c.unicode() < 128)
+            digit = true;
+        else if (!QStringView(u"+-.,eE \t").contains(c))
+            return false;
+    }
+    return digit;
+}
+
 void checkTokens(const QString& line, const QString& separators) {
     TGIS_Tokenizer t;
     t.Execute(line, separators);
@@ -22,9 +33,13 @@ void checkTokens(const QString& line, const QString& separators) {
             for (QChar c : field)
                 if (separators.contains(c))
                     __builtin_trap();
-        try {
-            (void)DotStrToFloat(field);
-        } catch (const EGIS_Exception&) {
+        // Only fields made of number characters go to the reader, so that not every token costs
+        // an exception; those that still fail must fail with the kit's error.
+        if (looksNumeric(field)) {
+            try {
+                (void)DotStrToFloat(field);
+            } catch (const EGIS_Exception&) {
+            }
         }
     }
 }

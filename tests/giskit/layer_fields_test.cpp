@@ -121,3 +121,45 @@ TEST(PFields, FieldSetterConvertsToTheFieldsKind) {
     EXPECT_THROW(s->SetField(QStringLiteral("P_KU"), TGIS_Variant(QStringLiteral("abc"))), EGIS_Exception);
     EXPECT_THROW(s->SetField(QStringLiteral("NOSUCH"), TGIS_Variant(1)), EGIS_Exception);
 }
+
+// The indexed field look-up: case-insensitive also beyond ASCII, deleted fields gone, a name
+// added again after its deletion found at its new place.
+TEST(FieldLookup, NamesWithoutRegardToCaseDeletionAndReAdding) {
+    TGIS_LayerVector layer;
+    layer.AddField(QStringLiteral("Výmera"), TGIS_FieldType::Float, 12, 2);
+    layer.AddField(QStringLiteral("POPIS"), TGIS_FieldType::String, 20, 0);
+    struct Case {
+        const char* name;
+        int index;
+    };
+    const Case cases[] = {{"P_KU", 0},   {"p_ku", 0},    {"P_q", 21}, {"VÝMERA", 22}, {"výmera", 22},
+                          {"popis", 23}, {"POPIS ", -1}, {"P_K", -1}, {"", -1},       {"VYMERA", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(layer.FindField(QString::fromUtf8(c.name)), c.index);
+    }
+    EXPECT_THROW(layer.AddField(QStringLiteral("popis"), TGIS_FieldType::String, 5, 0), EGIS_Exception);
+    layer.DeleteField(QStringLiteral("Popis"));
+    EXPECT_EQ(layer.FindField(QStringLiteral("POPIS")), -1);
+    layer.AddField(QStringLiteral("popis"), TGIS_FieldType::Number, 5, 0);
+    EXPECT_EQ(layer.FindField(QStringLiteral("POPIS")), 24);
+
+    TGIS_Shape* s = addShape(layer, TGIS_ShapeType::Point, {{{1, 2}}});
+    s->SetField(QStringLiteral("VÝMERA"), TGIS_Variant(12.5));
+    EXPECT_DOUBLE_EQ(s->GetField(QStringLiteral("výmera")).toFloat(), 12.5);
+    EXPECT_TRUE(s->GetField(QStringLiteral("nic")).isUnassigned());
+    EXPECT_EQ(s->GetField(QStringLiteral("gis_uid")).toInt64(), s->Uid());
+    EXPECT_EQ(s->GetField(QStringLiteral("orig_id")).toInt64(), s->Uid());
+}
+
+// One literal asked for before and after its field is added and deleted: the look-up follows.
+TEST(FieldLookup, ALiteralNameFollowsAddingAndDeleting) {
+    TGIS_LayerVector layer;
+    static const QString name = QStringLiteral("NOVE_POLE");
+    EXPECT_EQ(layer.FindField(name), -1);
+    layer.AddField(QStringLiteral("nove_pole"), TGIS_FieldType::String, 10, 0);
+    EXPECT_EQ(layer.FindField(name), 22);
+    layer.DeleteField(QStringLiteral("Nove_Pole"));
+    EXPECT_EQ(layer.FindField(name), -1);
+    EXPECT_EQ(layer.FindField(name.left(4)), -1); // a shorter text at another place
+}

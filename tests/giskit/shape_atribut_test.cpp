@@ -1,6 +1,7 @@
 // Free attributes of a shape, AreaZEQ and the copying constructor.
 #include "giskit_test_util.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -161,4 +162,44 @@ TEST(ShapeGeometry, InsertPointAreaWithHolesAndLength) {
     EXPECT_DOUBLE_EQ(line->Length(), 7.0);
     EXPECT_DOUBLE_EQ(line->Area(), 0.0);
     EXPECT_THROW(line->insertPointZEQ(3, 0, TGIS_Point{}), EGIS_Exception);
+}
+
+// The area is kept between calls: every geometry edit must give the new one.
+TEST(ShapeGeometry, AreaFollowsEveryEdit) {
+    TGIS_LayerVector layer;
+    TGIS_LayerVector other;
+    TGIS_Shape* big = addShape(other, TGIS_ShapeType::Polygon, {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}});
+    struct Edit {
+        const char* name;
+        std::function<void(TGIS_Shape&)> apply;
+        double area;
+    };
+    const Edit edits[] = {
+        {"add point",
+         [](TGIS_Shape& s) {
+             s.AddPoint(TGIS_Point{4, 0});
+         },
+         16.0},
+        {"insert point",
+         [](TGIS_Shape& s) {
+             s.insertPointZEQ(0, 3, TGIS_Point{6, 2});
+         },
+         20.0},
+        {"copy geometry", [&](TGIS_Shape& s) { s.CopyGeometry(*big); }, 100.0},
+        {"hole as a new part",
+         [](TGIS_Shape& s) {
+             s.AddPart();
+             for (auto p : {TGIS_Point{2, 2}, TGIS_Point{2, 4}, TGIS_Point{4, 4}, TGIS_Point{4, 2}})
+                 s.AddPoint(p);
+         },
+         96.0},
+        {"reset", [](TGIS_Shape& s) { s.Reset(); }, 0.0},
+    };
+    TGIS_Shape* s = addShape(layer, TGIS_ShapeType::Polygon, {{{0, 0}, {0, 4}, {4, 4}}});
+    EXPECT_DOUBLE_EQ(s->Area(), 8.0);
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        e.apply(*s);
+        EXPECT_DOUBLE_EQ(s->Area(), e.area);
+    }
 }

@@ -34,6 +34,18 @@ void fillMixed(TGIS_LayerVector& src) {
     addShape(src, TGIS_ShapeType::Arc, {{{0, 20}, {10, 25}}});
 }
 
+// Exports src to a shapefile at path; the export's error text, "" when it worked.
+QString exportShp(const QString& path, TGIS_LayerVector& src) {
+    TGIS_LayerSHP shp;
+    shp.setPath(path);
+    try {
+        shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    } catch (const EGIS_Exception& e) {
+        return e.text();
+    }
+    return {};
+}
+
 } // namespace
 
 struct StreamFailureCase {
@@ -80,11 +92,7 @@ TEST_P(ShpFullDisk, ExportFailsAndLeavesTheOldTargetByteIdentical) {
     const QString path = dir.filePath(QStringLiteral("a.shp"));
     TGIS_LayerVector src;
     fillMixed(src);
-    {
-        TGIS_LayerSHP first;
-        first.setPath(path);
-        first.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
-    }
+    ASSERT_EQ(exportShp(path, src), QString());
     const QStringList before = QDir(dir.path()).entryList(QDir::Files);
     QByteArray old[4];
     const char* const exts[] = {"shp", "shx", "dbf", "cpg"};
@@ -115,9 +123,7 @@ TEST(ShpWriteLimit, ARefusalAtTheCloseFailsTheExport) {
     const QString path = dir.filePath(QStringLiteral("a.shp"));
     TGIS_LayerVector src;
     fillMixed(src);
-    TGIS_LayerSHP shp;
-    shp.setPath(path);
-    shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    ASSERT_EQ(exportShp(path, src), QString());
     const QByteArray oldDbf = readAll(dir.filePath(QStringLiteral("a.dbf")));
     ASSERT_GT(oldDbf.size(), 1000);
 

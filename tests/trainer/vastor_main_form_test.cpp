@@ -15,6 +15,7 @@
 #include "trainer/vastor_testy_form.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -94,6 +95,9 @@ TEST_F(MainForm, ShowGivesCaptionLoginPageHiddenTabsAndTestTilesThenTheUpdateChe
     EXPECT_FALSE(dm->commonuser.isEmpty());
     EXPECT_TRUE(window->tmrStart->isActive());
     EXPECT_EQ(window->tmrStart->interval(), 500);
+    // The check runs right after the show, not inside the show event.
+    EXPECT_TRUE(updateChecks.isEmpty());
+    QCoreApplication::processEvents();
     EXPECT_EQ(updateChecks, QList<int>{1});
     window->mniaktualizcia1->trigger();
     EXPECT_EQ(updateChecks, (QList<int>{1, 1}));
@@ -261,7 +265,7 @@ TEST_F(MainForm, TheIniFileKeepsAddressAndPlacementOverTwoRuns) {
     {
         QFile f(iniFile());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[iny]\nkluc=hodnota\n");
+        f.write("[iny]\nkluc=hodnota\n[UPDATE]\nURL=https://127.0.0.1:9/x.INF\n");
     }
     window->show();
     EXPECT_EQ(window->cxtxtdtUzivatel->text(), QString()); // a missing key gives the default
@@ -285,6 +289,7 @@ TEST_F(MainForm, TheIniFileKeepsAddressAndPlacementOverTwoRuns) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("[iny]\nkluc=hodnota"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[UPDATE]\nURL=https://127.0.0.1:9/x.INF"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("[DATA]\nEMAIL=jožo@príklad.sk"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Width=1100"))) << text.toStdString();
 }

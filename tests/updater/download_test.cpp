@@ -14,16 +14,13 @@ class UpdateDownloadTest : public UpdaterFixture {
 protected:
     void SetUp() override {
         UpdaterFixture::SetUp();
-        QDir().mkpath(dir + "/certs");
-        ASSERT_TRUE(certs.make(dir + "/certs"));
         www = dir + "/www";
         archive = QByteArray(150000, 'z');
         writeFile(www + "/wp-zeq.projekt/install/vastor/win64/zeq.vastor.dorvinka.INF",
                   "[update_win64]\nnewversion=1.0.0.1\nquery=aktualizovať?\n[files_win64]\ncount=1\n"
                   "[file1_win64]\nurl=https://h/files/app.zip\nnewversion=1.0.0.1\n");
         writeFile(www + "/app.zip", archive);
-        ASSERT_TRUE(server.start({www, certs.goodCert, certs.goodKey, "user:pass", dir + "/server.log"}));
-        update->setCAFile(certs.caFile);
+        serveHttps(certs, server, www, "user:pass");
         enableLog();
     }
     QString control() const { return temp + "/zeq.vastor.dorvinka.INF"; }

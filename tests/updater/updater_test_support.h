@@ -6,6 +6,9 @@
 #include "updater/update_module.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,6 +34,59 @@ public:
     void setControlFile(const QString& path) { FControlFileName = path; }
     void setFileCount(int n) { FFileCount = n; }
 };
+
+// One archive entry for makeZip: name, contents, and optionally a Unix mode, the system it was
+// made on (0 DOS, 3 Unix) or a symbolic link.
+inline QJsonObject zipEntry(const QString& name, const QString& data, int mode = -1, int system = 3) {
+    QJsonObject e{{"name", name}, {"data", data}, {"system", system}};
+    if (mode >= 0)
+        e["mode"] = mode;
+    return e;
+}
+inline QJsonObject zipSymlink(const QString& name, const QString& target) {
+    return QJsonObject{{"name", name}, {"data", target}, {"symlink", true}};
+}
+
+// An archive written by python's zipfile (tests/updater/make_zip.py).
+inline void makeZip(const QString& path, const QJsonArray& entries) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString listing = path + ".json";
+    writeFile(listing, QJsonDocument(entries).toJson());
+    ASSERT_TRUE(runTool("/usr/bin/python3", {ZEQ_SOURCE_DIR "/tests/updater/make_zip.py", path, listing},
+                        QFileInfo(path).absolutePath()));
+    QFile::remove(listing);
+}
+
+// The files of an archive as `unzip -Z1` lists them (folder entries left out), sorted.
+inline QStringList unzipList(const QString& zip) {
+    QByteArray out;
+    EXPECT_TRUE(runTool("unzip", {"-Z1", zip}, QFileInfo(zip).absolutePath(), &out));
+    QStringList names;
+    for (const QByteArray& l : out.split('\n'))
+        if (!l.isEmpty() && !l.endsWith('/'))
+            names << QString::fromUtf8(l);
+    names.sort();
+    return names;
+}
+
+// Every file (and link) below folder as `find` sees it, relative and sorted.
+inline QStringList findFiles(const QString& folder) {
+    QByteArray out;
+    EXPECT_TRUE(runTool("find", {folder, "-not", "-type", "d", "-printf", "%P\\n"}, folder, &out));
+    QStringList names;
+    for (const QByteArray& l : out.split('\n'))
+        if (!l.isEmpty())
+            names << QString::fromUtf8(l);
+    names.sort();
+    return names;
+}
+
+// cmp's verdict: true when the two files are byte-identical.
+inline bool sameBytes(const QString& a, const QString& b) {
+    QProcess p;
+    p.start("cmp", {"-s", a, b});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
 
 // A note of our program files ("ZEQ", type 1) added with objcopy to a copy of /bin/true.
 inline void makeVersionedFile(const QString& path, quint16 a, quint16 b, quint16 c, quint16 d) {
@@ -87,6 +143,14 @@ protected:
         return out;
     }
     void enableLog() { update->Logging().setEnabled(true); }
+    // Certificates made in <dir>/certs and the HTTPS server over www on 127.0.0.1, whose CA the
+    // component trusts.
+    void serveHttps(TestCertificates& certs, TestWebServer& server, const QString& www, const QString& auth = {}) {
+        QDir().mkpath(dir + "/certs");
+        ASSERT_TRUE(certs.make(dir + "/certs"));
+        ASSERT_TRUE(server.start({www, certs.goodCert, certs.goodKey, auth, dir + "/server.log"}));
+        update->setCAFile(certs.caFile);
+    }
     // Writes a control file in the temporary folder and points the component at it.
     QString useControlFile(const QByteArray& text) {
         const QString path = temp + "/zeq.vastor.dorvinka.INF";

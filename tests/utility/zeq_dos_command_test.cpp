@@ -3,6 +3,7 @@
 // moves the virtual clock, so time-outs of seconds take milliseconds.
 #include "platform/core/code_page.h"
 #include "platform/core/gui_thread.h"
+#include "tests/support/command_line_quote.h"
 #include "utility/zeq_dos_command.h"
 #include "utility/zeq_dos_thread.h"
 
@@ -23,28 +24,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Quotes one argument so that zeqSplitCommandLine gives it back unchanged.
-QString quoteArg(const QString& arg) {
-    QString out = QStringLiteral("\"");
-    int backslashes = 0;
-    for (QChar c : arg) {
-        if (c == QLatin1Char('\\')) {
-            ++backslashes;
-            continue;
-        }
-        if (c == QLatin1Char('"'))
-            out += QString(backslashes * 2 + 1, QLatin1Char('\\'));
-        else
-            out += QString(backslashes, QLatin1Char('\\'));
-        backslashes = 0;
-        out += c;
-    }
-    out += QString(backslashes * 2, QLatin1Char('\\'));
-    return out + QLatin1Char('"');
-}
-
 QString sh(const QString& script) {
-    return QStringLiteral("/bin/sh -c ") + quoteArg(script);
+    return QStringLiteral("/bin/sh -c ") + quoteCommandLineArgument(script);
 }
 
 QString fixture(const char* name) {
@@ -368,6 +349,58 @@ TEST_F(DosCommandTest, EchoCompletesAPromptTheApplicationShows) {
     EXPECT_EQ(events,
               (std::vector<LineEvent>{
                   {"name? ", otBeginningOfLine}, {"name? bob", otEntireLine}, {"hi bob", otEntireLine}}));
+}
+
+TEST_F(DosCommandTest, EchoReportsThePendingLine) {
+    // OnNewLine reports the pending line: completed by the sent text only when OutputLines took the
+    // echo, and empty when no partial line was pending; OutputLines keeps what was sent.
+    struct Case {
+        const char* what;
+        QString commandLine;
+        bool outputLines;
+        std::vector<LineEvent> events;
+        QStringList output;
+    } cases[] = {
+        {"prompt, OutputLines",
+         fixture("prompt.sh"),
+         true,
+         {{"name? ", otBeginningOfLine}, {"name? bob", otEntireLine}, {"hi bob", otEntireLine}},
+         {"name? bob", "hi bob"}},
+        {"prompt, no OutputLines",
+         fixture("prompt.sh"),
+         false,
+         {{"name? ", otBeginningOfLine}, {"name? ", otEntireLine}, {"hi bob", otEntireLine}},
+         {}},
+        {"no prompt, OutputLines",
+         sh("read -r a; echo got"),
+         true,
+         {{"", otEntireLine}, {"got", otEntireLine}},
+         {"bob", "got"}},
+        {"no prompt, no OutputLines",
+         sh("read -r a; echo got"),
+         false,
+         {{"", otEntireLine}, {"got", otEntireLine}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDosCommand cmd(nullptr, gui);
+        QStringList output;
+        if (c.outputLines)
+            cmd.setOutputLines(&output);
+        cmd.setInputToOutput(true);
+        events.clear();
+        recordLines(cmd);
+        cmd.setCommandLine(c.commandLine);
+        cmd.Execute();
+        if (c.events.front().type == otBeginningOfLine) {
+            ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
+        }
+        cmd.SendLine(QStringLiteral("bob"), true);
+        ASSERT_TRUE(waitEnd(cmd));
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(output, c.output);
+    }
 }
 
 TEST_F(DosCommandTest, EchoNeverOverwritesACompleteLine) {

@@ -2,25 +2,31 @@
 //
 // The same 10^6 random points of the grid's working extent are converted by our entry points
 // (JTSK2RAD, RAD2JTSK) and by proj_trans_generic with the "S-JTSK [JTSK03] to WGS 84" Helmert
-// pipeline that the node table is built from; the run ends with both rates and their ratio.
+// pipeline that the node table is built from; each case prints both times and their ratio on one line.
 // PROJ is loaded at run time (libproj.so.25, Debian's libproj25), so the build needs no PROJ headers.
 //
-//   transformation_bench [--accuracy-only] [--dump FILE] [benchmark options]
+//   transformation_bench [--accuracy-only] [--dump FILE] [--pairs P]
+//
+// Speed: for each case, P pairs of cold runs (each a fresh process of this program that prepares the
+// points and times one conversion by one side, --one CASE ours|proj) and P pairs of warm runs in this
+// process after one discarded pair, ours and PROJ alternated, which one goes first alternating too.
 //
 // --dump FILE writes, for the first 10,000 points, "E N lat lon projLat projLon X Y": the point, our
 // JTSK2RAD result, PROJ's position and our RAD2JTSK of PROJ's position (absolute values), for an
 // outside check with cs2cs (tools/bench/transformation-vs-proj).
+#include "bench_pairs.h"
 #include "vgi/model/vgi_conversion.h"
 #include "vgi/model/vgi_earth.h"
 #include "vgi/model/vgi_transformacia_data.h"
 
-#include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -178,117 +184,118 @@ void printAccuracy(const char* dumpPath) {
                 sum[1] / count);
 }
 
-// Converts every point with one of our entry points, in place of a copy.
-void runOurs(benchmark::State& state, const std::vector<double>& xs, const std::vector<double>& ys,
-             void (*convert)(double&, double&)) {
-    for (auto _ : state) {
-        for (size_t k = 0; k < pointCount; ++k) {
-            double x = xs[k], y = ys[k];
-            convert(x, y);
-            benchmark::DoNotOptimize(x);
-            benchmark::DoNotOptimize(y);
-        }
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * pointCount);
-}
-
-// Converts the same points with PROJ in one proj_trans_generic call; the copy is not timed.
-void runProj(benchmark::State& state, int direction, const std::vector<double>& xs,
-             const std::vector<double>& ys, double scale = 1) {
-    const Data& d = data();
-    if (!d.hasProj) {
-        state.SkipWithError("PROJ not found");
-        return;
-    }
-    std::vector<double> x(pointCount), y(pointCount);
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (size_t k = 0; k < pointCount; ++k) {
-            x[k] = xs[k] * scale;
-            y[k] = ys[k] * scale;
-        }
-        state.ResumeTiming();
-        d.proj.trans(direction, x, y);
-        benchmark::DoNotOptimize(x.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * pointCount);
-}
-
-void BM_Ours_JTSK2WGS(benchmark::State& state) {
-    runOurs(state, data().e, data().n, JTSK2RAD);
-}
-void BM_Proj_JTSK2WGS(benchmark::State& state) {
-    runProj(state, 1, data().e, data().n);
-}
-void BM_Ours_WGS2JTSK(benchmark::State& state) {
-    runOurs(state, data().packedLat, data().packedLon, RAD2JTSK);
-}
-void BM_Proj_WGS2JTSK(benchmark::State& state) {
-    runProj(state, -1, data().lon, data().lat, degree);
-}
-// Consecutive points 1 m apart mostly stay in the kept triangle.
-void BM_Ours_JTSK2WGS_Polyline(benchmark::State& state) {
-    runOurs(state, data().lineE, data().lineN, JTSK2RAD);
-}
-void BM_Proj_JTSK2WGS_Polyline(benchmark::State& state) {
-    runProj(state, 1, data().lineE, data().lineN);
-}
-
-BENCHMARK(BM_Ours_JTSK2WGS)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Proj_JTSK2WGS)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Ours_WGS2JTSK)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Proj_WGS2JTSK)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Ours_JTSK2WGS_Polyline)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Proj_JTSK2WGS_Polyline)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Keeps each run's rate (points per second) for the closing ratios.
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rates;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.real_accumulated_time > 0)
-                rates[run.benchmark_name()] = double(run.iterations) * pointCount / run.real_accumulated_time;
-        ConsoleReporter::ReportRuns(runs);
-    }
+// One timed conversion of all points of a case by one side. Both sides convert the same values in
+// place in two arrays; filling the arrays and summing the results happen outside the timed region.
+struct Case {
+    const char* label;
+    const std::vector<double>* xs;
+    const std::vector<double>* ys;
+    void (*ours)(double&, double&);
+    int projDirection;
+    bool projSwapped; // PROJ takes (lon, lat) in radians for the inverse
 };
+
+std::vector<Case> cases() {
+    const Data& d = data();
+    return {{"S-JTSK -> WGS-84 scattered", &d.e, &d.n, JTSK2RAD, 1, false},
+            {"WGS-84 -> S-JTSK scattered", &d.packedLat, &d.packedLon, RAD2JTSK, -1, true},
+            {"S-JTSK -> WGS-84 polyline", &d.lineE, &d.lineN, JTSK2RAD, 1, false}};
+}
+
+volatile double sink = 0;
+
+double timeOne(const Case& c, bool ours) {
+    const Data& d = data();
+    std::vector<double> x(pointCount), y(pointCount);
+    if (ours || !c.projSwapped) {
+        x = *c.xs;
+        y = *c.ys;
+    } else {
+        for (size_t k = 0; k < pointCount; ++k) {
+            x[k] = d.lon[k] * degree;
+            y[k] = d.lat[k] * degree;
+        }
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    if (ours) {
+        for (size_t k = 0; k < pointCount; ++k)
+            c.ours(x[k], y[k]);
+    } else {
+        d.proj.trans(c.projDirection, x, y);
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    double sum = 0;
+    for (size_t k = 0; k < pointCount; k += 997)
+        sum += x[k] + y[k];
+    sink = sink + sum;
+    return ms;
+}
+
+void printLine(const char* what, const char* label, size_t pairs, const std::vector<double>& ours,
+               const std::vector<double>& proj) {
+    const bench::Spread o = bench::spread(ours), p = bench::spread(proj);
+    std::printf("%s %-26s %zu pairs: ours %7.1f ms (%.1f-%.1f)  PROJ %7.1f ms (%.1f-%.1f)  ratio %.2f\n",
+                what, label, pairs, o.median, o.min, o.max, p.median, p.min, p.max,
+                p.median > 0 ? o.median / p.median : 0.0);
+}
+
+// One cold measurement in a fresh process of this program.
+double coldRun(const char* self, size_t caseIndex, bool ours) {
+    const std::string command =
+        std::string("'") + self + "' --one " + std::to_string(caseIndex) + (ours ? " ours" : " proj");
+    FILE* pipe = ::popen(command.c_str(), "r");
+    double ms = -1;
+    if (pipe == nullptr || std::fscanf(pipe, "%lf", &ms) != 1)
+        ms = -1;
+    if (pipe != nullptr)
+        ::pclose(pipe);
+    return ms;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     const char* dumpPath = nullptr;
     bool accuracyOnly = false;
-    std::vector<char*> rest;
-    for (int k = 0; k < argc; ++k) {
+    int pairs = 5;
+    for (int k = 1; k < argc; ++k) {
         if (std::strcmp(argv[k], "--dump") == 0 && k + 1 < argc)
             dumpPath = argv[++k];
         else if (std::strcmp(argv[k], "--accuracy-only") == 0)
             accuracyOnly = true;
-        else
-            rest.push_back(argv[k]);
+        else if (std::strcmp(argv[k], "--pairs") == 0 && k + 1 < argc)
+            pairs = std::max(1, std::atoi(argv[++k]));
     }
-    int restCount = int(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
-
     vgiConversionModuleStart();
     prepare();
+    const std::vector<Case> all = cases();
+    if (argc == 4 && std::strcmp(argv[1], "--one") == 0) {
+        const size_t index = std::strtoul(argv[2], nullptr, 10);
+        if (index >= all.size() || !data().hasProj)
+            return 1;
+        std::printf("%.4f\n", timeOne(all[index], std::strcmp(argv[3], "ours") == 0));
+        return 0;
+    }
     printAccuracy(dumpPath);
     if (accuracyOnly)
         return 0;
-
-    RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ratio = [&](const char* ours, const char* proj, const char* label) {
-        const auto o = reporter.rates.find(ours), p = reporter.rates.find(proj);
-        if (o == reporter.rates.end() || p == reporter.rates.end())
-            return;
-        std::printf("%-26s ours %10.0f points/s, PROJ %10.0f points/s, ratio %.2f\n", label, o->second,
-                    p->second, o->second / p->second);
-    };
-    ratio("BM_Ours_JTSK2WGS/iterations:3", "BM_Proj_JTSK2WGS/iterations:3", "S-JTSK -> WGS-84 scattered");
-    ratio("BM_Ours_WGS2JTSK/iterations:3", "BM_Proj_WGS2JTSK/iterations:3", "WGS-84 -> S-JTSK scattered");
-    ratio("BM_Ours_JTSK2WGS_Polyline/iterations:3", "BM_Proj_JTSK2WGS_Polyline/iterations:3",
-          "S-JTSK -> WGS-84 polyline");
-    benchmark::Shutdown();
+    if (!data().hasProj) {
+        std::printf("PROJ (libproj.so.25) not found: no speed comparison\n");
+        return 0;
+    }
+    std::printf("speed, %zu points, alternated pairs (median, min-max; ratio ours/PROJ time):\n", pointCount);
+    for (size_t c = 0; c < all.size(); ++c) {
+        const auto [ours, proj] =
+            bench::alternatedPairs<double>(pairs, [&](bool side) { return coldRun(argv[0], c, side); });
+        printLine("cold", all[c].label, size_t(pairs), ours, proj);
+    }
+    for (const Case& c : all) {
+        timeOne(c, true); // one discarded pair
+        timeOne(c, false);
+        const auto [ours, proj] =
+            bench::alternatedPairs<double>(pairs, [&](bool side) { return timeOne(c, side); });
+        printLine("warm", c.label, size_t(pairs), ours, proj);
+    }
     return 0;
 }

@@ -203,8 +203,9 @@ int main(int argc, char** argv) {
                 read > 0 ? double(g.bytes) / 1e6 / read : 0.0, read > 0 ? double(g.shapes) / read : 0.0,
                 double(peakRssKb()) / 1024.0);
     if (read > 0 && get("ogr100000") > 0)
-        std::printf("ogr2ogr GeoJSON of the same shapes: %.3f s; ours is 1/%.1f of it (goal: 1/20 or less)\n",
-                    get("ogr100000"), get("ogr100000") / read);
+        std::printf(
+            "ogr2ogr GeoJSON of the same shapes: %.3f s; ours takes %.2f of its time (goal: 0.05 or less)\n",
+            get("ogr100000"), read / get("ogr100000"));
     if (read > 0 && get("split100000") > 0)
         std::printf("line-splitting pass: %.3f s; ours is %.1fx of it (goal: within 5x)\n",
                     get("split100000"), read / get("split100000"));

@@ -1,5 +1,7 @@
 #include "tools/gis-convert/convert_formats.h"
 
+#include "giskit/formats/gis_layer_kml.h"
+#include "giskit/formats/gis_wgs_konverzia.h"
 #include "giskit/gis_resource.h"
 #include "vgi/layer/gis_layer_vgi.h"
 
@@ -23,13 +25,30 @@ void writeVgi(TGIS_LayerVector& target, TGIS_LayerVector& source, TGIS_ShapeType
     vgiLayer->ImportLayer(&source, GisWholeWorld(), type, QString(), false);
 }
 
+// The conversion code of the VGI layer's written points.
+void vgiOptions(TGIS_LayerVector& target, const ExportOptions& options) {
+    if (options.wgsKonverzia)
+        dynamic_cast<TGIS_LayerVGI&>(target).setWGSkonverzia(*options.wgsKonverzia);
+}
+
+// KML files are WGS-84: the conversion code and the attribute filter of the KML layer.
+void kmlOptions(TGIS_LayerVector& target, const ExportOptions& options) {
+    auto& kml = dynamic_cast<TGIS_LayerKML&>(target);
+    if (options.wgsKonverzia)
+        kml.setWGSkonverzia(*options.wgsKonverzia);
+    if (options.exportAll)
+        kml.setExportAll(*options.exportAll);
+}
+
 std::vector<ConvertFormat>& table() {
     // DXF is listed for its layer-table need.
     static std::vector<ConvertFormat> rows = {
-        {QStringLiteral(".SHP"), false, true, importIntoTarget},
-        {QStringLiteral(".VGI"), true, false, writeVgi},
-        {QStringLiteral(".VKM"), true, false, writeVgi},
-        {QStringLiteral(".DXF"), true, false, {}},
+        {QStringLiteral(".SHP"), false, true, importIntoTarget, {}, {}},
+        {QStringLiteral(".KML"), false, false, importIntoTarget, kmlOptions,
+         int32_t(TWGSkonverzia::JTSK2RAD)},
+        {QStringLiteral(".VGI"), true, false, writeVgi, vgiOptions, {}},
+        {QStringLiteral(".VKM"), true, false, writeVgi, vgiOptions, {}},
+        {QStringLiteral(".DXF"), true, false, {}, {}, {}},
     };
     return rows;
 }
@@ -50,7 +69,7 @@ void setFormatWriter(const QString& extension, FormatWriter writer) {
             f.write = std::move(writer);
             return;
         }
-    table().push_back(ConvertFormat{extension.toUpper(), false, false, std::move(writer)});
+    table().push_back(ConvertFormat{extension.toUpper(), false, false, std::move(writer), {}, {}});
 }
 
 } // namespace gisconvert

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace gisconvert {
@@ -15,6 +16,15 @@ namespace gisconvert {
 using FormatWriter =
     std::function<void(TGIS_LayerVector& target, TGIS_LayerVector& source, TGIS_ShapeType type)>;
 
+// Export options of the command line; unset ones leave the layer's own defaults.
+struct ExportOptions {
+    std::optional<int32_t> wgsKonverzia; // --wgs CODE
+    std::optional<bool> exportAll;       // --export-all, --no-export-all
+};
+
+// Puts the export options on a target layer of the format.
+using FormatOptions = std::function<void(TGIS_LayerVector& target, const ExportOptions& options)>;
+
 struct ConvertFormat {
     QString extension; // with its dot, upper case (".SHP")
     // Reading or writing needs the complete VGI layer table.
@@ -23,6 +33,10 @@ struct ConvertFormat {
     bool oneShapeType = false;
     // None: the format is not written by gis-convert.
     FormatWriter write;
+    // None: the format takes no export options.
+    FormatOptions options;
+    // The conversion code used when --wgs is not given (said on the error stream); none: the layer's.
+    std::optional<int32_t> defaultWgsKonverzia;
 };
 
 // The table row for the path's extension, or none.

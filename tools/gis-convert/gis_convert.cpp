@@ -1,6 +1,8 @@
 #include "tools/gis-convert/gis_convert.h"
 
 #include "giskit/formats/gis_formats_module.h"
+#include "giskit/formats/gis_layer_dxf.h"
+#include "giskit/formats/gis_wgs_konverzia.h"
 #include "giskit/gis_kit.h"
 #include "giskit/gis_registry.h"
 #include "giskit/gis_resource.h"
@@ -12,8 +14,6 @@
 #include "vgi/model/vgi_layers.h"
 #include "vgi/model/vgi_module.h"
 
-#include "vgi/layer/gis_layer_vgi.h"
-#include "vgi/model/vgi_layers.h"
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -36,8 +36,8 @@ struct Failure {
     QString message;
 };
 
-// The modules in their start order (the kit, the VGI model, the kit's formats, then the VGI
-// layer's registration when it is linked in), ended in reverse.
+// The modules in their start order (the kit, the VGI model, the kit's formats, the VGI layer's
+// registration), ended in reverse.
 struct Modules {
     Modules() {
         giskit::moduleStart();
@@ -104,6 +104,8 @@ struct Options {
     int codePage = 0;
     std::optional<int> outCodePage;
     VgiOutputOptions vgi;
+    ExportOptions exportOptions;
+    bool strict = false;
     QStringList positional;
 };
 
@@ -135,6 +137,20 @@ struct Parser {
         QStringLiteral("Code page of INPUT's texts (1250, 852, 65001 = UTF-8; default: "
                        "the file's own or the system's)."),
         QStringLiteral("N")};
+    QCommandLineOption wgs{QStringLiteral("wgs"),
+                           QStringLiteral("Coordinate conversion of the export: 0 none, 1 S-JTSK to WGS-84 "
+                                          "packed degrees-minutes-seconds, 2 S-JTSK to WGS-84 decimal "
+                                          "degrees, 3 WGS-84 to S-JTSK, 4 WGS-84 angles to S-JTSK (default "
+                                          "for KML: 2)."),
+                           QStringLiteral("CODE")};
+    QCommandLineOption exportAll{QStringLiteral("export-all"),
+                                 QStringLiteral("Describe each shape by all its attributes (the default).")};
+    QCommandLineOption noExportAll{QStringLiteral("no-export-all"),
+                                   QStringLiteral("Describe each shape by its text attributes only (names "
+                                                  "with TEXT, POPIS or NAZOV).")};
+    QCommandLineOption strict{QStringLiteral("strict"),
+                              QStringLiteral("Exit with code 5 when the result is incomplete: points left "
+                                             "unconverted, shapes or characters left out.")};
     QCommandLineOption outCodePage{QStringLiteral("out-codepage"),
                                    QStringLiteral("Code page of OUTPUT's texts (65001 = UTF-8; default: as "
                                                   "--codepage)."),
@@ -163,9 +179,9 @@ struct Parser {
                            "A source of several shape types written to a format of one type gives one file "
                            "per type: OUTPUT_polygon, OUTPUT_line, OUTPUT_point, OUTPUT_multipoint.\n"
                            "Exit codes: 0 done, 2 usage, 3 input unreadable, 4 output not written, "
-                           "130 interrupted."));
-        p.addOptions({info, json, formats, layers, codePage, outCodePage, vgiOption, scale, description,
-                      decimalSeparator, verbose, help});
+                           "5 incomplete result (with --strict), 130 interrupted."));
+        p.addOptions({info, json, formats, layers, codePage, outCodePage, wgs, exportAll, noExportAll, strict,
+                      vgiOption, scale, description, decimalSeparator, verbose, help});
         p.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The layer file to read."));
         p.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The layer file to write."));
     }
@@ -189,6 +205,19 @@ struct Parser {
             p.value(decimalSeparator), p.isSet(decimalSeparator), o.vgi);
         if (!vgiError.isEmpty())
             throw Failure{ExitUsage, vgiError};
+        if (p.isSet(wgs)) {
+            bool ok = false;
+            const int code = p.value(wgs).toInt(&ok);
+            if (!ok || code < 0 || code > 4)
+                throw Failure{ExitUsage,
+                              QStringLiteral("--wgs takes a code 0 to 4, not %1").arg(p.value(wgs))};
+            o.exportOptions.wgsKonverzia = code;
+        }
+        if (p.isSet(exportAll) && p.isSet(noExportAll))
+            throw Failure{ExitUsage, QStringLiteral("give --export-all or --no-export-all, not both")};
+        if (p.isSet(exportAll) || p.isSet(noExportAll))
+            o.exportOptions.exportAll = p.isSet(exportAll);
+        o.strict = p.isSet(strict);
         o.positional = p.positionalArguments();
         if (o.help || o.formats)
             return o;
@@ -342,6 +371,18 @@ QJsonObject infoJson(const TGIS_LayerVector& layer, const TGIS_RegisteredLayer& 
                                   {QStringLiteral("decimals"), f.Decimal}});
     }
     o[QStringLiteral("fields")] = fields;
+    if (const auto* dxf = dynamic_cast<const TGIS_LayerDXF*>(&layer)) {
+        QJsonObject entities;
+        for (const auto& [kind, count] : dxf->EntityCounts())
+            entities[kind] = count;
+        o[QStringLiteral("entities")] = entities;
+        QJsonArray layers;
+        for (const auto& [key, l] : dxf->DxfLayers())
+            layers.append(QJsonObject{{QStringLiteral("name"), l.Name},
+                                      {QStringLiteral("color"), l.Color},
+                                      {QStringLiteral("hidden"), l.Hidden}});
+        o[QStringLiteral("layers")] = layers;
+    }
     return o;
 }
 
@@ -373,6 +414,17 @@ int showInfo(const Options& o, QTextStream& out, const Environment& env, Busy& b
     for (const auto& f : j[QStringLiteral("fields")].toArray())
         out << " " << f.toObject()[QStringLiteral("name")].toString();
     out << "\n";
+    if (j.contains(QStringLiteral("entities"))) {
+        out << "entities:";
+        const QJsonObject entities = j[QStringLiteral("entities")].toObject();
+        for (auto it = entities.begin(); it != entities.end(); ++it)
+            out << " " << it.key() << " " << it.value().toInt();
+        out << "\nlayers:";
+        for (const auto& l : j[QStringLiteral("layers")].toArray())
+            out << " " << l.toObject()[QStringLiteral("name")].toString()
+                << (l.toObject()[QStringLiteral("hidden")].toBool() ? " (hidden)" : "");
+        out << "\n";
+    }
     return ExitOk;
 }
 
@@ -416,6 +468,16 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
     if (!format || !format->write)
         throw Failure{ExitUsage,
                       QStringLiteral("%1: gis-convert does not write this format yet").arg(output)};
+    if (!format->options && (o.exportOptions.wgsKonverzia || o.exportOptions.exportAll))
+        throw Failure{
+            ExitUsage,
+            QStringLiteral("%1: --wgs and --[no-]export-all do not apply to this format").arg(output)};
+    ExportOptions exportOptions = o.exportOptions;
+    if (format->options && !exportOptions.wgsKonverzia && format->defaultWgsKonverzia) {
+        exportOptions.wgsKonverzia = format->defaultWgsKonverzia;
+        err << "gis-convert: " << format->extension.mid(1) << " output: coordinates converted by --wgs "
+            << wgsKonverziaText(*format->defaultWgsKonverzia) << ", the default; --wgs 0 keeps them\n";
+    }
     if (QFileInfo(input).absoluteFilePath() == QFileInfo(output).absoluteFilePath())
         throw Failure{ExitUsage, QStringLiteral("INPUT and OUTPUT are the same file")};
 
@@ -440,6 +502,8 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
             target->setCodePage(outCodePage);
             target->setOutCodePage(outCodePage);
         }
+        if (format->options)
+            format->options(*target, exportOptions);
         if (auto* vgiTarget = dynamic_cast<TGIS_LayerVGI*>(target))
             applyVgiOptions(o.vgi, *vgiTarget);
         busy.attach(*target);
@@ -464,6 +528,7 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
             total.SkippedType[i] += r.SkippedType[i];
         total.SkippedFilter += r.SkippedFilter;
         total.UnencodableChars += r.UnencodableChars;
+        total.UnconvertedPoints += r.UnconvertedPoints;
     }
     for (const QString& w : written)
         out << "written: " << w << "\n";
@@ -485,6 +550,17 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
         out << "characters the output code page lacks: " << total.UnencodableChars << " (written as ?)\n";
         err << "gis-convert: " << total.UnencodableChars
             << " characters the output code page lacks were written as ?\n";
+    }
+    if (total.UnconvertedPoints > 0) {
+        out << "points not converted: " << total.UnconvertedPoints
+            << " (outside the transformation grid, written as they were)\n";
+        err << "gis-convert: " << total.UnconvertedPoints
+            << " points lie outside the transformation grid and were written unconverted\n";
+    }
+    const bool incomplete = total.UnconvertedPoints > 0 || !skipped.isEmpty() || total.UnencodableChars > 0;
+    if (o.strict && incomplete) {
+        err << "gis-convert: incomplete result (--strict)\n";
+        return ExitIncomplete;
     }
     return ExitOk;
 }

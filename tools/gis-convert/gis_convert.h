@@ -7,7 +7,8 @@
 //   gis-convert --formats
 //
 // Errors go to the error stream as "gis-convert: <message>"; the exit code tells usage,
-// unreadable input, unwritten output and interruption apart.
+// unreadable input, unwritten output and interruption apart; with --strict also a written but
+// incomplete result.
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -21,6 +22,7 @@ enum ExitCode : int {
     ExitUsage = 2,
     ExitInput = 3,
     ExitOutput = 4,
+    ExitIncomplete = 5, // with --strict: written, but points unconverted, shapes or characters left out
     ExitInterrupted = 130,
 };
 

@@ -111,6 +111,22 @@ void TGIS_LayerVGI::setUp() {
     FileInfo = fileInfoText;
 }
 
+// The busy state of one reading, and the release of its working objects on every way out, an
+// error included.
+struct TGIS_LayerVGI::ReadingGuard {
+    TGIS_LayerVGI& layer;
+    explicit ReadingGuard(TGIS_LayerVGI& l) : layer(l) {
+        layer.RaiseBusyPrepare(&layer, GisFormatText(GIS_RS_BUSY_DATA_LOAD, layer.Name));
+    }
+    ~ReadingGuard() {
+        layer.topologyVGI.reset();
+        layer.FIsModified = false;
+        if (layer.Viewer)
+            layer.RaiseBusyRelease(&layer);
+        layer.vgiFile.reset();
+    }
+};
+
 vgi::layer::VgiReader TGIS_LayerVGI::makeReader() {
     vgi::layer::ReaderServices svc;
     svc.readLine = [this] { return vgiReadLine(); };
@@ -126,18 +142,7 @@ vgi::layer::VgiReader TGIS_LayerVGI::makeReader() {
 }
 
 void TGIS_LayerVGI::readVgiFile() {
-    RaiseBusyPrepare(this, GisFormatText(GIS_RS_BUSY_DATA_LOAD, Name));
-    // The working objects go on every way out, an error included.
-    struct Release {
-        TGIS_LayerVGI* layer;
-        ~Release() {
-            layer->topologyVGI.reset();
-            layer->FIsModified = false;
-            if (layer->Viewer)
-                layer->RaiseBusyRelease(layer);
-            layer->vgiFile.reset();
-        }
-    } release{this};
+    ReadingGuard guard(*this);
     doColumns();
     topologyVGI = std::make_unique<TGIS_Topology>();
     makeReader().read();
@@ -164,16 +169,7 @@ void TGIS_LayerVGI::nacitajTHMbody(const QString& subor) {
 void TGIS_LayerVGI::readPointListStream(std::unique_ptr<TGIS_BufferedStream> stream) {
     vgiFile = std::move(stream);
     vgiFileStart = 0;
-    RaiseBusyPrepare(this, GisFormatText(GIS_RS_BUSY_DATA_LOAD, Name));
-    struct Release {
-        TGIS_LayerVGI* layer;
-        ~Release() {
-            layer->FIsModified = false;
-            if (layer->Viewer)
-                layer->RaiseBusyRelease(layer);
-            layer->vgiFile.reset();
-        }
-    } release{this};
+    ReadingGuard guard(*this);
     doColumns();
     makeReader().readPointList();
 }

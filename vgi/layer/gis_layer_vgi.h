@@ -224,6 +224,7 @@ private:
     void applyOptionDefaults(bool onlyInitialize);
     // Both passes of the reader over vgiFile, then the release of the working objects.
     void readVgiFile();
+    struct ReadingGuard;
 };
 
 namespace vgi::layer {

@@ -138,6 +138,11 @@ void VgiReader::pridajRing(int32_t k, int32_t od, int32_t dO, bool outer, bool k
         ++pieceCount_;
         outer = true;
     }
+    addPiece(p, od, dO, katuz ? (outer && closed) : !closed, outer);
+}
+
+void VgiReader::addPiece(const std::vector<TVastorLiniovyPrvok>& p, int32_t od, int32_t dO, bool closeAgain,
+                         bool withAttributes) {
     TGIS_Shape& shape = *objektShape_;
     shape.Lock(TGIS_Lock::Projection);
     shape.AddPart();
@@ -146,9 +151,9 @@ void VgiReader::pridajRing(int32_t k, int32_t od, int32_t dO, bool outer, bool k
         if (!samePlace(p[size_t(j)], p[size_t(j - 1)]))
             shape.AddPoint3D(p[size_t(j)].XYZ);
     }
-    if (katuz ? (outer && closed) : !closed)
+    if (closeAgain)
         shape.AddPoint3D(p[size_t(od)].XYZ);
-    if (outer) {
+    if (withAttributes) {
         fillShape(shape);
         shape.EntityAtributes.assign(L.zoznamAtributov.begin(), L.zoznamAtributov.begin() + L.pocetAtributov);
     }
@@ -166,20 +171,7 @@ void VgiReader::pridajLiniuOdDo(int32_t k, int32_t od, int32_t dO, bool katuz) {
         L.currShapePolygon = dynamic_cast<TGIS_ShapePolygon*>(objektShape_);
     }
     ++pieceCount_;
-    TGIS_Shape& shape = *objektShape_;
-    shape.Lock(TGIS_Lock::Projection);
-    shape.AddPart();
-    shape.AddPoint3D(p[size_t(od)].XYZ);
-    for (int32_t j = od + 1; j <= dO; ++j) {
-        if (!samePlace(p[size_t(j)], p[size_t(j - 1)]))
-            shape.AddPoint3D(p[size_t(j)].XYZ);
-    }
-    if (katuz && closed)
-        shape.AddPoint3D(p[size_t(od)].XYZ);
-    fillShape(shape);
-    shape.EntityAtributes.assign(L.zoznamAtributov.begin(), L.zoznamAtributov.begin() + L.pocetAtributov);
-    shape.Unlock();
-    addLayerCount(S.ObjektTemp.Hladina);
+    addPiece(p, od, dO, katuz && closed, true);
 }
 
 void VgiReader::vgiVytvorHKU() {

@@ -21,21 +21,6 @@ QChar recordLetter(const QString& line) {
     return line.size() > 1 ? line[1].toUpper() : QChar();
 }
 
-// A coordinate: the number's absolute value negated (kit axes).
-double coordinate(const QString& text) {
-    const double v = DotStrToFloat(text);
-    if (!std::isfinite(v))
-        throw EGIS_Exception(QStringLiteral("neplatné číslo %s"), text);
-    return -std::fabs(v);
-}
-
-float floatValue(const QString& text) {
-    const double v = DotStrToFloat(text);
-    if (!std::isfinite(v))
-        throw EGIS_Exception(QStringLiteral("neplatné číslo %s"), text);
-    return float(v);
-}
-
 // The value of an item: the text after its first "=", empty without one.
 QString itemValue(const QString& field) {
     const qsizetype e = field.indexOf(QLatin1Char('='));
@@ -106,11 +91,17 @@ void VgiReader::fail(const QString& what) const {
     throw EGIS_Exception(what, path_, L.vgiLineNo);
 }
 
-bool VgiReader::nextLine(QString& line, QStringList& fields) {
+bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly) {
     while (!svc.eof()) {
         line = trimControl(svc.readLine());
         if (line.isEmpty())
             continue;
+        // The first pass needs the fields of attribute, object and end records only.
+        if (structureOnly) {
+            const QChar c = line[0] == QLatin1Char('&') ? recordLetter(line) : QChar();
+            if (c != QLatin1Char('A') && c != QLatin1Char('O') && c != QLatin1Char('K'))
+                continue;
+        }
         tkn_.Execute(line, kSeparators, true);
         fields = tkn_.Result;
         if (fields.isEmpty())
@@ -132,7 +123,7 @@ void VgiReader::read() {
         S.maxID = -1;
         S.maxIDMER = -1;
         pass1Open_ = false;
-        while (nextLine(line, f))
+        while (nextLine(line, f, true))
             pass1Line(line, f);
         // A last object that no "&K" ends is ended as one would, so its attributes get fields too.
         if (pass1Open_)
@@ -209,9 +200,9 @@ void VgiReader::pass2Line(const QString& line, const QStringList& f) {
         if (f.size() > 3)
             h.CM = f[3];
         if (f.size() > 4)
-            h.RedukciaY = coordinate(f[4]);
+            h.RedukciaY = kitCoordinate(f[4]);
         if (f.size() > 5)
-            h.RedukciaX = coordinate(f[5]);
+            h.RedukciaX = kitCoordinate(f[5]);
         S.KatasterCislo = h.MenoSuboru.size() >= 8 ? asciiUpper(h.MenoSuboru.mid(2, 8)) : QString();
         break;
     }
@@ -219,13 +210,13 @@ void VgiReader::pass2Line(const QString& line, const QStringList& f) {
         TVastorRozsahVykresu& r = S.Rozsah;
         r = TVastorRozsahVykresu{-1351000.0, -622500.0, -1109000.0, -622500.0, 2000, false};
         if (f.size() > 1)
-            r.YMin = coordinate(f[1]);
+            r.YMin = kitCoordinate(f[1]);
         if (f.size() > 2)
-            r.XMin = coordinate(f[2]);
+            r.XMin = kitCoordinate(f[2]);
         if (f.size() > 3)
-            r.YMax = coordinate(f[3]);
+            r.YMax = kitCoordinate(f[3]);
         if (f.size() > 4)
-            r.XMax = coordinate(f[4]);
+            r.XMax = kitCoordinate(f[4]);
         if (f.size() > 5)
             r.Mierka = svc.valInt(f[5]);
         if (f.size() > 6)
@@ -382,20 +373,31 @@ void VgiReader::textRecord(const QString& line, const QStringList& f) {
     S.PouziPredoslyObjekt = true;
     TVastorTextovyPrvok& t = S.TextTmp;
     if (f.size() > 1)
-        t.X = coordinate(f[1]);
+        t.X = kitCoordinate(f[1]);
     if (f.size() > 2)
-        t.Y = coordinate(f[2]);
+        t.Y = kitCoordinate(f[2]);
     t.Text = text;
     t.VztaznyBod = TGIS_LabelPosition::UpLeft;
     t.Font = 1;
     t.Vyska = 0;
     t.UholStocenia = 0;
+    // Items count in upper case only here (a lower-case h=2 is passed over).
+    parseTextItems(f, t, false);
+    appendText(t);
+    S.spracujTextyaZnacky = 1;
+}
+
+void VgiReader::parseTextItems(const QStringList& f, TVastorTextovyPrvok& t, bool pointList) {
     for (qsizetype i = 3; i < f.size(); ++i) {
-        const QString item = f[i].trimmed();
+        const QString item = pointList ? asciiUpper(f[i]) : f[i].trimmed();
         if (item.size() < 2 || item[1] != QLatin1Char('='))
             continue;
         const QString v = item.mid(2);
         switch (item[0].unicode()) {
+        case 'E':
+            if (!pointList)
+                break;
+            [[fallthrough]];
         case 'D':
             t.VztaznyBod = UrciVztaznyBodVGI(svc.valInt(v));
             break;
@@ -406,7 +408,7 @@ void VgiReader::textRecord(const QString& line, const QStringList& f) {
             t.PovodBodu = int16_t(svc.valInt(v));
             break;
         case 'H':
-            t.Vyska = floatValue(v);
+            t.Vyska = float(finiteNumber(v));
             break;
         case 'K':
             t.KresliaciKluc = int16_t(svc.valInt(v));
@@ -418,8 +420,6 @@ void VgiReader::textRecord(const QString& line, const QStringList& f) {
             break;
         }
     }
-    appendText(t);
-    S.spracujTextyaZnacky = 1;
 }
 
 void VgiReader::appendText(const TVastorTextovyPrvok& text) {
@@ -449,19 +449,28 @@ void VgiReader::vgiNacitajUdajeLinie(const QStringList& f) {
     if (code.isEmpty() || f.size() < start + 2)
         return;
     TVastorLiniovyPrvok& b = S.LiniovyPrvok;
-    b.XYZ.X = coordinate(f[start]);
-    b.XYZ.Y = coordinate(f[start + 1]);
-    b.XYZ.Z = 0;
-    b.BazoveCislo = 0;
-    b.CisloBodu = 0;
-    b.PovodBodu = 0;
-    b.KresliaciKluc = 0;
-    b.MierkovyFaktor = 1.0f;
-    b.SymbolNaBode = 0;
-    b.TriedaPresnosti = 3;
-    b.UholStocenia = 0;
+    startPoint(b, f[start], f[start + 1]);
+    parsePointItems(f, start + 2, b, false);
+    b.TypSpojenia = joinOf(code);
+    if (layerRowOf(S.ObjektTemp.Hladina).uzavretost) {
+        if (isNotDrawnJoin(b.TypSpojenia)) {
+            if (S.vnorenyPolygon == 0) {
+                S.vnorenyPolygon = 1;
+                S.pocetPolygonov = 2;
+            } else {
+                S.vnorenyPolygon = 0;
+            }
+        }
+        zapisBod(b, std::max(S.vnorenyPolygon, 0));
+    } else {
+        zapisBod(b, std::max(S.pocetPolygonov - 1, 0));
+    }
+}
+
+void VgiReader::parsePointItems(const QStringList& f, qsizetype from, TVastorLiniovyPrvok& b,
+                                bool listTexts) {
     QString cislo;
-    for (qsizetype i = start + 2; i < f.size(); ++i) {
+    for (qsizetype i = from; i < f.size(); ++i) {
         const QString item = asciiUpper(f[i]);
         const QString v = itemValue(item);
         switch (item.isEmpty() ? 0 : item[0].unicode()) {
@@ -475,7 +484,12 @@ void VgiReader::vgiNacitajUdajeLinie(const QStringList& f) {
             b.VztaznyBod = UrciVztaznyBodVGI(svc.valInt(v));
             break;
         case 'E':
+            if (listTexts)
+                b.E = v;
+            break;
         case 'Q':
+            if (listTexts)
+                b.Q = v;
             break;
         case 'F':
             b.Font = svc.valInt(v);
@@ -484,13 +498,13 @@ void VgiReader::vgiNacitajUdajeLinie(const QStringList& f) {
             b.PovodBodu = int16_t(svc.valInt(v));
             break;
         case 'H':
-            b.FontVyska = floatValue(v);
+            b.FontVyska = float(finiteNumber(v));
             break;
         case 'K':
             b.KresliaciKluc = int16_t(svc.valInt(v));
             break;
         case 'M':
-            b.MierkovyFaktor = floatValue(v);
+            b.MierkovyFaktor = float(finiteNumber(v));
             break;
         case 'S':
             b.SymbolNaBode = svc.valInt(v);
@@ -507,6 +521,13 @@ void VgiReader::vgiNacitajUdajeLinie(const QStringList& f) {
             b.XYZ.Z = z;
             break;
         }
+        case 'I':
+            // A free text of point lists; elsewhere a field like any other.
+            if (listTexts) {
+                b.I = v;
+                break;
+            }
+            [[fallthrough]];
         default:
             b.XYZ.Z = DotStrToFloat(_VyberCisloDesatinne(item));
             break;
@@ -517,20 +538,6 @@ void VgiReader::vgiNacitajUdajeLinie(const QStringList& f) {
     b.CisloBodu = svc.valInt(cislo.trimmed());
     if (b.BazoveCislo == 0 && b.CisloBodu != 0)
         b.BazoveCislo = S.LiniovyPrvokPosledny.BazoveCislo;
-    b.TypSpojenia = joinOf(code);
-    if (layerRowOf(S.ObjektTemp.Hladina).uzavretost) {
-        if (isNotDrawnJoin(b.TypSpojenia)) {
-            if (S.vnorenyPolygon == 0) {
-                S.vnorenyPolygon = 1;
-                S.pocetPolygonov = 2;
-            } else {
-                S.vnorenyPolygon = 0;
-            }
-        }
-        zapisBod(b, std::max(S.vnorenyPolygon, 0));
-    } else {
-        zapisBod(b, std::max(S.pocetPolygonov - 1, 0));
-    }
 }
 
 void VgiReader::zapisBod(const TVastorLiniovyPrvok& bod, int32_t k) {

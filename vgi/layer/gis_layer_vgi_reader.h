@@ -65,9 +65,15 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& what) const;
-    bool nextLine(QString& line, QStringList& fields);
+    bool nextLine(QString& line, QStringList& fields, bool structureOnly = false);
     void endObjectPass1(const QStringList& f);
+    // The items of a point from field from on, then its point number; listTexts keeps E, I and Q
+    // (point lists) where a layer's reader passes E and Q over and reads I as a height.
+    void parsePointItems(const QStringList& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts);
     void zapisBod(const TVastorLiniovyPrvok& bod, int32_t part);
+    // The items of a text record from field 3 on, each a letter, "=" and a value: upper case
+    // only in a layer's file, either case and E as D in point lists.
+    void parseTextItems(const QStringList& f, TVastorTextovyPrvok& t, bool pointList);
     void pridajZnacku(const TVastorLiniovyPrvok& bod);
     void appendText(const TVastorTextovyPrvok& text);
 
@@ -75,6 +81,10 @@ private:
     void vgiVytvorPolygony();
     void pridajRing(int32_t k, int32_t od, int32_t dO, bool outer, bool katuz);
     void pridajLiniuOdDo(int32_t k, int32_t od, int32_t dO, bool katuz);
+    // One part of the object's shape: points od to dO of p without repeated places, the first
+    // point once more when closeAgain, the object's attributes when withAttributes.
+    void addPiece(const std::vector<TVastorLiniovyPrvok>& p, int32_t od, int32_t dO, bool closeAgain,
+                  bool withAttributes);
     void fillShape(TGIS_Shape& shape);
     void addEntityAtributes(int32_t uid);
     void vgiVytvorHKU();

@@ -1,5 +1,6 @@
 #include "vgi/layer/gis_layer_vgi_records.h"
 
+#include "giskit/gis_utils.h"
 #include "vgi/model/vgi_geometry.h"
 #include "vgi/model/vgi_layers.h"
 
@@ -21,6 +22,31 @@ QString splitPointNumber(QString& cislo) {
     QString base = cislo.left(baseLen);
     cislo.remove(0, baseLen);
     return base.rightJustified(4, QLatin1Char('0'));
+}
+
+double finiteNumber(const QString& text) {
+    const double v = DotStrToFloat(text);
+    if (!std::isfinite(v))
+        throw EGIS_Exception(QStringLiteral("neplatné číslo %s"), text);
+    return v;
+}
+
+double kitCoordinate(const QString& text) {
+    return -std::fabs(finiteNumber(text));
+}
+
+void startPoint(TVastorLiniovyPrvok& b, const QString& first, const QString& second) {
+    b.XYZ.X = kitCoordinate(first);
+    b.XYZ.Y = kitCoordinate(second);
+    b.XYZ.Z = 0;
+    b.BazoveCislo = 0;
+    b.CisloBodu = 0;
+    b.PovodBodu = 0;
+    b.KresliaciKluc = 0;
+    b.MierkovyFaktor = 1.0f;
+    b.SymbolNaBode = 0;
+    b.TriedaPresnosti = 3;
+    b.UholStocenia = 0;
 }
 
 QString txtNahradCiarky(const QString& txt) {

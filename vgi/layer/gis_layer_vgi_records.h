@@ -20,6 +20,15 @@ int16_t gonToDegrees(int32_t value);
 // there is none) and leaves the point number in cislo.
 QString splitPointNumber(QString& cislo);
 
+// A decimal number of a record (DotStrToFloat); infinite values are an error like malformed ones.
+double finiteNumber(const QString& text);
+// A coordinate of a record in kit axes: the number's absolute value negated.
+double kitCoordinate(const QString& text);
+
+// A new point at the two coordinates of a line record: height, numbers, origin, key, symbol and
+// rotation 0, scale 1, accuracy class 3; the other fields keep what the last point left.
+void startPoint(TVastorLiniovyPrvok& b, const QString& first, const QString& second);
+
 // Every "," of txt becomes ".".
 QString txtNahradCiarky(const QString& txt);
 

@@ -44,34 +44,35 @@ void GetShapeData(TVastorObjektAtributy& objekt, int32_t typ) {
 
 void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const QString& layerTxt, bool all) {
     const QString& p = layerTxt;
-    auto field = [&](const char* name) { return layer.GetField(p + QLatin1String(name)); };
+    // Names are literals (no allocation); the prefix is joined only when there is one.
+    auto field = [&](const QString& name) { return layer.GetField(p.isEmpty() ? name : p + name); };
     try {
-        objekt.Index = field("GIS_UID").toInt32();
+        objekt.Index = field(QStringLiteral("GIS_UID")).toInt32();
         layer.GetField(QStringLiteral("GIS_AREA")); // read and not used
-        objekt.Kataster = field("P_KU").toInt32();
-        objekt.Hladina = field("P_HLADINA").toInt32();
-        objekt.Kod = field("P_KOD").toInt32();
-        objekt.Cislo = field("P_CISLO").toInt64();
-        objekt.Cast = field("P_CAST").toInt64();
-        objekt.Diel = field("P_DIEL").toInt64();
-        objekt.Text = field("P_TEXT").toString();
-        objekt.Temp = field("P_TEMP").toInt32();
+        objekt.Kataster = field(QStringLiteral("P_KU")).toInt32();
+        objekt.Hladina = field(QStringLiteral("P_HLADINA")).toInt32();
+        objekt.Kod = field(QStringLiteral("P_KOD")).toInt32();
+        objekt.Cislo = field(QStringLiteral("P_CISLO")).toInt64();
+        objekt.Cast = field(QStringLiteral("P_CAST")).toInt64();
+        objekt.Diel = field(QStringLiteral("P_DIEL")).toInt64();
+        objekt.Text = field(QStringLiteral("P_TEXT")).toString();
+        objekt.Temp = field(QStringLiteral("P_TEMP")).toInt32();
         const bool own = all && p.isEmpty();
         if (own)
-            objekt.Z = field("P_Z").toFloat();
+            objekt.Z = field(QStringLiteral("P_Z")).toFloat();
         if (own) {
-            objekt.Symbol = field("P_SYMBOL").toInt32();
-            objekt.TypObjektu = TTypObjektu(uint8_t(field("P_TYPE").toInt32()));
-            objekt.Uhol = field("P_ANGLE").toInt32();
-            objekt.Vyska = field("P_HEIGHT").toFloat();
-            objekt.Work = field("P_WORK").toFloat();
+            objekt.Symbol = field(QStringLiteral("P_SYMBOL")).toInt32();
+            objekt.TypObjektu = TTypObjektu(uint8_t(field(QStringLiteral("P_TYPE")).toInt32()));
+            objekt.Uhol = field(QStringLiteral("P_ANGLE")).toInt32();
+            objekt.Vyska = field(QStringLiteral("P_HEIGHT")).toFloat();
+            objekt.Work = field(QStringLiteral("P_WORK")).toFloat();
         }
         if (all) {
-            objekt.P1 = flagFromText(field("P_P1"));
-            objekt.P2 = flagFromText(field("P_P2"));
-            objekt.P3 = flagFromText(field("P_P3"));
-            objekt.P4 = field("P_P4").toInt32();
-            objekt.P5 = field("P_P5").toInt32();
+            objekt.P1 = flagFromText(field(QStringLiteral("P_P1")));
+            objekt.P2 = flagFromText(field(QStringLiteral("P_P2")));
+            objekt.P3 = flagFromText(field(QStringLiteral("P_P3")));
+            objekt.P4 = field(QStringLiteral("P_P4")).toInt32();
+            objekt.P5 = field(QStringLiteral("P_P5")).toInt32();
         }
         objekt.E = layer.GetField(QStringLiteral("P_E")).toString();
         objekt.Q = layer.GetField(QStringLiteral("P_Q")).toInt32();
@@ -86,31 +87,33 @@ void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const 
 
 void SetShapeData(TGIS_Shape& layer, const TVastorObjektAtributy& objekt, const QString& layerTxt, bool all) {
     const QString& p = layerTxt;
-    auto set = [&](const char* name, const TGIS_Variant& v) { layer.SetField(p + QLatin1String(name), v); };
+    auto set = [&](const QString& name, const TGIS_Variant& v) {
+        layer.SetField(p.isEmpty() ? name : p + name, v);
+    };
     try {
         if (!p.isEmpty())
-            set("GIS_UID", TGIS_Variant(objekt.Index));
-        set("P_KU", TGIS_Variant(objekt.Kataster));
-        set("P_HLADINA", TGIS_Variant(objekt.Hladina));
-        set("P_KOD", TGIS_Variant(objekt.Kod));
-        set("P_CISLO", TGIS_Variant(objekt.Cislo));
-        set("P_CAST", TGIS_Variant(objekt.Cast));
-        set("P_DIEL", TGIS_Variant(objekt.Diel));
-        set("P_TEXT", TGIS_Variant(objekt.Text));
-        set("P_TEMP", TGIS_Variant(objekt.Temp));
-        set("P_Z", TGIS_Variant(objekt.Z));
-        set("P_AREA", TGIS_Variant(layer.Area()));
+            set(QStringLiteral("GIS_UID"), TGIS_Variant(objekt.Index));
+        set(QStringLiteral("P_KU"), TGIS_Variant(objekt.Kataster));
+        set(QStringLiteral("P_HLADINA"), TGIS_Variant(objekt.Hladina));
+        set(QStringLiteral("P_KOD"), TGIS_Variant(objekt.Kod));
+        set(QStringLiteral("P_CISLO"), TGIS_Variant(objekt.Cislo));
+        set(QStringLiteral("P_CAST"), TGIS_Variant(objekt.Cast));
+        set(QStringLiteral("P_DIEL"), TGIS_Variant(objekt.Diel));
+        set(QStringLiteral("P_TEXT"), TGIS_Variant(objekt.Text));
+        set(QStringLiteral("P_TEMP"), TGIS_Variant(objekt.Temp));
+        set(QStringLiteral("P_Z"), TGIS_Variant(objekt.Z));
+        set(QStringLiteral("P_AREA"), TGIS_Variant(layer.Area()));
         if (all) {
-            set("P_SYMBOL", TGIS_Variant(objekt.Symbol));
-            set("P_TYPE", TGIS_Variant(int32_t(objekt.TypObjektu)));
-            set("P_ANGLE", TGIS_Variant(objekt.Uhol));
-            set("P_HEIGHT", TGIS_Variant(objekt.Vyska));
-            set("P_WORK", TGIS_Variant(objekt.Work));
-            set("P_P1", TGIS_Variant(objekt.P1));
-            set("P_P2", TGIS_Variant(objekt.P2));
-            set("P_P3", TGIS_Variant(objekt.P3));
-            set("P_P4", TGIS_Variant(objekt.P4));
-            set("P_P5", TGIS_Variant(objekt.P5));
+            set(QStringLiteral("P_SYMBOL"), TGIS_Variant(objekt.Symbol));
+            set(QStringLiteral("P_TYPE"), TGIS_Variant(int32_t(objekt.TypObjektu)));
+            set(QStringLiteral("P_ANGLE"), TGIS_Variant(objekt.Uhol));
+            set(QStringLiteral("P_HEIGHT"), TGIS_Variant(objekt.Vyska));
+            set(QStringLiteral("P_WORK"), TGIS_Variant(objekt.Work));
+            set(QStringLiteral("P_P1"), TGIS_Variant(objekt.P1));
+            set(QStringLiteral("P_P2"), TGIS_Variant(objekt.P2));
+            set(QStringLiteral("P_P3"), TGIS_Variant(objekt.P3));
+            set(QStringLiteral("P_P4"), TGIS_Variant(objekt.P4));
+            set(QStringLiteral("P_P5"), TGIS_Variant(objekt.P5));
         }
         layer.SetField(QStringLiteral("P_E"), TGIS_Variant(objekt.E));
         layer.SetField(QStringLiteral("P_Q"), TGIS_Variant(objekt.Q));

@@ -85,6 +85,27 @@ TEST(IniFile, WritingKeepsOtherSectionsAndComments) {
     EXPECT_EQ(again.readString("data", "email"), QString::fromUtf8("jožo@example.sk"));
 }
 
+TEST(IniFile, ReadsAfterWritesSeeTheEditedLines) {
+    IniFile ini;
+    ini.loadBytes("[a]\nk=1\n[b]\nk=2\n[c]\nk=3\n");
+    EXPECT_EQ(ini.readString("c", "k"), "3");
+    // Each write moves the lines after it; every read afterwards finds its section anew.
+    ini.writeString("a", "new", "x");
+    EXPECT_EQ(ini.readString("b", "k"), "2");
+    EXPECT_EQ(ini.readString("c", "k"), "3");
+    EXPECT_EQ(ini.readString("b", "new"), "");
+    ini.writeString("d", "k", "4");
+    EXPECT_TRUE(ini.sectionExists("D"));
+    EXPECT_EQ(ini.readString("d", "k"), "4");
+    ini.eraseSection("b");
+    EXPECT_FALSE(ini.sectionExists("b"));
+    EXPECT_EQ(ini.readString("c", "k"), "3");
+    EXPECT_EQ(ini.keys("a"), (QStringList{"k", "new"}));
+    ini.loadBytes("[c]\nk=5\n");
+    EXPECT_EQ(ini.readString("c", "k"), "5");
+    EXPECT_FALSE(ini.sectionExists("a"));
+}
+
 TEST(IniFile, MissingFileReadsAsEmptyAndFailedSaveKeepsNothingHalfWritten) {
     QTemporaryDir dir;
     IniFile missing(dir.filePath("none.ini"));

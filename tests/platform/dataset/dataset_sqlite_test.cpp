@@ -102,6 +102,52 @@ TEST_F(SqliteDataset, PostWritesBoundValuesAndFetchesTheAutoIncrementKey) {
               QStringLiteral("null|1899-12-30 00:00:00.000"));
 }
 
+TEST_F(SqliteDataset, InsertShowsWhatTheDatabaseFilledIn) {
+    file.sqlite(
+        QStringLiteral("CREATE TABLE extra (K INTEGER PRIMARY KEY AUTOINCREMENT, V TEXT DEFAULT 'def', "
+                       "N INTEGER DEFAULT 5 CHECK (N < 100));"));
+    struct Case {
+        const char* what;
+        QVariant v, n;
+        QString shownV;
+        int shownN;
+    } cases[] = {
+        {"defaults for both", {}, {}, QStringLiteral("def"), 5},
+        {"default for N", QStringLiteral("mine"), {}, QStringLiteral("mine"), 5},
+        {"nothing left to the database", QStringLiteral("all"), 7, QStringLiteral("all"), 7},
+    };
+    auto t = query({QStringLiteral("SELECT * FROM extra")});
+    t->setUpdateTable(QStringLiteral("extra"), {QStringLiteral("K")}, QStringLiteral("K"));
+    t->open();
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t->append();
+        if (!c.v.isNull())
+            t->field(QStringLiteral("V")).setAsString(c.v.toString());
+        if (!c.n.isNull())
+            t->field(QStringLiteral("N")).setAsInteger(c.n.toInt());
+        t->post();
+        EXPECT_EQ(t->field(QStringLiteral("K")).asInteger(), ++k);
+        EXPECT_EQ(t->field(QStringLiteral("V")).asString(), c.shownV);
+        EXPECT_EQ(t->field(QStringLiteral("N")).asInteger(), c.shownN);
+        EXPECT_EQ(file.sqlite(QStringLiteral("SELECT V, N FROM extra WHERE K=%1").arg(k)),
+                  c.shownV + QLatin1Char('|') + QString::number(c.shownN));
+    }
+    // A statement that failed, and one of a connection closed in between, run again as new.
+    t->append();
+    t->field(QStringLiteral("N")).setAsInteger(500);
+    EXPECT_THROW(t->post(), DatabaseError);
+    t->cancel();
+    conn.close();
+    t->append();
+    t->field(QStringLiteral("V")).setAsString(QStringLiteral("after"));
+    t->field(QStringLiteral("N")).setAsInteger(8);
+    t->post();
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT V, N FROM extra ORDER BY K DESC LIMIT 1")),
+              QStringLiteral("after|8"));
+}
+
 TEST_F(SqliteDataset, EditPostCancelAndDeleteTouchOnlyTheirRow) {
     auto v = query({QStringLiteral("SELECT * FROM `vysledky` ")});
     v->setUpdateTable(QStringLiteral("VYSLEDKY"), {QStringLiteral("TESTID")}, QStringLiteral("TESTID"));

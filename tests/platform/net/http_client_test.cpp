@@ -227,6 +227,21 @@ TEST_F(DownloadTest, PlainHttpOnlyWithADigestAndNeverWithCredentials) {
     }
 }
 
+// An address under the reserved name "invalid" (the unconfigured default) is refused at once, before
+// any name look-up; an address with the word elsewhere is not.
+TEST_F(DownloadTest, ReservedInvalidHostIsRefusedWithoutALookUp) {
+    for (const char* url :
+         {"https://update.zeq.invalid/a.zip", "https://UPDATE.ZEQ.INVALID./a.zip", "https://invalid/a.zip"}) {
+        DownloadRequest r = request(QString::fromLatin1(url), "invalid.zip");
+        const DownloadOutcome o = run(r);
+        EXPECT_EQ(o.status, 0) << url;
+        EXPECT_EQ(o.error, DownloadError::Refused) << url;
+        EXPECT_TRUE(leftNothing(r.target)) << url;
+    }
+    DownloadRequest near = request(QStringLiteral("https://127.0.0.1:1/invalid/a.zip"), "near.zip");
+    EXPECT_NE(run(near).error, DownloadError::Refused);
+}
+
 TEST_F(DownloadTest, BasicAuthorizationOverHttps) {
     struct Case {
         const char* user;

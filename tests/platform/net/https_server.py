@@ -8,6 +8,8 @@ which needs Basic authorization when --auth is given), plus a few misbehaving pa
   /cut/<bytes>        announces twice <bytes> and closes after <bytes>
   /hang               accepts and never answers
   /redirect?to=<url>  302 to <url>
+  /status/<code>/<name>  answers <code> with the file <name> below --root as its body
+  /trickle/<bytes>    <bytes> bytes, one every 0.5 s
 Each request appends one JSON line to --log: path and the Authorization header (or null).
 """
 import argparse
@@ -97,6 +99,29 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(b"x" * size)
             self.wfile.flush()
             self.close_connection = True
+            return
+        if path.startswith("/status/"):
+            code, name = path[len("/status/"):].split("/", 1)
+            full = os.path.join(args.root, os.path.normpath(name))
+            body = b""
+            if not name.startswith("..") and os.path.isfile(full):
+                with open(full, "rb") as f:
+                    body = f.read()
+            if code in ("204", "304"):  # answers without a body
+                self.send_response(int(code))
+                self.end_headers()
+                return
+            self.send_body(int(code), body)
+            return
+        if path.startswith("/trickle/"):
+            size = int(path[len("/trickle/"):])
+            self.send_response(200)
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            for _ in range(size):
+                self.wfile.write(b"t")
+                self.wfile.flush()
+                time.sleep(0.5)
             return
         if path == "/hang":
             time.sleep(60)

@@ -61,13 +61,15 @@ struct TestCertificates {
     QString goodCert, goodKey;           // for 127.0.0.1 and localhost
     QString wrongHostCert, wrongHostKey; // signed by the CA, for wrong.invalid only
     QString untrustedCert, untrustedKey; // for 127.0.0.1, signed by another CA
+    QString expiredCert, expiredKey;     // for 127.0.0.1, signed by the CA, expired yesterday
 
     bool make(const QString& folder) {
         dir = folder;
         return makeCa("ca", "zeq test CA") && makeCa("otherca", "zeq other CA") &&
                makeServer("good", "ca", "IP:127.0.0.1,DNS:localhost") &&
                makeServer("wrong", "ca", "DNS:wrong.invalid") &&
-               makeServer("untrusted", "otherca", "IP:127.0.0.1,DNS:localhost") && fill();
+               makeServer("untrusted", "otherca", "IP:127.0.0.1,DNS:localhost") &&
+               makeServer("expired", "ca", "IP:127.0.0.1,DNS:localhost", "-1") && fill();
     }
 
 private:
@@ -79,6 +81,8 @@ private:
         wrongHostKey = dir + "/wrong.key";
         untrustedCert = dir + "/untrusted.crt";
         untrustedKey = dir + "/untrusted.key";
+        expiredCert = dir + "/expired.crt";
+        expiredKey = dir + "/expired.key";
         return true;
     }
     bool makeCa(const QString& name, const QString& cn) {
@@ -89,7 +93,7 @@ private:
                         name + ".crt"},
                        dir);
     }
-    bool makeServer(const QString& name, const QString& ca, const QString& san) {
+    bool makeServer(const QString& name, const QString& ca, const QString& san, const QString& days = "2") {
         writeFile(dir + "/" + name + ".ext",
                   ("subjectAltName=" + san + "\nextendedKeyUsage=serverAuth\n").toUtf8());
         return runTool("openssl",
@@ -98,7 +102,7 @@ private:
                        dir) &&
                runTool("openssl",
                        {"x509", "-req", "-in", name + ".csr", "-CA", ca + ".crt", "-CAkey", ca + ".key",
-                        "-CAcreateserial", "-days", "2", "-extfile", name + ".ext", "-out", name + ".crt"},
+                        "-CAcreateserial", "-days", days, "-extfile", name + ".ext", "-out", name + ".crt"},
                        dir);
     }
 };

@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -159,4 +162,303 @@ TEST(GisConvert, PerTypePathKeepsTheFolderAndExtension) {
               QStringLiteral("d/out_line.shp"));
     EXPECT_EQ(gisconvert::perTypePath(QStringLiteral("out.shp"), QStringLiteral("point")),
               QStringLiteral("out_point.shp"));
+}
+
+namespace {
+
+// A parcel layer in S-JTSK as another program writes it (GDAL): a parcel with a hole and an
+// island in it, a parcel of two rings, a parcel with two holes, and a point far off the grid.
+const char* const kParcelShp = R"PY(
+import sys
+from osgeo import ogr
+ds = ogr.GetDriverByName("ESRI Shapefile").CreateDataSource(sys.argv[1])
+lyr = ds.CreateLayer("parcely", geom_type=ogr.wkbMultiPolygon, options=["ENCODING=UTF-8"])
+for name, width in (("P_TEXT", 32), ("POPIS", 40), ("VLASTNIK", 40)):
+    f = ogr.FieldDefn(name, ogr.OFTString); f.SetWidth(width); lyr.CreateField(f)
+wkts = [
+  ("MULTIPOLYGON(((-400000 -1200000,-400000 -1199900,-399900 -1199900,-399900 -1200000,-400000 -1200000),"
+   "(-399960 -1199960,-399940 -1199960,-399940 -1199940,-399960 -1199940,-399960 -1199960)),"
+   "((-399955 -1199955,-399955 -1199945,-399945 -1199945,-399945 -1199955,-399955 -1199955)))", "1/1", "a & b < c", "Novák"),
+  ("MULTIPOLYGON(((-399800 -1200000,-399800 -1199990,-399790 -1199990,-399790 -1200000,-399800 -1200000)),"
+   "((-399700 -1200000,-399700 -1199990,-399690 -1199990,-399690 -1200000,-399700 -1200000)))", "2", "a]]>b", "Kováč"),
+  ("POLYGON((-399600 -1200000,-399600 -1199900,-399500 -1199900,-399500 -1200000,-399600 -1200000),"
+   "(-399590 -1199990,-399580 -1199990,-399580 -1199980,-399590 -1199980,-399590 -1199990),"
+   "(-399520 -1199920,-399510 -1199920,-399510 -1199910,-399520 -1199910,-399520 -1199920))", "3", "orná pôda", "Horváth"),
+]
+for wkt, text, popis, owner in wkts:
+    f = ogr.Feature(lyr.GetLayerDefn())
+    f.SetField("P_TEXT", text); f.SetField("POPIS", popis); f.SetField("VLASTNIK", owner)
+    f.SetGeometry(ogr.CreateGeometryFromWkt(wkt)); lyr.CreateFeature(f)
+ds = None
+)PY";
+
+// Each placemark as GDAL reads the KML: name (None without one), geometry type, validity, inner
+// rings, description, and whether it lies in WGS-84 degrees over Slovakia (1 or 0).
+const char* const kKmlDump = R"PY(
+import sys
+from osgeo import ogr
+ds = ogr.Open(sys.argv[1])
+lyr = ds.GetLayer(0)
+for feat in lyr:
+    g = feat.GetGeometryRef()
+    polys = [g.GetGeometryRef(i) for i in range(g.GetGeometryCount())] if g.GetGeometryName() == "MULTIPOLYGON" else [g]
+    holes = sum(p.GetGeometryCount() - 1 for p in polys if p.GetGeometryName() == "POLYGON")
+    env = g.GetEnvelope()
+    print("%s|%s|%s|%d|%s|%d" % (feat.GetField("Name"), g.GetGeometryName(), "valid" if g.IsValid() else "invalid",
+          holes, (feat.GetField("Description") or "").replace("\n", "/"), 17 < env[0] < 23 and 47 < env[2] < 50))
+)PY";
+
+bool havePythonGdal() {
+    return runProgram(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral("-c"), QStringLiteral("from osgeo import ogr")})
+               .exitCode == 0;
+}
+
+QStringList kmlDump(const QString& path) {
+    const ProgramRun r = runProgram(QStringLiteral("/usr/bin/python3"),
+                                    {QStringLiteral("-c"), QString::fromLatin1(kKmlDump), path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The ezdxf test drawing of the DXF layer, made in dir.
+bool makeDrawing(const QTemporaryDir& dir) {
+    const ProgramRun made = runProgram(QStringLiteral("/usr/bin/python3"),
+                                       {QStringLiteral(ZEQ_FIXTURES "/dxf/make_drawing.py"), dir.path()});
+    return made.exitCode == 0;
+}
+
+} // namespace
+
+// A parcel layer converted to KML opens in GDAL in WGS-84 with every polygon valid and its holes
+// as inner rings; the conversion code and the description filter follow the options.
+TEST(GisConvert, ParcelsToKml) {
+    if (!havePythonGdal())
+        GTEST_SKIP() << "python3-gdal is not installed";
+    QTemporaryDir dir;
+    const ProgramRun made =
+        runProgram(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral("-c"), QString::fromUtf8(kParcelShp), dir.filePath("a.shp")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+
+    struct Case {
+        const char* what;
+        QStringList options;
+        const char* stderrText; // "" when nothing is said
+        QStringList placemarks;
+    } const cases[] = {
+        {"default conversion",
+         {},
+         "gis-convert: KML output: coordinates converted by --wgs 2 (S-JTSK to WGS-84 decimal degrees), the "
+         "default; --wgs 0 keeps them",
+         {"None|MULTIPOLYGON|valid|1|/P_TEXT=1/1<BR>/POPIS=a & b < c<BR>/VLASTNIK=Novák<BR>|1",
+          "None|MULTIPOLYGON|valid|0|/P_TEXT=2<BR>/POPIS=a]]>b<BR>/VLASTNIK=Kováč<BR>|1",
+          "None|POLYGON|valid|2|/P_TEXT=3<BR>/POPIS=orná pôda<BR>/VLASTNIK=Horváth<BR>|1"}},
+        {"text attributes only, no conversion",
+         {"--wgs", "0", "--no-export-all"},
+         "",
+         {"None|MULTIPOLYGON|valid|1|/P_TEXT=1/1<BR>/POPIS=a & b < c<BR>|0",
+          "None|MULTIPOLYGON|valid|0|/P_TEXT=2<BR>/POPIS=a]]>b<BR>|0",
+          "None|POLYGON|valid|2|/P_TEXT=3<BR>/POPIS=orná pôda<BR>|0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun r =
+            gisConvert(c.options + QStringList{dir.filePath("a.shp"), dir.filePath("a.kml")});
+        ASSERT_EQ(r.exitCode, gisconvert::ExitOk) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("written: %1 3 shapes").arg(dir.filePath("a.kml"))))
+            << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("points not converted"))) << r.out.toStdString();
+        if (*c.stderrText)
+            EXPECT_TRUE(r.err.contains(QLatin1String(c.stderrText))) << r.err.toStdString();
+        else
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        EXPECT_EQ(kmlDump(dir.filePath("a.kml")).join('\n').toStdString(),
+                  c.placemarks.join('\n').toStdString());
+        EXPECT_EQ(runProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), dir.filePath("a.kml")})
+                      .exitCode,
+                  0);
+    }
+
+    // The KML written reads back through gis-convert itself.
+    const ProgramRun back = gisConvert({QStringLiteral("--info"), dir.filePath("a.kml")});
+    ASSERT_EQ(back.exitCode, gisconvert::ExitOk) << back.err.toStdString();
+    EXPECT_TRUE(back.out.contains(QStringLiteral("shapes: 3 (polygon 3)"))) << back.out.toStdString();
+}
+
+// Points outside the transformation grid are counted in the summary; --strict makes that an exit code.
+TEST(GisConvert, UnconvertedPointsAreCounted) {
+    QTemporaryDir dir;
+    QFile kml(dir.filePath("in.kml"));
+    ASSERT_TRUE(kml.open(QIODevice::WriteOnly));
+    kml.write(
+        "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>"
+        "<Placemark><name>v gride</name><Point><coordinates>-400000.5,-1200000.25,0</coordinates></Point>"
+        "</Placemark><Placemark><name>mimo</name><LineString><coordinates>-900000,-1900000,0 "
+        "-900010,-1900010,0</coordinates></LineString></Placemark></Document></kml>");
+    kml.close();
+    struct Case {
+        const char* what;
+        QStringList options;
+        int exitCode;
+    } const cases[] = {
+        {"counted", {}, gisconvert::ExitOk},
+        {"strict", {"--strict"}, gisconvert::ExitIncomplete},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun r =
+            gisConvert(c.options + QStringList{dir.filePath("in.kml"), dir.filePath("out.kml")});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("points not converted: 2 "))) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("2 points lie outside the transformation grid")))
+            << r.err.toStdString();
+        EXPECT_TRUE(QFile::exists(dir.filePath("out.kml")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KmlOptions, GisConvertFailure,
+                         testing::Values(FailureCase{"wgs_out_of_range",
+                                                     {"--wgs", "5", "@/a.shp", "@/b.kml"},
+                                                     gisconvert::ExitUsage,
+                                                     "--wgs takes a code 0 to 4, not 5",
+                                                     "b.kml"},
+                                         FailureCase{"wgs_not_a_number",
+                                                     {"--wgs", "x", "@/a.shp", "@/b.kml"},
+                                                     gisconvert::ExitUsage,
+                                                     "--wgs takes a code 0 to 4, not x",
+                                                     "b.kml"},
+                                         FailureCase{
+                                             "both_export_all_options",
+                                             {"--export-all", "--no-export-all", "@/a.shp", "@/b.kml"},
+                                             gisconvert::ExitUsage,
+                                             "not both",
+                                             "b.kml"},
+                                         FailureCase{"wgs_for_shapefile_output",
+                                                     {"--wgs", "2", "@/a.kml", "@/b.shp"},
+                                                     gisconvert::ExitUsage,
+                                                     "@/b.shp: --wgs and --[no-]export-all do not apply",
+                                                     "b.shp"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GisConvert, DxfToShapefilesWithHolesLinesAndSymbols) {
+    if (!haveOgrinfo())
+        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+    QTemporaryDir dir;
+    if (!makeDrawing(dir))
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    const ProgramRun r = gisConvert({dir.filePath("drawing.dxf"), dir.filePath("out.shp")});
+    ASSERT_EQ(r.exitCode, gisconvert::ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("(polygon 6, line 14, point 7)"))) << r.out.toStdString();
+
+    struct Query {
+        const char* file;
+        const char* sql;
+        QStringList values; // the "name (type) = value" lines' values in order
+    };
+    const Query queries[] = {
+        // The parcel with its hole cut by the KNV polygon, the lone KNV polygon, areas by GDAL.
+        {"out_polygon.shp",
+         "SELECT DXF_LAYER, ST_Area(geometry) AS A FROM out_polygon WHERE DXF_LAYER LIKE 'KN%' ORDER BY "
+         "DXF_LAYER",
+         {"KN", "1500", "KNV", "0.5"}},
+        {"out_polygon.shp",
+         "SELECT COUNT(*) AS N FROM out_polygon WHERE ABS(P_AREA - ST_Area(geometry)) > 1e-4",
+         {"0"}},
+        // Two circles of the drawing and one in each of the blocks 105 and KRUH; the lines of
+        // blocks carry the insert flag.
+        {"out_line.shp", "SELECT COUNT(*) AS N FROM out_line WHERE DXF_TYPE = 'CIRCLE'", {"4"}},
+        {"out_line.shp", "SELECT COUNT(*) AS N FROM out_line WHERE P_P1 = 'T'", {"4"}},
+        {"out_point.shp",
+         "SELECT P_TEXT, P_SYMBOL FROM out_point WHERE P_TYPE = 3 ORDER BY P_TEXT",
+         {"105", "105", "Z105A", "105"}},
+    };
+    for (const Query& q : queries) {
+        SCOPED_TRACE(q.sql);
+        const ProgramRun info =
+            runProgram(QStringLiteral("ogrinfo"),
+                       {QStringLiteral("-ro"), QStringLiteral("-q"), QStringLiteral("-dialect"),
+                        QStringLiteral("SQLite"), QStringLiteral("-sql"), QLatin1String(q.sql),
+                        dir.filePath(QLatin1String(q.file))});
+        ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+        QStringList values;
+        for (const QString& line : info.out.split('\n'))
+            if (line.contains(QStringLiteral(") = ")))
+                values << line.section(QStringLiteral(") = "), 1).trimmed();
+        EXPECT_EQ(values, q.values) << info.out.toStdString();
+    }
+}
+
+TEST(GisConvert, DxfInfoShowsEntitiesAndLayers) {
+    QTemporaryDir dir;
+    if (!makeDrawing(dir))
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    const ProgramRun r =
+        gisConvert({QStringLiteral("--info"), QStringLiteral("--json"), dir.filePath("drawing.dxf")});
+    ASSERT_EQ(r.exitCode, gisconvert::ExitOk) << r.err.toStdString();
+    const QJsonObject j = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonObject entities = j[QStringLiteral("entities")].toObject();
+    struct Count {
+        const char* kind;
+        int count;
+    };
+    const Count counts[] = {{"LINE", 2},   {"LWPOLYLINE", 5}, {"CIRCLE", 2}, {"TEXT", 4},
+                            {"INSERT", 3}, {"SHAPE", 1},      {"HATCH", 2},  {"3DFACE", 1}};
+    for (const Count& c : counts)
+        EXPECT_EQ(entities[QLatin1String(c.kind)].toInt(), c.count) << c.kind;
+    QStringList layers;
+    for (const auto& l : j[QStringLiteral("layers")].toArray())
+        layers << l.toObject()[QStringLiteral("name")].toString() +
+                      (l.toObject()[QStringLiteral("hidden")].toBool() ? "*" : "");
+    EXPECT_TRUE(layers.contains(QStringLiteral("SKRYTA*"))) << layers.join(' ').toStdString();
+    EXPECT_TRUE(layers.contains(QStringLiteral("KN"))) << layers.join(' ').toStdString();
+}
+
+TEST(GisConvert, FormatsListsTheVgiLayers) {
+    const ProgramRun r = gisConvert({QStringLiteral("--formats")});
+    ASSERT_EQ(r.exitCode, gisconvert::ExitOk) << r.err.toStdString();
+    for (const char* line : {"DK-VGI\t.VGI\tsúbory vgi\tread, write, create, merge",
+                             "DK-VKM\t.VKM\tsúbory vgi\tread, write, create, merge"})
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(line))) << r.out.toStdString();
+}
+
+// An empty VKM file with the shipped layer table: its information text, no shapes, and a
+// conversion to SHP that writes an empty shapefile GDAL opens.
+TEST(GisConvert, EmptyVkmFileOpensAndConverts) {
+    if (!haveOgrinfo())
+        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+    QTemporaryDir dir;
+    QFile empty(dir.filePath("a.vkm"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    const QString layers = QStringLiteral(ZEQ_SOURCE_DIR "/data/vgi/layers.txt");
+    const ProgramRun info = gisConvert({"--layers", layers, "--info", "--json", dir.filePath("a.vkm")});
+    ASSERT_EQ(info.exitCode, gisconvert::ExitOk) << info.err.toStdString();
+    EXPECT_TRUE(info.out.contains(
+        QString::fromUtf8("\"info\": \"formát výmenných grafických informácií (VGI/VKM)\"")))
+        << info.out.toStdString();
+    EXPECT_TRUE(info.out.contains(QStringLiteral("\"format\": \"DK-VKM\""))) << info.out.toStdString();
+    EXPECT_TRUE(info.out.contains(QStringLiteral("\"shapes\": 0"))) << info.out.toStdString();
+
+    const ProgramRun r = gisConvert({"--layers", layers, dir.filePath("a.vkm"), dir.filePath("b.shp")});
+    ASSERT_EQ(r.exitCode, gisconvert::ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("read: 0 shapes"))) << r.out.toStdString();
+    const ProgramRun o = runProgram(QStringLiteral("ogrinfo"), {"-so", "-al", dir.filePath("b.shp")});
+    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+    EXPECT_TRUE(o.out.contains(QStringLiteral("Feature Count: 0"))) << o.out.toStdString();
+}
+
+TEST(GisConvert, VkmTargetIsWrittenDxfTargetIsRefused) {
+    QTemporaryDir dir;
+    const QString layers = QStringLiteral(ZEQ_SOURCE_DIR "/data/vgi/layers.txt");
+    const QString in = QStringLiteral(ZEQ_FIXTURES "/vgi/canonical.vgi");
+    const ProgramRun r = gisConvert({"--layers", layers, in, dir.filePath("b.vkm")});
+    EXPECT_EQ(r.exitCode, gisconvert::ExitOk) << r.err.toStdString();
+    QFile vkm(dir.filePath("b.vkm"));
+    ASSERT_TRUE(vkm.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(vkm.readAll().endsWith("\r\n&K\r\n"));
+    const ProgramRun d = gisConvert({"--layers", layers, in, dir.filePath("c.dxf")});
+    EXPECT_EQ(d.exitCode, gisconvert::ExitUsage);
+    EXPECT_TRUE(d.err.contains(QStringLiteral("does not write this format yet"))) << d.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("c.dxf")));
 }

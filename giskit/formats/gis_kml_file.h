@@ -1,0 +1,43 @@
+#pragma once
+// File handling of the KML layer: text made fit for XML 1.0, and the output file that an export
+// writes into a temporary file and puts in place of the target only when it is complete.
+#include <QFile>
+#include <QString>
+#include <memory>
+
+// The text without the characters XML 1.0 does not allow (controls other than tab, line feed and
+// carriage return, lone surrogates, U+FFFE and U+FFFF); every other character stays.
+QString kmlXmlText(const QString& text);
+
+// The output of one export. A regular file (or a new one) is written as "<path>~tmp" and renamed
+// into place by commit(), the old file becoming the backup ("a.~kml"); a device or pipe (for
+// example /dev/stdout) is written directly. Every write, flush and close failure raises the kit's
+// file-write error; an output that is not committed removes its temporary file and leaves the
+// target as it was.
+class TKmlOutputFile {
+public:
+    explicit TKmlOutputFile(const QString& path);
+    ~TKmlOutputFile();
+    TKmlOutputFile(const TKmlOutputFile&) = delete;
+    TKmlOutputFile& operator=(const TKmlOutputFile&) = delete;
+
+    // Opens the file to write; raises the file-write error when it cannot.
+    void open();
+    QIODevice* device() { return &file_; }
+    // Flushes, syncs and closes the file with every error checked, then puts it in place.
+    void commit();
+    // The name written while the export runs.
+    const QString& writtenPath() const { return written_; }
+
+    // Removes the temporary file and raises the file-write error for path with the system code.
+    [[noreturn]] void fail(const QString& path, int code);
+
+private:
+    void discard();
+
+    QString path_;
+    QString written_;
+    bool direct_ = false;
+    bool done_ = false;
+    QFile file_;
+};
