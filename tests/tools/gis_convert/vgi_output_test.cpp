@@ -114,3 +114,23 @@ TEST(GisConvertVgi, ShapefileThroughVgiKeepsTheAreas) {
 }
 
 } // namespace
+
+// A DXF drawing (made by ezdxf) written as VGI: lines, areas and texts as objects, the point
+// entities left out as the format's writer does.
+TEST(GisConvertVgi, DxfDrawingToVgi) {
+    QTemporaryDir dir;
+    const ProgramRun made = runProgram(QStringLiteral("/usr/bin/python3"),
+                                       {QStringLiteral(ZEQ_FIXTURES "/dxf/make_drawing.py"), dir.path()});
+    if (made.exitCode != 0)
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    const QString out = dir.filePath(QStringLiteral("d.vgi"));
+    const ProgramRun r = gisConvert({dir.filePath(QStringLiteral("drawing.dxf")), out});
+    ASSERT_EQ(r.exitCode, gisconvert::ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("(polygon 6, line 14, point 7)"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("written: %1 21 shapes").arg(out))) << r.out.toStdString();
+    const QStringList lines = linesOf(out);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), QStringLiteral("&K"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("&L P 10.00 20.00")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("L 30.00 45.00")));
+}
