@@ -3,7 +3,7 @@
 // symbol) written as VGI; the written file read and written again; the key collection and sort of
 // 100,000 keys in random order. Beside them: ogr2ogr converting the same shapes (WKT in CSV) to
 // GeoJSON. The summary prints the ratios, MB/s and peak memory.
-#include "tools/bench/ogr2ogr_timing.h"
+#include "tools/bench/vgi_bench_common.h"
 #include "tools/layer_table/layer_table.h"
 #include "vgi/layer/gis_layer_vgi.h"
 #include "vgi/model/vgi_entity_list.h"
@@ -30,8 +30,6 @@ QTemporaryDir& tempDir() {
     static QTemporaryDir dir;
     return dir;
 }
-
-std::map<std::string, double> seconds;
 
 long peakRssKb() {
     rusage u{};
@@ -134,7 +132,7 @@ void BM_VgiWrite(benchmark::State& state) {
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     written = QFileInfo(out).size();
-    seconds["write" + std::to_string(state.range(0))] = total / double(state.iterations());
+    benchSeconds()["write" + std::to_string(state.range(0))] = total / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * written);
     state.counters["peakRSS_MB"] = double(peakRssKb()) / 1024.0;
 }
@@ -156,7 +154,7 @@ void BM_VgiReadWrite(benchmark::State& state) {
         layer.ImportLayer(&read, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    seconds["readwrite"] = total / double(state.iterations());
+    benchSeconds()["readwrite"] = total / double(state.iterations());
 }
 BENCHMARK(BM_VgiReadWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -180,7 +178,7 @@ void BM_KeySort(benchmark::State& state) {
         benchmark::DoNotOptimize(list.Entities.data());
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    seconds["sort"] = total / double(state.iterations());
+    benchSeconds()["sort"] = total / double(state.iterations());
 }
 BENCHMARK(BM_KeySort)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -194,7 +192,7 @@ void BM_Ogr2ogrGeoJson(benchmark::State& state) {
             state.SkipWithError("ogr2ogr failed (is gdal-bin installed?)");
         total += t;
     }
-    seconds["ogr"] = total / double(state.iterations());
+    benchSeconds()["ogr"] = total / double(state.iterations());
 }
 BENCHMARK(BM_Ogr2ogrGeoJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -202,16 +200,8 @@ BENCHMARK(BM_Ogr2ogrGeoJson)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    vgi::moduleStart();
-    vgi::layer::moduleStart();
-    vgi::layer_table::loadLayerTable(QStringLiteral(ZEQ_SOURCE_DIR "/data/vgi/layers.txt"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const auto get = [](const char* k) {
-        const auto it = seconds.find(k);
-        return it == seconds.end() ? 0.0 : it->second;
-    };
+    runVgiBenchmarks(argc, argv);
+    const auto get = [](const char* k) { return benchSecondsOf(k); };
     const double write = get("write100000"), ogr = get("ogr"), rw = get("readwrite");
     const qint64 bytes = QFileInfo(tempDir().filePath(QStringLiteral("write_100000.vgi"))).size();
     std::printf("\nVGI write of 100,000 parcels (%lld bytes): %.3f s, %.1f MB/s, peak RSS %.0f MB\n",
