@@ -3,6 +3,7 @@
 // object with a symbol. Beside our read: ogr2ogr converting the same shapes (as WKT in CSV) to
 // GeoJSON, and a plain pass that splits the same bytes into lines and blank-separated fields. The
 // summary prints the ratios, MB/s, shapes/s, peak memory and 200,000 against 100,000 parcels.
+#include "tools/bench/vgi_bench_common.h"
 #include "tools/layer_table/layer_table.h"
 #include "vgi/layer/gis_layer_vgi.h"
 #include "vgi/model/vgi_module.h"
@@ -101,8 +102,6 @@ const Generated& file(int parcels) {
     return it->second;
 }
 
-std::map<std::string, double> seconds; // mean time per run, by measurement
-
 long peakRssKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -125,7 +124,7 @@ void BM_VgiRead(benchmark::State& state) {
     }
     if (items != g.shapes)
         state.SkipWithError("shape count differs from the generator's");
-    seconds["read" + std::to_string(state.range(0))] = total / double(state.iterations());
+    benchSeconds()["read" + std::to_string(state.range(0))] = total / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * g.bytes);
     state.counters["shapes/s"] =
         benchmark::Counter(double(items) * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -161,7 +160,7 @@ void BM_LineSplit(benchmark::State& state) {
         benchmark::DoNotOptimize(fields);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    seconds["split" + std::to_string(state.range(0))] = total / double(state.iterations());
+    benchSeconds()["split" + std::to_string(state.range(0))] = total / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * g.bytes);
 }
 BENCHMARK(BM_LineSplit)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -171,15 +170,12 @@ void BM_Ogr2ogrGeoJson(benchmark::State& state) {
     const QString out = tempDir().filePath(QStringLiteral("out.geojson"));
     double total = 0;
     for (auto _ : state) {
-        QFile::remove(out);
-        const auto t0 = std::chrono::steady_clock::now();
-        QProcess p;
-        p.start(QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("GeoJSON"), out, g.csv});
-        if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        const double t = timeOgr2ogrGeoJson(g.csv, out);
+        if (t < 0)
             state.SkipWithError("ogr2ogr failed (is gdal-bin installed?)");
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        total += t;
     }
-    seconds["ogr" + std::to_string(state.range(0))] = total / double(state.iterations());
+    benchSeconds()["ogr" + std::to_string(state.range(0))] = total / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * g.bytes);
 }
 BENCHMARK(BM_Ogr2ogrGeoJson)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -188,16 +184,8 @@ BENCHMARK(BM_Ogr2ogrGeoJson)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRea
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    vgi::moduleStart();
-    vgi::layer::moduleStart();
-    vgi::layer_table::loadLayerTable(QStringLiteral(ZEQ_SOURCE_DIR "/data/vgi/layers.txt"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const auto get = [](const char* k) {
-        const auto it = seconds.find(k);
-        return it == seconds.end() ? 0.0 : it->second;
-    };
+    runVgiBenchmarks(argc, argv);
+    const auto get = [](const char* k) { return benchSecondsOf(k); };
     const double read = get("read100000");
     const Generated& g = file(100000);
     std::printf("\nVGI read of %lld bytes, %lld shapes: %.3f s, %.1f MB/s, %.0f shapes/s, peak RSS %.0f MB\n",

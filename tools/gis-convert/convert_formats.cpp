@@ -3,6 +3,8 @@
 #include "giskit/formats/gis_layer_dxf.h"
 #include "giskit/formats/gis_layer_kml.h"
 #include "giskit/formats/gis_wgs_konverzia.h"
+#include "giskit/gis_resource.h"
+#include "vgi/layer/gis_layer_vgi.h"
 
 #include <QFileInfo>
 
@@ -14,6 +16,20 @@ namespace {
 // temporary files and puts them in place).
 void importIntoTarget(TGIS_LayerVector& target, TGIS_LayerVector& source, TGIS_ShapeType type) {
     target.ImportLayerEx(&source, GisWholeWorld(), type, QString(), nullptr, QString(), false);
+}
+
+// VGI and VKM: the VGI layer's own export (sorted objects, the file replaced when complete).
+void writeVgi(TGIS_LayerVector& target, TGIS_LayerVector& source, TGIS_ShapeType type) {
+    auto* vgiLayer = dynamic_cast<TGIS_LayerVGI*>(&target);
+    if (!vgiLayer)
+        throw EGIS_Exception(GIS_RS_ERR_LAYERBADFORMAT, target.Path());
+    vgiLayer->ImportLayer(&source, GisWholeWorld(), type, QString(), false);
+}
+
+// The conversion code of the VGI layer's written points.
+void vgiOptions(TGIS_LayerVector& target, const ExportOptions& options) {
+    if (options.wgsKonverzia)
+        dynamic_cast<TGIS_LayerVGI&>(target).setWGSkonverzia(*options.wgsKonverzia);
 }
 
 // KML files are WGS-84: the conversion code and the attribute filter of the KML layer.
@@ -37,9 +53,7 @@ void dxfOptions(TGIS_LayerVector& target, const ExportOptions& options) {
 }
 
 std::vector<ConvertFormat>& table() {
-    // VGI and VKM targets are to be written through TGIS_LayerVGI::ImportLayer (the VGI writer):
-    // until it exists they have no writer here, so gis-convert refuses them rather than report an
-    // in-memory copy as written.
+    // VGI and VKM targets are written through TGIS_LayerVGI::ImportLayer (writeVgi).
     static std::vector<ConvertFormat> rows = {
         {QStringLiteral(".SHP"), false, true, importIntoTarget, {}, {}, {}},
         {QStringLiteral(".KML"),
@@ -49,8 +63,8 @@ std::vector<ConvertFormat>& table() {
          kmlOptions,
          int32_t(TWGSkonverzia::JTSK2RAD),
          {}},
-        {QStringLiteral(".VGI"), true, false, {}, {}, {}, {}},
-        {QStringLiteral(".VKM"), true, false, {}, {}, {}, {}},
+        {QStringLiteral(".VGI"), true, false, writeVgi, vgiOptions, {}, {}},
+        {QStringLiteral(".VKM"), true, false, writeVgi, vgiOptions, {}, {}},
         {QStringLiteral(".DXF"),
          true,
          false,

@@ -8,6 +8,7 @@
 #include "giskit/gis_resource.h"
 #include "platform/core/code_page.h"
 #include "tools/gis-convert/convert_formats.h"
+#include "tools/gis-convert/convert_vgi_options.h"
 #include "tools/layer_table/layer_table.h"
 #include "vgi/layer/gis_layer_vgi.h"
 #include "vgi/model/vgi_layers.h"
@@ -102,6 +103,7 @@ struct Options {
     QString layers;
     int codePage = 0;
     std::optional<int> outCodePage;
+    VgiOutputOptions vgi;
     ExportOptions exportOptions;
     bool strict = false;
     QStringList positional;
@@ -161,6 +163,20 @@ struct Parser {
                                                   "--codepage)."),
                                    QStringLiteral("N")};
 
+    QCommandLineOption vgiOption{QStringLiteral("vgi"),
+                                 QStringLiteral("VGI/VKM output: a layer option by its name (ZapisAtributy, "
+                                                "ForceVysky, MinimalnaVymera, ...), repeatable."),
+                                 QStringLiteral("NAME=VALUE")};
+    QCommandLineOption scale{QStringLiteral("scale"),
+                             QStringLiteral("VGI/VKM output: the drawing scale (2000)."),
+                             QStringLiteral("N")};
+    QCommandLineOption description{QStringLiteral("description"),
+                                   QStringLiteral("VGI/VKM output: the project description comment."),
+                                   QStringLiteral("TEXT")};
+    QCommandLineOption decimalSeparator{QStringLiteral("decimal-separator"),
+                                        QStringLiteral("Decimal separator of the numbers written (. or ,)."),
+                                        QStringLiteral("C")};
+
     Parser() {
         p.setApplicationDescription(
             QStringLiteral("Converts GIS layer files through the kit's layer registry.\n\n"
@@ -172,7 +188,8 @@ struct Parser {
                            "Exit codes: 0 done, 2 usage, 3 input unreadable, 4 output not written, "
                            "5 incomplete result (with --strict), 130 interrupted."));
         p.addOptions({info, json, formats, layers, codePage, outCodePage, wgs, exportAll, noExportAll,
-                      precision, ade, noAde, strict, verbose, help});
+                      precision, ade, noAde, strict, vgiOption, scale, description, decimalSeparator, verbose,
+                      help});
         p.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The layer file to read."));
         p.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The layer file to write."));
     }
@@ -191,6 +208,11 @@ struct Parser {
             o.codePage = parseCodePage(p.value(codePage), QStringLiteral("--codepage"));
         if (p.isSet(outCodePage))
             o.outCodePage = parseCodePage(p.value(outCodePage), QStringLiteral("--out-codepage"));
+        const QString vgiError = parseVgiOutputOptions(
+            p.values(vgiOption), p.value(scale), p.isSet(scale), p.value(description), p.isSet(description),
+            p.value(decimalSeparator), p.isSet(decimalSeparator), o.vgi);
+        if (!vgiError.isEmpty())
+            throw Failure{ExitUsage, vgiError};
         if (p.isSet(wgs)) {
             bool ok = false;
             const int code = p.value(wgs).toInt(&ok);
@@ -497,6 +519,7 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
     out << "read: " << shapesWord(in->Items()) << " from " << input
         << (byType.isEmpty() ? QString() : QStringLiteral(" (") + byType + ")") << "\n";
 
+    applyVgiSettings(o.vgi);
     const int outCodePage = o.outCodePage.value_or(o.codePage != 0 ? o.codePage : 0);
     TGIS_ImportReport total;
     QStringList written;
@@ -511,6 +534,8 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
         }
         if (format->options)
             format->options(*target, exportOptions);
+        if (auto* vgiTarget = dynamic_cast<TGIS_LayerVGI*>(target))
+            applyVgiOptions(o.vgi, *vgiTarget);
         busy.attach(*target);
         try {
             format->write(*target, *in, t.type);

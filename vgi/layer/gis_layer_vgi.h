@@ -145,6 +145,30 @@ public:
     // Runs of blanks and tabs become one blank; the result is trimmed.
     static QString txtOdstranMedzery(const QString& Data);
 
+    // ---- writing ----
+    // Writes the layer's shapes back to its file; a layer without items leaves the file alone.
+    void SaveData() override;
+    // Prepares the layer for a new file and writes it, also when the layer is empty.
+    void Build(const QString& _path, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+               TGIS_DimensionType _dim = TGIS_DimensionType::XYZ) override;
+    // Writes the VGI file of this layer's path from the shapes of _layer, sorted by object key.
+    // The file is replaced only by a complete new one (through GetTemporaryName, the old file kept
+    // under GetBackupName); a failure leaves the old file and raises. FileAdd writes in place.
+    void ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                     const QString& _scope, bool _truncated);
+    // The "&*" description block, "&V", "&R" and "&C W" of the file head.
+    void writeHeader(TGIS_Stream& file, const TGIS_Extent& extent);
+    // Writes one shape of the object key; start is true for the first shape of an object and false
+    // after the call.
+    void writeGeometry(TGIS_Stream& file, TGIS_Shape* shape, int32_t conversion,
+                       const vgi::TVastorObjektEntity& key, bool& start,
+                       TGIS_LayerVector* pointLayer = nullptr);
+    // A circle object: "&O" and symbol 428 at its centre when it lies in Slovakia's S-JTSK extent.
+    void doCircle(TGIS_Stream& file, TGIS_Shape* shape, int32_t conversion,
+                  const vgi::TVastorObjektEntity& key);
+    // Text of the error for a shape class the format cannot hold.
+    static const QString msgUnsupportedShape;
+
     // Message templates of the integer readers.
     static const QString msgBadInt;
     static const QString msgBadInt64;
@@ -190,6 +214,8 @@ protected:
     [[noreturn]] void failAtLine() const;
     // Message of a file the reader cannot take, with "%s" (the path) and "%d" (the line).
     static const QString msgBadObject;
+
+    friend class VgiShapeWriter;
 
 private:
     // Empties the working lists and their counters (constructor and Initialize).

@@ -1,6 +1,7 @@
 // gis-convert run as a program: the formats list, a mixed shapefile split into one file per shape
 // type (read back by ogrinfo), and the exit codes of a VGI request without a layer table, a missing
 // input and a bad command line.
+#include "tests/tools/gis_convert/program_run.h"
 #include "tools/gis-convert/gis_convert.h"
 
 #include <QDir>
@@ -13,24 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct ProgramRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ProgramRun runProgram(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    ProgramRun r;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 ProgramRun gisConvert(const QStringList& args) {
     return runProgram(QStringLiteral(GIS_CONVERT_PATH), args);
@@ -485,16 +468,19 @@ TEST(GisConvert, EmptyVkmFileOpensAndConverts) {
     EXPECT_TRUE(o.out.contains(QStringLiteral("Feature Count: 0"))) << o.out.toStdString();
 }
 
-TEST(GisConvert, VgiTargetIsRefusedUntilItsWriterExists) {
+TEST(GisConvert, VkmTargetIsWrittenDxfTargetIsRefused) {
     QTemporaryDir dir;
-    QFile empty(dir.filePath("a.vgi"));
-    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-    empty.close();
-    const ProgramRun r = gisConvert({"--layers", QStringLiteral(ZEQ_SOURCE_DIR "/data/vgi/layers.txt"),
-                                     dir.filePath("a.vgi"), dir.filePath("b.vkm")});
-    EXPECT_EQ(r.exitCode, gisconvert::ExitUsage);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("does not write this format yet"))) << r.err.toStdString();
-    EXPECT_FALSE(QFile::exists(dir.filePath("b.vkm")));
+    const QString layers = QStringLiteral(ZEQ_SOURCE_DIR "/data/vgi/layers.txt");
+    const QString in = QStringLiteral(ZEQ_FIXTURES "/vgi/canonical.vgi");
+    const ProgramRun r = gisConvert({"--layers", layers, in, dir.filePath("b.vkm")});
+    EXPECT_EQ(r.exitCode, gisconvert::ExitOk) << r.err.toStdString();
+    QFile vkm(dir.filePath("b.vkm"));
+    ASSERT_TRUE(vkm.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(vkm.readAll().endsWith("\r\n&K\r\n"));
+    const ProgramRun d = gisConvert({"--layers", layers, in, dir.filePath("c.dxf")});
+    EXPECT_EQ(d.exitCode, gisconvert::ExitUsage);
+    EXPECT_TRUE(d.err.contains(QStringLiteral("does not write this format yet"))) << d.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("c.dxf")));
 }
 
 // A VGI parcel file to DXF and that drawing to DXF again: both open in GDAL and ezdxf with the

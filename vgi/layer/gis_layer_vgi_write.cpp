@@ -1,0 +1,233 @@
+// The VGI export driver: one sort key per shape, sorted once, objects written in key order into a
+// temporary file that replaces the old file only when it is complete (the old one becomes the
+// backup). A failure, a stop or a write error leaves the old file and its backup as they were.
+#include "giskit/gis_resource.h"
+#include "giskit/gis_utils.h"
+#include "vgi/layer/gis_layer_vgi_writer.h"
+#include "vgi/model/vgi_module.h"
+#include "vgi/model/vgi_shape_data.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+using namespace vgi;
+
+namespace {
+
+// The same file: the same inode when both exist, else the same normalised absolute path.
+bool sameFile(const QString& a, const QString& b) {
+    std::error_code ec;
+    const std::filesystem::path pa(a.toStdString()), pb(b.toStdString());
+    if (std::filesystem::exists(pa, ec) && std::filesystem::exists(pb, ec))
+        return std::filesystem::equivalent(pa, pb, ec);
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+           QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+[[noreturn]] void raiseFileWrite(const QString& path, int err) {
+    throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, path, err, QString::fromLocal8Bit(std::strerror(err)));
+}
+
+bool renameFile(const QString& from, const QString& to, int& err) {
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    err = errno;
+    return false;
+}
+
+TGIS_Extent writtenExtent(const TGIS_Extent& a, const TGIS_Extent& b) {
+    const TGIS_Extent r{std::max(a.XMin, b.XMin), std::max(a.YMin, b.YMin), std::min(a.XMax, b.XMax),
+                        std::min(a.YMax, b.YMax)};
+    const bool valid = a.XMin <= a.XMax && a.YMin <= a.YMax && b.XMin <= b.XMax && b.YMin <= b.YMax;
+    if (!valid || r.XMin > r.XMax || r.YMin > r.YMax)
+        return {};
+    return r;
+}
+
+} // namespace
+
+void TGIS_LayerVGI::SaveData() {
+    TGIS_LayerVector::SaveData();
+    if (Items() > 0)
+        ImportLayer(this, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+}
+
+void TGIS_LayerVGI::Build(const QString& _path, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                          TGIS_DimensionType _dim) {
+    TGIS_LayerVector::Build(_path, _extent, _type, _dim);
+    ImportLayer(this, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+}
+
+void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                                const QString& _scope, bool _truncated) {
+    if (!_layer || Path().isEmpty())
+        return;
+    GisFileVgiState& g = gisFileVgi();
+    int64_t counter = 0;
+    const int64_t end = _layer->GetLastUid();
+    bool stop = false;
+    RaiseBusyPrepare(this, QString(GIS_RS_BUSY_DATA_LOAD).replace(QLatin1String("%s"), Name));
+    struct Release {
+        TGIS_LayerVGI* l;
+        ~Release() { l->RaiseBusyRelease(l); }
+    } release{this};
+    if (_layer != this)
+        ImportStructure(*_layer);
+    PrepareExportFieldNames(32);
+
+    const QString path = Path();
+    const bool sameName = _layer == this || (!_layer->Path().isEmpty() && sameFile(path, _layer->Path()));
+    bool empty = true;
+    const bool append = FFileAdd;
+    const QString target = append ? path : GetTemporaryName(path);
+    std::unique_ptr<TGIS_BufferedFileStream> file = std::make_unique<TGIS_BufferedFileStream>(
+        target, append && QFileInfo::exists(path) ? TGIS_StreamMode::Append : TGIS_StreamMode::Create, 0);
+
+    const QString savedScope = _layer->Scope;
+    TGIS_ImportReport report;
+    ImportReport = report;
+    try {
+        if (!append)
+            writeHeader(*file, writtenExtent(_layer->Extent(), _extent));
+        _layer->Scope.clear();
+        Entity_List& list = *g.LayerList;
+        list.DeleteData();
+        list.Sorted = false;
+        FCisloDieluMax = 0;
+
+        // The shape to write: the shape itself or its part in the extent; none when unusable.
+        auto usable = [&](TGIS_Shape* s, std::unique_ptr<TGIS_Shape>& cut) -> TGIS_Shape* {
+            if (!s)
+                return nullptr;
+            TGIS_Shape* t = s;
+            if (_truncated) {
+                cut = s->GetIntersection(_extent);
+                t = cut.get();
+            }
+            if (!t || t->IsDeleted() || (_type != TGIS_ShapeType::Unknown && t->ShapeType() != _type))
+                return nullptr;
+            return t;
+        };
+
+        for (TGIS_Shape* s : _layer->Loop(_extent, _scope)) {
+            TVastorObjektAtributy o;
+            GetShapeData(o, *s, QString(), true);
+            TVastorObjektEntity k;
+            k.Kataster = o.Kataster;
+            k.Hladina = o.Hladina;
+            k.Kod = o.Kod;
+            k.Cislo = o.Cislo;
+            k.Cast = int32_t(o.Cast);
+            k.Diel = o.Diel;
+            k.Z = o.Z;
+            k.TypObjektu = o.TypObjektu;
+            k.UID = s->Uid();
+            if (!(k.TypObjektu == TTypObjektu::TypObjektuKruznica && o.Text.isEmpty())) {
+                std::unique_ptr<TGIS_Shape> cut;
+                if (usable(s, cut)) {
+                    // Uids are unique and at least 1, so no two keys are equal: appending and one
+                    // sort give the list that sorted insertion would.
+                    list.Entities.push_back(k);
+                    empty = false;
+                }
+            }
+            if (counter % 100 == 1 && RaiseBusyShake(this, s->Uid(), end)) {
+                stop = true;
+                break;
+            }
+            ++counter;
+        }
+        list.SortEntity();
+        list.Sorted = true;
+        shpUID = 0;
+
+        TVastorObjektEntity prev;
+        prev.Kataster = prev.Hladina = prev.Kod = prev.Cast = -1;
+        prev.Cislo = prev.Diel = -1;
+        prev.UID = -1;
+        bool startFlag = true;
+        const int32_t count = stop ? 0 : list.GetNumOfEntities();
+        for (int32_t m = 0; m < count; ++m) {
+            const TVastorObjektEntity& k = list.Entities[size_t(m)];
+            const auto kind = k.TypObjektu;
+            if (kind != TTypObjektu::TypObjektuPolygon && kind != TTypObjektu::TypObjektuLinia &&
+                kind != TTypObjektu::TypObjektuText && kind != TTypObjektu::TypObjektuZnacka)
+                continue;
+            TGIS_Shape* s = _layer->GetShape(k.UID);
+            if (k.Kataster != prev.Kataster || k.Hladina != prev.Hladina || k.Kod != prev.Kod ||
+                k.Cislo != prev.Cislo || k.Cast != prev.Cast || k.Diel != prev.Diel) {
+                prev = k;
+                startFlag = true;
+            }
+            std::unique_ptr<TGIS_Shape> cut;
+            if (TGIS_Shape* t = usable(s, cut)) {
+                const bool wanted = t->ShapeType() == TGIS_ShapeType::Arc       ? t->Length() > 0.01
+                                    : t->ShapeType() == TGIS_ShapeType::Polygon ? t->Area() > FMinimalnaVymera
+                                                                                : true;
+                if (wanted) {
+                    writeGeometry(*file, t, FWGSkonverzia, k, startFlag);
+                    ++report.Imported;
+                } else {
+                    ++report.SkippedFilter;
+                }
+                empty = false;
+            }
+            if (m % 100 == 1 && RaiseBusyShake(this, s ? s->Uid() : 0, end)) {
+                stop = true;
+                break;
+            }
+        }
+        _layer->Scope = savedScope;
+        if (!append || FFileClose)
+            file->WriteLine(QStringLiteral("&K"));
+        file->Close();
+    } catch (...) {
+        _layer->Scope = savedScope;
+        // No "&K" after an error; the unfinished temporary file goes, the old file stays.
+        try {
+            file->Close();
+        } catch (...) {
+        }
+        file.reset();
+        if (!append)
+            QFile::remove(target);
+        throw;
+    }
+    file.reset();
+    report.Stopped = stop;
+    if (stop)
+        report.Imported = 0;
+    ImportReport = report;
+    if (append)
+        return;
+    if (stop) {
+        QFile::remove(target);
+        return;
+    }
+    if (!empty || sameName) {
+        const QString backup = GetBackupName(path);
+        int err = 0;
+        if (QFileInfo::exists(path)) {
+            QFile::remove(backup);
+            // Linux rename would replace the old file without a backup: stop here instead.
+            if (!renameFile(path, backup, err)) {
+                QFile::remove(target);
+                raiseFileWrite(path, err);
+            }
+        }
+        if (!renameFile(target, path, err)) {
+            int ignored = 0;
+            renameFile(backup, path, ignored);
+            QFile::remove(target);
+            raiseFileWrite(path, err);
+        }
+        return;
+    }
+    QFile::remove(target);
+}

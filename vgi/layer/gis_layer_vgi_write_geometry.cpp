@@ -1,0 +1,333 @@
+// The file head and the geometry of one shape: points, multipoints, lines, lines in height mode,
+// and the output routines every "&L" record goes through.
+#include "platform/core/format_settings.h"
+#include "vgi/layer/gis_layer_vgi_writer.h"
+#include "vgi/model/vgi_conversion.h"
+#include "vgi/model/vgi_module.h"
+#include "vgi/model/vgi_shape_data.h"
+
+#include <QFileInfo>
+#include <cmath>
+
+using namespace vgi;
+
+const QString TGIS_LayerVGI::msgUnsupportedShape = QStringLiteral("nepodporovaný typ VGI/VKM objektu");
+
+QString vgiFixed(double value, int decimals, QChar sep) {
+    QString s = QString::number(value, 'f', decimals);
+    if (sep != QLatin1Char('.'))
+        s.replace(QLatin1Char('.'), sep);
+    return s;
+}
+
+QChar vgiDecimalSeparator() {
+    return zeq::formatSettings().decimalSeparator;
+}
+
+QString vgiCleanControls(QString s) {
+    for (QChar& c : s)
+        if (c.unicode() < 32)
+            c = QLatin1Char(' ');
+    return s;
+}
+
+void TGIS_LayerVGI::writeHeader(TGIS_Stream& file, const TGIS_Extent& extent) {
+    GisFileVgiState& g = gisFileVgi();
+    if (g.CommonMierka == 0)
+        g.CommonMierka = 2000;
+    if (!g.CommonVGIPopisProjekt.isEmpty()) {
+        file.WriteLine(QStringLiteral("&*"));
+        file.WriteLine(vgiCleanControls(QStringLiteral("&* ") + g.CommonVGIPopisProjekt));
+        file.WriteLine(QStringLiteral("&*"));
+    }
+    if (!FZapisHlavicku)
+        return;
+    // The designation is one field: blanks and tabs of the file name become "_".
+    QString name = vgiCleanControls(QFileInfo(Path()).completeBaseName());
+    name.replace(QLatin1Char(' '), QLatin1Char('_'));
+    auto hundreds = [](double v) { return int64_t(std::trunc(std::fabs(v) / 100)) * 100; };
+    QString v =
+        QStringLiteral("&V %1 YX cm %2 %3 4").arg(name).arg(hundreds(extent.XMin)).arg(hundreds(extent.YMin));
+    file.WriteLine(v.replace(QLatin1Char(','), QLatin1Char('.')));
+    auto whole = [](double v) { return vgiFixed(std::fabs(v), 0); };
+    file.WriteLine(QStringLiteral("&R %1 %2 %3 %4 %5")
+                       .arg(whole(extent.XMin), whole(extent.YMin), whole(extent.XMax), whole(extent.YMax))
+                       .arg(g.CommonMierka));
+    if (FForceCodeLine)
+        file.WriteLine(QStringLiteral("&C W"));
+}
+
+void TGIS_LayerVGI::writeGeometry(TGIS_Stream& file, TGIS_Shape* shape, int32_t conversion,
+                                  const vgi::TVastorObjektEntity& key, bool& start,
+                                  TGIS_LayerVector* pointLayer) {
+    if (!shape)
+        throw EGIS_Exception(msgUnsupportedShape, Path());
+    VgiShapeWriter(*this, file, *shape, conversion, key, start, pointLayer).run();
+}
+
+VgiShapeWriter::VgiShapeWriter(TGIS_LayerVGI& layer, TGIS_Stream& file_, TGIS_Shape& shape_, int32_t conv,
+                               const vgi::TVastorObjektEntity& key_, bool& start_, TGIS_LayerVector* points)
+    : L(layer), file(file_), shape(shape_), conversion(conv), key(key_), start(start_), pointLayer(points),
+      lay(gisFileVgiLayers()) {}
+
+void VgiShapeWriter::run() {
+    if ((shape.ShapeType() == TGIS_ShapeType::Polygon && shape.Area() < L.FMinimalnaVymera) ||
+        shape.GetNumParts() == 0)
+        return;
+    GetShapeData(objekt, shape, QString(), true);
+    zDefault = 0;
+    heightMode = L.FVyskovaSuradnica;
+    const TGIS_ShapeType t = shape.ShapeType();
+    holding = heightMode && (t == TGIS_ShapeType::Arc || t == TGIS_ShapeType::Polygon);
+    if (!start) {
+        if (vgiIs(key.Hladina, lay.getLayerVYSKY))
+            continuedContourHeight();
+    } else if (L.FZapisAtributyMain || L.FZapisAtributy > 0) {
+        findLayerName();
+        ZapisHlavickuaAtributy();
+    }
+    shape.Lock(TGIS_Lock::Projection);
+    struct Unlock {
+        TGIS_Shape& s;
+        ~Unlock() { s.Unlock(); }
+    } unlock{shape};
+    switch (t) {
+    case TGIS_ShapeType::Point:
+        if (key.TypObjektu == TTypObjektu::TypObjektuText)
+            writeText();
+        else if (key.TypObjektu == TTypObjektu::TypObjektuZnacka)
+            writeSymbol();
+        else if (key.TypObjektu != TTypObjektu::TypObjektuKruznica)
+            writePoint();
+        break;
+    case TGIS_ShapeType::MultiPoint:
+        writeMultiPoint();
+        break;
+    case TGIS_ShapeType::Arc:
+        if (heightMode)
+            writeHeightParts(false, QString());
+        else
+            writeLine();
+        break;
+    case TGIS_ShapeType::Polygon:
+        writePolygon();
+        break;
+    default:
+        throw EGIS_Exception(TGIS_LayerVGI::msgUnsupportedShape, L.Path());
+    }
+    start = false;
+}
+
+void VgiShapeWriter::KonverziaWGS(TGIS_Point3D& p) const {
+    switch (conversion) {
+    case 1:
+        JTSK2WGS(p.X, p.Y);
+        break;
+    case 2:
+        JTSK2RAD(p.X, p.Y);
+        break;
+    case 3:
+        WGS2JTSK(p.X, p.Y);
+        break;
+    case 4:
+        RAD2JTSK(p.X, p.Y);
+        break;
+    default:
+        break;
+    }
+}
+
+void VgiShapeWriter::emitLine(const QString& line) {
+    if (holding && start && !wroteAny)
+        held.push_back(vgiCleanControls(line));
+    else
+        file.WriteLine(vgiCleanControls(line));
+}
+
+void VgiShapeWriter::releaseHeld() {
+    for (const QString& l : held)
+        file.WriteLine(l);
+    held.clear();
+    wroteAny = true;
+}
+
+void VgiShapeWriter::vgi_write(const QString& line) {
+    file.WriteLine(TGIS_LayerVGI::txtOdstranMedzery(vgiCleanControls(line)));
+}
+
+double VgiShapeWriter::hladajBod(const TGIS_Point3D& p, int32_t& ck, int32_t& cn, int32_t& cb) const {
+    ck = cn = cb = 0;
+    if (!pointLayer)
+        return 0;
+    const TGIS_Extent box{p.X - 0.08, p.Y - 0.08, p.X + 0.08, p.Y + 0.08};
+    for (TGIS_Shape* s : pointLayer->Loop(box)) {
+        const double z = s->GetField(QStringLiteral("P_Z")).toFloat();
+        if (z > 0) {
+            ck = int32_t(s->GetField(QStringLiteral("P_CISLO")).toInt64() % 100);
+            cn = int32_t(s->GetField(QStringLiteral("P_CAST")).toInt64() % 10000);
+            cb = int32_t(s->GetField(QStringLiteral("P_DIEL")).toInt64() % 10000);
+            return z;
+        }
+    }
+    return 0;
+}
+
+void VgiShapeWriter::UrciBod(TGIS_Point3D& p, const QString& symbol, double zDef, QString& suffix) const {
+    int32_t ck = 0, cn = 0, cb = 0;
+    if (p.Z == 0 && zDef == 0 && pointLayer)
+        p.Z = hladajBod(p, ck, cn, cb);
+    if (p.Z == 0)
+        p.Z = zDef;
+    const QString b =
+        ((ck > 0 || cn > 0) && cb > 0)
+            ? QStringLiteral("B=%1%2").arg(cn, 2, 10, QLatin1Char('0')).arg(ck, 4, 10, QLatin1Char('0'))
+            : QString();
+    const QString c = cb > 0 ? QStringLiteral("C=%1").arg(cb, 4, 10, QLatin1Char('0')) : QString();
+    if (!b.isEmpty() && !c.isEmpty())
+        suffix = b + QLatin1Char(' ') + c + QLatin1Char(' ');
+    else
+        suffix = b.isEmpty() ? c : b;
+    if (!symbol.isEmpty())
+        suffix = symbol + QLatin1Char(' ') + suffix;
+}
+
+std::vector<std::vector<TGIS_Point3D>> VgiShapeWriter::UrciBody(double zDef) const {
+    std::vector<std::vector<TGIS_Point3D>> parts = shape.Parts();
+    for (auto& part : parts) {
+        for (TGIS_Point3D& p : part) {
+            int32_t ck, cn, cb;
+            const double found = hladajBod(p, ck, cn, cb);
+            p.Z = zDef != 0 ? zDef : found;
+        }
+    }
+    return parts;
+}
+
+void VgiShapeWriter::ZapisRiadok(const QString& prefix, const TGIS_Point3D& p, const QString& suffix) {
+    const QString x = vgiFixed(std::fabs(p.X), 2), y = vgiFixed(std::fabs(p.Y), 2);
+    if (p.Z <= 0)
+        vgi_write(prefix + x + QLatin1Char(' ') + y + QLatin1Char(' ') + suffix);
+    else
+        vgi_write(prefix + x + QLatin1Char(' ') + y + QStringLiteral(" Z=") +
+                  vgiFixed(p.Z, 2, vgiDecimalSeparator()) + QLatin1Char(' ') + suffix);
+}
+
+void VgiShapeWriter::writePoint() {
+    const QString prefix = start ? QStringLiteral("&L ") : QStringLiteral("   ");
+    TGIS_Point3D p = shape.GetPoint3D(0, 0);
+    QString suffix;
+    if (!heightMode) {
+        KonverziaWGS(p);
+        ZapisRiadok(prefix + QStringLiteral(" P "), p, suffix);
+        return;
+    }
+    UrciBod(p, QStringLiteral("S=1"), zDefault, suffix);
+    KonverziaWGS(p);
+    if (p.Z > 0)
+        ZapisRiadok(prefix + QStringLiteral(" P "), p, suffix);
+}
+
+void VgiShapeWriter::writeMultiPoint() {
+    const int32_t n = shape.GetPartSize(0);
+    for (int32_t i = 0; i < n; ++i) {
+        TGIS_Point3D p = shape.GetPoint3D(0, i);
+        QString suffix;
+        UrciBod(p, heightMode ? QStringLiteral("S=1") : QString(), zDefault, suffix);
+        KonverziaWGS(p);
+        ZapisRiadok(i == 0 ? QStringLiteral("&L P ") : QStringLiteral(" P "), p, suffix);
+    }
+}
+
+QString VgiShapeWriter::lineKey(double firstHeight, double& m) const {
+    const int32_t h = key.Hladina;
+    m = 0;
+    if (vgiIs(h, lay.getLayerVYSKY)) {
+        m = std::ceil(firstHeight);
+        if (m == 0)
+            m = std::ceil(key.Z);
+        if (m < 1)
+            return key.Cislo == 1   ? QStringLiteral(" K=2")
+                   : key.Cislo == 2 ? QStringLiteral(" K=8")
+                                    : QStringLiteral(" K=1");
+        return std::fmod(m, 5) == 0 && lay.CommonVrstevniceZosilnene ? QStringLiteral(" K=2")
+                                                                     : QStringLiteral(" K=1");
+    }
+    return networkKey();
+}
+
+QString VgiShapeWriter::networkKey() const {
+    const std::pair<int32_t, const char*> keys[] = {{lay.getLayerZAPMER, " K=1"},
+                                                    {lay.getLayerPOLOHOPIS, " K=1"},
+                                                    {lay.getLayerVODOVOD, " K=83"},
+                                                    {lay.getLayerPLYN, " K=141"},
+                                                    {lay.getLayerKANALIZACIA, " K=265"},
+                                                    {lay.getLayerTELEKOMUNIKACIE, " K=236"},
+                                                    {lay.getLayerELEKTRICKEVEDENIE, " K=204"},
+                                                    {lay.getLayerSIETE, " K=261"}};
+    for (const auto& [g, k] : keys)
+        if (vgiIs(key.Hladina, g))
+            return QLatin1String(k);
+    return {};
+}
+
+void VgiShapeWriter::writeLine() {
+    TGIS_Point3D p = shape.GetPoint3D(0, 0);
+    QString suffix;
+    UrciBod(p, QString(), zDefault, suffix);
+    double m = 0;
+    const QString k = lineKey(p.Z, m);
+    suffix += k;
+    if (p.Z == 0)
+        p.Z = m;
+    KonverziaWGS(p);
+    ZapisRiadok(QStringLiteral("&L P "), p, suffix);
+    for (int32_t part = 0; part < shape.GetNumParts(); ++part) {
+        const int32_t n = shape.GetPartSize(part);
+        for (int32_t i = part == 0 ? 1 : 0; i < n; ++i) {
+            TGIS_Point3D v = shape.GetPoint3D(part, i);
+            if (v.Z == 0)
+                v.Z = m;
+            UrciBod(v, QString(), zDefault, suffix);
+            KonverziaWGS(v);
+            ZapisRiadok(part > 0 && i == 0 ? QStringLiteral(" NL ") : QStringLiteral(" L "), v, suffix);
+        }
+    }
+}
+
+void VgiShapeWriter::writeHeightParts(bool closed, const QString& keySuffix) {
+    const auto parts = UrciBody(zDefault);
+    QString prefix = start ? QStringLiteral("&L P ") : QStringLiteral(" NL ");
+    double lastHeight = 0;
+    bool written = false;
+    auto writeVertex = [&](TGIS_Point3D v, const QString& s) {
+        if (!written && start)
+            releaseHeld();
+        KonverziaWGS(v);
+        ZapisRiadok(prefix + QLatin1Char(' '), v, closed ? keySuffix : s);
+        written = true;
+        prefix = QStringLiteral(" L ");
+        lastHeight = v.Z;
+    };
+    for (size_t part = 0; part < parts.size(); ++part) {
+        if (part > 0)
+            prefix = QStringLiteral(" NL ");
+        const auto& pts = parts[part];
+        const size_t n = pts.size();
+        const size_t pairs = closed ? n : (n > 0 ? n - 1 : 0);
+        for (size_t i = 0; i < pairs; ++i) {
+            TGIS_Point3D a = pts[i], b = pts[(i + 1) % n];
+            QString s1, s2;
+            UrciBod(a, QString(), zDefault, s1);
+            UrciBod(b, QString(), zDefault, s2);
+            if (a.Z > 0 && (b.Z > 0 || lastHeight > 0)) {
+                writeVertex(a, s1);
+                // The end vertex of a line follows its last qualifying pair.
+                if (!closed && i + 2 == n && b.Z > 0)
+                    writeVertex(b, s2);
+            } else if (written) {
+                prefix = QStringLiteral(" NL ");
+                lastHeight = 0;
+            }
+        }
+    }
+}

@@ -1,0 +1,151 @@
+// Polygons as VGI line records: on closed-area layers every ring of even depth is an outer ring
+// (each after the first an object of its own) with the rings of the next depth inside it drawn as
+// holes ("NL" in, around, "NL" back); in height mode vertex by vertex with heights.
+#include "giskit/gis_topology.h"
+#include "vgi/layer/gis_layer_vgi_writer.h"
+#include "vgi/model/vgi_module.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+using namespace vgi;
+
+namespace {
+
+constexpr double kTolerance = 0.005;
+
+double distance(const TGIS_Point3D& a, const TGIS_Point3D& b) {
+    return std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Y - b.Y) * (a.Y - b.Y) + (a.Z - b.Z) * (a.Z - b.Z));
+}
+
+// Ring `inner` lies in ring `outer`: their common area equals the inner ring's area.
+bool liesIn(const TGIS_Shape& inner, double innerArea, const TGIS_Shape& outer) {
+    const auto common = TGIS_Topology::Intersection(outer, inner);
+    return common && std::fabs(common->Area2() - innerArea) < kTolerance;
+}
+
+} // namespace
+
+void VgiShapeWriter::writePolygon() {
+    const int32_t h = key.Hladina;
+    const QString keySuffix = vgiIs(h, lay.getLayerSUVYPO) ? QStringLiteral(" K=1") : networkKey();
+    if (heightMode) {
+        writeHeightParts(true, keySuffix);
+        return;
+    }
+
+    // Rings: a single ring keeps its heights, rings of a multi-ring polygon are copied in 2-D.
+    const int32_t n = shape.GetNumParts();
+    std::vector<std::vector<TGIS_Point3D>> rings(static_cast<size_t>(n));
+    for (int32_t p = 0; p < n; ++p) {
+        rings[size_t(p)] = shape.Parts()[size_t(p)];
+        if (n > 1)
+            for (TGIS_Point3D& v : rings[size_t(p)])
+                v.Z = v.M = 0;
+    }
+    std::vector<int32_t> depth(static_cast<size_t>(n), 0);
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::vector<std::unique_ptr<TGIS_Shape>> ringShapes;
+    std::vector<double> area(static_cast<size_t>(n), 0);
+    const bool closed = layerRowOf(h).uzavretost;
+    if (n > 1) {
+        for (int32_t p = 0; p < n; ++p) {
+            auto s = TGIS_Shape::CreateOfType(TGIS_ShapeType::Polygon, TGIS_DimensionType::XY);
+            s->AddPart();
+            for (const TGIS_Point3D& v : rings[size_t(p)])
+                s->AddPoint(TGIS_Point{v.X, v.Y});
+            area[size_t(p)] = s->Area2();
+            ringShapes.push_back(std::move(s));
+        }
+    }
+    if (closed && n > 1) {
+        for (int32_t p = 0; p < n; ++p)
+            for (int32_t q = 0; q < n; ++q)
+                if (q != p && liesIn(*ringShapes[size_t(p)], area[size_t(p)], *ringShapes[size_t(q)]))
+                    ++depth[size_t(p)];
+        std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+            const int32_t da = depth[size_t(a)], db = depth[size_t(b)];
+            if ((da % 2) != (db % 2))
+                return da % 2 == 0;
+            if (da != db)
+                return da < db;
+            return area[size_t(a)] > area[size_t(b)];
+        });
+    }
+
+    QString areaSuffix;
+    auto number = [this](const char* f) { return zeqStrToInt(fieldText(QLatin1String(f))); };
+    if (vgiIs(h, lay.getLayerKLADMER) || vgiIs(h, lay.getLayerSUVYPO)) {
+        if (number("DRZEQ") > 0)
+            areaSuffix = QStringLiteral(" P=%1").arg(number("DRZEQ"));
+    } else if (vgiIs(h, lay.getLayerKLADMERZMENY)) {
+        if (number("DRZEQ") > 0 && fieldText(QStringLiteral("DRZEQ")) != fieldText(QStringLiteral("DRPKN")) &&
+            L.FForceTypExportu == 0)
+            areaSuffix = QStringLiteral(" P=%1").arg(number("DRZEQ"));
+    } else if (vgiIs(h, lay.getLayerCENOVAMAPASRAFY)) {
+        if (objekt.P4 + objekt.P5 >= 1)
+            areaSuffix = QStringLiteral(" P=%1").arg(int64_t(objekt.P4) * 100 + objekt.P5);
+    }
+    const int32_t vgiK = layerRowOf(h).vgiK;
+
+    auto put = [this](const QString& prefix, TGIS_Point3D v, const QString& extra = {}) {
+        QString suffix;
+        UrciBod(v, QString(), zDefault, suffix);
+        KonverziaWGS(v);
+        ZapisRiadok(prefix, v, suffix + extra);
+    };
+    // The vertices from `from` on, each but a near repeat of the one before, then the first again
+    // unless the ring ends on it.
+    auto walkAndClose = [&](const std::vector<TGIS_Point3D>& r, size_t from) {
+        size_t prev = from - 1;
+        for (size_t i = from; i < r.size(); ++i) {
+            if (distance(r[i], r[prev]) < kTolerance)
+                continue;
+            put(QStringLiteral(" L "), r[i]);
+            prev = i;
+        }
+        if (distance(r.back(), r[0]) >= kTolerance)
+            put(QStringLiteral(" L "), r[0]);
+    };
+    const int32_t maxDepth = n > 0 ? *std::max_element(depth.begin(), depth.end()) : 0;
+    bool outerWritten = false;
+    for (int32_t level = 0; level <= maxDepth; level += 2) {
+        for (int32_t r : order) {
+            if (depth[size_t(r)] != level)
+                continue;
+            const auto& ring = rings[size_t(r)];
+            if (ring.empty())
+                continue;
+            if (outerWritten && (L.FZapisAtributyMain || L.FZapisAtributy > 0))
+                ZapisHlavickuaAtributy();
+            outerWritten = true;
+            {
+                TGIS_Point3D v = ring[0];
+                QString suffix;
+                UrciBod(v, QString(), zDefault, suffix);
+                KonverziaWGS(v);
+                if (vgiK > 0)
+                    suffix += QStringLiteral(" K=%1").arg(vgiK);
+                ZapisRiadok(QStringLiteral("&L P "), v, suffix + areaSuffix);
+            }
+            if (ring.size() < 2)
+                continue;
+            put(QStringLiteral(" L "), ring[1]);
+            for (int32_t hIdx : order) {
+                if (hIdx == r || depth[size_t(hIdx)] != level + 1)
+                    continue;
+                if (!liesIn(*ringShapes[size_t(hIdx)], area[size_t(hIdx)], *ringShapes[size_t(r)]))
+                    continue;
+                const auto& hole = rings[size_t(hIdx)];
+                if (hole.empty())
+                    continue;
+                put(QStringLiteral(" NL "), hole[0]);
+                walkAndClose(hole, 1);
+                put(QStringLiteral(" NL "), ring[1]);
+            }
+            walkAndClose(ring, 2);
+        }
+    }
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The state of writing one shape of a VGI object, shared by the record, geometry, text and polygon
+// writers: the output, the shape and its key, the start flag, the held-back records of height mode
+// and the small output routines every record goes through.
+#include "giskit/gis_stream.h"
+#include "vgi/layer/gis_layer_vgi.h"
+#include "vgi/model/vgi_layers.h"
+#include "vgi/model/vgi_records.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The value with `decimals` decimals and the separator sep (no locale).
+QString vgiFixed(double value, int decimals, QChar sep = QLatin1Char('.'));
+// The process's decimal separator.
+QChar vgiDecimalSeparator();
+// Control characters (C0, tab included) become one blank each, so that no value can end a record.
+QString vgiCleanControls(QString s);
+// True when the layer number is the special layer g (an unset special layer matches nothing).
+inline bool vgiIs(int32_t hladina, int32_t g) {
+    return g != 0 && hladina == g;
+}
+
+class VgiShapeWriter {
+public:
+    VgiShapeWriter(TGIS_LayerVGI& layer, TGIS_Stream& file, TGIS_Shape& shape, int32_t conversion,
+                   const vgi::TVastorObjektEntity& key, bool& start, TGIS_LayerVector* pointLayer);
+
+    // The body of writeGeometry.
+    void run();
+
+    // ---- records (object and attributes) ----
+    // Layer name and layer attribute of the object's start.
+    void findLayerName();
+    // Replacement height of a contour object that continues.
+    void continuedContourHeight();
+    // "&O" and its "&A" records; in height mode for lines and polygons they are held back.
+    void ZapisHlavickuaAtributy();
+    // Writes the held-back records (height mode), once.
+    void releaseHeld();
+
+    // ---- geometry ----
+    void KonverziaWGS(TGIS_Point3D& p) const;
+    // Squeezes and writes a line.
+    void vgi_write(const QString& line);
+    // Writes a record line (controls cleaned) or holds it back.
+    void emitLine(const QString& line);
+    double hladajBod(const TGIS_Point3D& p, int32_t& ck, int32_t& cn, int32_t& cb) const;
+    void UrciBod(TGIS_Point3D& p, const QString& symbol, double zDefault, QString& suffix) const;
+    // Heights of all vertices for height mode (parts of points).
+    std::vector<std::vector<TGIS_Point3D>> UrciBody(double zDefault) const;
+    void ZapisRiadok(const QString& prefix, const TGIS_Point3D& p, const QString& suffix);
+    void writePoint();
+    void writeMultiPoint();
+    void writeLine();
+    // Height mode for lines (closed false: the end vertex follows the last qualifying pair) and
+    // polygons (closed: the last vertex pairs with the first; every record gets keySuffix).
+    void writeHeightParts(bool closed, const QString& keySuffix);
+    // Drawing key of a line of the key's layer (contours by their height m).
+    QString lineKey(double firstHeight, double& m) const;
+    // Drawing key of the utility-network layers and the detail survey (" K=..."), else "".
+    QString networkKey() const;
+
+    // ---- texts and symbols ----
+    void writeText();
+    void writeSymbol();
+    void zapisTextUrceny(double X, double Y, QString text, int32_t uhol, int32_t vztaznybod);
+    void zapisZnackyUrceny(double X, double Y, const QString& znacka, double uhol, bool circle);
+
+    // ---- polygons ----
+    void writePolygon();
+
+    // A field of the shape as text ("" for a missing or empty value).
+    QString fieldText(const QString& name) const;
+    // A field of the shape as a number (0 for a missing or empty value; a value that does not
+    // convert raises).
+    TGIS_Variant fieldValue(const QString& name) const;
+    // One "&A name=value" record of the object, commas turned into periods unless keepCommas; a
+    // name already written for this object is not written again (so a file read and saved keeps
+    // one record per attribute).
+    void attributeLine(const QString& name, const QString& value, bool keepCommas = false);
+
+    TGIS_LayerVGI& L;
+    TGIS_Stream& file;
+    TGIS_Shape& shape;
+    int32_t conversion;
+    vgi::TVastorObjektEntity key;
+    bool& start;
+    TGIS_LayerVector* pointLayer;
+    vgi::TVastorObjektAtributy objekt;
+    const vgi::GisFileVgiLayersState& lay;
+    double zDefault = 0;
+    QString layerName;
+    QString layerAttr;
+    bool heightMode = false;
+    // Height mode for a line or polygon: the object's records wait in held.
+    bool holding = false;
+    std::vector<QString> held;
+    // Upper-cased names of the attribute records of the current object.
+    QStringList writtenNames;
+    // A record of this shape has been written (or the held ones released).
+    bool wroteAny = false;
+};
