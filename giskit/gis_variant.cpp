@@ -288,27 +288,23 @@ TGIS_Variant GisValueStore::get(size_t i) const {
     return {};
 }
 
-void GisValueStore::setString(size_t i, const QString& v) {
-    // A text replacing a text is assigned in place.
-    if (kinds()[i] == Kind::String) {
-        *payloads()[i].s = v;
+template <class T> void GisValueStore::setObject(size_t i, Kind k, T* Payload::*member, const T& v) {
+    if (kinds()[i] == k) {
+        *(payloads()[i].*member) = v;
         return;
     }
-    QString* s = new QString(v);
+    T* object = new T(v);
     clearAt(i);
-    payloads()[i].s = s;
-    kinds()[i] = Kind::String;
+    payloads()[i].*member = object;
+    kinds()[i] = k;
+}
+
+void GisValueStore::setString(size_t i, const QString& v) {
+    setObject(i, Kind::String, &Payload::s, v);
 }
 
 void GisValueStore::setDate(size_t i, const QDateTime& v) {
-    if (kinds()[i] == Kind::Date) {
-        *payloads()[i].t = v;
-        return;
-    }
-    QDateTime* t = new QDateTime(v);
-    clearAt(i);
-    payloads()[i].t = t;
-    kinds()[i] = Kind::Date;
+    setObject(i, Kind::Date, &Payload::t, v);
 }
 
 void GisValueStore::set(size_t i, const TGIS_Variant& v) {

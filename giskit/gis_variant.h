@@ -116,6 +116,8 @@ private:
         kinds()[i] = k;
     }
     void setDate(size_t i, const QDateTime& v);
+    // Stores a text or date in its object: in place over one of the same kind, else in a new one.
+    template <class T> void setObject(size_t i, Kind k, T* Payload::*member, const T& v);
     void clearAt(size_t i);
     void release();
 
