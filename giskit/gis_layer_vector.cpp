@@ -49,20 +49,6 @@ size_t literalSlot(const QChar* text, size_t mask) {
 }
 } // namespace
 
-// -2 when the literal is not in the table.
-int TGIS_LayerVector::findLiteral(const QString& name) const {
-    if (literalIndex_.empty())
-        return -2;
-    const size_t mask = literalIndex_.size() - 1;
-    for (size_t i = literalSlot(name.constData(), mask);; i = (i + 1) & mask) {
-        const LiteralSlot& slot = literalIndex_[i];
-        if (!slot.text)
-            return -2;
-        if (slot.text == name.constData() && slot.size == name.size())
-            return slot.index;
-    }
-}
-
 void TGIS_LayerVector::rememberLiteral(const QString& name, int index) const {
     if ((literalCount_ + 1) * 2 > literalIndex_.size()) {
         std::vector<LiteralSlot> old = std::move(literalIndex_);
@@ -90,13 +76,24 @@ void TGIS_LayerVector::rememberLiteral(const QString& name, int index) const {
 
 int TGIS_LayerVector::FindField(const QString& name) const {
     // A literal (QStringLiteral) owns no allocated data: its characters stay where they are and as
-    // they are, so their address and length stand for the name.
+    // they are, so their address and length stand for the name. The table probe is kept here, in a
+    // function of its own without the general look-up, so that the common case costs little.
     const bool literal = !name.isEmpty() && !name.data_ptr().isMutable();
-    if (literal) {
-        const int hit = findLiteral(name);
-        if (hit != -2)
-            return hit;
+    if (literal && !literalIndex_.empty()) {
+        const QChar* text = name.constData();
+        const size_t mask = literalIndex_.size() - 1;
+        for (size_t i = literalSlot(text, mask);; i = (i + 1) & mask) {
+            const LiteralSlot& slot = literalIndex_[i];
+            if (!slot.text)
+                break;
+            if (slot.text == text && slot.size == name.size())
+                return slot.index;
+        }
     }
+    return findFieldByText(name, literal);
+}
+
+int TGIS_LayerVector::findFieldByText(const QString& name, bool literal) const {
     const auto it = fieldIndex_.find(QStringView(name));
     const int index = it == fieldIndex_.end() ? -1 : it->second;
     if (literal)
@@ -196,7 +193,7 @@ TGIS_Variant TGIS_LayerVector::convertForField(const TGIS_FieldInfo& field, cons
 TGIS_Shape* TGIS_LayerVector::adoptShape(std::unique_ptr<TGIS_Shape> shape) {
     shape->uid_ = ++lastUid_;
     shape->layer_ = this;
-    shape->values_.resize(fields_.size(), TGIS_Variant::Null());
+    shape->values_.resize(fields_.size());
     TGIS_Shape* raw = shape.get();
     shapes_.push_back(std::move(shape));
     extentValid_ = false;

@@ -222,7 +222,8 @@ private:
     };
     mutable std::vector<LiteralSlot> literalIndex_;
     mutable size_t literalCount_ = 0;
-    int findLiteral(const QString& name) const;
+    // The look-up by the name's text (FindField's path for names not in the literal table).
+    int findFieldByText(const QString& name, bool literal) const;
     void rememberLiteral(const QString& name, int index) const;
     void fieldsChanged() {
         literalIndex_.clear();

@@ -327,15 +327,15 @@ double TGIS_Shape::AreaZEQ(bool& otocenie) const {
 TGIS_Variant TGIS_Shape::fieldValue(int index) const {
     if (index < 0 || size_t(index) >= values_.size())
         return TGIS_Variant::Null();
-    return values_[size_t(index)];
+    return values_.get(size_t(index));
 }
 
 void TGIS_Shape::setFieldValue(int index, const TGIS_Variant& value) {
     if (index < 0)
         return;
     if (size_t(index) >= values_.size())
-        values_.resize(size_t(index) + 1, TGIS_Variant::Null());
-    values_[size_t(index)] = value;
+        values_.resize(size_t(index) + 1);
+    values_.set(size_t(index), value);
     if (layer_)
         layer_->FIsModified = true;
 }
@@ -432,6 +432,18 @@ TGIS_Variant computedField(const TGIS_Shape& s, const QString& upper, bool& foun
 
 namespace {
 
+// name.startsWith("GIS_", Qt::CaseInsensitive), decided without a call into Qt when the first
+// four characters are ASCII (other characters may fold to these letters, so they take Qt's way).
+bool startsWithGisPrefix(const QString& name) {
+    if (name.size() < 4)
+        return false;
+    const QChar* c = name.constData();
+    if (c[0].unicode() < 0x80 && c[1].unicode() < 0x80 && c[2].unicode() < 0x80 && c[3].unicode() < 0x80)
+        return (c[0].unicode() | 0x20) == 'g' && (c[1].unicode() | 0x20) == 'i' &&
+               (c[2].unicode() | 0x20) == 's' && c[3].unicode() == '_';
+    return name.startsWith(QLatin1String("GIS_"), Qt::CaseInsensitive);
+}
+
 bool isUpperAscii(const QString& name) {
     for (QChar c : name)
         if (c.unicode() >= 'a' && c.unicode() <= 'z')
@@ -439,12 +451,54 @@ bool isUpperAscii(const QString& name) {
     return true;
 }
 
+// The common cases of TGIS_LayerVector::convertForField stored straight into the slot; false for
+// the others, which take the general conversion.
+bool storeConverted(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, const TGIS_Variant& value) {
+    using K = TGIS_Variant::Kind;
+    const K k = value.kind();
+    if (k == K::Unassigned || k == K::Null) {
+        values.setNull(i);
+        return true;
+    }
+    switch (f.FieldType) {
+    case TGIS_FieldType::String:
+        if (k != K::String)
+            return false;
+        values.setString(i, value.toString());
+        return true;
+    case TGIS_FieldType::Number:
+    case TGIS_FieldType::Float: {
+        const bool integral = f.FieldType == TGIS_FieldType::Number && f.Decimal == 0;
+        if (k == K::Integer) {
+            if (integral)
+                values.setInt64(i, value.toInt64());
+            else
+                values.setFloat(i, value.toFloat());
+            return true;
+        }
+        if (k == K::Float && !integral) {
+            values.setFloat(i, value.toFloat());
+            return true;
+        }
+        return false;
+    }
+    case TGIS_FieldType::Boolean:
+        if (k != K::Boolean)
+            return false;
+        values.setBool(i, value.toBool());
+        return true;
+    case TGIS_FieldType::Date:
+        break;
+    }
+    return false;
+}
+
 } // namespace
 
 TGIS_Variant TGIS_Shape::GetFieldEx(const QString& name, int, bool) const {
     if (!layer_)
         throw EGIS_Exception(GIS_RS_ERR_SHAPENOLAYER);
-    if (name.startsWith(QLatin1String("GIS_"), Qt::CaseInsensitive)) {
+    if (startsWithGisPrefix(name)) {
         const QString upper = isUpperAscii(name) ? name : name.toUpper();
         bool found = false;
         TGIS_Variant v = computedField(*this, upper, found);
@@ -462,7 +516,8 @@ TGIS_Variant TGIS_Shape::GetFieldEx(const QString& name, int, bool) const {
         return TGIS_Variant::Null();
     // Predefined names are asked for as the caller gave them, others under the stored name; the
     // look-up ignores case, so both reach the same field unless the field was renamed.
-    if (f.Name != f.NewName && f.Name.compare(f.NewName, Qt::CaseInsensitive) != 0 &&
+    const bool sameText = f.Name.constData() == f.NewName.constData() && f.Name.size() == f.NewName.size();
+    if (!sameText && f.Name != f.NewName && f.Name.compare(f.NewName, Qt::CaseInsensitive) != 0 &&
         !GisIsPredefinedFieldText(name))
         idx = layer_->FindField(f.Name);
     return fieldValue(idx);
@@ -478,7 +533,12 @@ void TGIS_Shape::SetField(const QString& name, const TGIS_Variant& value) {
     const int idx = layer_->FindField(name);
     if (idx < 0)
         throw EGIS_Exception(GIS_RS_ERR_FIELDNOEXIST, name);
-    setFieldValue(idx, TGIS_LayerVector::convertForField(layer_->FieldInfo(idx), value));
+    const TGIS_FieldInfo& f = layer_->FieldInfo(idx);
+    if (size_t(idx) < values_.size() && storeConverted(values_, size_t(idx), f, value)) {
+        layer_->FIsModified = true;
+        return;
+    }
+    setFieldValue(idx, TGIS_LayerVector::convertForField(f, value));
 }
 
 TGIS_ParamsSection& TGIS_Shape::Params() {

@@ -140,7 +140,7 @@ private:
     bool selected_ = false;
     int lockCount_ = 0;
     std::vector<std::vector<TGIS_Point3D>> parts_;
-    std::vector<TGIS_Variant> values_;
+    GisValueStore values_;
     std::unique_ptr<TGIS_ParamsSection> params_;
     mutable bool extentValid_ = false;
     mutable TGIS_Extent extent_;

@@ -5,7 +5,11 @@
 
 #include <QTimeZone>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
+#include <utility>
 
 bool gisParseNumber(const QString& text, double& value) {
     const QString t = text.trimmed();
@@ -182,4 +186,151 @@ QDateTime TGIS_Variant::toDateTime() const {
         break;
     }
     conversionError(QStringLiteral("unassigned"));
+}
+
+// ---- compact value store -------------------------------------------------------------------
+
+GisValueStore::GisValueStore(const GisValueStore& other) {
+    resize(other.size_);
+    for (size_t i = 0; i < size_; ++i)
+        set(i, other.get(i));
+}
+
+GisValueStore& GisValueStore::operator=(const GisValueStore& other) {
+    if (this != &other) {
+        GisValueStore copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+GisValueStore& GisValueStore::operator=(GisValueStore&& other) noexcept {
+    if (this != &other) {
+        release();
+        block_ = std::exchange(other.block_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+void GisValueStore::release() {
+    const Kind* k = kinds();
+    for (size_t i = 0; i < size_; ++i)
+        if (ownsObject(k[i]))
+            clearAt(i);
+    std::free(block_);
+    block_ = nullptr;
+    size_ = 0;
+}
+
+void GisValueStore::clearAt(size_t i) {
+    switch (kinds()[i]) {
+    case Kind::String:
+        delete payloads()[i].s;
+        break;
+    case Kind::Date:
+        delete payloads()[i].t;
+        break;
+    default:
+        break;
+    }
+    kinds()[i] = Kind::Null;
+}
+
+void GisValueStore::resize(size_t n) {
+    if (n == size_)
+        return;
+    if (n == 0) {
+        release();
+        return;
+    }
+    for (size_t i = n; i < size_; ++i)
+        if (ownsObject(kinds()[i]))
+            clearAt(i);
+    // Payloads first (8-byte aligned), then the kind bytes.
+    void* block = std::malloc(n * sizeof(Payload) + n);
+    if (!block)
+        throw std::bad_alloc();
+    Payload* p = static_cast<Payload*>(block);
+    Kind* k = reinterpret_cast<Kind*>(p + n);
+    const size_t kept = std::min(n, size_);
+    if (kept > 0) {
+        std::memcpy(static_cast<void*>(p), block_, kept * sizeof(Payload));
+        std::memcpy(k, kinds(), kept);
+    }
+    if (n > kept) {
+        std::memset(static_cast<void*>(p + kept), 0, (n - kept) * sizeof(Payload));
+        std::memset(k + kept, int(Kind::Null), n - kept);
+    }
+    std::free(block_);
+    block_ = block;
+    size_ = n;
+}
+
+TGIS_Variant GisValueStore::get(size_t i) const {
+    const Payload& p = payloads()[i];
+    switch (kinds()[i]) {
+    case Kind::Unassigned:
+        break;
+    case Kind::Null:
+        return TGIS_Variant::Null();
+    case Kind::Boolean:
+        return TGIS_Variant(p.b);
+    case Kind::Integer:
+        return TGIS_Variant(p.i);
+    case Kind::Float:
+        return TGIS_Variant(p.d);
+    case Kind::String:
+        return TGIS_Variant(*p.s);
+    case Kind::Date:
+        return TGIS_Variant(*p.t);
+    }
+    return {};
+}
+
+template <class T> void GisValueStore::setObject(size_t i, Kind k, T* Payload::*member, const T& v) {
+    if (kinds()[i] == k) {
+        *(payloads()[i].*member) = v;
+        return;
+    }
+    T* object = new T(v);
+    clearAt(i);
+    payloads()[i].*member = object;
+    kinds()[i] = k;
+}
+
+void GisValueStore::setString(size_t i, const QString& v) {
+    setObject(i, Kind::String, &Payload::s, v);
+}
+
+void GisValueStore::setDate(size_t i, const QDateTime& v) {
+    setObject(i, Kind::Date, &Payload::t, v);
+}
+
+void GisValueStore::set(size_t i, const TGIS_Variant& v) {
+    const auto& x = v.v_;
+    switch (v.kind()) {
+    case Kind::Unassigned: {
+        setPlain(i, Kind::Unassigned, Payload{});
+        return;
+    }
+    case Kind::Null:
+        setNull(i);
+        return;
+    case Kind::Boolean:
+        setBool(i, *std::get_if<bool>(&x));
+        return;
+    case Kind::Integer:
+        setInt64(i, *std::get_if<int64_t>(&x));
+        return;
+    case Kind::Float:
+        setFloat(i, *std::get_if<double>(&x));
+        return;
+    case Kind::String:
+        setString(i, *std::get_if<QString>(&x));
+        return;
+    case Kind::Date:
+        setDate(i, *std::get_if<QDateTime>(&x));
+        return;
+    }
 }

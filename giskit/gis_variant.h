@@ -46,6 +46,7 @@ public:
     friend bool operator==(const TGIS_Variant& a, const TGIS_Variant& b) { return a.v_ == b.v_; }
 
 private:
+    friend class GisValueStore;
     struct UnassignedTag {
         bool operator==(const UnassignedTag&) const = default;
     };
@@ -53,6 +54,75 @@ private:
         bool operator==(const NullTag&) const = default;
     };
     std::variant<UnassignedTag, NullTag, bool, int64_t, double, QString, QDateTime> v_;
+};
+
+// The attribute values of one shape, compact: one block holds an 8-byte payload per value and,
+// after them, one kind byte per value. Numbers and Booleans live in the payload; a text or a date
+// lives in an object of its own that the payload points to. A value reads back exactly as it was
+// stored. An empty store owns no memory.
+class GisValueStore {
+public:
+    GisValueStore() = default;
+    GisValueStore(const GisValueStore& other);
+    GisValueStore(GisValueStore&& other) noexcept : block_(other.block_), size_(other.size_) {
+        other.block_ = nullptr;
+        other.size_ = 0;
+    }
+    GisValueStore& operator=(const GisValueStore& other);
+    GisValueStore& operator=(GisValueStore&& other) noexcept;
+    ~GisValueStore() { release(); }
+
+    size_t size() const { return size_; }
+    // n values: the first ones kept, new ones null.
+    void resize(size_t n);
+    TGIS_Variant get(size_t i) const;
+    void set(size_t i, const TGIS_Variant& v);
+    // Typed stores, without a variant in between.
+    void setNull(size_t i) { setPlain(i, Kind::Null, Payload{}); }
+    void setBool(size_t i, bool v) {
+        Payload p{};
+        p.b = v;
+        setPlain(i, Kind::Boolean, p);
+    }
+    void setInt64(size_t i, int64_t v) {
+        Payload p{};
+        p.i = v;
+        setPlain(i, Kind::Integer, p);
+    }
+    void setFloat(size_t i, double v) {
+        Payload p{};
+        p.d = v;
+        setPlain(i, Kind::Float, p);
+    }
+    void setString(size_t i, const QString& v);
+
+private:
+    using Kind = TGIS_Variant::Kind;
+    union Payload {
+        bool b;
+        int64_t i;
+        double d;
+        QString* s;
+        QDateTime* t;
+    };
+    Payload* payloads() const { return static_cast<Payload*>(block_); }
+    Kind* kinds() const { return reinterpret_cast<Kind*>(payloads() + size_); }
+    static bool ownsObject(Kind k) { return k == Kind::String || k == Kind::Date; }
+    // Stores a value that needs no object of its own.
+    void setPlain(size_t i, Kind k, Payload p) {
+        if (ownsObject(kinds()[i]))
+            clearAt(i);
+        payloads()[i] = p;
+        kinds()[i] = k;
+    }
+    void setDate(size_t i, const QDateTime& v);
+    // Stores a text or date in its object: in place over one of the same kind, else in a new one.
+    template <class T> void setObject(size_t i, Kind k, T* Payload::*member, const T& v);
+    void clearAt(size_t i);
+    void release();
+
+    void* block_ = nullptr;
+    size_t size_ = 0;
 };
 
 // Parses a number as the variant conversion does; false when the text is not a number.

@@ -15,6 +15,9 @@ QString generalMessage() {
 }
 
 bool flagFromText(const TGIS_Variant& v) {
+    // A Boolean reads as "1" or "0": no text needed.
+    if (v.kind() == TGIS_Variant::Kind::Boolean)
+        return v.toBool();
     const QString t = v.toString();
     return t == QLatin1String("Y") || t == QLatin1String("A") || t == QLatin1String("1");
 }
