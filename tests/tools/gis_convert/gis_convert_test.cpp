@@ -468,7 +468,7 @@ TEST(GisConvert, EmptyVkmFileOpensAndConverts) {
     EXPECT_TRUE(o.out.contains(QStringLiteral("Feature Count: 0"))) << o.out.toStdString();
 }
 
-TEST(GisConvert, VkmTargetIsWrittenDxfTargetIsRefused) {
+TEST(GisConvert, VkmTargetIsWrittenWithItsEndRecord) {
     QTemporaryDir dir;
     const QString layers = QStringLiteral(ZEQ_SOURCE_DIR "/data/vgi/layers.txt");
     const QString in = QStringLiteral(ZEQ_FIXTURES "/vgi/canonical.vgi");
@@ -477,10 +477,6 @@ TEST(GisConvert, VkmTargetIsWrittenDxfTargetIsRefused) {
     QFile vkm(dir.filePath("b.vkm"));
     ASSERT_TRUE(vkm.open(QIODevice::ReadOnly));
     EXPECT_TRUE(vkm.readAll().endsWith("\r\n&K\r\n"));
-    const ProgramRun d = gisConvert({"--layers", layers, in, dir.filePath("c.dxf")});
-    EXPECT_EQ(d.exitCode, gisconvert::ExitUsage);
-    EXPECT_TRUE(d.err.contains(QStringLiteral("does not write this format yet"))) << d.err.toStdString();
-    EXPECT_FALSE(QFile::exists(dir.filePath("c.dxf")));
 }
 
 // A VGI parcel file to DXF and that drawing to DXF again: both open in GDAL and ezdxf with the
