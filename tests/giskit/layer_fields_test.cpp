@@ -112,6 +112,10 @@ TEST(PFields, FieldSetterConvertsToTheFieldsKind) {
     s->SetField(QStringLiteral("P_Q"), TGIS_Variant(QString()));
     EXPECT_TRUE(s->GetField(QStringLiteral("P_Q")).isNull());
     EXPECT_EQ(s->GetField(QStringLiteral("P_Q")).toInt32(), 0);
+    s->SetField(QStringLiteral("P_AREA"),
+                TGIS_Variant(int64_t(7))); // a field with decimals keeps a number with decimals
+    EXPECT_EQ(s->GetField(QStringLiteral("P_AREA")).kind(), TGIS_Variant::Kind::Float);
+    EXPECT_EQ(s->GetField(QStringLiteral("P_AREA")).toFloat(), 7.0);
     s->SetField(QStringLiteral("P_KU"), TGIS_Variant(2.5)); // ties to even
     EXPECT_EQ(s->GetField(QStringLiteral("P_KU")).toInt64(), 2);
     s->SetField(QStringLiteral("P_CISLO"), TGIS_Variant(QStringLiteral("85123400012")));
