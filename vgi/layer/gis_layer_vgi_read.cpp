@@ -49,6 +49,43 @@ bool isNotDrawnJoin(TTypSpojenia j) {
            j == TTypSpojenia::SpojenieKrivkoveBezKresby;
 }
 
+bool isControlOrBlank(QChar c) {
+    return c.unicode() <= ' ';
+}
+
+// The fields of a line without quotes: the line trimmed of control characters and blanks, split at
+// runs of blanks and tabs, each field trimmed the same way, as the tokenizer splits it. False, with
+// fields untouched, for a line with a quote (the tokenizer's quote rules apply there).
+bool splitUnquoted(const QString& line, QStringList& fields) {
+    if (line.contains(QLatin1Char('"')) || line.contains(QLatin1Char('\'')))
+        return false;
+    fields.clear();
+    const QChar* d = line.constData();
+    qsizetype b = 0;
+    qsizetype e = line.size();
+    while (b < e && isControlOrBlank(d[b]))
+        ++b;
+    while (e > b && isControlOrBlank(d[e - 1]))
+        --e;
+    const auto isSeparator = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (b < e) {
+        qsizetype end = b;
+        while (end < e && !isSeparator(d[end]))
+            ++end;
+        qsizetype fb = b;
+        qsizetype fe = end;
+        while (fb < fe && isControlOrBlank(d[fb]))
+            ++fb;
+        while (fe > fb && isControlOrBlank(d[fe - 1]))
+            --fe;
+        fields.append(line.mid(fb, fe - fb));
+        b = end;
+        while (b < e && isSeparator(d[b]))
+            ++b;
+    }
+    return true;
+}
+
 } // namespace
 
 size_t SymbolKeyHash::operator()(const SymbolKey& k) const noexcept {
@@ -102,8 +139,10 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly)
             if (c != QLatin1Char('A') && c != QLatin1Char('O') && c != QLatin1Char('K'))
                 continue;
         }
-        tkn_.Execute(line, kSeparators, true);
-        fields = tkn_.Result;
+        if (!splitUnquoted(line, fields)) {
+            tkn_.Execute(line, kSeparators, true);
+            fields = tkn_.Result;
+        }
         if (fields.isEmpty())
             continue;
         return true;
@@ -534,7 +573,9 @@ void VgiReader::parsePointItems(const QStringList& f, qsizetype from, TVastorLin
         }
     }
     const QString base = splitPointNumber(cislo);
-    b.BazoveCislo = svc.valInt64(QString::number(b.BazoveCislo) + base);
+    // Without a base part a non-negative number reads back as itself.
+    if (!base.isEmpty() || b.BazoveCislo < 0)
+        b.BazoveCislo = svc.valInt64(QString::number(b.BazoveCislo) + base);
     b.CisloBodu = svc.valInt(cislo.trimmed());
     if (b.BazoveCislo == 0 && b.CisloBodu != 0)
         b.BazoveCislo = S.LiniovyPrvokPosledny.BazoveCislo;

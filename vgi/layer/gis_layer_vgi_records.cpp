@@ -4,6 +4,7 @@
 #include "vgi/model/vgi_geometry.h"
 #include "vgi/model/vgi_layers.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace vgi::layer {
@@ -25,6 +26,28 @@ QString splitPointNumber(QString& cislo) {
 }
 
 double finiteNumber(const QString& text) {
+    // A plain decimal (digits, "-", "." or ",") is parsed here exactly as DotStrToFloat parses it,
+    // without its copies; anything else goes through it with its checks and messages.
+    char buf[64];
+    const qsizetype n = text.size();
+    if (n > 0 && n < qsizetype(sizeof buf)) {
+        bool plain = true;
+        for (qsizetype i = 0; i < n && plain; ++i) {
+            const char16_t c = text[i].unicode();
+            if ((c >= '0' && c <= '9') || c == '.' || c == '-')
+                buf[i] = char(c);
+            else if (c == ',')
+                buf[i] = '.';
+            else
+                plain = false;
+        }
+        double v = 0;
+        if (plain) {
+            const auto [end, error] = std::from_chars(buf, buf + n, v, std::chars_format::general);
+            if (error == std::errc() && end == buf + n && std::isfinite(v))
+                return v;
+        }
+    }
     const double v = DotStrToFloat(text);
     if (!std::isfinite(v))
         throw EGIS_Exception(QStringLiteral("neplatné číslo %s"), text);
