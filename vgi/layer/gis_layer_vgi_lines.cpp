@@ -19,12 +19,14 @@ bool isQuote(QChar c) {
 // dropped), 2: inside quotes after a character. Walking backwards pairs the quotes from the end,
 // so the same rules drop the blanks before a closing quote.
 QString cleanPass(const QString& line, bool backwards) {
-    QString out;
-    out.reserve(line.size());
-    int state = 0;
     const qsizetype n = line.size();
+    QString out(n, Qt::Uninitialized);
+    const QChar* in = line.constData();
+    QChar* o = out.data();
+    qsizetype kept = 0;
+    int state = 0;
     for (qsizetype k = 0; k < n; ++k) {
-        const QChar c = line[backwards ? n - 1 - k : k];
+        const QChar c = in[backwards ? n - 1 - k : k];
         if (isQuote(c)) {
             state = state == 0 ? 1 : 0;
         } else if (c == QLatin1Char(' ')) {
@@ -33,8 +35,9 @@ QString cleanPass(const QString& line, bool backwards) {
         } else if (state == 1) {
             state = 2;
         }
-        out += c;
+        o[kept++] = c;
     }
+    out.truncate(kept);
     if (backwards)
         std::reverse(out.begin(), out.end());
     return out;

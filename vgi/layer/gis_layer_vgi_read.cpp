@@ -53,12 +53,23 @@ bool isControlOrBlank(QChar c) {
     return c.unicode() <= ' ';
 }
 
-// The fields of a line without quotes: the line trimmed of control characters and blanks, split at
-// runs of blanks and tabs, each field trimmed the same way, as the tokenizer splits it. False, with
-// fields untouched, for a line with a quote (the tokenizer's quote rules apply there).
-bool splitUnquoted(const QString& line, QStringList& fields) {
-    if (line.contains(QLatin1Char('"')) || line.contains(QLatin1Char('\'')))
+// A field in single quotes without them, a doubled quote inside as one, as the tokenizer unquotes.
+QString unquoteSingle(QString field) {
+    if (field.size() >= 2 && field.front() == QLatin1Char('\'') && field.back() == QLatin1Char('\'')) {
+        field = field.mid(1, field.size() - 2);
+        field.replace(QLatin1String("''"), QLatin1String("'"));
+    }
+    return field;
+}
+
+// The fields of a line without double quotes, as the tokenizer splits it: the line trimmed of
+// control characters and blanks, split at runs of blanks and tabs, each field trimmed the same way
+// and unquoted. False, with fields untouched, for a line with a double quote (a blank inside
+// double quotes separates nothing).
+bool splitFields(const QString& line, QStringList& fields) {
+    if (line.contains(QLatin1Char('"')))
         return false;
+    const bool singleQuotes = line.contains(QLatin1Char('\''));
     fields.clear();
     const QChar* d = line.constData();
     qsizetype b = 0;
@@ -78,7 +89,7 @@ bool splitUnquoted(const QString& line, QStringList& fields) {
             ++fb;
         while (fe > fb && isControlOrBlank(d[fe - 1]))
             --fe;
-        fields.append(line.mid(fb, fe - fb));
+        fields.append(singleQuotes ? unquoteSingle(line.mid(fb, fe - fb)) : line.mid(fb, fe - fb));
         b = end;
         while (b < e && isSeparator(d[b]))
             ++b;
@@ -139,7 +150,7 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly)
             if (c != QLatin1Char('A') && c != QLatin1Char('O') && c != QLatin1Char('K'))
                 continue;
         }
-        if (!splitUnquoted(line, fields)) {
+        if (!splitFields(line, fields)) {
             tkn_.Execute(line, kSeparators, true);
             fields = tkn_.Result;
         }
