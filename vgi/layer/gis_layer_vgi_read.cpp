@@ -49,54 +49,6 @@ bool isNotDrawnJoin(TTypSpojenia j) {
            j == TTypSpojenia::SpojenieKrivkoveBezKresby;
 }
 
-bool isControlOrBlank(QChar c) {
-    return c.unicode() <= ' ';
-}
-
-// A field in single quotes without them, a doubled quote inside as one, as the tokenizer unquotes.
-QString unquoteSingle(QString field) {
-    if (field.size() >= 2 && field.front() == QLatin1Char('\'') && field.back() == QLatin1Char('\'')) {
-        field = field.mid(1, field.size() - 2);
-        field.replace(QLatin1String("''"), QLatin1String("'"));
-    }
-    return field;
-}
-
-// The fields of a line without double quotes, as the tokenizer splits it: the line trimmed of
-// control characters and blanks, split at runs of blanks and tabs, each field trimmed the same way
-// and unquoted. False, with fields untouched, for a line with a double quote (a blank inside
-// double quotes separates nothing).
-bool splitFields(const QString& line, QStringList& fields) {
-    if (line.contains(QLatin1Char('"')))
-        return false;
-    const bool singleQuotes = line.contains(QLatin1Char('\''));
-    fields.clear();
-    const QChar* d = line.constData();
-    qsizetype b = 0;
-    qsizetype e = line.size();
-    while (b < e && isControlOrBlank(d[b]))
-        ++b;
-    while (e > b && isControlOrBlank(d[e - 1]))
-        --e;
-    const auto isSeparator = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (b < e) {
-        qsizetype end = b;
-        while (end < e && !isSeparator(d[end]))
-            ++end;
-        qsizetype fb = b;
-        qsizetype fe = end;
-        while (fb < fe && isControlOrBlank(d[fb]))
-            ++fb;
-        while (fe > fb && isControlOrBlank(d[fe - 1]))
-            --fe;
-        fields.append(singleQuotes ? unquoteSingle(line.mid(fb, fe - fb)) : line.mid(fb, fe - fb));
-        b = end;
-        while (b < e && isSeparator(d[b]))
-            ++b;
-    }
-    return true;
-}
-
 } // namespace
 
 size_t SymbolKeyHash::operator()(const SymbolKey& k) const noexcept {
