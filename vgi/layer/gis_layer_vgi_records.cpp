@@ -211,12 +211,26 @@ QString unquoteSingle(QString field) {
 
 } // namespace
 
-bool splitFields(const QString& line, QStringList& fields) {
+bool splitFields(const QString& text, QStringList& fields) {
+    const QString line = text; // held, so a field that shares the text is copied before it is refilled
     if (line.contains(QLatin1Char('"')))
         return false;
     const bool singleQuotes = line.contains(QLatin1Char('\''));
-    fields.clear();
     const QChar* d = line.constData();
+    // The strings of the last line's fields are refilled where no one else holds them, which
+    // spares an allocation per field.
+    qsizetype count = 0;
+    const auto put = [&](qsizetype from, qsizetype len) {
+        if (count < fields.size() && len > 0)
+            fields[count].setUnicode(d + from, len);
+        else if (count < fields.size())
+            fields[count] = line.mid(from, len);
+        else
+            fields.append(line.mid(from, len));
+        if (singleQuotes)
+            fields[count] = unquoteSingle(std::move(fields[count]));
+        ++count;
+    };
     qsizetype b = 0;
     qsizetype e = line.size();
     while (b < e && isControlOrBlank(d[b]))
@@ -234,11 +248,12 @@ bool splitFields(const QString& line, QStringList& fields) {
             ++fb;
         while (fe > fb && isControlOrBlank(d[fe - 1]))
             --fe;
-        fields.append(singleQuotes ? unquoteSingle(line.mid(fb, fe - fb)) : line.mid(fb, fe - fb));
+        put(fb, fe - fb);
         b = end;
         while (b < e && isSeparator(d[b]))
             ++b;
     }
+    fields.resize(count);
     return true;
 }
 

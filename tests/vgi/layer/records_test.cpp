@@ -235,7 +235,15 @@ TEST(VgiRecords, FieldSplitMatchesTokenizer) {
         ASSERT_TRUE(splitFields(line, fields));
         EXPECT_EQ(fields, tkn.Result);
     }
-    QStringList fields{QStringLiteral("kept")};
+    // The line may be one of the fields it refills; longer and shorter lines after each other.
+    QStringList fields{QStringLiteral("a  b c"), QStringLiteral("x")};
+    ASSERT_TRUE(splitFields(fields[0], fields));
+    EXPECT_EQ(fields, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    const QString kept = fields[1];
+    ASSERT_TRUE(splitFields(QStringLiteral("long1 long2"), fields));
+    EXPECT_EQ(fields, (QStringList{QStringLiteral("long1"), QStringLiteral("long2")}));
+    EXPECT_EQ(kept, QStringLiteral("b"));
+    fields = {QStringLiteral("kept")};
     EXPECT_FALSE(splitFields(QStringLiteral("&A NAZOV=\"a b\""), fields));
     EXPECT_EQ(fields, QStringList{QStringLiteral("kept")});
 }
