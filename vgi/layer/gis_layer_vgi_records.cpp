@@ -4,6 +4,7 @@
 #include "vgi/model/vgi_geometry.h"
 #include "vgi/model/vgi_layers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -225,8 +226,13 @@ bool splitFields(const QString& text, QStringList& fields) {
             fields[count].setUnicode(d + from, len);
         else if (count < fields.size())
             fields[count] = line.mid(from, len);
-        else
-            fields.append(line.mid(from, len));
+        else {
+            // Room for a coordinate or an item, so the next lines' fields fit without growing.
+            QString field;
+            field.reserve(std::max<qsizetype>(len, 24));
+            field.setUnicode(d + from, len);
+            fields.append(len > 0 ? std::move(field) : line.mid(from, len));
+        }
         if (singleQuotes)
             fields[count] = unquoteSingle(std::move(fields[count]));
         ++count;
