@@ -3,7 +3,6 @@
 #include "vgi/model/vgi_chars.h"
 #include "vgi/model/vgi_text.h"
 
-#include <charconv>
 #include <limits>
 
 const QString TGIS_LayerVGI::msgBadInt = QStringLiteral("Chybná celočíselná hodnota, súbor %s, riadok %d");
@@ -20,12 +19,14 @@ bool isQuote(QChar c) {
 // dropped), 2: inside quotes after a character. Walking backwards pairs the quotes from the end,
 // so the same rules drop the blanks before a closing quote.
 QString cleanPass(const QString& line, bool backwards) {
-    QString out;
-    out.reserve(line.size());
-    int state = 0;
     const qsizetype n = line.size();
+    QString out(n, Qt::Uninitialized);
+    const QChar* in = line.constData();
+    QChar* o = out.data();
+    qsizetype kept = 0;
+    int state = 0;
     for (qsizetype k = 0; k < n; ++k) {
-        const QChar c = line[backwards ? n - 1 - k : k];
+        const QChar c = in[backwards ? n - 1 - k : k];
         if (isQuote(c)) {
             state = state == 0 ? 1 : 0;
         } else if (c == QLatin1Char(' ')) {
@@ -34,24 +35,35 @@ QString cleanPass(const QString& line, bool backwards) {
         } else if (state == 1) {
             state = 2;
         }
-        out += c;
+        o[kept++] = c;
     }
+    out.truncate(kept);
     if (backwards)
         std::reverse(out.begin(), out.end());
     return out;
 }
 
-// The digits as a number of type T; false when they exceed its range.
-template <typename T> bool digitsToInt(const QString& digits, T& value) {
-    const QByteArray bytes = digits.toLatin1(); // ASCII digits only
+// The leading ASCII digits of data as a number of type T (0 without any); false when they exceed
+// its range.
+template <typename T> bool leadingDigitsToInt(const QString& data, T& value) {
     value = 0;
-    const auto [end, error] = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), value);
-    return error == std::errc() && end == bytes.constData() + bytes.size();
+    for (const QChar c : data) {
+        if (!vgi::CharIsDigit(c))
+            break;
+        const T digit = T(c.unicode() - '0');
+        if (value > (std::numeric_limits<T>::max() - digit) / 10)
+            return false;
+        value = T(value * 10 + digit);
+    }
+    return true;
 }
 
 } // namespace
 
 QString TGIS_LayerVGI::cleanQuoteBlanks(const QString& line) {
+    // Without a quote both passes copy every character: the line stands as it is.
+    if (!line.contains(QLatin1Char('\'')) && !line.contains(QLatin1Char('"')))
+        return line;
     return cleanPass(cleanPass(line, false), true);
 }
 
@@ -86,7 +98,7 @@ namespace {
 template <typename T>
 T valIntChecked(const QString& str, int32_t& ec, const QString& message, const QString& path, int line) {
     T value = 0;
-    ec = digitsToInt(TGIS_LayerVGI::vgiVyberCislo(str), value) ? 0 : 1;
+    ec = leadingDigitsToInt(str, value) ? 0 : 1;
     if (ec != 0)
         throw EGIS_Exception(message, path, line);
     return value;

@@ -102,8 +102,10 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly)
             if (c != QLatin1Char('A') && c != QLatin1Char('O') && c != QLatin1Char('K'))
                 continue;
         }
-        tkn_.Execute(line, kSeparators, true);
-        fields = tkn_.Result;
+        if (!splitFields(line, fields)) {
+            tkn_.Execute(line, kSeparators, true);
+            fields = tkn_.Result;
+        }
         if (fields.isEmpty())
             continue;
         return true;
@@ -534,7 +536,9 @@ void VgiReader::parsePointItems(const QStringList& f, qsizetype from, TVastorLin
         }
     }
     const QString base = splitPointNumber(cislo);
-    b.BazoveCislo = svc.valInt64(QString::number(b.BazoveCislo) + base);
+    // Without a base part a non-negative number reads back as itself.
+    if (!base.isEmpty() || b.BazoveCislo < 0)
+        b.BazoveCislo = svc.valInt64(QString::number(b.BazoveCislo) + base);
     b.CisloBodu = svc.valInt(cislo.trimmed());
     if (b.BazoveCislo == 0 && b.CisloBodu != 0)
         b.BazoveCislo = S.LiniovyPrvokPosledny.BazoveCislo;

@@ -4,6 +4,8 @@
 #include "vgi/model/vgi_geometry.h"
 #include "vgi/model/vgi_layers.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace vgi::layer {
@@ -25,6 +27,28 @@ QString splitPointNumber(QString& cislo) {
 }
 
 double finiteNumber(const QString& text) {
+    // A plain decimal (digits, "-", "." or ",") is parsed here exactly as DotStrToFloat parses it,
+    // without its copies; anything else goes through it with its checks and messages.
+    char buf[64];
+    const qsizetype n = text.size();
+    if (n > 0 && n < qsizetype(sizeof buf)) {
+        bool plain = true;
+        for (qsizetype i = 0; i < n && plain; ++i) {
+            const char16_t c = text[i].unicode();
+            if ((c >= '0' && c <= '9') || c == '.' || c == '-')
+                buf[i] = char(c);
+            else if (c == ',')
+                buf[i] = '.';
+            else
+                plain = false;
+        }
+        double v = 0;
+        if (plain) {
+            const auto [end, error] = std::from_chars(buf, buf + n, v, std::chars_format::general);
+            if (error == std::errc() && end == buf + n && std::isfinite(v))
+                return v;
+        }
+    }
     const double v = DotStrToFloat(text);
     if (!std::isfinite(v))
         throw EGIS_Exception(QStringLiteral("neplatné číslo %s"), text);
@@ -169,6 +193,74 @@ PointRanges pieceRanges(const TVastorLiniovyPrvok* p, int32_t n) {
     }
     add();
     return pieces;
+}
+
+namespace {
+
+bool isControlOrBlank(QChar c) {
+    return c.unicode() <= ' ';
+}
+
+// A field in single quotes without them, a doubled quote inside as one, as the tokenizer unquotes.
+QString unquoteSingle(QString field) {
+    if (field.size() >= 2 && field.front() == QLatin1Char('\'') && field.back() == QLatin1Char('\'')) {
+        field = field.mid(1, field.size() - 2);
+        field.replace(QLatin1String("''"), QLatin1String("'"));
+    }
+    return field;
+}
+
+} // namespace
+
+bool splitFields(const QString& text, QStringList& fields) {
+    const QString line = text; // held, so a field that shares the text is copied before it is refilled
+    if (line.contains(QLatin1Char('"')))
+        return false;
+    const bool singleQuotes = line.contains(QLatin1Char('\''));
+    const QChar* d = line.constData();
+    // The strings of the last line's fields are refilled where no one else holds them, which
+    // spares an allocation per field.
+    qsizetype count = 0;
+    const auto put = [&](qsizetype from, qsizetype len) {
+        if (count < fields.size() && len > 0)
+            fields[count].setUnicode(d + from, len);
+        else if (count < fields.size())
+            fields[count] = line.mid(from, len);
+        else {
+            // Room for a coordinate or an item, so the next lines' fields fit without growing.
+            QString field;
+            field.reserve(std::max<qsizetype>(len, 24));
+            field.setUnicode(d + from, len);
+            fields.append(len > 0 ? std::move(field) : line.mid(from, len));
+        }
+        if (singleQuotes)
+            fields[count] = unquoteSingle(std::move(fields[count]));
+        ++count;
+    };
+    qsizetype b = 0;
+    qsizetype e = line.size();
+    while (b < e && isControlOrBlank(d[b]))
+        ++b;
+    while (e > b && isControlOrBlank(d[e - 1]))
+        --e;
+    const auto isSeparator = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (b < e) {
+        qsizetype end = b;
+        while (end < e && !isSeparator(d[end]))
+            ++end;
+        qsizetype fb = b;
+        qsizetype fe = end;
+        while (fb < fe && isControlOrBlank(d[fb]))
+            ++fb;
+        while (fe > fb && isControlOrBlank(d[fe - 1]))
+            --fe;
+        put(fb, fe - fb);
+        b = end;
+        while (b < e && isSeparator(d[b]))
+            ++b;
+    }
+    fields.resize(count);
+    return true;
 }
 
 } // namespace vgi::layer

@@ -5,6 +5,7 @@
 #include "vgi/model/vgi_records.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -45,6 +46,12 @@ std::vector<AttributePair> splitAttribute(const QString& nazov, const QString& o
 // Position (0-based) of the first "," of s from position from on that lies outside double quotes,
 // or -1.
 qsizetype unquotedComma(const QString& s, qsizetype from = 0);
+
+// The fields of a line without double quotes, as the tokenizer splits it with blanks and tabs as
+// separators: the line trimmed of control characters and blanks, split at runs of blanks and tabs,
+// each field trimmed the same way and taken out of single quotes (a doubled one inside as one).
+// False, with fields untouched, for a line with a double quote.
+bool splitFields(const QString& line, QStringList& fields);
 
 // The text of a text record line: between the first single quote and the next one (to the end
 // without one), else the same with double quotes; leftover quotes of that kind removed. found is

@@ -1,5 +1,6 @@
 #include "vgi/model/vgi_layers.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace vgi {
@@ -103,6 +104,9 @@ void addLayerCheck(int32_t Hladina, int32_t delta) {
 }
 
 QString asciiUpper(const QString& s) {
+    // Most names are upper case already: they are returned shared, without a copy.
+    if (std::none_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() >= 'a' && c.unicode() <= 'z'; }))
+        return s;
     QString r = s;
     for (QChar& c : r) {
         if (c.unicode() >= 'a' && c.unicode() <= 'z')

@@ -2,10 +2,15 @@
 // text record, ring and line-piece splitting.
 #include "vgi/layer/gis_layer_vgi_records.h"
 
+#include "giskit/gis_tokenizer.h"
+#include "giskit/gis_types.h"
+#include "giskit/gis_utils.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QStringList>
+#include <cmath>
 
 using namespace vgi;
 using namespace vgi::layer;
@@ -202,6 +207,84 @@ TEST(VgiRecords, LinePieceSplitting) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ranges(pieceRanges(c.pts.data(), int32_t(c.pts.size()))), c.pieces);
+    }
+}
+
+// The reader's own split gives the tokenizer's fields for every line without a double quote.
+TEST(VgiRecords, FieldSplitMatchesTokenizer) {
+    const char* const lines[] = {
+        "&L P 400000.00 1200000.00 S=12",
+        "L 1.00\t2.00",
+        "  &O  KLADPAR \t 12  ",
+        "a \x01 b",
+        "a\x01 b\x02",
+        "&T 1.00 2.00 '12/0' D=5",
+        "&T 1.00 2.00 'it''s' H=1.6",
+        "&T 1.00 2.00 'a b' F=1",
+        "&T 1.00 2.00 ' x",
+        "'",
+        "''",
+        "x",
+    };
+    for (const char* text : lines) {
+        const QString line = QString::fromLatin1(text);
+        SCOPED_TRACE(text);
+        TGIS_Tokenizer tkn;
+        tkn.Execute(line, QStringLiteral(" \t"), true);
+        QStringList fields{QStringLiteral("left over")};
+        ASSERT_TRUE(splitFields(line, fields));
+        EXPECT_EQ(fields, tkn.Result);
+    }
+    // The line may be one of the fields it refills; longer and shorter lines after each other.
+    QStringList fields{QStringLiteral("a  b c"), QStringLiteral("x")};
+    ASSERT_TRUE(splitFields(fields[0], fields));
+    EXPECT_EQ(fields, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    const QString kept = fields[1];
+    ASSERT_TRUE(splitFields(QStringLiteral("long1 long2"), fields));
+    EXPECT_EQ(fields, (QStringList{QStringLiteral("long1"), QStringLiteral("long2")}));
+    EXPECT_EQ(kept, QStringLiteral("b"));
+    fields = {QStringLiteral("kept")};
+    EXPECT_FALSE(splitFields(QStringLiteral("&A NAZOV=\"a b\""), fields));
+    EXPECT_EQ(fields, QStringList{QStringLiteral("kept")});
+}
+
+// Numbers of records read as DotStrToFloat reads them; what it refuses is refused the same way.
+TEST(VgiRecords, FiniteNumberMatchesKitConversion) {
+    const char* const texts[] = {"400000.00",
+                                 "-12.5",
+                                 "1,25",
+                                 "0",
+                                 "007",
+                                 "1.",
+                                 ".5",
+                                 "1e3",
+                                 "+2",
+                                 " 3 ",
+                                 "-",
+                                 ".",
+                                 "1.2.3",
+                                 "1-2",
+                                 "",
+                                 "x",
+                                 "1e999",
+                                 "--1",
+                                 "12345678901234567890.5"};
+    for (const char* text : texts) {
+        const QString t = QString::fromLatin1(text);
+        SCOPED_TRACE(text);
+        double expected = 0;
+        bool kitFails = false;
+        try {
+            expected = DotStrToFloat(t);
+            kitFails = !std::isfinite(expected);
+        } catch (const EGIS_Exception&) {
+            kitFails = true;
+        }
+        if (kitFails) {
+            EXPECT_THROW(finiteNumber(t), EGIS_Exception);
+        } else {
+            EXPECT_EQ(finiteNumber(t), expected);
+        }
     }
 }
 
