@@ -9,6 +9,8 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 constexpr qsizetype kReadChunk = 65536;
 }
@@ -72,23 +74,38 @@ void TGIS_Stream::unreadByte() {
 }
 
 QByteArray TGIS_Stream::readRawLine(bool* highBytes) {
+    // Copies each run of line bytes out of the read buffer at once; a line ends at LF, CR, CR LF,
+    // NUL, Ctrl-Z or the end of the data, and a longer line is cut at LineBufferSize bytes (the
+    // rest is the next line).
     QByteArray line;
     bool high = false;
     for (;;) {
-        if (line.size() >= LineBufferSize)
+        const qsizetype room = qsizetype(LineBufferSize) - line.size();
+        if (room <= 0)
             break;
-        const int b = readByte();
-        if (b < 0 || b == 0 || b == 10 || b == 26)
+        if (bufferPos_ >= buffer_.size() && !fillBuffer())
             break;
-        if (b == 13) {
+        const char* data = buffer_.constData();
+        const qsizetype limit = std::min(buffer_.size(), bufferPos_ + room);
+        qsizetype stop = bufferPos_;
+        for (; stop < limit; ++stop) {
+            const uint8_t c = uint8_t(data[stop]);
+            if (c == 0 || c == 10 || c == 13 || c == 26)
+                break;
+            if (c > 127)
+                high = true;
+        }
+        line.append(data + bufferPos_, stop - bufferPos_);
+        bufferPos_ = stop;
+        if (stop == limit)
+            continue; // the buffer is used up (read on) or the line is full (cut)
+        const uint8_t end = uint8_t(data[bufferPos_++]);
+        if (end == 13) {
             const int n = readByte();
             if (n >= 0 && n != 10)
                 unreadByte();
-            break;
         }
-        if (b > 127)
-            high = true;
-        line.append(char(b));
+        break;
     }
     if (highBytes)
         *highBytes = high;
