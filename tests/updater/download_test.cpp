@@ -1,5 +1,5 @@
 // The component's check against a real HTTPS server on 127.0.0.1: the control file is fetched,
-// verified and read; the failures end the check with the Part's log line and leave no file.
+// verified and read; the failures end the check with the update log's own line and leave no file.
 #include "platform/net/sha256.h"
 #include "tests/updater/updater_test_support.h"
 
