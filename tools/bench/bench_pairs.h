@@ -1,10 +1,27 @@
 #pragma once
 // What the benchmarks share: measurements in alternated pairs and their median and range.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <ctime>
 #include <utility>
 #include <vector>
 
 namespace bench {
+
+// Processor seconds of this process so far.
+inline double processCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// Processor seconds of this process's finished children so far (an outside tool's runs).
+inline double childrenCpu() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 
 struct Spread {
     double median = 0, min = 0, max = 0;

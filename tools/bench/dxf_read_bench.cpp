@@ -7,6 +7,7 @@
 //   dxf_read_bench [--count N] [benchmark options]
 #include "giskit/formats/gis_layer_dxf.h"
 #include "giskit/gis_kit.h"
+#include "tools/bench/bench_pairs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,18 +45,6 @@ QString gFolder;
 double gOurs = 0, gOursBinary = 0, gOgr = 0;
 double gOursCpu = 0, gOursBinaryCpu = 0, gOgrCpu = 0;
 
-double processCpu() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec * 1e-9;
-}
-
-double childrenCpu() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
 void readOurs(benchmark::State& state, const char* file, double* seconds, double* cpu) {
     const QString path = gFolder + QLatin1Char('/') + QLatin1String(file);
     int items = 0;
@@ -63,13 +52,13 @@ void readOurs(benchmark::State& state, const char* file, double* seconds, double
     double total = 0, totalCpu = 0;
     for (auto _ : state) {
         t.start();
-        const double c0 = processCpu();
+        const double c0 = bench::processCpu();
         TGIS_LayerDXF layer;
         layer.setPath(path);
         layer.Open();
         items = layer.Items();
         total += t.nsecsElapsed() * 1e-9;
-        totalCpu += processCpu() - c0;
+        totalCpu += bench::processCpu() - c0;
         benchmark::DoNotOptimize(items);
     }
     *seconds = total / double(state.iterations());
@@ -92,7 +81,7 @@ void BM_Ogr2ogrGeoJson(benchmark::State& state) {
     for (auto _ : state) {
         QFile::remove(out);
         t.start();
-        const double c0 = childrenCpu();
+        const double c0 = bench::childrenCpu();
         QProcess p;
         p.start(QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("GeoJSON"), out, in});
         if (!p.waitForFinished(600000) || p.exitCode() != 0) {
@@ -101,7 +90,7 @@ void BM_Ogr2ogrGeoJson(benchmark::State& state) {
         }
         const double s = t.nsecsElapsed() * 1e-9;
         total += s;
-        totalCpu += childrenCpu() - c0;
+        totalCpu += bench::childrenCpu() - c0;
         state.SetIterationTime(s);
     }
     gOgr = total / double(state.iterations());

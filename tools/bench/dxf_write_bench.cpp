@@ -9,6 +9,7 @@
 #include "giskit/formats/gis_layer_dxf.h"
 #include "giskit/formats/gis_layer_shp.h"
 #include "giskit/gis_kit.h"
+#include "tools/bench/bench_pairs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,18 +23,6 @@
 #include <ctime>
 
 namespace {
-
-double processCpu() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + t.tv_nsec * 1e-9;
-}
-
-double childrenCpu() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
 
 void fillParcels(TGIS_LayerVector& layer, int count) {
     for (int i = 0; i < count; ++i) {
@@ -84,11 +73,11 @@ int main(int argc, char** argv) {
         dxf.setForceExportAde(ade);
         dxf.Open(); // an opened layer does not read the written file back
         QElapsedTimer t;
-        const double c0 = processCpu();
+        const double c0 = bench::processCpu();
         t.start();
         dxf.ImportLayer(&parcels, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
         wall = t.nsecsElapsed() * 1e-9;
-        cpu = processCpu() - c0;
+        cpu = bench::processCpu() - c0;
     };
     double oursWall = 0, oursCpu = 0, noAdeWall = 0, noAdeCpu = 0;
     ours(true, oursWall, oursCpu);
@@ -96,7 +85,7 @@ int main(int argc, char** argv) {
 
     QProcess ogr;
     QElapsedTimer t;
-    const double c0 = childrenCpu();
+    const double c0 = bench::childrenCpu();
     t.start();
     ogr.start(QStringLiteral("ogr2ogr"),
               {QStringLiteral("-f"), QStringLiteral("DXF"), dir.filePath(QStringLiteral("ogr.dxf")),
@@ -106,7 +95,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double ogrWall = t.nsecsElapsed() * 1e-9;
-    const double ogrCpu = childrenCpu() - c0;
+    const double ogrCpu = bench::childrenCpu() - c0;
 
     std::printf("%d parcels written as DXF\n", count);
     std::printf("ours (ADE)      %8.3f s wall  %8.3f s cpu\n", oursWall, oursCpu);
