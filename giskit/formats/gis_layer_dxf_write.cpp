@@ -16,8 +16,10 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -58,57 +60,151 @@ bool zVaries(const TGIS_Shape& shape) {
 } // namespace
 
 TGIS_DxfWriter::TGIS_DxfWriter(TGIS_LayerDXF& layer, QIODevice& out, int codePage)
-    : layer_(layer), out_(out), codePage_(codePage) {
-    buffer_.reserve(kFlushSize + 4096);
+    : layer_(layer), out_(out), codePage_(codePage), buffer_(new char[kFlushSize]) {
+    pos_ = buffer_.get();
+    end_ = pos_ + kFlushSize;
+}
+
+bool TGIS_DxfWriter::reserve(size_t size) {
+    if (size <= size_t(end_ - pos_))
+        return true;
+    flush();
+    return size <= size_t(end_ - pos_);
+}
+
+void TGIS_DxfWriter::put(const char* data, size_t size) {
+    if (!reserve(size)) {
+        // Larger than the whole buffer: straight to the device.
+        errno = 0;
+        if (out_.write(data, qint64(size)) != qint64(size))
+            throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, layer_.Path(), errno != 0 ? errno : EIO);
+        return;
+    }
+    std::memcpy(pos_, data, size);
+    pos_ += size;
 }
 
 void TGIS_DxfWriter::line(const char* text) {
-    buffer_.append(text);
-    buffer_.append("\r\n", 2);
-    if (buffer_.size() >= kFlushSize)
-        flush();
+    const size_t n = std::strlen(text);
+    if (reserve(n + 2)) {
+        std::memcpy(pos_, text, n);
+        pos_[n] = '\r';
+        pos_[n + 1] = '\n';
+        pos_ += n + 2;
+        return;
+    }
+    put(text, n);
+    put("\r\n", 2);
 }
 
 void TGIS_DxfWriter::value(const QString& text) {
-    // Plain ASCII without line breaks (most values) is the same in every code page the kit writes.
-    bool plain = true;
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80 || c.unicode() == '\r' || c.unicode() == '\n') {
-            plain = false;
-            break;
+    // Plain ASCII without line breaks (most values) is the same in every code page the kit writes:
+    // copied straight into the buffer.
+    const size_t n = size_t(text.size());
+    if (reserve(n + 2)) {
+        char* p = pos_;
+        bool plain = true;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80 || u == '\r' || u == '\n') {
+                plain = false;
+                break;
+            }
+            *p++ = char(u);
         }
-    if (plain) {
-        buffer_.append(text.toLatin1());
-        buffer_.append("\r\n", 2);
-        if (buffer_.size() >= kFlushSize)
-            flush();
-        return;
+        if (plain) {
+            p[0] = '\r';
+            p[1] = '\n';
+            pos_ = p + 2;
+            return;
+        }
     }
     QString clean = text;
     clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     qsizetype unencodable = 0;
-    buffer_.append(zeq::CodePage::encode(clean, codePage_, unencodable));
+    const QByteArray bytes = zeq::CodePage::encode(clean, codePage_, unencodable);
     layer_.ImportReport.UnencodableChars += unencodable;
-    buffer_.append("\r\n", 2);
-    if (buffer_.size() >= kFlushSize)
-        flush();
+    put(bytes.constData(), size_t(bytes.size()));
+    put("\r\n", 2);
+}
+
+size_t TGIS_DxfWriter::formatNumber(double v, char* out) {
+    // A value that is the nearest double to a decimal N / 10^d of at most 15 digits, at least
+    // 0.0001, reads in 15 significant digits as that decimal: its digits are N's, without
+    // trailing zeros.
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    static constexpr uint64_t kIntPow10[] = {1,      10,      100,      1000,      10000,
+                                             100000, 1000000, 10000000, 100000000, 1000000000};
+    if (v == 0.0) {
+        out[0] = '0';
+        return 1;
+    }
+    const double a = std::fabs(v);
+    if (std::isfinite(a) && a >= 1e-4 && a < 1e15) {
+        for (int d = 0; d < 10; ++d) {
+            const double scaled = a * kPow10[d];
+            if (scaled >= 1e15)
+                break;
+            const double rounded = std::nearbyint(scaled);
+            if (rounded / kPow10[d] != a)
+                continue;
+            const uint64_t whole = uint64_t(rounded);
+            if (d > 4 && whole < kIntPow10[d - 4])
+                break; // below 0.0001: the scientific form
+            char digits[24];
+            char* end = std::to_chars(digits, digits + sizeof(digits), whole).ptr;
+            size_t len = size_t(end - digits);
+            size_t decimals = size_t(d);
+            while (decimals > 0 && digits[len - 1] == '0') {
+                --len;
+                --decimals;
+            }
+            char* o = out;
+            if (v < 0)
+                *o++ = '-';
+            if (len <= decimals) {
+                *o++ = '0';
+                *o++ = '.';
+                for (size_t i = len; i < decimals; ++i)
+                    *o++ = '0';
+                std::memcpy(o, digits, len);
+                o += len;
+            } else {
+                const size_t intLen = len - decimals;
+                std::memcpy(o, digits, intLen);
+                o += intLen;
+                if (decimals > 0) {
+                    *o++ = '.';
+                    std::memcpy(o, digits + intLen, decimals);
+                    o += decimals;
+                }
+            }
+            return size_t(o - out);
+        }
+    }
+    const QByteArray text = DotFloatToStr(v).toLatin1();
+    const size_t n = std::min(size_t(text.size()), kNumberRoom);
+    std::memcpy(out, text.constData(), n);
+    return n;
 }
 
 void TGIS_DxfWriter::number(double v) {
-    buffer_.append(DotFloatToStr(v).toLatin1());
-    buffer_.append("\r\n", 2);
-    if (buffer_.size() >= kFlushSize)
-        flush();
+    reserve(kNumberRoom + 2);
+    const size_t n = formatNumber(v, pos_);
+    pos_[n] = '\r';
+    pos_[n + 1] = '\n';
+    pos_ += n + 2;
 }
 
 void TGIS_DxfWriter::flush() {
-    if (buffer_.isEmpty())
+    const qint64 size = pos_ - buffer_.get();
+    if (size == 0)
         return;
     errno = 0;
-    const qint64 n = out_.write(buffer_);
-    if (n != buffer_.size())
+    const qint64 n = out_.write(buffer_.get(), size);
+    if (n != size)
         throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, layer_.Path(), errno != 0 ? errno : EIO);
-    buffer_.clear();
+    pos_ = buffer_.get();
 }
 
 void TGIS_DxfWriter::KonverziaWGS(TGIS_Point3D& p) {

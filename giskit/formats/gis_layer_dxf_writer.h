@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,13 @@ public:
     void point(TGIS_Point3D p);
     // Writes what is buffered to the device; a failed write raises the file-write error.
     void flush();
+
+    // Room a number's text may take in formatNumber.
+    static constexpr size_t kNumberRoom = 32;
+    // Writes v as DotFloatToStr writes it into out (at least kNumberRoom bytes) and returns its
+    // length. Short decimals (most coordinates) are formatted here; other values go through
+    // DotFloatToStr.
+    static size_t formatNumber(double v, char* out);
 
     // Conversion and precision of one point (every written X and Y but the header extents).
     void KonverziaWGS(TGIS_Point3D& p);
@@ -53,11 +62,18 @@ private:
     // The first vertex, or the centroid with Z 0 when custom.
     TGIS_Point3D anchor(bool custom) const;
     void writeRings();
+    // Appends bytes to the buffer, flushing first when they do not fit.
+    void put(const char* data, size_t size);
+    // Room for size bytes at pos_ (flushing first); false when they would never fit the buffer.
+    bool reserve(size_t size);
 
     TGIS_LayerDXF& layer_;
     QIODevice& out_;
     int codePage_;
-    QByteArray buffer_;
+    // The buffer of bytes not written yet: [buffer_, pos_) of capacity up to end_.
+    std::unique_ptr<char[]> buffer_;
+    char* pos_ = nullptr;
+    char* end_ = nullptr;
     TGIS_Shape* shape_ = nullptr;
     TVastorObjektAtributy objekt_;
     // The extended data's fields of the last source layer: index and "name=".

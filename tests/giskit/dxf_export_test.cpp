@@ -2,6 +2,7 @@
 // cadastral layer names, texts, symbols and circles, failures that keep the old file, and the
 // written files read by GDAL, ezdxf and our own reader.
 #include "giskit/formats/gis_layer_dxf.h"
+#include "giskit/formats/gis_layer_dxf_writer.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_utils.h"
 #include "giskit_test_util.h"
@@ -16,7 +17,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -850,6 +854,59 @@ TEST_F(DxfExport, TextsSymbolsAndCircles) {
         ASSERT_FALSE(e.isEmpty());
         for (const auto& x : c.expected)
             EXPECT_EQ(valueAfter(e, x.first), QString::fromUtf8(x.second)) << x.first;
+    }
+}
+
+// The writer's own number formatting gives DotFloatToStr's text for every kind of value: short
+// decimals of every precision, the borders of the fixed and scientific forms, values that are no
+// short decimal, and rounded coordinates in bulk.
+TEST(DxfNumberText, SameAsDotFloatToStr) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1,
+                                  -1,
+                                  0.5,
+                                  2.5,
+                                  0.1,
+                                  0.3,
+                                  1.0 / 3,
+                                  -2.0 / 3,
+                                  0.0001,
+                                  0.00012,
+                                  0.00009999,
+                                  0.00001,
+                                  1.5e-7,
+                                  123456789012345.0,
+                                  999999999999999.0,
+                                  1e15,
+                                  1.5e15,
+                                  1e300,
+                                  -600000.25,
+                                  -1200000.12,
+                                  5e-324,
+                                  0.1 + 0.2,
+                                  1234567.123456789,
+                                  12345678901.2345,
+                                  100,
+                                  1000000,
+                                  0.000123456789,
+                                  std::nan(""),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity()};
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> coordinate(-1.3e6, 1.3e6);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = coordinate(random);
+        const int decimals = i % 12;
+        const double scale = std::pow(10.0, decimals);
+        values.push_back(v);
+        values.push_back(std::nearbyint(v * scale) / scale);
+        values.push_back(std::nearbyint(v / 1e6 * scale) / scale);
+    }
+    for (const double v : values) {
+        char out[TGIS_DxfWriter::kNumberRoom];
+        const size_t n = TGIS_DxfWriter::formatNumber(v, out);
+        ASSERT_EQ(QString::fromLatin1(out, qsizetype(n)), DotFloatToStr(v)) << "value " << v;
     }
 }
 
