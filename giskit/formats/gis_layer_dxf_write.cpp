@@ -35,12 +35,16 @@ QString codePageName(int cp) {
     return {};
 }
 
-// |v| rounded half to even at the given number of decimals.
-double roundAbs(double v, int32_t decimals) {
+// 10^decimals, the scale of rounding at that many decimals; more than kMaxPresnost raises.
+double roundingScale(int32_t decimals) {
     if (decimals > kMaxPresnost)
         throw EGIS_Exception(QStringLiteral("neplatný počet desatinných miest %s"),
                              QString::number(decimals));
-    const double scale = std::pow(10.0, decimals);
+    return std::pow(10.0, decimals);
+}
+
+// |v| rounded half to even at the decimals of scale.
+double roundAbs(double v, double scale) {
     const double a = std::fabs(v);
     const double scaled = a * scale;
     if (!std::isfinite(scaled))
@@ -97,28 +101,29 @@ void TGIS_DxfWriter::line(const char* text) {
     put("\r\n", 2);
 }
 
+void TGIS_DxfWriter::endLine(char* end) {
+    end[0] = '\r';
+    end[1] = '\n';
+    pos_ = end + 2;
+}
+
+char* TGIS_DxfWriter::copyPlain(QStringView text, char* to) {
+    // Plain ASCII without line breaks (most values) is the same in every code page the kit writes.
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || u == '\r' || u == '\n')
+            return nullptr;
+        *to++ = char(u);
+    }
+    return to;
+}
+
 void TGIS_DxfWriter::value(const QString& text) {
-    // Plain ASCII without line breaks (most values) is the same in every code page the kit writes:
-    // copied straight into the buffer.
-    const size_t n = size_t(text.size());
-    if (reserve(n + 2)) {
-        char* p = pos_;
-        bool plain = true;
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u >= 0x80 || u == '\r' || u == '\n') {
-                plain = false;
-                break;
-            }
-            *p++ = char(u);
-        }
-        if (plain) {
-            p[0] = '\r';
-            p[1] = '\n';
-            pos_ = p + 2;
+    if (reserve(size_t(text.size()) + 2))
+        if (char* end = copyPlain(text, pos_)) {
+            endLine(end);
             return;
         }
-    }
     QString clean = text;
     clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     qsizetype unencodable = 0;
@@ -211,8 +216,12 @@ void TGIS_DxfWriter::KonverziaWGS(TGIS_Point3D& p) {
     if (::KonverziaWGS(layer_.FWGSkonverzia, p.X, p.Y) == TWGSvysledok::Unconverted)
         ++layer_.ImportReport.UnconvertedPoints;
     if (layer_.FPresnost >= 0) {
-        p.X = -roundAbs(p.X, layer_.FPresnost);
-        p.Y = -roundAbs(p.Y, layer_.FPresnost);
+        if (layer_.FPresnost != scaleDecimals_) {
+            scale_ = roundingScale(layer_.FPresnost);
+            scaleDecimals_ = layer_.FPresnost;
+        }
+        p.X = -roundAbs(p.X, scale_);
+        p.Y = -roundAbs(p.Y, scale_);
     } else {
         p.X = -std::fabs(p.X);
         p.Y = -std::fabs(p.Y);
@@ -285,17 +294,58 @@ void TGIS_DxfWriter::write_ade() {
                                      ? layer_.FieldInfo(own).NewName
                                  : f.NewName.isEmpty() ? f.Name
                                                        : f.NewName;
-            if (!name.startsWith(QLatin1String("DXF_"), Qt::CaseInsensitive))
-                adeFields_.emplace_back(i, name + QLatin1Char('='));
+            if (name.startsWith(QLatin1String("DXF_"), Qt::CaseInsensitive))
+                continue;
+            AdeField a{i, name + QLatin1Char('='), {}};
+            QByteArray plain(a.prefix.size(), Qt::Uninitialized);
+            if (copyPlain(a.prefix, plain.data()))
+                a.plainPrefix = plain;
+            adeFields_.push_back(std::move(a));
         }
     }
-    for (const auto& [index, prefix] : adeFields_) {
-        const TGIS_Variant v = shape_->fieldValue(index);
+    for (const AdeField& f : adeFields_) {
+        const TGIS_Variant v = shape_->fieldValue(f.index);
         line("1000");
-        value(v.isNull() || v.isUnassigned() ? prefix : prefix + v.toString());
+        if (!f.plainPrefix.isEmpty() && plainAdeValue(f.plainPrefix, v))
+            continue;
+        value(v.isNull() || v.isUnassigned() ? f.prefix : f.prefix + v.toString());
     }
     line("1002");
     line("}");
+}
+
+bool TGIS_DxfWriter::plainAdeValue(const QByteArray& prefix, const TGIS_Variant& v) {
+    const size_t n = size_t(prefix.size());
+    char* end = nullptr;
+    switch (v.kind()) {
+    case TGIS_Variant::Kind::Null:
+    case TGIS_Variant::Kind::Unassigned:
+        reserve(n + 2);
+        end = pos_ + n;
+        break;
+    case TGIS_Variant::Kind::Integer:
+        reserve(n + kNumberRoom + 2);
+        end = std::to_chars(pos_ + n, end_, v.toInt64()).ptr;
+        break;
+    case TGIS_Variant::Kind::Float:
+        reserve(n + kNumberRoom + 2);
+        end = pos_ + n + formatNumber(v.toFloat(), pos_ + n);
+        break;
+    case TGIS_Variant::Kind::String: {
+        const QString text = v.toString();
+        if (!reserve(n + size_t(text.size()) + 2))
+            return false;
+        end = copyPlain(text, pos_ + n);
+        if (!end)
+            return false;
+        break;
+    }
+    default:
+        return false;
+    }
+    std::memcpy(pos_, prefix.constData(), n);
+    endLine(end);
+    return true;
 }
 
 TGIS_Point3D TGIS_DxfWriter::anchor(bool custom) const {
@@ -315,6 +365,7 @@ void TGIS_DxfWriter::writeGeometry(TGIS_Shape& shape) {
         type != TGIS_ShapeType::Polygon)
         return;
     shape_ = &shape;
+    layerNames_[0].first = layerNames_[1].first = false;
 
     shape.Lock(TGIS_Lock::Extent);
     struct Unlock {
@@ -514,7 +565,7 @@ void TGIS_LayerDXF::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
     if (FPath.isEmpty() || target.isDir() || !QFileInfo(target.absolutePath()).isDir())
         throw EGIS_Exception(GIS_RS_ERR_LAYERSAVERROR, FPath);
     if (FPresnost > kMaxPresnost)
-        (void)roundAbs(0, FPresnost); // raises before anything is written
+        (void)roundingScale(FPresnost); // raises before anything is written
     const bool self = _layer == this;
     const TGIS_BusySave busy(*_layer, Name);
 

@@ -62,10 +62,20 @@ private:
     // The first vertex, or the centroid with Z 0 when custom.
     TGIS_Point3D anchor(bool custom) const;
     void writeRings();
+    // The DXF layer name of write_layer (the SPM renaming applied to the object first).
+    QString layerName(int32_t vnorenie);
     // Appends bytes to the buffer, flushing first when they do not fit.
     void put(const char* data, size_t size);
     // Room for size bytes at pos_ (flushing first); false when they would never fit the buffer.
     bool reserve(size_t size);
+    // Ends the line whose text runs up to end in the buffer.
+    void endLine(char* end);
+    // Copies text to to when it is plain ASCII without line breaks: the end of the copy, else
+    // nullptr.
+    static char* copyPlain(QStringView text, char* to);
+    // One "name=value" line of the extended data straight into the buffer when prefix and value
+    // are plain: false (nothing written) otherwise.
+    bool plainAdeValue(const QByteArray& prefix, const TGIS_Variant& v);
 
     TGIS_LayerDXF& layer_;
     QIODevice& out_;
@@ -75,8 +85,19 @@ private:
     char* pos_ = nullptr;
     char* end_ = nullptr;
     TGIS_Shape* shape_ = nullptr;
+    // The scale of the rounding and the decimals it was made for.
+    double scale_ = 1;
+    int32_t scaleDecimals_ = 0;
     TVastorObjektAtributy objekt_;
+    // The shape's layer names for nesting 0 and 1, once made.
+    std::pair<bool, QString> layerNames_[2];
     // The extended data's fields of the last source layer: index and "name=".
     const TGIS_LayerVector* adeLayer_ = nullptr;
-    std::vector<std::pair<int, QString>> adeFields_;
+    struct AdeField {
+        int index;
+        QString prefix;
+        // The prefix's bytes when it is plain ASCII, else empty.
+        QByteArray plainPrefix;
+    };
+    std::vector<AdeField> adeFields_;
 };

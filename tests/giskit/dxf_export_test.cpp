@@ -429,6 +429,39 @@ TEST_F(DxfExport, RingOrderByDepthAndArea) {
     EXPECT_EQ(rings[1].second, "-20");
 }
 
+// Several shapes in one file: the entities of each are on that shape's own layers.
+TEST_F(DxfExport, EachShapeOnItsOwnLayers) {
+    TGIS_LayerVector src;
+    ringedPolygon(src, kKladpar);
+    setValues(ringedPolygon(src, kKladpar), {{"P_CISLO", 77}, {"P_TEXT", "kn77"}});
+    TVastorObjektAtributy o;
+    o.Hladina = kKladpar;
+    o.Cislo = 123;
+    o.Cast = 4;
+    o.Kataster = 803;
+    const QString first = vgi::gisLayerName(o, 1, 0), firstHole = vgi::gisLayerName(o, 1, 1);
+    o.Cislo = 77;
+    const QString second = vgi::gisLayerName(o, 1, 0), secondHole = vgi::gisLayerName(o, 1, 1);
+    ASSERT_NE(first, second);
+    const QStringList e = entities(exportLines(src));
+    const QStringList layers = valuesOf(e, "  8");
+    // POLYLINE and five VERTEX lines per ring, three rings per shape.
+    QStringList expected;
+    for (const QString& name : {first, first, firstHole, second, second, secondHole})
+        expected << QStringList(6, name);
+    EXPECT_EQ(layers, expected);
+
+    // The SPM renaming applies to each shape's own text.
+    const QStringList spm = valuesOf(entities(exportLines(src,
+                                                          [](TGIS_LayerDXF& d) {
+                                                              d.setForceExportTextLayer(true);
+                                                              d.setForceSPM(true);
+                                                          })),
+                                     "  8");
+    ASSERT_EQ(spm.size(), 36);
+    EXPECT_EQ(spm.last(), QStringLiteral("SM77"));
+}
+
 TEST_F(DxfExport, LinesPolygonsAndZFlag) {
     struct Case {
         const char* what;
@@ -526,6 +559,33 @@ TEST_F(DxfExport, ColourAndExtendedData) {
 
     EXPECT_EQ(entities(exportLines(src, [](TGIS_LayerDXF& d) { d.setForceExportAde(false); })).count("1001"),
               0);
+}
+
+// Extended data of every kind of value, plain and in the file's code page, byte for byte.
+TEST_F(DxfExport, ExtendedDataOfEveryValueKind) {
+    TGIS_LayerVector src;
+    src.AddField(QStringLiteral("AREA"), TGIS_FieldType::Float, 12, 3);
+    src.AddField(QStringLiteral("FLAG"), TGIS_FieldType::Boolean, 1, 0);
+    src.AddField(QStringLiteral("WHEN"), TGIS_FieldType::Date, 20, 0);
+    src.AddField(QStringLiteral("NOTE"), TGIS_FieldType::String, 40, 0);
+    src.AddField(QString::fromUtf8("POZNÁMKA"), TGIS_FieldType::String, 40, 0);
+    TGIS_Shape* a = labelledPoint(src, 1, 2);
+    setValues(
+        a, {{"AREA", 1234.125}, {"FLAG", true}, {"WHEN", QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30))}});
+    a->SetField(QStringLiteral("NOTE"), TGIS_Variant(QString::fromUtf8("ľa")));
+    a->SetField(QString::fromUtf8("POZNÁMKA"), TGIS_Variant(QStringLiteral("ok")));
+    TGIS_Shape* b = labelledPoint(src, 3, 4);
+    setValues(b, {{"AREA", -0.1}, {"FLAG", false}, {"NOTE", "plain"}});
+
+    exportLines(src);
+    const QByteArray bytes = readAll(lastPath_);
+    for (const char* line :
+         {"1000\r\nAREA=1234.125\r\n", "1000\r\nFLAG=1\r\n", "1000\r\nWHEN=2024-05-01T10:20:30\r\n",
+          "1000\r\nNOTE=\xbe"
+          "a\r\n",
+          "1000\r\nPOZN\xc1MKA=ok\r\n", "1000\r\nAREA=-0.1\r\n", "1000\r\nFLAG=0\r\n", "1000\r\nWHEN=\r\n",
+          "1000\r\nNOTE=plain\r\n", "1000\r\nPOZN\xc1MKA=\r\n"})
+        EXPECT_TRUE(bytes.contains(line)) << line;
 }
 
 TEST_F(DxfExport, FailuresKeepTheOldFile) {
