@@ -69,9 +69,7 @@ TGIS_DxfWriter::TGIS_DxfWriter(TGIS_LayerDXF& layer, QIODevice& out, int codePag
     end_ = pos_ + kFlushSize;
 }
 
-bool TGIS_DxfWriter::reserve(size_t size) {
-    if (size <= size_t(end_ - pos_))
-        return true;
+bool TGIS_DxfWriter::reserveAfterFlush(size_t size) {
     flush();
     return size <= size_t(end_ - pos_);
 }
@@ -86,25 +84,6 @@ void TGIS_DxfWriter::put(const char* data, size_t size) {
     }
     std::memcpy(pos_, data, size);
     pos_ += size;
-}
-
-void TGIS_DxfWriter::line(const char* text) {
-    const size_t n = std::strlen(text);
-    if (reserve(n + 2)) {
-        std::memcpy(pos_, text, n);
-        pos_[n] = '\r';
-        pos_[n + 1] = '\n';
-        pos_ += n + 2;
-        return;
-    }
-    put(text, n);
-    put("\r\n", 2);
-}
-
-void TGIS_DxfWriter::endLine(char* end) {
-    end[0] = '\r';
-    end[1] = '\n';
-    pos_ = end + 2;
 }
 
 char* TGIS_DxfWriter::copyPlain(QStringView text, char* to) {
@@ -477,7 +456,8 @@ void TGIS_DxfWriter::writeRings() {
     const bool zFlag = zVaries(shape);
 
     // The rings with points, in part order.
-    std::vector<int32_t> parts;
+    std::vector<int32_t>& parts = ringParts_;
+    parts.clear();
     for (int32_t p = 0; p < shape.GetNumParts(); ++p)
         if (shape.GetPartSize(p) > 0)
             parts.push_back(p);
@@ -490,7 +470,8 @@ void TGIS_DxfWriter::writeRings() {
         depth.resize(n + 1, 0);
         order.resize(n + 1, 0);
     }
-    std::vector<double> area(n, 0);
+    std::vector<double>& area = ringAreas_;
+    area.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
         depth[i] = 0;
         order[i] = int32_t(i);

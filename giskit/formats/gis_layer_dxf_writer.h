@@ -9,6 +9,7 @@
 #include <QIODevice>
 #include <QString>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -17,8 +18,18 @@ class TGIS_DxfWriter {
 public:
     TGIS_DxfWriter(TGIS_LayerDXF& layer, QIODevice& out, int codePage);
 
-    // A group-code line or a line of plain ASCII, written as it stands.
-    void line(const char* text);
+    // A group-code line or a line of plain ASCII, written as it stands. Inline, so that a literal's
+    // length is known where it is written.
+    void line(const char* text) {
+        const size_t n = std::strlen(text);
+        if (reserve(n + 2)) {
+            std::memcpy(pos_, text, n);
+            endLine(pos_ + n);
+            return;
+        }
+        put(text, n);
+        put("\r\n", 2);
+    }
     // A value line in the file's code page; CR and LF become blanks so that a value never starts
     // a group of its own.
     void value(const QString& text);
@@ -67,9 +78,14 @@ private:
     // Appends bytes to the buffer, flushing first when they do not fit.
     void put(const char* data, size_t size);
     // Room for size bytes at pos_ (flushing first); false when they would never fit the buffer.
-    bool reserve(size_t size);
+    bool reserve(size_t size) { return size <= size_t(end_ - pos_) || reserveAfterFlush(size); }
+    bool reserveAfterFlush(size_t size);
     // Ends the line whose text runs up to end in the buffer.
-    void endLine(char* end);
+    void endLine(char* end) {
+        end[0] = '\r';
+        end[1] = '\n';
+        pos_ = end + 2;
+    }
     // Copies text to to when it is plain ASCII without line breaks: the end of the copy, else
     // nullptr.
     static char* copyPlain(QStringView text, char* to);
@@ -89,6 +105,9 @@ private:
     double scale_ = 1;
     int32_t scaleDecimals_ = 0;
     TVastorObjektAtributy objekt_;
+    // The rings of writeRings (parts with points) and their areas, kept between shapes.
+    std::vector<int32_t> ringParts_;
+    std::vector<double> ringAreas_;
     // The shape's layer names for nesting 0 and 1, once made.
     std::pair<bool, QString> layerNames_[2];
     // The extended data's fields of the last source layer: index and "name=".
