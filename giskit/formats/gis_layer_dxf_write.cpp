@@ -52,6 +52,21 @@ double roundAbs(double v, double scale) {
     return std::nearbyint(scaled) / scale;
 }
 
+// A ring counts as lying in another when their common part's area is within this of its own.
+constexpr double kInsideTolerance = 0.005;
+
+// False when a ring of extent a and area area cannot lie in a ring of extent b: their common part
+// lies in the overlap of the extents, so its area is at most the overlap's, and an overlap smaller
+// than area by more than kInsideTolerance (and a margin for rounding) settles it without the
+// intersection.
+bool mayLieIn(const TGIS_Extent& a, const TGIS_Extent& b, double area) {
+    const double w = std::min(a.XMax, b.XMax) - std::max(a.XMin, b.XMin);
+    const double h = std::min(a.YMax, b.YMax) - std::max(a.YMin, b.YMin);
+    const double overlap = w > 0 && h > 0 ? w * h : 0.0;
+    const double margin = 1e-3 + 1e-6 * area;
+    return !(overlap + kInsideTolerance + margin < area);
+}
+
 // Some vertex's Z differs from the first Z of its part (the vertex flag of lines and polygons).
 bool zVaries(const TGIS_Shape& shape) {
     for (const auto& part : shape.Parts())
@@ -490,10 +505,10 @@ void TGIS_DxfWriter::writeRings() {
         if (closedLayer) {
             for (size_t i = 0; i < n; ++i)
                 for (size_t j = 0; j < n; ++j) {
-                    if (i == j)
+                    if (i == j || !mayLieIn(polys[i]->Extent(), polys[j]->Extent(), area[i]))
                         continue;
                     const auto common = TGIS_Topology::Intersection(*polys[j], *polys[i]);
-                    if (common && std::fabs(common->Area2() - area[i]) < 0.005)
+                    if (common && std::fabs(common->Area2() - area[i]) < kInsideTolerance)
                         ++depth[i];
                 }
             // Even depths (outer rings, islands) before odd (holes); smaller depth first; larger

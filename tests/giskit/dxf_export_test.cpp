@@ -429,6 +429,58 @@ TEST_F(DxfExport, RingOrderByDepthAndArea) {
     EXPECT_EQ(rings[1].second, "-20");
 }
 
+// Rings of a closed layer whose extents overlap little, much or not at all: the depth decides
+// the order and the hole's layer as the intersection of the rings does.
+TEST_F(DxfExport, RingDepthWithOverlappingExtents) {
+    using Ring = std::vector<std::pair<double, double>>;
+    const auto box = [](double x0, double y0, double x1, double y1) {
+        return Ring{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    };
+    struct Case {
+        const char* what;
+        std::vector<Ring> rings;
+        std::vector<std::pair<bool, const char*>> expected; // hole's layer?, first X
+    } const cases[] = {
+        {"hole listed first", {box(2, 2, 4, 4), box(0, 0, 10, 10)}, {{false, "0"}, {true, "-2"}}},
+        // Out of the outer ring by 0.002 only: inside within the tolerance.
+        {"hole out by a sliver", {box(2, 2, 4, 10.001), box(0, 0, 10, 10)}, {{false, "0"}, {true, "-2"}}},
+        {"out by more than the tolerance",
+         {box(2, 2, 4, 10.01), box(0, 0, 10, 10)},
+         {{false, "0"}, {false, "-2"}}},
+        {"tiny ring apart", {box(20, 0, 20.05, 0.05), box(0, 0, 10, 10)}, {{false, "0"}, {false, "-20"}}},
+        {"crossing bars", {box(0, 0, 10, 2), box(0, 0, 2, 10)}, {{false, "0"}, {false, "0"}}},
+        {"side by side", {box(10, 0, 20, 10), box(0, 0, 10, 10)}, {{false, "-10"}, {false, "0"}}},
+        {"in the notch of an L",
+         {box(7, 7, 9, 9), Ring{{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 10}, {0, 10}, {0, 0}}},
+         {{false, "0"}, {false, "-7"}}},
+        {"island in a hole",
+         {box(4.5, 4.5, 5.5, 5.5), box(4, 4, 6, 6), box(0, 0, 10, 10)},
+         {{false, "0"}, {false, "-4.5"}, {true, "-4"}}},
+    };
+    TVastorObjektAtributy o;
+    o.Hladina = kKladpar;
+    o.Cislo = 123;
+    const QString plain = vgi::gisLayerName(o, 1, 0), hole = vgi::gisLayerName(o, 1, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGIS_LayerVector src;
+        TGIS_Shape* s = src.CreateShape(TGIS_ShapeType::Polygon);
+        s->Lock(TGIS_Lock::Projection);
+        for (const Ring& r : c.rings) {
+            s->AddPart();
+            for (const auto& p : r)
+                s->AddPoint(TGIS_Point{p.first, p.second});
+        }
+        s->Unlock();
+        setValues(s, {{"P_HLADINA", kKladpar}, {"P_CISLO", 123}});
+        QList<std::pair<QString, QString>> expected;
+        for (const auto& [isHole, x] : c.expected)
+            expected.append({isHole ? hole : plain, QString::fromLatin1(x)});
+        EXPECT_EQ(polylines(entities(exportLines(src, [](TGIS_LayerDXF& d) { d.setForceExportAde(false); }))),
+                  expected);
+    }
+}
+
 // Several shapes in one file: the entities of each are on that shape's own layers.
 TEST_F(DxfExport, EachShapeOnItsOwnLayers) {
     TGIS_LayerVector src;

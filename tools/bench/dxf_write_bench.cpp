@@ -5,13 +5,16 @@
 // extended data); ogr2ogr -f DXF converts the shapefile. The run ends with the times and the ratio
 // ours / ogr2ogr (wall clock and processor time).
 //
-//   dxf_write_bench [--count N] [--keep DIR]
+//   dxf_write_bench [--count N] [--keep DIR] [--closed]
 //
+// --closed makes the parcels' layer a closed one, so that the rings of every parcel with a hole are
+// ordered by depth and area.
 // --keep copies the written files into DIR (ours_ade.dxf, ours.dxf, ogr.dxf) to compare them.
 #include "giskit/formats/gis_layer_dxf.h"
 #include "giskit/formats/gis_layer_shp.h"
 #include "giskit/gis_kit.h"
 #include "tools/bench/bench_pairs.h"
+#include "vgi/model/vgi_layers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,6 +68,17 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--keep") == 0)
             keep = QString::fromLocal8Bit(argv[i + 1]);
     }
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--closed") == 0) {
+            auto& reg = vgi::gisFileVgiLayers();
+            reg.VKMDataDef.resize(2);
+            reg.VKMDataDef[1].Hladina = 1;
+            reg.VKMDataDef[1].Nazov = QStringLiteral("KLADPAR");
+            reg.VKMDataDef[1].OperatZEQ = QStringLiteral("KN");
+            reg.VKMDataDef[1].uzavretost = true;
+            reg.VKMDataDef_Size = 1;
+            reg.getLayerKLADPAR = 1;
+        }
     giskit::moduleStart();
     QTemporaryDir dir;
     TGIS_LayerVector parcels;
