@@ -113,11 +113,20 @@ char* TGIS_DxfWriter::copyPlain(QStringView text, char* to) {
 }
 
 void TGIS_DxfWriter::value(const QString& text) {
-    if (reserve(size_t(text.size()) + 2))
+    if (reserve(size_t(text.size()) + 2)) {
         if (char* end = copyPlain(text, pos_)) {
             endLine(end);
             return;
         }
+    } else {
+        // Longer than the whole buffer: a plain text still goes as it stands.
+        QByteArray plain(text.size(), Qt::Uninitialized);
+        if (copyPlain(text, plain.data())) {
+            put(plain.constData(), size_t(plain.size()));
+            put("\r\n", 2);
+            return;
+        }
+    }
     QString clean = text;
     clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     qsizetype unencodable = 0;

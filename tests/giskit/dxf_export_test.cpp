@@ -640,6 +640,23 @@ TEST_F(DxfExport, ExtendedDataOfEveryValueKind) {
         EXPECT_TRUE(bytes.contains(line)) << line;
 }
 
+// Values longer than the writer's buffer are written whole, plain ones and encoded ones.
+TEST_F(DxfExport, ValuesLongerThanTheBuffer) {
+    TGIS_LayerVector src;
+    src.AddField(QStringLiteral("NOTE"), TGIS_FieldType::String, 254, 0);
+    src.AddField(QStringLiteral("MORE"), TGIS_FieldType::String, 254, 0);
+    const QString plain = QString(1500000, QLatin1Char('x')) + QStringLiteral("\\end");
+    const QString encoded = QString(1500000, QChar(0x010D)) + QStringLiteral("end"); // "č"
+    TGIS_Shape* s = labelledPoint(src, 1, 2);
+    s->SetField(QStringLiteral("NOTE"), TGIS_Variant(plain));
+    s->SetField(QStringLiteral("MORE"), TGIS_Variant(encoded));
+    exportLines(src);
+    const QByteArray bytes = readAll(lastPath_);
+    EXPECT_TRUE(bytes.contains("1000\r\nNOTE=" + plain.toLatin1() +
+                               "\r\n1000\r\nMORE=" + QByteArray(1500000, '\xe8') + "end\r\n"));
+    EXPECT_TRUE(bytes.endsWith("  0\r\nEOF\r\n"));
+}
+
 TEST_F(DxfExport, FailuresKeepTheOldFile) {
     const QString target = path("a.dxf");
     const QString temp = target + QStringLiteral("~tmp");
