@@ -16,8 +16,10 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -33,17 +35,36 @@ QString codePageName(int cp) {
     return {};
 }
 
-// |v| rounded half to even at the given number of decimals.
-double roundAbs(double v, int32_t decimals) {
+// 10^decimals, the scale of rounding at that many decimals; more than kMaxPresnost raises.
+double roundingScale(int32_t decimals) {
     if (decimals > kMaxPresnost)
         throw EGIS_Exception(QStringLiteral("neplatný počet desatinných miest %s"),
                              QString::number(decimals));
-    const double scale = std::pow(10.0, decimals);
+    return std::pow(10.0, decimals);
+}
+
+// |v| rounded half to even at the decimals of scale.
+double roundAbs(double v, double scale) {
     const double a = std::fabs(v);
     const double scaled = a * scale;
     if (!std::isfinite(scaled))
         return a;
     return std::nearbyint(scaled) / scale;
+}
+
+// A ring counts as lying in another when their common part's area is within this of its own.
+constexpr double kInsideTolerance = 0.005;
+
+// False when a ring of extent a and area area cannot lie in a ring of extent b: their common part
+// lies in the overlap of the extents, so its area is at most the overlap's, and an overlap smaller
+// than area by more than kInsideTolerance (and a margin for rounding) settles it without the
+// intersection.
+bool mayLieIn(const TGIS_Extent& a, const TGIS_Extent& b, double area) {
+    const double w = std::min(a.XMax, b.XMax) - std::max(a.XMin, b.XMin);
+    const double h = std::min(a.YMax, b.YMax) - std::max(a.YMin, b.YMin);
+    const double overlap = w > 0 && h > 0 ? w * h : 0.0;
+    const double margin = 1e-3 + 1e-6 * area;
+    return !(overlap + kInsideTolerance + margin < area);
 }
 
 // Some vertex's Z differs from the first Z of its part (the vertex flag of lines and polygons).
@@ -58,65 +79,152 @@ bool zVaries(const TGIS_Shape& shape) {
 } // namespace
 
 TGIS_DxfWriter::TGIS_DxfWriter(TGIS_LayerDXF& layer, QIODevice& out, int codePage)
-    : layer_(layer), out_(out), codePage_(codePage) {
-    buffer_.reserve(kFlushSize + 4096);
+    : layer_(layer), out_(out), codePage_(codePage), buffer_(new char[kFlushSize]) {
+    pos_ = buffer_.get();
+    end_ = pos_ + kFlushSize;
 }
 
-void TGIS_DxfWriter::line(const char* text) {
-    buffer_.append(text);
-    buffer_.append("\r\n", 2);
-    if (buffer_.size() >= kFlushSize)
-        flush();
+bool TGIS_DxfWriter::reserveAfterFlush(size_t size) {
+    flush();
+    return size <= size_t(end_ - pos_);
+}
+
+void TGIS_DxfWriter::put(const char* data, size_t size) {
+    if (!reserve(size)) {
+        // Larger than the whole buffer: straight to the device.
+        errno = 0;
+        if (out_.write(data, qint64(size)) != qint64(size))
+            throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, layer_.Path(), errno != 0 ? errno : EIO);
+        return;
+    }
+    std::memcpy(pos_, data, size);
+    pos_ += size;
+}
+
+char* TGIS_DxfWriter::copyPlain(QStringView text, char* to) {
+    // Plain ASCII without line breaks (most values) is the same in every code page the kit writes.
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || u == '\r' || u == '\n')
+            return nullptr;
+        *to++ = char(u);
+    }
+    return to;
 }
 
 void TGIS_DxfWriter::value(const QString& text) {
-    // Plain ASCII without line breaks (most values) is the same in every code page the kit writes.
-    bool plain = true;
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80 || c.unicode() == '\r' || c.unicode() == '\n') {
-            plain = false;
-            break;
+    if (reserve(size_t(text.size()) + 2)) {
+        if (char* end = copyPlain(text, pos_)) {
+            endLine(end);
+            return;
         }
-    if (plain) {
-        buffer_.append(text.toLatin1());
-        buffer_.append("\r\n", 2);
-        if (buffer_.size() >= kFlushSize)
-            flush();
-        return;
+    } else {
+        // Longer than the whole buffer: a plain text still goes as it stands.
+        QByteArray plain(text.size(), Qt::Uninitialized);
+        if (copyPlain(text, plain.data())) {
+            put(plain.constData(), size_t(plain.size()));
+            put("\r\n", 2);
+            return;
+        }
     }
     QString clean = text;
     clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     qsizetype unencodable = 0;
-    buffer_.append(zeq::CodePage::encode(clean, codePage_, unencodable));
+    const QByteArray bytes = zeq::CodePage::encode(clean, codePage_, unencodable);
     layer_.ImportReport.UnencodableChars += unencodable;
-    buffer_.append("\r\n", 2);
-    if (buffer_.size() >= kFlushSize)
-        flush();
+    put(bytes.constData(), size_t(bytes.size()));
+    put("\r\n", 2);
+}
+
+size_t TGIS_DxfWriter::formatNumber(double v, char* out) {
+    // A value that is the nearest double to a decimal N / 10^d of at most 15 digits, at least
+    // 0.0001, reads in 15 significant digits as that decimal: its digits are N's, without
+    // trailing zeros.
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    static constexpr uint64_t kIntPow10[] = {1,      10,      100,      1000,      10000,
+                                             100000, 1000000, 10000000, 100000000, 1000000000};
+    if (v == 0.0) {
+        out[0] = '0';
+        return 1;
+    }
+    const double a = std::fabs(v);
+    if (std::isfinite(a) && a >= 1e-4 && a < 1e15) {
+        for (int d = 0; d < 10; ++d) {
+            const double scaled = a * kPow10[d];
+            if (scaled >= 1e15)
+                break;
+            const double rounded = std::nearbyint(scaled);
+            if (rounded / kPow10[d] != a)
+                continue;
+            const uint64_t whole = uint64_t(rounded);
+            if (d > 4 && whole < kIntPow10[d - 4])
+                break; // below 0.0001: the scientific form
+            char digits[24];
+            char* end = std::to_chars(digits, digits + sizeof(digits), whole).ptr;
+            size_t len = size_t(end - digits);
+            size_t decimals = size_t(d);
+            while (decimals > 0 && digits[len - 1] == '0') {
+                --len;
+                --decimals;
+            }
+            char* o = out;
+            if (v < 0)
+                *o++ = '-';
+            if (len <= decimals) {
+                *o++ = '0';
+                *o++ = '.';
+                for (size_t i = len; i < decimals; ++i)
+                    *o++ = '0';
+                std::memcpy(o, digits, len);
+                o += len;
+            } else {
+                const size_t intLen = len - decimals;
+                std::memcpy(o, digits, intLen);
+                o += intLen;
+                if (decimals > 0) {
+                    *o++ = '.';
+                    std::memcpy(o, digits + intLen, decimals);
+                    o += decimals;
+                }
+            }
+            return size_t(o - out);
+        }
+    }
+    const QByteArray text = DotFloatToStr(v).toLatin1();
+    const size_t n = std::min(size_t(text.size()), kNumberRoom);
+    std::memcpy(out, text.constData(), n);
+    return n;
 }
 
 void TGIS_DxfWriter::number(double v) {
-    buffer_.append(DotFloatToStr(v).toLatin1());
-    buffer_.append("\r\n", 2);
-    if (buffer_.size() >= kFlushSize)
-        flush();
+    reserve(kNumberRoom + 2);
+    const size_t n = formatNumber(v, pos_);
+    pos_[n] = '\r';
+    pos_[n + 1] = '\n';
+    pos_ += n + 2;
 }
 
 void TGIS_DxfWriter::flush() {
-    if (buffer_.isEmpty())
+    const qint64 size = pos_ - buffer_.get();
+    if (size == 0)
         return;
     errno = 0;
-    const qint64 n = out_.write(buffer_);
-    if (n != buffer_.size())
+    const qint64 n = out_.write(buffer_.get(), size);
+    if (n != size)
         throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, layer_.Path(), errno != 0 ? errno : EIO);
-    buffer_.clear();
+    pos_ = buffer_.get();
 }
 
 void TGIS_DxfWriter::KonverziaWGS(TGIS_Point3D& p) {
     if (::KonverziaWGS(layer_.FWGSkonverzia, p.X, p.Y) == TWGSvysledok::Unconverted)
         ++layer_.ImportReport.UnconvertedPoints;
     if (layer_.FPresnost >= 0) {
-        p.X = -roundAbs(p.X, layer_.FPresnost);
-        p.Y = -roundAbs(p.Y, layer_.FPresnost);
+        if (layer_.FPresnost != scaleDecimals_) {
+            scale_ = roundingScale(layer_.FPresnost);
+            scaleDecimals_ = layer_.FPresnost;
+        }
+        p.X = -roundAbs(p.X, scale_);
+        p.Y = -roundAbs(p.Y, scale_);
     } else {
         p.X = -std::fabs(p.X);
         p.Y = -std::fabs(p.Y);
@@ -189,17 +297,58 @@ void TGIS_DxfWriter::write_ade() {
                                      ? layer_.FieldInfo(own).NewName
                                  : f.NewName.isEmpty() ? f.Name
                                                        : f.NewName;
-            if (!name.startsWith(QLatin1String("DXF_"), Qt::CaseInsensitive))
-                adeFields_.emplace_back(i, name + QLatin1Char('='));
+            if (name.startsWith(QLatin1String("DXF_"), Qt::CaseInsensitive))
+                continue;
+            AdeField a{i, name + QLatin1Char('='), {}};
+            QByteArray plain(a.prefix.size(), Qt::Uninitialized);
+            if (copyPlain(a.prefix, plain.data()))
+                a.plainPrefix = plain;
+            adeFields_.push_back(std::move(a));
         }
     }
-    for (const auto& [index, prefix] : adeFields_) {
-        const TGIS_Variant v = shape_->fieldValue(index);
+    for (const AdeField& f : adeFields_) {
+        const TGIS_Variant v = shape_->fieldValue(f.index);
         line("1000");
-        value(v.isNull() || v.isUnassigned() ? prefix : prefix + v.toString());
+        if (!f.plainPrefix.isEmpty() && plainAdeValue(f.plainPrefix, v))
+            continue;
+        value(v.isNull() || v.isUnassigned() ? f.prefix : f.prefix + v.toString());
     }
     line("1002");
     line("}");
+}
+
+bool TGIS_DxfWriter::plainAdeValue(const QByteArray& prefix, const TGIS_Variant& v) {
+    const size_t n = size_t(prefix.size());
+    char* end = nullptr;
+    switch (v.kind()) {
+    case TGIS_Variant::Kind::Null:
+    case TGIS_Variant::Kind::Unassigned:
+        reserve(n + 2);
+        end = pos_ + n;
+        break;
+    case TGIS_Variant::Kind::Integer:
+        reserve(n + kNumberRoom + 2);
+        end = std::to_chars(pos_ + n, end_, v.toInt64()).ptr;
+        break;
+    case TGIS_Variant::Kind::Float:
+        reserve(n + kNumberRoom + 2);
+        end = pos_ + n + formatNumber(v.toFloat(), pos_ + n);
+        break;
+    case TGIS_Variant::Kind::String: {
+        const QString text = v.toString();
+        if (!reserve(n + size_t(text.size()) + 2))
+            return false;
+        end = copyPlain(text, pos_ + n);
+        if (!end)
+            return false;
+        break;
+    }
+    default:
+        return false;
+    }
+    std::memcpy(pos_, prefix.constData(), n);
+    endLine(end);
+    return true;
 }
 
 TGIS_Point3D TGIS_DxfWriter::anchor(bool custom) const {
@@ -219,6 +368,7 @@ void TGIS_DxfWriter::writeGeometry(TGIS_Shape& shape) {
         type != TGIS_ShapeType::Polygon)
         return;
     shape_ = &shape;
+    layerNames_[0].first = layerNames_[1].first = false;
 
     shape.Lock(TGIS_Lock::Extent);
     struct Unlock {
@@ -330,7 +480,8 @@ void TGIS_DxfWriter::writeRings() {
     const bool zFlag = zVaries(shape);
 
     // The rings with points, in part order.
-    std::vector<int32_t> parts;
+    std::vector<int32_t>& parts = ringParts_;
+    parts.clear();
     for (int32_t p = 0; p < shape.GetNumParts(); ++p)
         if (shape.GetPartSize(p) > 0)
             parts.push_back(p);
@@ -343,7 +494,8 @@ void TGIS_DxfWriter::writeRings() {
         depth.resize(n + 1, 0);
         order.resize(n + 1, 0);
     }
-    std::vector<double> area(n, 0);
+    std::vector<double>& area = ringAreas_;
+    area.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
         depth[i] = 0;
         order[i] = int32_t(i);
@@ -362,10 +514,10 @@ void TGIS_DxfWriter::writeRings() {
         if (closedLayer) {
             for (size_t i = 0; i < n; ++i)
                 for (size_t j = 0; j < n; ++j) {
-                    if (i == j)
+                    if (i == j || !mayLieIn(polys[i]->Extent(), polys[j]->Extent(), area[i]))
                         continue;
                     const auto common = TGIS_Topology::Intersection(*polys[j], *polys[i]);
-                    if (common && std::fabs(common->Area2() - area[i]) < 0.005)
+                    if (common && std::fabs(common->Area2() - area[i]) < kInsideTolerance)
                         ++depth[i];
                 }
             // Even depths (outer rings, islands) before odd (holes); smaller depth first; larger
@@ -418,7 +570,7 @@ void TGIS_LayerDXF::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
     if (FPath.isEmpty() || target.isDir() || !QFileInfo(target.absolutePath()).isDir())
         throw EGIS_Exception(GIS_RS_ERR_LAYERSAVERROR, FPath);
     if (FPresnost > kMaxPresnost)
-        (void)roundAbs(0, FPresnost); // raises before anything is written
+        (void)roundingScale(FPresnost); // raises before anything is written
     const bool self = _layer == this;
     const TGIS_BusySave busy(*_layer, Name);
 

@@ -80,8 +80,22 @@ QString TGIS_DxfWriter::get_positionsV(TGIS_LabelPositions s) {
 }
 
 void TGIS_DxfWriter::write_layer(int32_t vnorenie) {
-    const auto& L = vgi::gisFileVgiLayers();
     line("  8");
+    // The name depends on the shape and the nesting only: made once per shape for 0 and 1.
+    if (vnorenie != 0 && vnorenie != 1) {
+        value(layerName(vnorenie));
+        return;
+    }
+    auto& [known, name] = layerNames_[vnorenie];
+    if (!known) {
+        name = layerName(vnorenie);
+        known = true;
+    }
+    value(name);
+}
+
+QString TGIS_DxfWriter::layerName(int32_t vnorenie) {
+    const auto& L = vgi::gisFileVgiLayers();
     if (layer_.FForceSPM && onLayer(objekt_.Hladina, L.getLayerKLADPAR)) {
         objekt_.Hladina = L.getLayerSPM;
         QString& t = objekt_.Text;
@@ -90,10 +104,8 @@ void TGIS_DxfWriter::write_layer(int32_t vnorenie) {
             t[1] = QLatin1Char('M');
         }
     }
-    if (!layer_.FForceExportTextLayer) {
-        value(vgi::gisLayerName(objekt_, 1, vnorenie));
-        return;
-    }
+    if (!layer_.FForceExportTextLayer)
+        return vgi::gisLayerName(objekt_, 1, vnorenie);
 
     const QString tv = vnorenie > 0 ? QStringLiteral("V") : QString();
     const auto cx = [&](int64_t a, int64_t b, int64_t c) {
@@ -122,7 +134,7 @@ void TGIS_DxfWriter::write_layer(int32_t vnorenie) {
     for (const QChar c : name)
         if (vgi::CharIsAlpha(c) || vgi::CharIsAlphaNum(c) || c == QLatin1Char('-') || c == QLatin1Char('_'))
             kept += c;
-    value(kept.isEmpty() ? vgi::gisLayerName(objekt_, 1, vnorenie) : kept);
+    return kept.isEmpty() ? vgi::gisLayerName(objekt_, 1, vnorenie) : kept;
 }
 
 void TGIS_DxfWriter::write_text(bool custom) {

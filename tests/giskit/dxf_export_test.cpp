@@ -2,6 +2,7 @@
 // cadastral layer names, texts, symbols and circles, failures that keep the old file, and the
 // written files read by GDAL, ezdxf and our own reader.
 #include "giskit/formats/gis_layer_dxf.h"
+#include "giskit/formats/gis_layer_dxf_writer.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_utils.h"
 #include "giskit_test_util.h"
@@ -16,7 +17,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -425,6 +429,91 @@ TEST_F(DxfExport, RingOrderByDepthAndArea) {
     EXPECT_EQ(rings[1].second, "-20");
 }
 
+// Rings of a closed layer whose extents overlap little, much or not at all: the depth decides
+// the order and the hole's layer as the intersection of the rings does.
+TEST_F(DxfExport, RingDepthWithOverlappingExtents) {
+    using Ring = std::vector<std::pair<double, double>>;
+    const auto box = [](double x0, double y0, double x1, double y1) {
+        return Ring{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    };
+    struct Case {
+        const char* what;
+        std::vector<Ring> rings;
+        std::vector<std::pair<bool, const char*>> expected; // hole's layer?, first X
+    } const cases[] = {
+        {"hole listed first", {box(2, 2, 4, 4), box(0, 0, 10, 10)}, {{false, "0"}, {true, "-2"}}},
+        // Out of the outer ring by 0.002 only: inside within the tolerance.
+        {"hole out by a sliver", {box(2, 2, 4, 10.001), box(0, 0, 10, 10)}, {{false, "0"}, {true, "-2"}}},
+        {"out by more than the tolerance",
+         {box(2, 2, 4, 10.01), box(0, 0, 10, 10)},
+         {{false, "0"}, {false, "-2"}}},
+        {"tiny ring apart", {box(20, 0, 20.05, 0.05), box(0, 0, 10, 10)}, {{false, "0"}, {false, "-20"}}},
+        {"crossing bars", {box(0, 0, 10, 2), box(0, 0, 2, 10)}, {{false, "0"}, {false, "0"}}},
+        {"side by side", {box(10, 0, 20, 10), box(0, 0, 10, 10)}, {{false, "-10"}, {false, "0"}}},
+        {"in the notch of an L",
+         {box(7, 7, 9, 9), Ring{{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 10}, {0, 10}, {0, 0}}},
+         {{false, "0"}, {false, "-7"}}},
+        {"island in a hole",
+         {box(4.5, 4.5, 5.5, 5.5), box(4, 4, 6, 6), box(0, 0, 10, 10)},
+         {{false, "0"}, {false, "-4.5"}, {true, "-4"}}},
+    };
+    TVastorObjektAtributy o;
+    o.Hladina = kKladpar;
+    o.Cislo = 123;
+    const QString plain = vgi::gisLayerName(o, 1, 0), hole = vgi::gisLayerName(o, 1, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGIS_LayerVector src;
+        TGIS_Shape* s = src.CreateShape(TGIS_ShapeType::Polygon);
+        s->Lock(TGIS_Lock::Projection);
+        for (const Ring& r : c.rings) {
+            s->AddPart();
+            for (const auto& p : r)
+                s->AddPoint(TGIS_Point{p.first, p.second});
+        }
+        s->Unlock();
+        setValues(s, {{"P_HLADINA", kKladpar}, {"P_CISLO", 123}});
+        QList<std::pair<QString, QString>> expected;
+        for (const auto& [isHole, x] : c.expected)
+            expected.append({isHole ? hole : plain, QString::fromLatin1(x)});
+        EXPECT_EQ(polylines(entities(exportLines(src, [](TGIS_LayerDXF& d) { d.setForceExportAde(false); }))),
+                  expected);
+    }
+}
+
+// Several shapes in one file: the entities of each are on that shape's own layers.
+TEST_F(DxfExport, EachShapeOnItsOwnLayers) {
+    TGIS_LayerVector src;
+    ringedPolygon(src, kKladpar);
+    setValues(ringedPolygon(src, kKladpar), {{"P_CISLO", 77}, {"P_TEXT", "kn77"}});
+    TVastorObjektAtributy o;
+    o.Hladina = kKladpar;
+    o.Cislo = 123;
+    o.Cast = 4;
+    o.Kataster = 803;
+    const QString first = vgi::gisLayerName(o, 1, 0), firstHole = vgi::gisLayerName(o, 1, 1);
+    o.Cislo = 77;
+    const QString second = vgi::gisLayerName(o, 1, 0), secondHole = vgi::gisLayerName(o, 1, 1);
+    ASSERT_NE(first, second);
+    const QStringList e = entities(exportLines(src));
+    const QStringList layers = valuesOf(e, "  8");
+    // POLYLINE and five VERTEX lines per ring, three rings per shape.
+    QStringList expected;
+    for (const QString& name : {first, first, firstHole, second, second, secondHole})
+        expected << QStringList(6, name);
+    EXPECT_EQ(layers, expected);
+
+    // The SPM renaming applies to each shape's own text.
+    const QStringList spm = valuesOf(entities(exportLines(src,
+                                                          [](TGIS_LayerDXF& d) {
+                                                              d.setForceExportTextLayer(true);
+                                                              d.setForceSPM(true);
+                                                          })),
+                                     "  8");
+    ASSERT_EQ(spm.size(), 36);
+    EXPECT_EQ(spm.last(), QStringLiteral("SM77"));
+}
+
 TEST_F(DxfExport, LinesPolygonsAndZFlag) {
     struct Case {
         const char* what;
@@ -522,6 +611,50 @@ TEST_F(DxfExport, ColourAndExtendedData) {
 
     EXPECT_EQ(entities(exportLines(src, [](TGIS_LayerDXF& d) { d.setForceExportAde(false); })).count("1001"),
               0);
+}
+
+// Extended data of every kind of value, plain and in the file's code page, byte for byte.
+TEST_F(DxfExport, ExtendedDataOfEveryValueKind) {
+    TGIS_LayerVector src;
+    src.AddField(QStringLiteral("AREA"), TGIS_FieldType::Float, 12, 3);
+    src.AddField(QStringLiteral("FLAG"), TGIS_FieldType::Boolean, 1, 0);
+    src.AddField(QStringLiteral("WHEN"), TGIS_FieldType::Date, 20, 0);
+    src.AddField(QStringLiteral("NOTE"), TGIS_FieldType::String, 40, 0);
+    src.AddField(QString::fromUtf8("POZNÁMKA"), TGIS_FieldType::String, 40, 0);
+    TGIS_Shape* a = labelledPoint(src, 1, 2);
+    setValues(
+        a, {{"AREA", 1234.125}, {"FLAG", true}, {"WHEN", QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30))}});
+    a->SetField(QStringLiteral("NOTE"), TGIS_Variant(QString::fromUtf8("ľa")));
+    a->SetField(QString::fromUtf8("POZNÁMKA"), TGIS_Variant(QStringLiteral("ok")));
+    TGIS_Shape* b = labelledPoint(src, 3, 4);
+    setValues(b, {{"AREA", -0.1}, {"FLAG", false}, {"NOTE", "plain"}});
+
+    exportLines(src);
+    const QByteArray bytes = readAll(lastPath_);
+    for (const char* line :
+         {"1000\r\nAREA=1234.125\r\n", "1000\r\nFLAG=1\r\n", "1000\r\nWHEN=2024-05-01T10:20:30\r\n",
+          "1000\r\nNOTE=\xbe"
+          "a\r\n",
+          "1000\r\nPOZN\xc1MKA=ok\r\n", "1000\r\nAREA=-0.1\r\n", "1000\r\nFLAG=0\r\n", "1000\r\nWHEN=\r\n",
+          "1000\r\nNOTE=plain\r\n", "1000\r\nPOZN\xc1MKA=\r\n"})
+        EXPECT_TRUE(bytes.contains(line)) << line;
+}
+
+// Values longer than the writer's buffer are written whole, plain ones and encoded ones.
+TEST_F(DxfExport, ValuesLongerThanTheBuffer) {
+    TGIS_LayerVector src;
+    src.AddField(QStringLiteral("NOTE"), TGIS_FieldType::String, 254, 0);
+    src.AddField(QStringLiteral("MORE"), TGIS_FieldType::String, 254, 0);
+    const QString plain = QString(1500000, QLatin1Char('x')) + QStringLiteral("\\end");
+    const QString encoded = QString(1500000, QChar(0x010D)) + QStringLiteral("end"); // "č"
+    TGIS_Shape* s = labelledPoint(src, 1, 2);
+    s->SetField(QStringLiteral("NOTE"), TGIS_Variant(plain));
+    s->SetField(QStringLiteral("MORE"), TGIS_Variant(encoded));
+    exportLines(src);
+    const QByteArray bytes = readAll(lastPath_);
+    EXPECT_TRUE(bytes.contains("1000\r\nNOTE=" + plain.toLatin1() +
+                               "\r\n1000\r\nMORE=" + QByteArray(1500000, '\xe8') + "end\r\n"));
+    EXPECT_TRUE(bytes.endsWith("  0\r\nEOF\r\n"));
 }
 
 TEST_F(DxfExport, FailuresKeepTheOldFile) {
@@ -850,6 +983,59 @@ TEST_F(DxfExport, TextsSymbolsAndCircles) {
         ASSERT_FALSE(e.isEmpty());
         for (const auto& x : c.expected)
             EXPECT_EQ(valueAfter(e, x.first), QString::fromUtf8(x.second)) << x.first;
+    }
+}
+
+// The writer's own number formatting gives DotFloatToStr's text for every kind of value: short
+// decimals of every precision, the borders of the fixed and scientific forms, values that are no
+// short decimal, and rounded coordinates in bulk.
+TEST(DxfNumberText, SameAsDotFloatToStr) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1,
+                                  -1,
+                                  0.5,
+                                  2.5,
+                                  0.1,
+                                  0.3,
+                                  1.0 / 3,
+                                  -2.0 / 3,
+                                  0.0001,
+                                  0.00012,
+                                  0.00009999,
+                                  0.00001,
+                                  1.5e-7,
+                                  123456789012345.0,
+                                  999999999999999.0,
+                                  1e15,
+                                  1.5e15,
+                                  1e300,
+                                  -600000.25,
+                                  -1200000.12,
+                                  5e-324,
+                                  0.1 + 0.2,
+                                  1234567.123456789,
+                                  12345678901.2345,
+                                  100,
+                                  1000000,
+                                  0.000123456789,
+                                  std::nan(""),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity()};
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> coordinate(-1.3e6, 1.3e6);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = coordinate(random);
+        const int decimals = i % 12;
+        const double scale = std::pow(10.0, decimals);
+        values.push_back(v);
+        values.push_back(std::nearbyint(v * scale) / scale);
+        values.push_back(std::nearbyint(v / 1e6 * scale) / scale);
+    }
+    for (const double v : values) {
+        char out[TGIS_DxfWriter::kNumberRoom];
+        const size_t n = TGIS_DxfWriter::formatNumber(v, out);
+        ASSERT_EQ(QString::fromLatin1(out, qsizetype(n)), DotFloatToStr(v)) << "value " << v;
     }
 }
 

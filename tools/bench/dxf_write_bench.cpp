@@ -5,14 +5,21 @@
 // extended data); ogr2ogr -f DXF converts the shapefile. The run ends with the times and the ratio
 // ours / ogr2ogr (wall clock and processor time).
 //
-//   dxf_write_bench [--count N]
+//   dxf_write_bench [--count N] [--keep DIR] [--closed]
+//
+// --closed makes the parcels' layer a closed one, so that the rings of every parcel with a hole are
+// ordered by depth and area.
+// --keep copies the written files into DIR (ours_ade.dxf, ours.dxf, ogr.dxf) to compare them.
 #include "giskit/formats/gis_layer_dxf.h"
 #include "giskit/formats/gis_layer_shp.h"
 #include "giskit/gis_kit.h"
 #include "tools/bench/bench_pairs.h"
+#include "vgi/model/vgi_layers.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -54,9 +61,24 @@ void fillParcels(TGIS_LayerVector& layer, int count) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int count = 100000;
-    for (int i = 1; i + 1 < argc; ++i)
+    QString keep;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--count") == 0)
             count = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--keep") == 0)
+            keep = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--closed") == 0) {
+            auto& reg = vgi::gisFileVgiLayers();
+            reg.VKMDataDef.resize(2);
+            reg.VKMDataDef[1].Hladina = 1;
+            reg.VKMDataDef[1].Nazov = QStringLiteral("KLADPAR");
+            reg.VKMDataDef[1].OperatZEQ = QStringLiteral("KN");
+            reg.VKMDataDef[1].uzavretost = true;
+            reg.VKMDataDef_Size = 1;
+            reg.getLayerKLADPAR = 1;
+        }
     giskit::moduleStart();
     QTemporaryDir dir;
     TGIS_LayerVector parcels;
@@ -69,7 +91,7 @@ int main(int argc, char** argv) {
 
     const auto ours = [&](bool ade, double& wall, double& cpu) {
         TGIS_LayerDXF dxf;
-        dxf.setPath(dir.filePath(QStringLiteral("ours.dxf")));
+        dxf.setPath(dir.filePath(ade ? QStringLiteral("ours_ade.dxf") : QStringLiteral("ours.dxf")));
         dxf.setForceExportAde(ade);
         dxf.Open(); // an opened layer does not read the written file back
         QElapsedTimer t;
@@ -96,6 +118,13 @@ int main(int argc, char** argv) {
     }
     const double ogrWall = t.nsecsElapsed() * 1e-9;
     const double ogrCpu = bench::childrenCpu() - c0;
+
+    if (!keep.isEmpty())
+        for (const char* name : {"ours_ade.dxf", "ours.dxf", "ogr.dxf"}) {
+            const QString to = QDir(keep).filePath(QLatin1String(name));
+            QFile::remove(to);
+            QFile::copy(dir.filePath(QLatin1String(name)), to);
+        }
 
     std::printf("%d parcels written as DXF\n", count);
     std::printf("ours (ADE)      %8.3f s wall  %8.3f s cpu\n", oursWall, oursCpu);
