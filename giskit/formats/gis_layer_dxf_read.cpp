@@ -282,6 +282,13 @@ private:
     std::map<QByteArray, QString> typeTexts_;
     QString lastSubName_;
     TGIS_DxfLayer* lastSub_ = nullptr;
+    // Buffers of onLwPolyline, kept from entity to entity.
+    struct LwVertex {
+        P3 p;
+        double bulge = 0;
+    };
+    std::vector<LwVertex> lwVerts_;
+    std::vector<P3> lwPoints_;
     std::vector<QString> colorTexts_ = [] {
         std::vector<QString> t;
         for (int i = 0; i < 257; ++i)
@@ -1013,11 +1020,9 @@ void DxfImport::onShape(const DxfEntity& e) {
 
 void DxfImport::onLwPolyline(const DxfEntity& e) {
     const Common c = common(e);
-    struct V {
-        P3 p;
-        double bulge = 0;
-    };
-    std::vector<V> verts;
+    using V = LwVertex;
+    std::vector<V>& verts = lwVerts_;
+    verts.clear();
     int32_t flags = 0;
     double elevation = 0;
     for (size_t i = 0; i < c.end; ++i) {
@@ -1053,8 +1058,8 @@ void DxfImport::onLwPolyline(const DxfEntity& e) {
         if (std::hypot(a.X - b.X, a.Y - b.Y) > 1e-12)
             verts.push_back(verts.front());
     }
-    std::vector<P3> pts;
-    pts.reserve(verts.size());
+    std::vector<P3>& pts = lwPoints_;
+    pts.clear();
     for (size_t i = 0; i < verts.size(); ++i) {
         P3 a = verts[i].p;
         a.Z = elevation;
