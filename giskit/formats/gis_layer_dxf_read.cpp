@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -226,6 +228,11 @@ private:
     friend class StreamSource;
 
     QString str(const TGIS_DxfPair& p) const;
+    void setCodePage(int cp) {
+        if (cp != codePage_)
+            layerTexts_.clear();
+        codePage_ = cp;
+    }
     void readEntityBody(DxfEntity& e);
     void skipSection();
     void readHeader();
@@ -233,12 +240,8 @@ private:
     void readBlocks();
     void readEntities();
 
-    // Texts that repeat from entity to entity, decoded once.
-    struct TextCache {
-        QByteArray raw;
-        QString text;
-    };
-    QString cachedText(const TGIS_DxfPair& p, TextCache& cache) const;
+    // Layer names, which repeat from entity to entity, decoded once each.
+    QString layerText(const TGIS_DxfPair& p) const;
     const QString& typeText(const QByteArray& type);
     TGIS_DxfLayer& subLayer(const QString& name);
 
@@ -278,7 +281,10 @@ private:
     std::unordered_set<QString> expanding_;
     int depth_ = 0;
     int64_t expanded_ = 0;
-    mutable TextCache layerCache_;
+    // Raw layer name -> decoded name, emptied when the code page changes (and when it grows large).
+    mutable std::map<std::string, QString, std::less<>> layerTexts_;
+    // The records of the DXF layers by the names entities give.
+    std::unordered_map<QString, TGIS_DxfLayer*> subLayers_;
     std::map<QByteArray, QString> typeTexts_;
     QString lastSubName_;
     TGIS_DxfLayer* lastSub_ = nullptr;
@@ -328,12 +334,17 @@ private:
 };
 
 QString DxfImport::str(const TGIS_DxfPair& p) const {
-    bool high = false;
-    for (int32_t i = 0; i < p.size; ++i)
-        if (uint8_t(p.data[i]) > 127) {
+    bool high = false, backslash = false;
+    for (int32_t i = 0; i < p.size; ++i) {
+        const uint8_t c = uint8_t(p.data[i]);
+        if (c > 127) {
             high = true;
             break;
         }
+        backslash |= c == '\\';
+    }
+    if (!high && !backslash)
+        return QString::fromLatin1(p.data, p.size);
     QString s = high ? zeq::CodePage::decode(p.bytes(), codePage_) : QString::fromLatin1(p.data, p.size);
     // Characters outside the code page are written as \U+XXXX.
     qsizetype at = s.indexOf(QLatin1String("\\U+"));
@@ -350,12 +361,15 @@ QString DxfImport::str(const TGIS_DxfPair& p) const {
     return s;
 }
 
-QString DxfImport::cachedText(const TGIS_DxfPair& p, TextCache& cache) const {
-    if (cache.raw.size() != p.size || std::memcmp(cache.raw.constData(), p.data, size_t(p.size)) != 0) {
-        cache.raw = p.bytes();
-        cache.text = str(p);
+QString DxfImport::layerText(const TGIS_DxfPair& p) const {
+    const std::string_view raw(p.data, size_t(p.size));
+    auto it = layerTexts_.find(raw);
+    if (it == layerTexts_.end()) {
+        if (layerTexts_.size() >= 4096)
+            layerTexts_.clear();
+        it = layerTexts_.emplace(std::string(raw), str(p)).first;
     }
-    return cache.text;
+    return it->second;
 }
 
 const QString& DxfImport::typeText(const QByteArray& type) {
@@ -366,23 +380,32 @@ const QString& DxfImport::typeText(const QByteArray& type) {
 }
 
 TGIS_DxfLayer& DxfImport::subLayer(const QString& name) {
-    // std::map keeps its nodes where they are, so the last record found can be kept.
+    // std::map keeps its nodes where they are, so the records found can be kept.
     if (!lastSub_ || name != lastSubName_) {
-        lastSub_ = &L.getSubLayer(name);
+        TGIS_DxfLayer*& sub = subLayers_[name];
+        if (!sub)
+            sub = &L.getSubLayer(name);
+        lastSub_ = sub;
         lastSubName_ = name;
     }
     return *lastSub_;
 }
 
 void DxfImport::readEntityBody(DxfEntity& e) {
-    e.pairs.clear();
-    TGIS_DxfPair p;
-    while (R.next(p)) {
+    // Each pair is read straight into its place in the list.
+    std::vector<TGIS_DxfPair>& pairs = e.pairs;
+    pairs.clear();
+    for (;;) {
+        TGIS_DxfPair& p = pairs.emplace_back();
+        if (!R.next(p)) {
+            pairs.pop_back();
+            return;
+        }
         if (p.code == 0) {
+            pairs.pop_back();
             R.pushBack();
             return;
         }
-        e.pairs.push_back(p);
     }
 }
 
@@ -455,11 +478,11 @@ void DxfImport::readHeader() {
                 cp = v.mid(i).toInt();
             }
             if (L.FCodePageForced == 0 && cp > 0 && zeq::CodePage::isSupported(cp))
-                codePage_ = cp;
+                setCodePage(cp);
         } else if (var == QLatin1String("$ACADVER") && p.code == 1) {
             // From AutoCAD 2007 on, texts are UTF-8 whatever the code page says.
             if (L.FCodePageForced == 0 && str(p) >= QLatin1String("AC1021")) {
-                codePage_ = 65001;
+                setCodePage(65001);
                 sawCodePage_ = true;
             }
         }
@@ -589,7 +612,7 @@ Common DxfImport::common(const DxfEntity& e) const {
             c.end = i;
             return c;
         case 8:
-            c.layer = cachedText(p, layerCache_);
+            c.layer = layerText(p);
             break;
         case 62:
             c.color = int32_t(p.number);

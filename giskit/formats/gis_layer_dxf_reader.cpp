@@ -191,6 +191,7 @@ TGIS_DxfReader::TGIS_DxfReader(const QByteArray& bytes, const QString& path) : b
         if (bytes_.size() >= 3 && std::memcmp(begin_, "\xEF\xBB\xBF", 3) == 0)
             pos_ += 3;
     }
+    lastStart_ = pos_;
 }
 
 void TGIS_DxfReader::fail(int64_t where) const {
@@ -200,14 +201,14 @@ void TGIS_DxfReader::fail(int64_t where) const {
 }
 
 bool TGIS_DxfReader::next(TGIS_DxfPair& pair) {
-    if (pushedBack_) {
-        pushedBack_ = false;
-        pair = last_;
-        return true;
-    }
+    // A pair pushed back is read again from its bytes, which costs less than keeping a copy of
+    // every pair read.
+    const char* start = pos_;
+    const int64_t line = line_;
     const bool ok = binary_ ? nextBinary(pair) : nextAscii(pair);
     if (ok) {
-        last_ = pair;
+        lastStart_ = start;
+        lastLine_ = line;
         lastWhere_ = pair.where;
     }
     return ok;
