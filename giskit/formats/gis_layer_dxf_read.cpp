@@ -248,6 +248,9 @@ private:
     Common common(const DxfEntity& e) const;
     QString layerOf(const Common& c) const;
     int32_t colorOf(const Common& c);
+    // M times the object coordinate system of the extrusion, kept for the next entity with the same
+    // two (most entities of a drawing share them).
+    const Mat& objectMatrix(const P3& extrusion);
     TGIS_Shape* begin(TGIS_ShapeType type, bool zeq);
     void style(TGIS_Shape* s, const Common& c, const QString& layerName);
     void finish(TGIS_Shape* s, const DxfEntity& e, const Common& c, const QString& layerName);
@@ -286,8 +289,15 @@ private:
     // The records of the DXF layers by the names entities give.
     std::unordered_map<QString, TGIS_DxfLayer*> subLayers_;
     std::map<QByteArray, QString> typeTexts_;
+    std::map<QByteArray, QString>::iterator lastTypeText_ = typeTexts_.end();
     QString lastSubName_;
     TGIS_DxfLayer* lastSub_ = nullptr;
+    struct {
+        bool valid = false;
+        Mat m;
+        P3 extrusion;
+        Mat product;
+    } objectMatrix_;
     // Buffers of onLwPolyline, kept from entity to entity.
     struct LwVertex {
         P3 p;
@@ -373,9 +383,13 @@ QString DxfImport::layerText(const TGIS_DxfPair& p) const {
 }
 
 const QString& DxfImport::typeText(const QByteArray& type) {
+    // Entities of one kind mostly follow each other; the map's nodes stay where they are.
+    if (lastTypeText_ != typeTexts_.end() && lastTypeText_->first == type)
+        return lastTypeText_->second;
     auto it = typeTexts_.find(type);
     if (it == typeTexts_.end())
         it = typeTexts_.emplace(type, QString::fromLatin1(type)).first;
+    lastTypeText_ = it;
     return it->second;
 }
 
@@ -593,9 +607,12 @@ void DxfImport::readBlocks() {
 void DxfImport::readEntities() {
     StreamSource src(*this);
     std::map<QByteArray, int> counts;
+    std::pair<const QByteArray, int>* last = nullptr;
     while (const DxfEntity* e = src.next()) {
         L.currShape = nullptr;
-        ++counts[e->type];
+        if (!last || last->first != e->type)
+            last = &*counts.try_emplace(e->type, 0).first;
+        ++last->second;
         dispatch(*e, src);
     }
     for (const auto& [kind, n] : counts)
@@ -651,6 +668,18 @@ int32_t DxfImport::colorOf(const Common& c) {
     if (c.color == 256 || c.color < -255 || c.color > 256)
         return subLayer(layerOf(c)).Color;
     return std::abs(c.color);
+}
+
+const Mat& DxfImport::objectMatrix(const P3& extrusion) {
+    auto& c = objectMatrix_;
+    if (!c.valid || std::memcmp(&c.m, &M, sizeof(Mat)) != 0 ||
+        std::memcmp(&c.extrusion, &extrusion, sizeof(P3)) != 0) {
+        c.product = M * ocs(extrusion);
+        c.m = M;
+        c.extrusion = extrusion;
+        c.valid = true;
+    }
+    return c.product;
 }
 
 TGIS_Shape* DxfImport::begin(TGIS_ShapeType type, bool zeq) {
@@ -835,7 +864,7 @@ void DxfImport::onCircle(const DxfEntity& e) {
             r = e.pairs[i].number;
     // The radius is the length of the transformed radius vector, so that rotated and mirrored
     // block references keep it.
-    const Mat T = M * ocs(c.extrusion);
+    const Mat T = objectMatrix(c.extrusion);
     const P3 m = T.apply(centre);
     const double rho = norm(sub(T.apply(P3{centre.X + r, centre.Y, centre.Z, 0}), m));
     TGIS_Shape* s = begin(TGIS_ShapeType::Arc, true);
@@ -864,7 +893,7 @@ void DxfImport::onArc(const DxfEntity& e) {
     double sweep = std::fmod(a1 - a0, 360.0);
     if (sweep <= 0)
         sweep += 360;
-    const Mat T = M * ocs(c.extrusion);
+    const Mat T = objectMatrix(c.extrusion);
     const int n = std::max(1, int(std::ceil(sweep * kDeg / kArcStep)));
     TGIS_Shape* s = begin(TGIS_ShapeType::Arc, true);
     for (int i = 0; i <= n; ++i) {
@@ -916,7 +945,7 @@ void DxfImport::onSolid(const DxfEntity& e, bool face) {
                 break;
     // SOLID corners are in drawing order 1, 2, 4, 3 and in the object coordinate system; 3DFACE
     // corners are in order and in world coordinates.
-    const Mat T = face ? M : M * ocs(c.extrusion);
+    const Mat T = face ? M : objectMatrix(c.extrusion);
     std::vector<P3> ring =
         face ? std::vector<P3>{p[0], p[1], p[2], p[3]} : std::vector<P3>{p[0], p[1], p[3], p[2]};
     const P3& third = p[2];
@@ -987,7 +1016,7 @@ void DxfImport::onText(const DxfEntity& e, int kind) {
     const int32_t position = TGIS_LayerDXF::get_zeq_position(h, v);
     // TEXT and ATTRIB lie in the object coordinate system and are placed at their alignment point
     // when they are justified; MTEXT is in world coordinates.
-    const Mat T = kind == 1 ? M : M * ocs(c.extrusion);
+    const Mat T = kind == 1 ? M : objectMatrix(c.extrusion);
     const P3 at = T.apply(kind != 1 && (h != 0 || v != 0) && has11 ? p11 : p10);
     const P3 dir = T.applyVector(P3{std::cos(angle * kDeg), std::sin(angle * kDeg), 0, 0});
     const double labelHeight = height * norm(T.applyVector(P3{0, 1, 0, 0}));
@@ -1033,7 +1062,7 @@ void DxfImport::onShape(const DxfEntity& e) {
     TGIS_Shape* s = begin(TGIS_ShapeType::Point, true);
     L.putField(s, f.P_HEIGHT, TGIS_Variant(height));
     L.putField(s, f.P_ANGLE, TGIS_Variant(angle));
-    s->AddPoint3D((M * ocs(c.extrusion)).apply(p));
+    s->AddPoint3D(objectMatrix(c.extrusion).apply(p));
     L.putField(s, f.P_TEXT, TGIS_Variant(name));
     L.putField(s, f.P_TYPE, TGIS_Variant(3));
     L.putField(s, f.P_SYMBOL, TGIS_Variant(QString::number(TGIS_LayerDXF::shapeSymbolNumber(name))));
@@ -1094,7 +1123,7 @@ void DxfImport::onLwPolyline(const DxfEntity& e) {
             pts.push_back(a);
         }
     }
-    const Mat T = M * ocs(c.extrusion);
+    const Mat T = objectMatrix(c.extrusion);
     TGIS_Shape* s = begin(closed ? TGIS_ShapeType::Polygon : TGIS_ShapeType::Arc, true);
     for (const P3& q : pts)
         s->AddPoint3D(T.apply(q));
@@ -1194,7 +1223,7 @@ void DxfImport::onPolyline(const DxfEntity& e, EntitySource& src) {
                 line.push_back(a);
             }
         }
-        const Mat T = is3d ? M : M * ocs(c.extrusion);
+        const Mat T = is3d ? M : objectMatrix(c.extrusion);
         s = begin(closed ? TGIS_ShapeType::Polygon : TGIS_ShapeType::Arc, false);
         for (const P3& q : line)
             s->AddPoint3D(T.apply(q));
@@ -1257,7 +1286,7 @@ void DxfImport::onInsert(const DxfEntity& e, EntitySource& src) {
         const Mat saved = M;
         const QString savedLayer = insertLayer_;
         const int32_t savedColor = insertColor_;
-        M = M * ocs(c.extrusion) * Mat::translate(at.X, at.Y, at.Z) * Mat::rotateZ(rotation * kDeg) *
+        M = objectMatrix(c.extrusion) * Mat::translate(at.X, at.Y, at.Z) * Mat::rotateZ(rotation * kDeg) *
             Mat::scale(scale.X, scale.Y, scale.Z) * Mat::translate(-b.base.X, -b.base.Y, -b.base.Z);
         insertLayer_ = layerName;
         insertColor_ = color;
@@ -1439,7 +1468,7 @@ void DxfImport::onHatch(const DxfEntity& e, bool mpolygon) {
         }
         ++i;
     }
-    const Mat T = M * ocs(c.extrusion);
+    const Mat T = objectMatrix(c.extrusion);
     TGIS_Shape* s = begin(solid || mpolygon ? TGIS_ShapeType::Polygon : TGIS_ShapeType::Arc, false);
     bool first = true;
     for (const std::vector<P3>& ring : rings) {
