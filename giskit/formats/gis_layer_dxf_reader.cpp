@@ -83,6 +83,24 @@ const char* lineEndAt(const char* p, const char* e) {
 // The usual group code line: blanks, one to five digits, then the line's end. The code and the
 // position of the line's "\n" (nullptr for any other line, which the general parse reads).
 const char* plainCode(const char* p, const char* e, int32_t& code) {
+    // Most writers put the code right-aligned in three characters.
+    if (e - p >= 4 && p[3] == '\n') {
+        const unsigned d0 = unsigned(p[0] - '0'), d1 = unsigned(p[1] - '0'), d2 = unsigned(p[2] - '0');
+        if (d2 < 10) {
+            if (p[1] == ' ' && p[0] == ' ') {
+                code = int32_t(d2);
+                return p + 3;
+            }
+            if (d1 < 10 && p[0] == ' ') {
+                code = int32_t(d1 * 10 + d2);
+                return p + 3;
+            }
+            if (d1 < 10 && d0 < 10) {
+                code = int32_t(d0 * 100 + d1 * 10 + d2);
+                return p + 3;
+            }
+        }
+    }
     while (p < e && *p == ' ')
         ++p;
     const char* d = p;
@@ -169,10 +187,14 @@ constexpr std::array<Kind, kKindTableSize> kKindTable = [] {
     return t;
 }();
 
+inline Kind kindOfCode(int32_t c) {
+    return c >= 0 && c < kKindTableSize ? kKindTable[size_t(c)] : kindByRange(c);
+}
+
 } // namespace
 
 TGIS_DxfReader::ValueKind TGIS_DxfReader::kindOf(int32_t c) {
-    return c >= 0 && c < kKindTableSize ? kKindTable[size_t(c)] : kindByRange(c);
+    return kindOfCode(c);
 }
 
 TGIS_DxfReader::TGIS_DxfReader(const QByteArray& bytes, const QString& path) : bytes_(bytes), path_(path) {
@@ -244,7 +266,7 @@ bool TGIS_DxfReader::nextAscii(TGIS_DxfPair& pair) {
     ++line_;
     pair.data = v;
     pair.number = 0;
-    const ValueKind k = kindOf(pair.code);
+    const ValueKind k = kindOfCode(pair.code);
     const bool numeric = k != ValueKind::String && k != ValueKind::Binary;
     // A number in the plain form is read while its line's end is found.
     const char* vEnd = nullptr;
@@ -292,7 +314,7 @@ bool TGIS_DxfReader::nextBinary(TGIS_DxfPair& pair) {
     pair.number = 0;
     pair.data = pos_;
     pair.size = 0;
-    switch (kindOf(pair.code)) {
+    switch (kindOfCode(pair.code)) {
     case ValueKind::String: {
         const void* nul = std::memchr(pos_, 0, size_t(end_ - pos_));
         if (!nul)
