@@ -290,8 +290,11 @@ private:
     std::unordered_map<QString, TGIS_DxfLayer*> subLayers_;
     std::map<QByteArray, QString> typeTexts_;
     std::map<QByteArray, QString>::iterator lastTypeText_ = typeTexts_.end();
-    QString lastSubName_;
-    TGIS_DxfLayer* lastSub_ = nullptr;
+    struct RecentSubLayer {
+        QString name;
+        TGIS_DxfLayer* sub;
+    };
+    std::vector<RecentSubLayer> recentSubLayers_;
     struct {
         bool valid = false;
         Mat m;
@@ -394,15 +397,18 @@ const QString& DxfImport::typeText(const QByteArray& type) {
 }
 
 TGIS_DxfLayer& DxfImport::subLayer(const QString& name) {
-    // std::map keeps its nodes where they are, so the records found can be kept.
-    if (!lastSub_ || name != lastSubName_) {
-        TGIS_DxfLayer*& sub = subLayers_[name];
-        if (!sub)
-            sub = &L.getSubLayer(name);
-        lastSub_ = sub;
-        lastSubName_ = name;
-    }
-    return *lastSub_;
+    // Layer names mostly come from layerText and share its few texts' data, so the records of those
+    // are found by the data pointer first (a kept text's data cannot belong to another one); std::map
+    // keeps its nodes where they are, so the records found can be kept.
+    for (const RecentSubLayer& r : recentSubLayers_)
+        if (r.name.constData() == name.constData() && r.name.size() == name.size())
+            return *r.sub;
+    TGIS_DxfLayer*& sub = subLayers_[name];
+    if (!sub)
+        sub = &L.getSubLayer(name);
+    if (recentSubLayers_.size() < 16)
+        recentSubLayers_.push_back({name, sub});
+    return *sub;
 }
 
 void DxfImport::readEntityBody(DxfEntity& e) {
