@@ -615,6 +615,8 @@ TEST(DxfImport, MalformedFilesFailWithThePlace) {
     const Case cases[] = {
         {"code not a number", "0\nSECTION\n2\nENTITIES\nX\nLINE\n", 5},
         {"value not a number", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1.5.3\n", 8},
+        {"value not a number in a later entity",
+         "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n1\n0\nPOINT\n10\n2\n0\nLINE\n10\n1.5.3\n", 16},
         {"code without value", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10", 7},
         {"section never ends", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n", 0},
         {"block never ends", "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nLINE\n", 0},
