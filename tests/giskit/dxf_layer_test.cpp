@@ -602,6 +602,35 @@ TEST(DxfImport, HiddenLayersAndCodePage) {
     EXPECT_FALSE(l->isHiddenShape(QStringLiteral("on")));
 }
 
+TEST(DxfImport, EscapedCharactersAndAlternatingLayers) {
+    struct Case {
+        const char* layer;
+        const char* want; // DXF_LAYER as read
+    };
+    const Case cases[] = {
+        {"ZI-\\U+010C", "ZI-\u010C"}, {"A", "A"}, {"A\\U+01", "A\\U+01"},
+        {"B\\U+XYZW", "B\\U+XYZW"},   {"A", "A"}, {"a", "a"},
+        {"ZI-\\U+010C", "ZI-\u010C"}, {"0", "0"},
+    };
+    QStringList e;
+    for (const Case& c : cases)
+        e += QStringList{"0", "LINE", "8", c.layer, "10", "0", "20", "0", "11", "1", "21", "1"};
+    QTemporaryDir dir;
+    auto l = openDxf(writeFile(dir, "u.dxf", asciiDxf(e)));
+    const auto all = allShapes(*l);
+    ASSERT_EQ(all.size(), std::size(cases));
+    for (size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(cases[i].layer);
+        EXPECT_EQ(field(all[i], "DXF_LAYER"), QString::fromUtf8(cases[i].want));
+    }
+    // "A" and "a" are one DXF layer.
+    QStringList names;
+    for (const auto& [key, rec] : l->DxfLayers())
+        names << key + QLatin1Char('=') + rec.Name;
+    EXPECT_EQ(names.join(QLatin1Char(' ')),
+              QString::fromUtf8("0=0 A=A A\\U+01=A\\U+01 B\\U+XYZW=B\\U+XYZW ZI-\u010C=ZI-\u010C"));
+}
+
 // ---- broken files ------------------------------------------------------------------------------
 
 TEST(DxfImport, MalformedFilesFailWithThePlace) {
