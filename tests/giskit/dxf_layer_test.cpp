@@ -776,6 +776,17 @@ TEST(DxfReader, NumbersReadAsFromCharsReadsThem) {
         "1.0000000000000002",
         "0.1234567890123456",
         "123456.789012345678",
+        // The characters just above "9" (and "/" below "0") inside runs of digits.
+        "12:4",
+        "123;",
+        "1<34.5",
+        "1.23=",
+        "12>4",
+        "0.12?4",
+        "1234567:9",
+        "12/4",
+        "1234/",
+        "5678.12/4",
     };
     for (const char* t : texts)
         expectSameNumber(t);
