@@ -56,7 +56,10 @@ public:
     // file-structure error naming the line or byte.
     bool next(TGIS_DxfPair& pair);
     // The pair last read is read again by the next call.
-    void pushBack() { pushedBack_ = true; }
+    void pushBack() {
+        pos_ = lastStart_;
+        line_ = lastLine_;
+    }
     // Raises the file-structure error at the pair's place (or at the reader's position).
     [[noreturn]] void fail(int64_t where) const;
     [[noreturn]] void failHere() const { fail(lastWhere_); }
@@ -77,8 +80,9 @@ private:
     bool twoByteCodes_ = true;
     int64_t line_ = 0;
     int64_t lastWhere_ = 0;
-    bool pushedBack_ = false;
-    TGIS_DxfPair last_;
+    // Where the pair last read begins, for pushBack.
+    const char* lastStart_ = nullptr;
+    int64_t lastLine_ = 0;
 };
 
 class TGIS_LayerDXF : public TGIS_LayerVector {

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -226,6 +228,11 @@ private:
     friend class StreamSource;
 
     QString str(const TGIS_DxfPair& p) const;
+    void setCodePage(int cp) {
+        if (cp != codePage_)
+            layerTexts_.clear();
+        codePage_ = cp;
+    }
     void readEntityBody(DxfEntity& e);
     void skipSection();
     void readHeader();
@@ -233,18 +240,17 @@ private:
     void readBlocks();
     void readEntities();
 
-    // Texts that repeat from entity to entity, decoded once.
-    struct TextCache {
-        QByteArray raw;
-        QString text;
-    };
-    QString cachedText(const TGIS_DxfPair& p, TextCache& cache) const;
+    // Layer names, which repeat from entity to entity, decoded once each.
+    QString layerText(const TGIS_DxfPair& p) const;
     const QString& typeText(const QByteArray& type);
     TGIS_DxfLayer& subLayer(const QString& name);
 
     Common common(const DxfEntity& e) const;
     QString layerOf(const Common& c) const;
     int32_t colorOf(const Common& c);
+    // M times the object coordinate system of the extrusion, kept for the next entity with the same
+    // two (most entities of a drawing share them).
+    const Mat& objectMatrix(const P3& extrusion);
     TGIS_Shape* begin(TGIS_ShapeType type, bool zeq);
     void style(TGIS_Shape* s, const Common& c, const QString& layerName);
     void finish(TGIS_Shape* s, const DxfEntity& e, const Common& c, const QString& layerName);
@@ -278,10 +284,30 @@ private:
     std::unordered_set<QString> expanding_;
     int depth_ = 0;
     int64_t expanded_ = 0;
-    mutable TextCache layerCache_;
+    // Raw layer name -> decoded name, emptied when the code page changes (and when it grows large).
+    mutable std::map<std::string, QString, std::less<>> layerTexts_;
+    // The records of the DXF layers by the names entities give.
+    std::unordered_map<QString, TGIS_DxfLayer*> subLayers_;
     std::map<QByteArray, QString> typeTexts_;
-    QString lastSubName_;
-    TGIS_DxfLayer* lastSub_ = nullptr;
+    std::map<QByteArray, QString>::iterator lastTypeText_ = typeTexts_.end();
+    struct RecentSubLayer {
+        QString name;
+        TGIS_DxfLayer* sub;
+    };
+    std::vector<RecentSubLayer> recentSubLayers_;
+    struct {
+        bool valid = false;
+        Mat m;
+        P3 extrusion;
+        Mat product;
+    } objectMatrix_;
+    // Buffers of onLwPolyline, kept from entity to entity.
+    struct LwVertex {
+        P3 p;
+        double bulge = 0;
+    };
+    std::vector<LwVertex> lwVerts_;
+    std::vector<P3> lwPoints_;
     std::vector<QString> colorTexts_ = [] {
         std::vector<QString> t;
         for (int i = 0; i < 257; ++i)
@@ -321,12 +347,17 @@ private:
 };
 
 QString DxfImport::str(const TGIS_DxfPair& p) const {
-    bool high = false;
-    for (int32_t i = 0; i < p.size; ++i)
-        if (uint8_t(p.data[i]) > 127) {
+    bool high = false, backslash = false;
+    for (int32_t i = 0; i < p.size; ++i) {
+        const uint8_t c = uint8_t(p.data[i]);
+        if (c > 127) {
             high = true;
             break;
         }
+        backslash |= c == '\\';
+    }
+    if (!high && !backslash)
+        return QString::fromLatin1(p.data, p.size);
     QString s = high ? zeq::CodePage::decode(p.bytes(), codePage_) : QString::fromLatin1(p.data, p.size);
     // Characters outside the code page are written as \U+XXXX.
     qsizetype at = s.indexOf(QLatin1String("\\U+"));
@@ -343,39 +374,58 @@ QString DxfImport::str(const TGIS_DxfPair& p) const {
     return s;
 }
 
-QString DxfImport::cachedText(const TGIS_DxfPair& p, TextCache& cache) const {
-    if (cache.raw.size() != p.size || std::memcmp(cache.raw.constData(), p.data, size_t(p.size)) != 0) {
-        cache.raw = p.bytes();
-        cache.text = str(p);
+QString DxfImport::layerText(const TGIS_DxfPair& p) const {
+    const std::string_view raw(p.data, size_t(p.size));
+    auto it = layerTexts_.find(raw);
+    if (it == layerTexts_.end()) {
+        if (layerTexts_.size() >= 4096)
+            layerTexts_.clear();
+        it = layerTexts_.emplace(std::string(raw), str(p)).first;
     }
-    return cache.text;
+    return it->second;
 }
 
 const QString& DxfImport::typeText(const QByteArray& type) {
+    // Entities of one kind mostly follow each other; the map's nodes stay where they are.
+    if (lastTypeText_ != typeTexts_.end() && lastTypeText_->first == type)
+        return lastTypeText_->second;
     auto it = typeTexts_.find(type);
     if (it == typeTexts_.end())
         it = typeTexts_.emplace(type, QString::fromLatin1(type)).first;
+    lastTypeText_ = it;
     return it->second;
 }
 
 TGIS_DxfLayer& DxfImport::subLayer(const QString& name) {
-    // std::map keeps its nodes where they are, so the last record found can be kept.
-    if (!lastSub_ || name != lastSubName_) {
-        lastSub_ = &L.getSubLayer(name);
-        lastSubName_ = name;
-    }
-    return *lastSub_;
+    // Layer names mostly come from layerText and share its few texts' data, so the records of those
+    // are found by the data pointer first (a kept text's data cannot belong to another one); std::map
+    // keeps its nodes where they are, so the records found can be kept.
+    for (const RecentSubLayer& r : recentSubLayers_)
+        if (r.name.constData() == name.constData() && r.name.size() == name.size())
+            return *r.sub;
+    TGIS_DxfLayer*& sub = subLayers_[name];
+    if (!sub)
+        sub = &L.getSubLayer(name);
+    if (recentSubLayers_.size() < 16)
+        recentSubLayers_.push_back({name, sub});
+    return *sub;
 }
 
 void DxfImport::readEntityBody(DxfEntity& e) {
-    e.pairs.clear();
-    TGIS_DxfPair p;
-    while (R.next(p)) {
+    // Each pair is read straight into its place in the list.
+    std::vector<TGIS_DxfPair>& pairs = e.pairs;
+    pairs.clear();
+    for (;;) {
+        TGIS_DxfPair& p = pairs.emplace_back();
+        if (!R.next(p)) {
+            pairs.pop_back();
+            return;
+        }
         if (p.code == 0) {
+            pairs.pop_back();
             R.pushBack();
             return;
         }
-        e.pairs.push_back(p);
     }
 }
 
@@ -448,11 +498,11 @@ void DxfImport::readHeader() {
                 cp = v.mid(i).toInt();
             }
             if (L.FCodePageForced == 0 && cp > 0 && zeq::CodePage::isSupported(cp))
-                codePage_ = cp;
+                setCodePage(cp);
         } else if (var == QLatin1String("$ACADVER") && p.code == 1) {
             // From AutoCAD 2007 on, texts are UTF-8 whatever the code page says.
             if (L.FCodePageForced == 0 && str(p) >= QLatin1String("AC1021")) {
-                codePage_ = 65001;
+                setCodePage(65001);
                 sawCodePage_ = true;
             }
         }
@@ -563,9 +613,12 @@ void DxfImport::readBlocks() {
 void DxfImport::readEntities() {
     StreamSource src(*this);
     std::map<QByteArray, int> counts;
+    std::pair<const QByteArray, int>* last = nullptr;
     while (const DxfEntity* e = src.next()) {
         L.currShape = nullptr;
-        ++counts[e->type];
+        if (!last || last->first != e->type)
+            last = &*counts.try_emplace(e->type, 0).first;
+        ++last->second;
         dispatch(*e, src);
     }
     for (const auto& [kind, n] : counts)
@@ -582,7 +635,7 @@ Common DxfImport::common(const DxfEntity& e) const {
             c.end = i;
             return c;
         case 8:
-            c.layer = cachedText(p, layerCache_);
+            c.layer = layerText(p);
             break;
         case 62:
             c.color = int32_t(p.number);
@@ -621,6 +674,18 @@ int32_t DxfImport::colorOf(const Common& c) {
     if (c.color == 256 || c.color < -255 || c.color > 256)
         return subLayer(layerOf(c)).Color;
     return std::abs(c.color);
+}
+
+const Mat& DxfImport::objectMatrix(const P3& extrusion) {
+    auto& c = objectMatrix_;
+    if (!c.valid || std::memcmp(&c.m, &M, sizeof(Mat)) != 0 ||
+        std::memcmp(&c.extrusion, &extrusion, sizeof(P3)) != 0) {
+        c.product = M * ocs(extrusion);
+        c.m = M;
+        c.extrusion = extrusion;
+        c.valid = true;
+    }
+    return c.product;
 }
 
 TGIS_Shape* DxfImport::begin(TGIS_ShapeType type, bool zeq) {
@@ -805,7 +870,7 @@ void DxfImport::onCircle(const DxfEntity& e) {
             r = e.pairs[i].number;
     // The radius is the length of the transformed radius vector, so that rotated and mirrored
     // block references keep it.
-    const Mat T = M * ocs(c.extrusion);
+    const Mat T = objectMatrix(c.extrusion);
     const P3 m = T.apply(centre);
     const double rho = norm(sub(T.apply(P3{centre.X + r, centre.Y, centre.Z, 0}), m));
     TGIS_Shape* s = begin(TGIS_ShapeType::Arc, true);
@@ -834,7 +899,7 @@ void DxfImport::onArc(const DxfEntity& e) {
     double sweep = std::fmod(a1 - a0, 360.0);
     if (sweep <= 0)
         sweep += 360;
-    const Mat T = M * ocs(c.extrusion);
+    const Mat T = objectMatrix(c.extrusion);
     const int n = std::max(1, int(std::ceil(sweep * kDeg / kArcStep)));
     TGIS_Shape* s = begin(TGIS_ShapeType::Arc, true);
     for (int i = 0; i <= n; ++i) {
@@ -886,7 +951,7 @@ void DxfImport::onSolid(const DxfEntity& e, bool face) {
                 break;
     // SOLID corners are in drawing order 1, 2, 4, 3 and in the object coordinate system; 3DFACE
     // corners are in order and in world coordinates.
-    const Mat T = face ? M : M * ocs(c.extrusion);
+    const Mat T = face ? M : objectMatrix(c.extrusion);
     std::vector<P3> ring =
         face ? std::vector<P3>{p[0], p[1], p[2], p[3]} : std::vector<P3>{p[0], p[1], p[3], p[2]};
     const P3& third = p[2];
@@ -957,7 +1022,7 @@ void DxfImport::onText(const DxfEntity& e, int kind) {
     const int32_t position = TGIS_LayerDXF::get_zeq_position(h, v);
     // TEXT and ATTRIB lie in the object coordinate system and are placed at their alignment point
     // when they are justified; MTEXT is in world coordinates.
-    const Mat T = kind == 1 ? M : M * ocs(c.extrusion);
+    const Mat T = kind == 1 ? M : objectMatrix(c.extrusion);
     const P3 at = T.apply(kind != 1 && (h != 0 || v != 0) && has11 ? p11 : p10);
     const P3 dir = T.applyVector(P3{std::cos(angle * kDeg), std::sin(angle * kDeg), 0, 0});
     const double labelHeight = height * norm(T.applyVector(P3{0, 1, 0, 0}));
@@ -1003,7 +1068,7 @@ void DxfImport::onShape(const DxfEntity& e) {
     TGIS_Shape* s = begin(TGIS_ShapeType::Point, true);
     L.putField(s, f.P_HEIGHT, TGIS_Variant(height));
     L.putField(s, f.P_ANGLE, TGIS_Variant(angle));
-    s->AddPoint3D((M * ocs(c.extrusion)).apply(p));
+    s->AddPoint3D(objectMatrix(c.extrusion).apply(p));
     L.putField(s, f.P_TEXT, TGIS_Variant(name));
     L.putField(s, f.P_TYPE, TGIS_Variant(3));
     L.putField(s, f.P_SYMBOL, TGIS_Variant(QString::number(TGIS_LayerDXF::shapeSymbolNumber(name))));
@@ -1013,11 +1078,9 @@ void DxfImport::onShape(const DxfEntity& e) {
 
 void DxfImport::onLwPolyline(const DxfEntity& e) {
     const Common c = common(e);
-    struct V {
-        P3 p;
-        double bulge = 0;
-    };
-    std::vector<V> verts;
+    using V = LwVertex;
+    std::vector<V>& verts = lwVerts_;
+    verts.clear();
     int32_t flags = 0;
     double elevation = 0;
     for (size_t i = 0; i < c.end; ++i) {
@@ -1053,8 +1116,8 @@ void DxfImport::onLwPolyline(const DxfEntity& e) {
         if (std::hypot(a.X - b.X, a.Y - b.Y) > 1e-12)
             verts.push_back(verts.front());
     }
-    std::vector<P3> pts;
-    pts.reserve(verts.size());
+    std::vector<P3>& pts = lwPoints_;
+    pts.clear();
     for (size_t i = 0; i < verts.size(); ++i) {
         P3 a = verts[i].p;
         a.Z = elevation;
@@ -1066,7 +1129,7 @@ void DxfImport::onLwPolyline(const DxfEntity& e) {
             pts.push_back(a);
         }
     }
-    const Mat T = M * ocs(c.extrusion);
+    const Mat T = objectMatrix(c.extrusion);
     TGIS_Shape* s = begin(closed ? TGIS_ShapeType::Polygon : TGIS_ShapeType::Arc, true);
     for (const P3& q : pts)
         s->AddPoint3D(T.apply(q));
@@ -1166,7 +1229,7 @@ void DxfImport::onPolyline(const DxfEntity& e, EntitySource& src) {
                 line.push_back(a);
             }
         }
-        const Mat T = is3d ? M : M * ocs(c.extrusion);
+        const Mat T = is3d ? M : objectMatrix(c.extrusion);
         s = begin(closed ? TGIS_ShapeType::Polygon : TGIS_ShapeType::Arc, false);
         for (const P3& q : line)
             s->AddPoint3D(T.apply(q));
@@ -1229,7 +1292,7 @@ void DxfImport::onInsert(const DxfEntity& e, EntitySource& src) {
         const Mat saved = M;
         const QString savedLayer = insertLayer_;
         const int32_t savedColor = insertColor_;
-        M = M * ocs(c.extrusion) * Mat::translate(at.X, at.Y, at.Z) * Mat::rotateZ(rotation * kDeg) *
+        M = objectMatrix(c.extrusion) * Mat::translate(at.X, at.Y, at.Z) * Mat::rotateZ(rotation * kDeg) *
             Mat::scale(scale.X, scale.Y, scale.Z) * Mat::translate(-b.base.X, -b.base.Y, -b.base.Z);
         insertLayer_ = layerName;
         insertColor_ = color;
@@ -1411,7 +1474,7 @@ void DxfImport::onHatch(const DxfEntity& e, bool mpolygon) {
         }
         ++i;
     }
-    const Mat T = M * ocs(c.extrusion);
+    const Mat T = objectMatrix(c.extrusion);
     TGIS_Shape* s = begin(solid || mpolygon ? TGIS_ShapeType::Polygon : TGIS_ShapeType::Arc, false);
     bool first = true;
     for (const std::vector<P3>& ring : rings) {

@@ -3,6 +3,7 @@
 
 #include "giskit/gis_resource.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,45 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
+// The powers of ten that a double holds exactly.
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Reads the plain form "-12" or "-12.345" (digits on both sides of a point) that begins at b and
+// returns where it ends, with its value as std::from_chars gives it; nullptr when b begins no such
+// form or it is too long for this way. With at most 19 digits their integer does not overflow; with
+// at most 2^53 as that integer and at most 18 decimals both operands of the one division are exact,
+// so the division rounds correctly, which is what from_chars does. A caller takes the value only
+// when the form is followed by what may end the number.
+const char* plainDecimal(const char* b, const char* e, double& out) {
+    const bool negative = b < e && *b == '-';
+    if (negative)
+        ++b;
+    const char* stop = e - b > 19 ? b + 19 : e;
+    uint64_t digits = 0;
+    const char* p = b;
+    for (; p < stop && unsigned(*p - '0') < 10; ++p)
+        digits = digits * 10 + unsigned(*p - '0');
+    if (p == b)
+        return nullptr;
+    int decimals = 0;
+    if (p < stop && *p == '.') {
+        const char* f = ++p;
+        for (; p < stop && unsigned(*p - '0') < 10; ++p)
+            digits = digits * 10 + unsigned(*p - '0');
+        decimals = int(p - f);
+        if (decimals == 0)
+            return nullptr;
+    }
+    if (p == stop && p < e)
+        return nullptr; // longer than 19 characters
+    if (digits > (uint64_t(1) << 53))
+        return nullptr;
+    const double v = decimals == 0 ? double(digits) : double(digits) / kExactPow10[decimals];
+    out = negative ? -v : v;
+    return p;
+}
+
 // Parses a whole number text (blanks around it allowed, "+" accepted) into a double.
 bool parseNumber(const char* b, const char* e, double& out) {
     while (b < e && isBlank(*b))
@@ -26,8 +66,55 @@ bool parseNumber(const char* b, const char* e, double& out) {
         ++b;
     if (b == e)
         return false;
+    if (plainDecimal(b, e, out) == e)
+        return true;
     const auto r = std::from_chars(b, e, out);
     return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
+}
+
+// The end of a line that goes on at p: its "\n", or the end of the data; one "\r" may come first.
+// nullptr when more text follows p on the line.
+const char* lineEndAt(const char* p, const char* e) {
+    if (p < e && *p == '\r')
+        ++p;
+    return p == e || *p == '\n' ? p : nullptr;
+}
+
+// The usual group code line: blanks, one to five digits, then the line's end. The code and the
+// position of the line's "\n" (nullptr for any other line, which the general parse reads).
+const char* plainCode(const char* p, const char* e, int32_t& code) {
+    // Most writers put the code right-aligned in three characters.
+    if (e - p >= 4 && p[3] == '\n') {
+        const unsigned d0 = unsigned(p[0] - '0'), d1 = unsigned(p[1] - '0'), d2 = unsigned(p[2] - '0');
+        if (d2 < 10) {
+            if (p[1] == ' ' && p[0] == ' ') {
+                code = int32_t(d2);
+                return p + 3;
+            }
+            if (d1 < 10 && p[0] == ' ') {
+                code = int32_t(d1 * 10 + d2);
+                return p + 3;
+            }
+            if (d1 < 10 && d0 < 10) {
+                code = int32_t(d0 * 100 + d1 * 10 + d2);
+                return p + 3;
+            }
+        }
+    }
+    while (p < e && *p == ' ')
+        ++p;
+    const char* d = p;
+    const char* stop = e - p > 5 ? p + 5 : e;
+    int32_t v = 0;
+    for (; p < stop && unsigned(*p - '0') < 10; ++p)
+        v = v * 10 + int32_t(*p - '0');
+    if (p == d || v > 32767)
+        return nullptr;
+    const char* nl = lineEndAt(p, e);
+    if (!nl || nl == e)
+        return nullptr;
+    code = v;
+    return nl;
 }
 
 template <typename T> T readLE(const char* p) {
@@ -43,8 +130,13 @@ bool TGIS_DxfPair::is(const char* text) const {
     return size_t(size) == n && std::memcmp(data, text, n) == 0;
 }
 
-TGIS_DxfReader::ValueKind TGIS_DxfReader::kindOf(int32_t c) {
-    using K = ValueKind;
+namespace {
+
+using Kind = TGIS_DxfReader::ValueKind;
+
+// The value type of a group code by its range; every code outside them holds a string.
+constexpr Kind kindByRange(int32_t c) {
+    using K = Kind;
     if (c >= 10 && c <= 59)
         return K::Double;
     if (c >= 60 && c <= 79)
@@ -86,6 +178,25 @@ TGIS_DxfReader::ValueKind TGIS_DxfReader::kindOf(int32_t c) {
     return K::String;
 }
 
+// The kinds of codes 0 to 1071 looked up instead of tested range by range for every pair.
+constexpr int kKindTableSize = 1072;
+constexpr std::array<Kind, kKindTableSize> kKindTable = [] {
+    std::array<Kind, kKindTableSize> t{};
+    for (int32_t c = 0; c < kKindTableSize; ++c)
+        t[size_t(c)] = kindByRange(c);
+    return t;
+}();
+
+inline Kind kindOfCode(int32_t c) {
+    return c >= 0 && c < kKindTableSize ? kKindTable[size_t(c)] : kindByRange(c);
+}
+
+} // namespace
+
+TGIS_DxfReader::ValueKind TGIS_DxfReader::kindOf(int32_t c) {
+    return kindOfCode(c);
+}
+
 TGIS_DxfReader::TGIS_DxfReader(const QByteArray& bytes, const QString& path) : bytes_(bytes), path_(path) {
     begin_ = bytes_.constData();
     end_ = begin_ + bytes_.size();
@@ -102,6 +213,7 @@ TGIS_DxfReader::TGIS_DxfReader(const QByteArray& bytes, const QString& path) : b
         if (bytes_.size() >= 3 && std::memcmp(begin_, "\xEF\xBB\xBF", 3) == 0)
             pos_ += 3;
     }
+    lastStart_ = pos_;
 }
 
 void TGIS_DxfReader::fail(int64_t where) const {
@@ -111,14 +223,14 @@ void TGIS_DxfReader::fail(int64_t where) const {
 }
 
 bool TGIS_DxfReader::next(TGIS_DxfPair& pair) {
-    if (pushedBack_) {
-        pushedBack_ = false;
-        pair = last_;
-        return true;
-    }
+    // A pair pushed back is read again from its bytes, which costs less than keeping a copy of
+    // every pair read.
+    const char* start = pos_;
+    const int64_t line = line_;
     const bool ok = binary_ ? nextBinary(pair) : nextAscii(pair);
     if (ok) {
-        last_ = pair;
+        lastStart_ = start;
+        lastLine_ = line;
         lastWhere_ = pair.where;
     }
     return ok;
@@ -131,37 +243,46 @@ bool TGIS_DxfReader::nextAscii(TGIS_DxfPair& pair) {
         return nl ? static_cast<const char*>(nl) : end_;
     };
     const char* p = pos_;
-    {
+    const char* codeEnd = plainCode(p, end_, pair.code);
+    if (codeEnd) {
+        ++line_;
+    } else {
         const char* q = p;
         while (q < end_ && (isBlank(*q) || *q == '\n'))
             ++q;
         if (q == end_)
             return false;
+        codeEnd = lineEnd(p);
+        ++line_;
+        double code = 0;
+        if (!parseNumber(p, codeEnd, code) || code != std::floor(code) || code < -32768 || code > 32767)
+            fail(line_);
+        pair.code = int32_t(code);
+        if (codeEnd == end_)
+            fail(line_); // a code without its value: the file is cut
     }
-    const char* codeEnd = lineEnd(p);
-    ++line_;
     pair.where = line_;
-    double code = 0;
-    if (!parseNumber(p, codeEnd, code) || code != std::floor(code) || code < -32768 || code > 32767)
-        fail(line_);
-    pair.code = int32_t(code);
-    if (codeEnd == end_)
-        fail(line_); // a code without its value: the file is cut
     const char* v = codeEnd + 1;
-    const char* vEnd = lineEnd(v);
     ++line_;
+    pair.data = v;
+    pair.number = 0;
+    const ValueKind k = kindOfCode(pair.code);
+    const bool numeric = k != ValueKind::String && k != ValueKind::Binary;
+    // A number in the plain form is read while its line's end is found.
+    const char* vEnd = nullptr;
+    if (numeric)
+        if (const char* n = plainDecimal(v, end_, pair.number))
+            vEnd = lineEndAt(n, end_);
+    const bool parsed = vEnd != nullptr;
+    if (!parsed)
+        vEnd = lineEnd(v);
     pos_ = vEnd == end_ ? end_ : vEnd + 1;
     const char* ve = vEnd;
     if (ve > v && ve[-1] == '\r')
         --ve;
-    pair.data = v;
     pair.size = int32_t(ve - v);
-    pair.number = 0;
-    const ValueKind k = kindOf(pair.code);
-    if (k != ValueKind::String && k != ValueKind::Binary) {
-        if (!parseNumber(v, ve, pair.number))
-            fail(line_);
-    }
+    if (numeric && !parsed && !parseNumber(v, ve, pair.number))
+        fail(line_);
     return true;
 }
 
@@ -193,7 +314,7 @@ bool TGIS_DxfReader::nextBinary(TGIS_DxfPair& pair) {
     pair.number = 0;
     pair.data = pos_;
     pair.size = 0;
-    switch (kindOf(pair.code)) {
+    switch (kindOfCode(pair.code)) {
     case ValueKind::String: {
         const void* nul = std::memchr(pos_, 0, size_t(end_ - pos_));
         if (!nul)

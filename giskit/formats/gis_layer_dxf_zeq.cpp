@@ -103,7 +103,16 @@ void TGIS_LayerDXF::addFields() {
 void TGIS_LayerDXF::putField(TGIS_Shape* shape, int index, const TGIS_Variant& value) {
     if (!shape || index < 0)
         return;
-    shape->setFieldValue(index, convertForField(FieldInfo(index), value));
+    const TGIS_FieldInfo& f = FieldInfo(index);
+    // A text for a text field and a float for a float field convert to themselves.
+    using K = TGIS_Variant::Kind;
+    const K k = value.kind();
+    if ((k == K::String && f.FieldType == TGIS_FieldType::String) ||
+        (k == K::Float && f.FieldType == TGIS_FieldType::Float)) {
+        shape->setFieldValue(index, value);
+        return;
+    }
+    shape->setFieldValue(index, convertForField(f, value));
 }
 
 void TGIS_LayerDXF::doZEQ() {

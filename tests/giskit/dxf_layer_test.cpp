@@ -10,8 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -596,6 +602,35 @@ TEST(DxfImport, HiddenLayersAndCodePage) {
     EXPECT_FALSE(l->isHiddenShape(QStringLiteral("on")));
 }
 
+TEST(DxfImport, EscapedCharactersAndAlternatingLayers) {
+    struct Case {
+        const char* layer;
+        const char* want; // DXF_LAYER as read
+    };
+    const Case cases[] = {
+        {"ZI-\\U+010C", "ZI-\u010C"}, {"A", "A"}, {"A\\U+01", "A\\U+01"},
+        {"B\\U+XYZW", "B\\U+XYZW"},   {"A", "A"}, {"a", "a"},
+        {"ZI-\\U+010C", "ZI-\u010C"}, {"0", "0"},
+    };
+    QStringList e;
+    for (const Case& c : cases)
+        e += QStringList{"0", "LINE", "8", c.layer, "10", "0", "20", "0", "11", "1", "21", "1"};
+    QTemporaryDir dir;
+    auto l = openDxf(writeFile(dir, "u.dxf", asciiDxf(e)));
+    const auto all = allShapes(*l);
+    ASSERT_EQ(all.size(), std::size(cases));
+    for (size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(cases[i].layer);
+        EXPECT_EQ(field(all[i], "DXF_LAYER"), QString::fromUtf8(cases[i].want));
+    }
+    // "A" and "a" are one DXF layer.
+    QStringList names;
+    for (const auto& [key, rec] : l->DxfLayers())
+        names << key + QLatin1Char('=') + rec.Name;
+    EXPECT_EQ(names.join(QLatin1Char(' ')),
+              QString::fromUtf8("0=0 A=A A\\U+01=A\\U+01 B\\U+XYZW=B\\U+XYZW ZI-\u010C=ZI-\u010C"));
+}
+
 // ---- broken files ------------------------------------------------------------------------------
 
 TEST(DxfImport, MalformedFilesFailWithThePlace) {
@@ -609,6 +644,8 @@ TEST(DxfImport, MalformedFilesFailWithThePlace) {
     const Case cases[] = {
         {"code not a number", "0\nSECTION\n2\nENTITIES\nX\nLINE\n", 5},
         {"value not a number", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1.5.3\n", 8},
+        {"value not a number in a later entity",
+         "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n1\n0\nPOINT\n10\n2\n0\nLINE\n10\n1.5.3\n", 16},
         {"code without value", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10", 7},
         {"section never ends", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n", 0},
         {"block never ends", "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nLINE\n", 0},
@@ -641,6 +678,166 @@ TEST(DxfImport, MalformedFilesFailWithThePlace) {
             EXPECT_TRUE(e.text().contains(path));
         }
         EXPECT_EQ(l.Items(), 0);
+    }
+}
+
+namespace {
+
+// What a number text of an ASCII file reads as: blanks around it and one "+" dropped, then the whole
+// rest as std::from_chars reads it, finite; nullopt for a text that must fail.
+std::optional<double> referenceNumber(std::string t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\r'))
+        t.erase(0, 1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
+        t.pop_back();
+    if (!t.empty() && t.front() == '+')
+        t.erase(0, 1);
+    double v = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+// The value of group 10 as the reader reads it; nullopt when it fails (at the value's line).
+std::optional<double> readNumber(const std::string& text) {
+    const QByteArray bytes = QByteArray("10\n") + QByteArray::fromStdString(text) + '\n';
+    TGIS_DxfReader r(bytes, QStringLiteral("n.dxf"));
+    TGIS_DxfPair p;
+    try {
+        EXPECT_TRUE(r.next(p));
+    } catch (const EGIS_Exception& e) {
+        EXPECT_EQ(e.line(), 2);
+        return std::nullopt;
+    }
+    EXPECT_EQ(p.code, 10);
+    return p.number;
+}
+
+void expectSameNumber(const std::string& text) {
+    SCOPED_TRACE("value \"" + text + "\"");
+    const std::optional<double> want = referenceNumber(text);
+    const std::optional<double> got = readNumber(text);
+    ASSERT_EQ(got.has_value(), want.has_value());
+    if (want) { // bit for bit: -0 and 0 differ
+        EXPECT_EQ(std::bit_cast<uint64_t>(*got), std::bit_cast<uint64_t>(*want)) << *got << " " << *want;
+    }
+}
+
+} // namespace
+
+TEST(DxfReader, NumbersReadAsFromCharsReadsThem) {
+    const char* const texts[] = {
+        "0",
+        "-0",
+        "-0.0",
+        "10",
+        "  -600000.0",
+        "-1200000.0 ",
+        "\t42\r",
+        "+5",
+        "+-5",
+        "--5",
+        "-",
+        "+",
+        "",
+        " ",
+        "0.1",
+        "0.3",
+        "-0.30000000000000004",
+        "1.",
+        ".5",
+        "-.5",
+        "5.5.5",
+        "1e5",
+        "1E-3",
+        "1.5e+300",
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "inf",
+        "nan",
+        "0x10",
+        "12a",
+        "1 2",
+        "9007199254740992",
+        "9007199254740993",
+        "9007199254740993.0",
+        "900719925474099.3",
+        "1234567890123456789",
+        "12345678901234567890",
+        "0.0000000000000000000001",
+        "0.00000000000000000000001",
+        "1.0000000000000000000000001",
+        "000000000000000000000012.5",
+        "99999999999999999999.5",
+        "4.35",
+        "2.675",
+        "1.0000000000000002",
+        "0.1234567890123456",
+        "123456.789012345678",
+        // The characters just above "9" (and "/" below "0") inside runs of digits.
+        "12:4",
+        "123;",
+        "1<34.5",
+        "1.23=",
+        "12>4",
+        "0.12?4",
+        "1234567:9",
+        "12/4",
+        "1234/",
+        "5678.12/4",
+    };
+    for (const char* t : texts)
+        expectSameNumber(t);
+    // Coordinates as drawings hold them: up to 17 significant digits, fixed and shortest forms.
+    std::mt19937_64 rng(20261216);
+    std::uniform_real_distribution<double> coord(-2e6, 2e6);
+    std::uniform_int_distribution<int> decimals(0, 16);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = coord(rng) / std::pow(10.0, decimals(rng) % 8);
+        char buf[64];
+        const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals(rng), v);
+        expectSameNumber(std::string(buf, size_t(n)));
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        expectSameNumber(std::string(buf, r.ptr));
+    }
+}
+
+TEST(DxfReader, GroupCodesOfEveryForm) {
+    struct Case {
+        const char* code;
+        int32_t want; // INT32_MIN: the file is malformed at line 1
+    };
+    const Case cases[] = {
+        {"1", 1},
+        {"  1", 1},
+        {"1 ", 1},
+        {"001", 1},
+        {"+1", 1},
+        {"1.0", 1},
+        {"1e0", 1},
+        {"-0", 0},
+        {"32767", 32767},
+        {"-32768", -32768},
+        {"32768", INT32_MIN},
+        {"-32769", INT32_MIN},
+        {"1.5", INT32_MIN},
+        {"x", INT32_MIN},
+        {"", INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const QByteArray bytes = QByteArray(c.code) + "\nVALUE\n";
+        TGIS_DxfReader r(bytes, QStringLiteral("c.dxf"));
+        TGIS_DxfPair p;
+        try {
+            ASSERT_TRUE(r.next(p));
+            EXPECT_EQ(p.code, c.want);
+        } catch (const EGIS_Exception& e) {
+            EXPECT_EQ(c.want, INT32_MIN);
+            EXPECT_EQ(e.line(), 1);
+        }
     }
 }
 
