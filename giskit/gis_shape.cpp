@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <limits>
 
 namespace gisgeom {
 
@@ -451,43 +452,56 @@ bool isUpperAscii(const QString& name) {
     return true;
 }
 
-// The common cases of TGIS_LayerVector::convertForField stored straight into the slot; false for
-// the others, which take the general conversion.
+// The common cases of TGIS_LayerVector::convertForField stored straight into the slot, one per kind
+// of value; false for the others, which take the general conversion.
+bool storeInt64(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, int64_t v) {
+    if (f.FieldType != TGIS_FieldType::Number && f.FieldType != TGIS_FieldType::Float)
+        return false;
+    if (f.FieldType == TGIS_FieldType::Number && f.Decimal == 0)
+        values.setInt64(i, v);
+    else
+        values.setFloat(i, double(v));
+    return true;
+}
+
+bool storeFloat(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, double v) {
+    const bool integral = f.FieldType == TGIS_FieldType::Number && f.Decimal == 0;
+    if ((f.FieldType != TGIS_FieldType::Number && f.FieldType != TGIS_FieldType::Float) || integral)
+        return false;
+    values.setFloat(i, v);
+    return true;
+}
+
+bool storeBool(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, bool v) {
+    if (f.FieldType != TGIS_FieldType::Boolean)
+        return false;
+    values.setBool(i, v);
+    return true;
+}
+
+bool storeString(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, const QString& v) {
+    if (f.FieldType != TGIS_FieldType::String)
+        return false;
+    values.setString(i, v);
+    return true;
+}
+
 bool storeConverted(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, const TGIS_Variant& value) {
     using K = TGIS_Variant::Kind;
-    const K k = value.kind();
-    if (k == K::Unassigned || k == K::Null) {
+    switch (value.kind()) {
+    case K::Unassigned:
+    case K::Null:
         values.setNull(i);
         return true;
-    }
-    switch (f.FieldType) {
-    case TGIS_FieldType::String:
-        if (k != K::String)
-            return false;
-        values.setString(i, value.toString());
-        return true;
-    case TGIS_FieldType::Number:
-    case TGIS_FieldType::Float: {
-        const bool integral = f.FieldType == TGIS_FieldType::Number && f.Decimal == 0;
-        if (k == K::Integer) {
-            if (integral)
-                values.setInt64(i, value.toInt64());
-            else
-                values.setFloat(i, value.toFloat());
-            return true;
-        }
-        if (k == K::Float && !integral) {
-            values.setFloat(i, value.toFloat());
-            return true;
-        }
-        return false;
-    }
-    case TGIS_FieldType::Boolean:
-        if (k != K::Boolean)
-            return false;
-        values.setBool(i, value.toBool());
-        return true;
-    case TGIS_FieldType::Date:
+    case K::Integer:
+        return storeInt64(values, i, f, value.toInt64());
+    case K::Float:
+        return storeFloat(values, i, f, value.toFloat());
+    case K::Boolean:
+        return storeBool(values, i, f, value.toBool());
+    case K::String:
+        return storeString(values, i, f, value.toString());
+    case K::Date:
         break;
     }
     return false;
@@ -505,7 +519,12 @@ TGIS_Variant TGIS_Shape::GetFieldEx(const QString& name, int, bool) const {
         if (found)
             return v;
     }
-    int idx = layer_->FindField(name);
+    return GetFieldResolved(name, layer_->FindField(name));
+}
+
+TGIS_Variant TGIS_Shape::GetFieldResolved(const QString& name, int idx) const {
+    if (!layer_)
+        throw EGIS_Exception(GIS_RS_ERR_SHAPENOLAYER);
     if (idx < 0) {
         if (name.compare(QLatin1String("ORIG_ID"), Qt::CaseInsensitive) == 0)
             return TGIS_Variant(int64_t(uid_));
@@ -523,6 +542,47 @@ TGIS_Variant TGIS_Shape::GetFieldEx(const QString& name, int, bool) const {
     return fieldValue(idx);
 }
 
+int TGIS_Shape::plainSlot(int idx) const {
+    if (!layer_ || idx < 0 || size_t(idx) >= values_.size())
+        return -1;
+    const TGIS_FieldInfo& f = layer_->FieldInfo(idx);
+    const bool sameText = f.Name.constData() == f.NewName.constData() && f.Name.size() == f.NewName.size();
+    return f.Saved && sameText ? idx : -1;
+}
+
+int32_t TGIS_Shape::GetFieldResolvedInt32(const QString& name, int idx) const {
+    int64_t v = 0;
+    const int slot = plainSlot(idx);
+    if (slot >= 0 && values_.readInt64(size_t(slot), v) && v >= std::numeric_limits<int32_t>::min() &&
+        v <= std::numeric_limits<int32_t>::max())
+        return int32_t(v);
+    return GetFieldResolved(name, idx).toInt32();
+}
+
+int64_t TGIS_Shape::GetFieldResolvedInt64(const QString& name, int idx) const {
+    int64_t v = 0;
+    const int slot = plainSlot(idx);
+    if (slot >= 0 && values_.readInt64(size_t(slot), v))
+        return v;
+    return GetFieldResolved(name, idx).toInt64();
+}
+
+double TGIS_Shape::GetFieldResolvedFloat(const QString& name, int idx) const {
+    double v = 0;
+    const int slot = plainSlot(idx);
+    if (slot >= 0 && values_.readFloat(size_t(slot), v))
+        return v;
+    return GetFieldResolved(name, idx).toFloat();
+}
+
+QString TGIS_Shape::GetFieldResolvedString(const QString& name, int idx) const {
+    QString v;
+    const int slot = plainSlot(idx);
+    if (slot >= 0 && values_.readString(size_t(slot), v))
+        return v;
+    return GetFieldResolved(name, idx).toString();
+}
+
 TGIS_Variant TGIS_Shape::GetField(const QString& name) const {
     return GetFieldEx(name, 0, true);
 }
@@ -530,7 +590,12 @@ TGIS_Variant TGIS_Shape::GetField(const QString& name) const {
 void TGIS_Shape::SetField(const QString& name, const TGIS_Variant& value) {
     if (!layer_)
         throw EGIS_Exception(GIS_RS_ERR_SHAPENOLAYER);
-    const int idx = layer_->FindField(name);
+    SetFieldResolved(name, layer_->FindField(name), value);
+}
+
+void TGIS_Shape::SetFieldResolved(const QString& name, int idx, const TGIS_Variant& value) {
+    if (!layer_)
+        throw EGIS_Exception(GIS_RS_ERR_SHAPENOLAYER);
     if (idx < 0)
         throw EGIS_Exception(GIS_RS_ERR_FIELDNOEXIST, name);
     const TGIS_FieldInfo& f = layer_->FieldInfo(idx);
@@ -539,6 +604,53 @@ void TGIS_Shape::SetField(const QString& name, const TGIS_Variant& value) {
         return;
     }
     setFieldValue(idx, TGIS_LayerVector::convertForField(f, value));
+}
+
+int TGIS_Shape::storeSlot(int idx, const TGIS_FieldInfo*& field) const {
+    if (!layer_ || idx < 0 || size_t(idx) >= values_.size())
+        return -1;
+    field = &layer_->FieldInfo(idx);
+    return idx;
+}
+
+void TGIS_Shape::SetFieldResolvedInt64(const QString& name, int idx, int64_t value) {
+    const TGIS_FieldInfo* f = nullptr;
+    const int slot = storeSlot(idx, f);
+    if (slot >= 0 && storeInt64(values_, size_t(slot), *f, value)) {
+        layer_->FIsModified = true;
+        return;
+    }
+    SetFieldResolved(name, idx, TGIS_Variant(value));
+}
+
+void TGIS_Shape::SetFieldResolvedFloat(const QString& name, int idx, double value) {
+    const TGIS_FieldInfo* f = nullptr;
+    const int slot = storeSlot(idx, f);
+    if (slot >= 0 && storeFloat(values_, size_t(slot), *f, value)) {
+        layer_->FIsModified = true;
+        return;
+    }
+    SetFieldResolved(name, idx, TGIS_Variant(value));
+}
+
+void TGIS_Shape::SetFieldResolvedBool(const QString& name, int idx, bool value) {
+    const TGIS_FieldInfo* f = nullptr;
+    const int slot = storeSlot(idx, f);
+    if (slot >= 0 && storeBool(values_, size_t(slot), *f, value)) {
+        layer_->FIsModified = true;
+        return;
+    }
+    SetFieldResolved(name, idx, TGIS_Variant(value));
+}
+
+void TGIS_Shape::SetFieldResolvedString(const QString& name, int idx, const QString& value) {
+    const TGIS_FieldInfo* f = nullptr;
+    const int slot = storeSlot(idx, f);
+    if (slot >= 0 && storeString(values_, size_t(slot), *f, value)) {
+        layer_->FIsModified = true;
+        return;
+    }
+    SetFieldResolved(name, idx, TGIS_Variant(value));
 }
 
 TGIS_ParamsSection& TGIS_Shape::Params() {

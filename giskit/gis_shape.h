@@ -3,6 +3,7 @@
 // 3D points, with attribute values by field name, style parameters and a list of free attributes.
 // Rings are kept exactly as they were built (closed or open).
 #include "giskit/gis_base.h"
+#include "giskit/gis_field.h"
 #include "giskit/gis_params.h"
 #include "giskit/gis_variant.h"
 #include "giskit/gis_vastor_atribut.h"
@@ -89,6 +90,22 @@ public:
     TGIS_Variant GetField(const QString& name) const;
     TGIS_Variant GetFieldEx(const QString& name, int cursor = 0, bool rule = true) const;
     void SetField(const QString& name, const TGIS_Variant& value);
+    // GetField and SetField for a name that is not a computed GIS_ name and that the caller has
+    // already looked up: index is what Layer()->FindField(name) gives (-1 when missing). The same
+    // results and errors as by name, without the look-up.
+    TGIS_Variant GetFieldResolved(const QString& name, int index) const;
+    void SetFieldResolved(const QString& name, int index, const TGIS_Variant& value);
+    // GetFieldResolved(name, index).toInt32(), toInt64(), toFloat() and toString(): the same
+    // values and errors, without a variant when the stored value converts plainly.
+    int32_t GetFieldResolvedInt32(const QString& name, int index) const;
+    int64_t GetFieldResolvedInt64(const QString& name, int index) const;
+    double GetFieldResolvedFloat(const QString& name, int index) const;
+    QString GetFieldResolvedString(const QString& name, int index) const;
+    // SetFieldResolved(name, index, TGIS_Variant(value)) without the variant where it can.
+    void SetFieldResolvedInt64(const QString& name, int index, int64_t value);
+    void SetFieldResolvedFloat(const QString& name, int index, double value);
+    void SetFieldResolvedBool(const QString& name, int index, bool value);
+    void SetFieldResolvedString(const QString& name, int index, const QString& value);
     // Raw access by field index of the layer.
     TGIS_Variant fieldValue(int index) const;
     void setFieldValue(int index, const TGIS_Variant& value);
@@ -130,6 +147,11 @@ private:
     friend class TGIS_LayerVector;
     void changed();
     void checkPart(int32_t part) const;
+    // The value slot GetFieldResolved reads as it is stored (a saved, unrenamed field the shape has
+    // a slot for), or -1 when it takes the general way.
+    int plainSlot(int index) const;
+    // The slot SetFieldResolved stores into directly with the field's descriptor, or -1.
+    int storeSlot(int index, const TGIS_FieldInfo*& field) const;
 
     TGIS_ShapeType type_;
     TGIS_DimensionType dim_;

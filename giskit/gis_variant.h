@@ -95,6 +95,54 @@ public:
         setPlain(i, Kind::Float, p);
     }
     void setString(size_t i, const QString& v);
+    // Typed reads with the variant's conversions (toInt64, toFloat, toString) for the values they
+    // take without a rule that may fail: null, Boolean, integer and, for the text read, text.
+    // False for the others; the caller then reads the variant.
+    bool readInt64(size_t i, int64_t& out) const {
+        switch (kinds()[i]) {
+        case Kind::Null:
+            out = 0;
+            return true;
+        case Kind::Boolean:
+            out = payloads()[i].b ? 1 : 0;
+            return true;
+        case Kind::Integer:
+            out = payloads()[i].i;
+            return true;
+        default:
+            return false;
+        }
+    }
+    bool readFloat(size_t i, double& out) const {
+        switch (kinds()[i]) {
+        case Kind::Float:
+            out = payloads()[i].d;
+            return true;
+        case Kind::Integer:
+            out = double(payloads()[i].i);
+            return true;
+        case Kind::Null:
+            out = 0.0;
+            return true;
+        case Kind::Boolean:
+            out = payloads()[i].b ? 1.0 : 0.0;
+            return true;
+        default:
+            return false;
+        }
+    }
+    bool readString(size_t i, QString& out) const {
+        switch (kinds()[i]) {
+        case Kind::String:
+            out = *payloads()[i].s;
+            return true;
+        case Kind::Null:
+            out.clear();
+            return true;
+        default:
+            return false;
+        }
+    }
 
 private:
     using Kind = TGIS_Variant::Kind;
