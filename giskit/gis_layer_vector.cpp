@@ -125,6 +125,8 @@ void TGIS_LayerVector::AddFieldInternal(const QString& name, TGIS_FieldType type
     f.Saved = saved;
     f.Binary = binary;
     fields_.push_back(f);
+    if (type == TGIS_FieldType::String)
+        ++textFields_;
     fieldIndex_.emplace(name, int(fields_.size() - 1));
     fieldsChanged();
 }
@@ -216,7 +218,9 @@ TGIS_Shape* TGIS_LayerVector::CreateShape(TGIS_ShapeType type, TGIS_DimensionTyp
         dim = DefaultDimension;
     if (!SupportedShapes.count(type) || !SupportedDimensions.count(dim))
         return nullptr;
-    return adoptShape(TGIS_Shape::CreateOfType(type, dim));
+    // The values' block and room for the first texts come with the shape's own memory.
+    return adoptShape(
+        TGIS_Shape::createWithValues(type, dim, fields_.size(), std::min<size_t>(textFields_, 4)));
 }
 
 TGIS_Shape* TGIS_LayerVector::AddShape(const TGIS_Shape& _shape, bool _copy) {

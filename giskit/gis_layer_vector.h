@@ -236,6 +236,8 @@ private:
     mutable std::array<int, 22> pFieldIndex_{};
     mutable bool pFieldIndexValid_ = false;
     std::vector<std::unique_ptr<TGIS_Shape>> shapes_;
+    // Text fields ever added (a new shape keeps room for that many texts, up to a few).
+    size_t textFields_ = 0;
     int32_t lastUid_ = 0;
     mutable bool extentValid_ = false;
     mutable TGIS_Extent extent_;

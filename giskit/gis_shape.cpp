@@ -111,6 +111,32 @@ std::unique_ptr<TGIS_Shape> TGIS_Shape::CreateOfType(TGIS_ShapeType type, TGIS_D
     return nullptr;
 }
 
+template <class T>
+std::unique_ptr<TGIS_Shape> TGIS_Shape::makeWithValues(TGIS_DimensionType dim, size_t values, size_t texts) {
+    T* made = new (ValueRoom{GisValueStore::blockBytes(values, texts)}) T(dim);
+    // The new-expression gives the start of the allocation; the block follows the object.
+    TGIS_Shape* s = made;
+    s->values_.useBlock(reinterpret_cast<char*>(made) + valueRoomOffset(sizeof(T)), values, texts);
+    return std::unique_ptr<TGIS_Shape>(s);
+}
+
+std::unique_ptr<TGIS_Shape> TGIS_Shape::createWithValues(TGIS_ShapeType type, TGIS_DimensionType dim,
+                                                         size_t values, size_t texts) {
+    switch (type) {
+    case TGIS_ShapeType::Point:
+        return makeWithValues<TGIS_ShapePoint>(dim, values, texts);
+    case TGIS_ShapeType::MultiPoint:
+        return makeWithValues<TGIS_ShapeMultiPoint>(dim, values, texts);
+    case TGIS_ShapeType::Arc:
+        return makeWithValues<TGIS_ShapeArc>(dim, values, texts);
+    case TGIS_ShapeType::Polygon:
+        return makeWithValues<TGIS_ShapePolygon>(dim, values, texts);
+    case TGIS_ShapeType::Unknown:
+        break;
+    }
+    return nullptr;
+}
+
 std::unique_ptr<TGIS_Shape> TGIS_Shape::Create(const TGIS_Shape& _source) {
     std::unique_ptr<TGIS_Shape> s = CreateOfType(_source.type_, _source.dim_);
     s->parts_ = _source.parts_;

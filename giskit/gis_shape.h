@@ -27,6 +27,11 @@ public:
     TGIS_Shape(const TGIS_Shape&) = delete;
     TGIS_Shape& operator=(const TGIS_Shape&) = delete;
 
+    // Shapes are allocated as one block with room for their attribute values when a layer makes
+    // them (see createWithValues); otherwise as usual.
+    static void* operator new(size_t size) { return ::operator new(size); }
+    static void operator delete(void* p) { ::operator delete(p); }
+
     // A new shape of the given type, not in any layer.
     static std::unique_ptr<TGIS_Shape> CreateOfType(TGIS_ShapeType type,
                                                     TGIS_DimensionType dim = TGIS_DimensionType::XYZ);
@@ -145,6 +150,20 @@ protected:
 
 private:
     friend class TGIS_LayerVector;
+    // A shape of the given type whose memory also holds the block for its values (values null
+    // values, room for texts text objects): one allocation instead of two or more.
+    static std::unique_ptr<TGIS_Shape> createWithValues(TGIS_ShapeType type, TGIS_DimensionType dim,
+                                                        size_t values, size_t texts);
+    template <class T>
+    static std::unique_ptr<TGIS_Shape> makeWithValues(TGIS_DimensionType dim, size_t values, size_t texts);
+    struct ValueRoom {
+        size_t bytes;
+    };
+    static size_t valueRoomOffset(size_t size) { return (size + 15) & ~size_t(15); }
+    static void* operator new(size_t size, ValueRoom room) {
+        return ::operator new(valueRoomOffset(size) + room.bytes);
+    }
+    static void operator delete(void* p, ValueRoom) { ::operator delete(p); }
     void changed();
     void checkPart(int32_t part) const;
     // The value slot GetFieldResolved reads as it is stored (a saved, unrenamed field the shape has
