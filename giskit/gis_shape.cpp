@@ -632,51 +632,30 @@ void TGIS_Shape::SetFieldResolved(const QString& name, int idx, const TGIS_Varia
     setFieldValue(idx, TGIS_LayerVector::convertForField(f, value));
 }
 
-int TGIS_Shape::storeSlot(int idx, const TGIS_FieldInfo*& field) const {
-    if (!layer_ || idx < 0 || size_t(idx) >= values_.size())
-        return -1;
-    field = &layer_->FieldInfo(idx);
-    return idx;
+template <class T, class Store>
+void TGIS_Shape::setResolvedWith(const QString& name, int idx, const T& value, Store store) {
+    if (layer_ && idx >= 0 && size_t(idx) < values_.size() &&
+        store(values_, size_t(idx), layer_->FieldInfo(idx), value)) {
+        layer_->FIsModified = true;
+        return;
+    }
+    SetFieldResolved(name, idx, TGIS_Variant(value));
 }
 
 void TGIS_Shape::SetFieldResolvedInt64(const QString& name, int idx, int64_t value) {
-    const TGIS_FieldInfo* f = nullptr;
-    const int slot = storeSlot(idx, f);
-    if (slot >= 0 && storeInt64(values_, size_t(slot), *f, value)) {
-        layer_->FIsModified = true;
-        return;
-    }
-    SetFieldResolved(name, idx, TGIS_Variant(value));
+    setResolvedWith(name, idx, value, storeInt64);
 }
 
 void TGIS_Shape::SetFieldResolvedFloat(const QString& name, int idx, double value) {
-    const TGIS_FieldInfo* f = nullptr;
-    const int slot = storeSlot(idx, f);
-    if (slot >= 0 && storeFloat(values_, size_t(slot), *f, value)) {
-        layer_->FIsModified = true;
-        return;
-    }
-    SetFieldResolved(name, idx, TGIS_Variant(value));
+    setResolvedWith(name, idx, value, storeFloat);
 }
 
 void TGIS_Shape::SetFieldResolvedBool(const QString& name, int idx, bool value) {
-    const TGIS_FieldInfo* f = nullptr;
-    const int slot = storeSlot(idx, f);
-    if (slot >= 0 && storeBool(values_, size_t(slot), *f, value)) {
-        layer_->FIsModified = true;
-        return;
-    }
-    SetFieldResolved(name, idx, TGIS_Variant(value));
+    setResolvedWith(name, idx, value, storeBool);
 }
 
 void TGIS_Shape::SetFieldResolvedString(const QString& name, int idx, const QString& value) {
-    const TGIS_FieldInfo* f = nullptr;
-    const int slot = storeSlot(idx, f);
-    if (slot >= 0 && storeString(values_, size_t(slot), *f, value)) {
-        layer_->FIsModified = true;
-        return;
-    }
-    SetFieldResolved(name, idx, TGIS_Variant(value));
+    setResolvedWith(name, idx, value, storeString);
 }
 
 TGIS_ParamsSection& TGIS_Shape::Params() {

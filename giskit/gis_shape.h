@@ -169,8 +169,10 @@ private:
     // The value slot GetFieldResolved reads as it is stored (a saved, unrenamed field the shape has
     // a slot for), or -1 when it takes the general way.
     int plainSlot(int index) const;
-    // The slot SetFieldResolved stores into directly with the field's descriptor, or -1.
-    int storeSlot(int index, const TGIS_FieldInfo*& field) const;
+    // A typed SetFieldResolved: store puts the value straight into its slot when it can, else the
+    // variant takes the general way.
+    template <class T, class Store>
+    void setResolvedWith(const QString& name, int index, const T& value, Store store);
 
     TGIS_ShapeType type_;
     TGIS_DimensionType dim_;
