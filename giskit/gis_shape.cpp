@@ -478,6 +478,11 @@ bool isUpperAscii(const QString& name) {
     return true;
 }
 
+// The stored name and the name callers see are one text (the field was not renamed).
+bool sameStoredText(const TGIS_FieldInfo& f) {
+    return f.Name.constData() == f.NewName.constData() && f.Name.size() == f.NewName.size();
+}
+
 // The common cases of TGIS_LayerVector::convertForField stored straight into the slot, one per kind
 // of value; false for the others, which take the general conversion.
 bool storeInt64(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, int64_t v) {
@@ -561,8 +566,7 @@ TGIS_Variant TGIS_Shape::GetFieldResolved(const QString& name, int idx) const {
         return TGIS_Variant::Null();
     // Predefined names are asked for as the caller gave them, others under the stored name; the
     // look-up ignores case, so both reach the same field unless the field was renamed.
-    const bool sameText = f.Name.constData() == f.NewName.constData() && f.Name.size() == f.NewName.size();
-    if (!sameText && f.Name != f.NewName && f.Name.compare(f.NewName, Qt::CaseInsensitive) != 0 &&
+    if (!sameStoredText(f) && f.Name != f.NewName && f.Name.compare(f.NewName, Qt::CaseInsensitive) != 0 &&
         !GisIsPredefinedFieldText(name))
         idx = layer_->FindField(f.Name);
     return fieldValue(idx);
@@ -572,41 +576,51 @@ int TGIS_Shape::plainSlot(int idx) const {
     if (!layer_ || idx < 0 || size_t(idx) >= values_.size())
         return -1;
     const TGIS_FieldInfo& f = layer_->FieldInfo(idx);
-    const bool sameText = f.Name.constData() == f.NewName.constData() && f.Name.size() == f.NewName.size();
-    return f.Saved && sameText ? idx : -1;
+    return f.Saved && sameStoredText(f) ? idx : -1;
+}
+
+template <class T, class Read, class Convert>
+T TGIS_Shape::getResolvedWith(const QString& name, int idx, Read read, Convert convert) const {
+    T v{};
+    const int slot = plainSlot(idx);
+    if (slot >= 0 && read(values_, size_t(slot), v))
+        return v;
+    return convert(GetFieldResolved(name, idx));
 }
 
 int32_t TGIS_Shape::GetFieldResolvedInt32(const QString& name, int idx) const {
-    int64_t v = 0;
-    const int slot = plainSlot(idx);
-    if (slot >= 0 && values_.readInt64(size_t(slot), v) && v >= std::numeric_limits<int32_t>::min() &&
-        v <= std::numeric_limits<int32_t>::max())
-        return int32_t(v);
-    return GetFieldResolved(name, idx).toInt32();
+    return getResolvedWith<int32_t>(
+        name, idx,
+        [](const GisValueStore& values, size_t i, int32_t& out) {
+            int64_t v = 0;
+            if (!values.readInt64(i, v) || v < std::numeric_limits<int32_t>::min() ||
+                v > std::numeric_limits<int32_t>::max())
+                return false;
+            out = int32_t(v);
+            return true;
+        },
+        [](const TGIS_Variant& v) { return v.toInt32(); });
 }
 
 int64_t TGIS_Shape::GetFieldResolvedInt64(const QString& name, int idx) const {
-    int64_t v = 0;
-    const int slot = plainSlot(idx);
-    if (slot >= 0 && values_.readInt64(size_t(slot), v))
-        return v;
-    return GetFieldResolved(name, idx).toInt64();
+    return getResolvedWith<int64_t>(
+        name, idx,
+        [](const GisValueStore& values, size_t i, int64_t& out) { return values.readInt64(i, out); },
+        [](const TGIS_Variant& v) { return v.toInt64(); });
 }
 
 double TGIS_Shape::GetFieldResolvedFloat(const QString& name, int idx) const {
-    double v = 0;
-    const int slot = plainSlot(idx);
-    if (slot >= 0 && values_.readFloat(size_t(slot), v))
-        return v;
-    return GetFieldResolved(name, idx).toFloat();
+    return getResolvedWith<double>(
+        name, idx,
+        [](const GisValueStore& values, size_t i, double& out) { return values.readFloat(i, out); },
+        [](const TGIS_Variant& v) { return v.toFloat(); });
 }
 
 QString TGIS_Shape::GetFieldResolvedString(const QString& name, int idx) const {
-    QString v;
-    const int slot = plainSlot(idx);
-    if (slot >= 0 && values_.readString(size_t(slot), v))
-        return v;
-    return GetFieldResolved(name, idx).toString();
+    return getResolvedWith<QString>(
+        name, idx,
+        [](const GisValueStore& values, size_t i, QString& out) { return values.readString(i, out); },
+        [](const TGIS_Variant& v) { return v.toString(); });
 }
 
 TGIS_Variant TGIS_Shape::GetField(const QString& name) const {

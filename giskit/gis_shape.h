@@ -169,6 +169,10 @@ private:
     // The value slot GetFieldResolved reads as it is stored (a saved, unrenamed field the shape has
     // a slot for), or -1 when it takes the general way.
     int plainSlot(int index) const;
+    // A typed GetFieldResolved: read takes the value from its slot when it converts plainly, else
+    // convert reads the variant.
+    template <class T, class Read, class Convert>
+    T getResolvedWith(const QString& name, int index, Read read, Convert convert) const;
     // A typed SetFieldResolved: store puts the value straight into its slot when it can, else the
     // variant takes the general way.
     template <class T, class Store>
