@@ -93,6 +93,16 @@ int TGIS_LayerVector::FindField(const QString& name) const {
     return findFieldByText(name, literal);
 }
 
+const std::array<int, 22>& TGIS_LayerVector::PFieldIndexes() const {
+    static_assert(std::tuple_size_v<decltype(GIS_P_FIELDS)> == 22);
+    if (!pFieldIndexValid_) {
+        for (size_t k = 0; k < GIS_P_FIELDS.size(); ++k)
+            pFieldIndex_[k] = FindField(QString::fromLatin1(GIS_P_FIELDS[k].Name));
+        pFieldIndexValid_ = true;
+    }
+    return pFieldIndex_;
+}
+
 int TGIS_LayerVector::findFieldByText(const QString& name, bool literal) const {
     const auto it = fieldIndex_.find(QStringView(name));
     const int index = it == fieldIndex_.end() ? -1 : it->second;
@@ -115,6 +125,8 @@ void TGIS_LayerVector::AddFieldInternal(const QString& name, TGIS_FieldType type
     f.Saved = saved;
     f.Binary = binary;
     fields_.push_back(f);
+    if (type == TGIS_FieldType::String)
+        ++textFields_;
     fieldIndex_.emplace(name, int(fields_.size() - 1));
     fieldsChanged();
 }
@@ -206,7 +218,9 @@ TGIS_Shape* TGIS_LayerVector::CreateShape(TGIS_ShapeType type, TGIS_DimensionTyp
         dim = DefaultDimension;
     if (!SupportedShapes.count(type) || !SupportedDimensions.count(dim))
         return nullptr;
-    return adoptShape(TGIS_Shape::CreateOfType(type, dim));
+    // The values' block and room for the first texts come with the shape's own memory.
+    return adoptShape(
+        TGIS_Shape::createWithValues(type, dim, fields_.size(), std::min<size_t>(textFields_, 4)));
 }
 
 TGIS_Shape* TGIS_LayerVector::AddShape(const TGIS_Shape& _shape, bool _copy) {

@@ -64,6 +64,9 @@ public:
     // Index of the field (not deleted) of this name, compared without regard to case, or -1. The
     // names are indexed: change a field's NewName or Deleted only through the layer's routines.
     int FindField(const QString& name) const;
+    // What FindField gives for each of the 22 P_ fields, in the order of GIS_P_FIELDS; kept until
+    // the fields change, for code that moves all of them at once.
+    const std::array<int, 22>& PFieldIndexes() const;
     // Adds a field; a field of that name that exists already raises EGIS_Exception.
     void AddField(const QString& name, TGIS_FieldType type, int32_t width, int32_t decimal);
     // Adds a field as the kit does internally: saved or not, plain or blob.
@@ -228,8 +231,13 @@ private:
     void fieldsChanged() {
         literalIndex_.clear();
         literalCount_ = 0;
+        pFieldIndexValid_ = false;
     }
+    mutable std::array<int, 22> pFieldIndex_{};
+    mutable bool pFieldIndexValid_ = false;
     std::vector<std::unique_ptr<TGIS_Shape>> shapes_;
+    // Text fields ever added (a new shape keeps room for that many texts, up to a few).
+    size_t textFields_ = 0;
     int32_t lastUid_ = 0;
     mutable bool extentValid_ = false;
     mutable TGIS_Extent extent_;

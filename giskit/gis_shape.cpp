@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <limits>
 
 namespace gisgeom {
 
@@ -104,6 +105,32 @@ std::unique_ptr<TGIS_Shape> TGIS_Shape::CreateOfType(TGIS_ShapeType type, TGIS_D
         return std::make_unique<TGIS_ShapeArc>(dim);
     case TGIS_ShapeType::Polygon:
         return std::make_unique<TGIS_ShapePolygon>(dim);
+    case TGIS_ShapeType::Unknown:
+        break;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::unique_ptr<TGIS_Shape> TGIS_Shape::makeWithValues(TGIS_DimensionType dim, size_t values, size_t texts) {
+    T* made = new (ValueRoom{GisValueStore::blockBytes(values, texts)}) T(dim);
+    // The new-expression gives the start of the allocation; the block follows the object.
+    TGIS_Shape* s = made;
+    s->values_.useBlock(reinterpret_cast<char*>(made) + valueRoomOffset(sizeof(T)), values, texts);
+    return std::unique_ptr<TGIS_Shape>(s);
+}
+
+std::unique_ptr<TGIS_Shape> TGIS_Shape::createWithValues(TGIS_ShapeType type, TGIS_DimensionType dim,
+                                                         size_t values, size_t texts) {
+    switch (type) {
+    case TGIS_ShapeType::Point:
+        return makeWithValues<TGIS_ShapePoint>(dim, values, texts);
+    case TGIS_ShapeType::MultiPoint:
+        return makeWithValues<TGIS_ShapeMultiPoint>(dim, values, texts);
+    case TGIS_ShapeType::Arc:
+        return makeWithValues<TGIS_ShapeArc>(dim, values, texts);
+    case TGIS_ShapeType::Polygon:
+        return makeWithValues<TGIS_ShapePolygon>(dim, values, texts);
     case TGIS_ShapeType::Unknown:
         break;
     }
@@ -451,43 +478,61 @@ bool isUpperAscii(const QString& name) {
     return true;
 }
 
-// The common cases of TGIS_LayerVector::convertForField stored straight into the slot; false for
-// the others, which take the general conversion.
+// The stored name and the name callers see are one text (the field was not renamed).
+bool sameStoredText(const TGIS_FieldInfo& f) {
+    return f.Name.constData() == f.NewName.constData() && f.Name.size() == f.NewName.size();
+}
+
+// The common cases of TGIS_LayerVector::convertForField stored straight into the slot, one per kind
+// of value; false for the others, which take the general conversion.
+bool storeInt64(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, int64_t v) {
+    if (f.FieldType != TGIS_FieldType::Number && f.FieldType != TGIS_FieldType::Float)
+        return false;
+    if (f.FieldType == TGIS_FieldType::Number && f.Decimal == 0)
+        values.setInt64(i, v);
+    else
+        values.setFloat(i, double(v));
+    return true;
+}
+
+bool storeFloat(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, double v) {
+    const bool integral = f.FieldType == TGIS_FieldType::Number && f.Decimal == 0;
+    if ((f.FieldType != TGIS_FieldType::Number && f.FieldType != TGIS_FieldType::Float) || integral)
+        return false;
+    values.setFloat(i, v);
+    return true;
+}
+
+bool storeBool(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, bool v) {
+    if (f.FieldType != TGIS_FieldType::Boolean)
+        return false;
+    values.setBool(i, v);
+    return true;
+}
+
+bool storeString(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, const QString& v) {
+    if (f.FieldType != TGIS_FieldType::String)
+        return false;
+    values.setString(i, v);
+    return true;
+}
+
 bool storeConverted(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, const TGIS_Variant& value) {
     using K = TGIS_Variant::Kind;
-    const K k = value.kind();
-    if (k == K::Unassigned || k == K::Null) {
+    switch (value.kind()) {
+    case K::Unassigned:
+    case K::Null:
         values.setNull(i);
         return true;
-    }
-    switch (f.FieldType) {
-    case TGIS_FieldType::String:
-        if (k != K::String)
-            return false;
-        values.setString(i, value.toString());
-        return true;
-    case TGIS_FieldType::Number:
-    case TGIS_FieldType::Float: {
-        const bool integral = f.FieldType == TGIS_FieldType::Number && f.Decimal == 0;
-        if (k == K::Integer) {
-            if (integral)
-                values.setInt64(i, value.toInt64());
-            else
-                values.setFloat(i, value.toFloat());
-            return true;
-        }
-        if (k == K::Float && !integral) {
-            values.setFloat(i, value.toFloat());
-            return true;
-        }
-        return false;
-    }
-    case TGIS_FieldType::Boolean:
-        if (k != K::Boolean)
-            return false;
-        values.setBool(i, value.toBool());
-        return true;
-    case TGIS_FieldType::Date:
+    case K::Integer:
+        return storeInt64(values, i, f, value.toInt64());
+    case K::Float:
+        return storeFloat(values, i, f, value.toFloat());
+    case K::Boolean:
+        return storeBool(values, i, f, value.toBool());
+    case K::String:
+        return storeString(values, i, f, value.toString());
+    case K::Date:
         break;
     }
     return false;
@@ -505,7 +550,12 @@ TGIS_Variant TGIS_Shape::GetFieldEx(const QString& name, int, bool) const {
         if (found)
             return v;
     }
-    int idx = layer_->FindField(name);
+    return GetFieldResolved(name, layer_->FindField(name));
+}
+
+TGIS_Variant TGIS_Shape::GetFieldResolved(const QString& name, int idx) const {
+    if (!layer_)
+        throw EGIS_Exception(GIS_RS_ERR_SHAPENOLAYER);
     if (idx < 0) {
         if (name.compare(QLatin1String("ORIG_ID"), Qt::CaseInsensitive) == 0)
             return TGIS_Variant(int64_t(uid_));
@@ -516,11 +566,61 @@ TGIS_Variant TGIS_Shape::GetFieldEx(const QString& name, int, bool) const {
         return TGIS_Variant::Null();
     // Predefined names are asked for as the caller gave them, others under the stored name; the
     // look-up ignores case, so both reach the same field unless the field was renamed.
-    const bool sameText = f.Name.constData() == f.NewName.constData() && f.Name.size() == f.NewName.size();
-    if (!sameText && f.Name != f.NewName && f.Name.compare(f.NewName, Qt::CaseInsensitive) != 0 &&
+    if (!sameStoredText(f) && f.Name != f.NewName && f.Name.compare(f.NewName, Qt::CaseInsensitive) != 0 &&
         !GisIsPredefinedFieldText(name))
         idx = layer_->FindField(f.Name);
     return fieldValue(idx);
+}
+
+int TGIS_Shape::plainSlot(int idx) const {
+    if (!layer_ || idx < 0 || size_t(idx) >= values_.size())
+        return -1;
+    const TGIS_FieldInfo& f = layer_->FieldInfo(idx);
+    return f.Saved && sameStoredText(f) ? idx : -1;
+}
+
+template <class T, class Read, class Convert>
+T TGIS_Shape::getResolvedWith(const QString& name, int idx, Read read, Convert convert) const {
+    T v{};
+    const int slot = plainSlot(idx);
+    if (slot >= 0 && read(values_, size_t(slot), v))
+        return v;
+    return convert(GetFieldResolved(name, idx));
+}
+
+int32_t TGIS_Shape::GetFieldResolvedInt32(const QString& name, int idx) const {
+    return getResolvedWith<int32_t>(
+        name, idx,
+        [](const GisValueStore& values, size_t i, int32_t& out) {
+            int64_t v = 0;
+            if (!values.readInt64(i, v) || v < std::numeric_limits<int32_t>::min() ||
+                v > std::numeric_limits<int32_t>::max())
+                return false;
+            out = int32_t(v);
+            return true;
+        },
+        [](const TGIS_Variant& v) { return v.toInt32(); });
+}
+
+int64_t TGIS_Shape::GetFieldResolvedInt64(const QString& name, int idx) const {
+    return getResolvedWith<int64_t>(
+        name, idx,
+        [](const GisValueStore& values, size_t i, int64_t& out) { return values.readInt64(i, out); },
+        [](const TGIS_Variant& v) { return v.toInt64(); });
+}
+
+double TGIS_Shape::GetFieldResolvedFloat(const QString& name, int idx) const {
+    return getResolvedWith<double>(
+        name, idx,
+        [](const GisValueStore& values, size_t i, double& out) { return values.readFloat(i, out); },
+        [](const TGIS_Variant& v) { return v.toFloat(); });
+}
+
+QString TGIS_Shape::GetFieldResolvedString(const QString& name, int idx) const {
+    return getResolvedWith<QString>(
+        name, idx,
+        [](const GisValueStore& values, size_t i, QString& out) { return values.readString(i, out); },
+        [](const TGIS_Variant& v) { return v.toString(); });
 }
 
 TGIS_Variant TGIS_Shape::GetField(const QString& name) const {
@@ -530,7 +630,12 @@ TGIS_Variant TGIS_Shape::GetField(const QString& name) const {
 void TGIS_Shape::SetField(const QString& name, const TGIS_Variant& value) {
     if (!layer_)
         throw EGIS_Exception(GIS_RS_ERR_SHAPENOLAYER);
-    const int idx = layer_->FindField(name);
+    SetFieldResolved(name, layer_->FindField(name), value);
+}
+
+void TGIS_Shape::SetFieldResolved(const QString& name, int idx, const TGIS_Variant& value) {
+    if (!layer_)
+        throw EGIS_Exception(GIS_RS_ERR_SHAPENOLAYER);
     if (idx < 0)
         throw EGIS_Exception(GIS_RS_ERR_FIELDNOEXIST, name);
     const TGIS_FieldInfo& f = layer_->FieldInfo(idx);
@@ -539,6 +644,32 @@ void TGIS_Shape::SetField(const QString& name, const TGIS_Variant& value) {
         return;
     }
     setFieldValue(idx, TGIS_LayerVector::convertForField(f, value));
+}
+
+template <class T, class Store>
+void TGIS_Shape::setResolvedWith(const QString& name, int idx, const T& value, Store store) {
+    if (layer_ && idx >= 0 && size_t(idx) < values_.size() &&
+        store(values_, size_t(idx), layer_->FieldInfo(idx), value)) {
+        layer_->FIsModified = true;
+        return;
+    }
+    SetFieldResolved(name, idx, TGIS_Variant(value));
+}
+
+void TGIS_Shape::SetFieldResolvedInt64(const QString& name, int idx, int64_t value) {
+    setResolvedWith(name, idx, value, storeInt64);
+}
+
+void TGIS_Shape::SetFieldResolvedFloat(const QString& name, int idx, double value) {
+    setResolvedWith(name, idx, value, storeFloat);
+}
+
+void TGIS_Shape::SetFieldResolvedBool(const QString& name, int idx, bool value) {
+    setResolvedWith(name, idx, value, storeBool);
+}
+
+void TGIS_Shape::SetFieldResolvedString(const QString& name, int idx, const QString& value) {
+    setResolvedWith(name, idx, value, storeString);
 }
 
 TGIS_ParamsSection& TGIS_Shape::Params() {

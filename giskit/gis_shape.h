@@ -3,6 +3,7 @@
 // 3D points, with attribute values by field name, style parameters and a list of free attributes.
 // Rings are kept exactly as they were built (closed or open).
 #include "giskit/gis_base.h"
+#include "giskit/gis_field.h"
 #include "giskit/gis_params.h"
 #include "giskit/gis_variant.h"
 #include "giskit/gis_vastor_atribut.h"
@@ -25,6 +26,11 @@ public:
     virtual ~TGIS_Shape();
     TGIS_Shape(const TGIS_Shape&) = delete;
     TGIS_Shape& operator=(const TGIS_Shape&) = delete;
+
+    // Shapes are allocated as one block with room for their attribute values when a layer makes
+    // them (see createWithValues); otherwise as usual.
+    static void* operator new(size_t size) { return ::operator new(size); }
+    static void operator delete(void* p) { ::operator delete(p); }
 
     // A new shape of the given type, not in any layer.
     static std::unique_ptr<TGIS_Shape> CreateOfType(TGIS_ShapeType type,
@@ -89,6 +95,22 @@ public:
     TGIS_Variant GetField(const QString& name) const;
     TGIS_Variant GetFieldEx(const QString& name, int cursor = 0, bool rule = true) const;
     void SetField(const QString& name, const TGIS_Variant& value);
+    // GetField and SetField for a name that is not a computed GIS_ name and that the caller has
+    // already looked up: index is what Layer()->FindField(name) gives (-1 when missing). The same
+    // results and errors as by name, without the look-up.
+    TGIS_Variant GetFieldResolved(const QString& name, int index) const;
+    void SetFieldResolved(const QString& name, int index, const TGIS_Variant& value);
+    // GetFieldResolved(name, index).toInt32(), toInt64(), toFloat() and toString(): the same
+    // values and errors, without a variant when the stored value converts plainly.
+    int32_t GetFieldResolvedInt32(const QString& name, int index) const;
+    int64_t GetFieldResolvedInt64(const QString& name, int index) const;
+    double GetFieldResolvedFloat(const QString& name, int index) const;
+    QString GetFieldResolvedString(const QString& name, int index) const;
+    // SetFieldResolved(name, index, TGIS_Variant(value)) without the variant where it can.
+    void SetFieldResolvedInt64(const QString& name, int index, int64_t value);
+    void SetFieldResolvedFloat(const QString& name, int index, double value);
+    void SetFieldResolvedBool(const QString& name, int index, bool value);
+    void SetFieldResolvedString(const QString& name, int index, const QString& value);
     // Raw access by field index of the layer.
     TGIS_Variant fieldValue(int index) const;
     void setFieldValue(int index, const TGIS_Variant& value);
@@ -128,8 +150,33 @@ protected:
 
 private:
     friend class TGIS_LayerVector;
+    // A shape of the given type whose memory also holds the block for its values (values null
+    // values, room for texts text objects): one allocation instead of two or more.
+    static std::unique_ptr<TGIS_Shape> createWithValues(TGIS_ShapeType type, TGIS_DimensionType dim,
+                                                        size_t values, size_t texts);
+    template <class T>
+    static std::unique_ptr<TGIS_Shape> makeWithValues(TGIS_DimensionType dim, size_t values, size_t texts);
+    struct ValueRoom {
+        size_t bytes;
+    };
+    static size_t valueRoomOffset(size_t size) { return (size + 15) & ~size_t(15); }
+    static void* operator new(size_t size, ValueRoom room) {
+        return ::operator new(valueRoomOffset(size) + room.bytes);
+    }
+    static void operator delete(void* p, ValueRoom) { ::operator delete(p); }
     void changed();
     void checkPart(int32_t part) const;
+    // The value slot GetFieldResolved reads as it is stored (a saved, unrenamed field the shape has
+    // a slot for), or -1 when it takes the general way.
+    int plainSlot(int index) const;
+    // A typed GetFieldResolved: read takes the value from its slot when it converts plainly, else
+    // convert reads the variant.
+    template <class T, class Read, class Convert>
+    T getResolvedWith(const QString& name, int index, Read read, Convert convert) const;
+    // A typed SetFieldResolved: store puts the value straight into its slot when it can, else the
+    // variant takes the general way.
+    template <class T, class Store>
+    void setResolvedWith(const QString& name, int index, const T& value, Store store);
 
     TGIS_ShapeType type_;
     TGIS_DimensionType dim_;

@@ -4,6 +4,7 @@
 #include "giskit/gis_utils.h"
 
 #include <QTimeZone>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -190,10 +191,14 @@ QDateTime TGIS_Variant::toDateTime() const {
 
 // ---- compact value store -------------------------------------------------------------------
 
-GisValueStore::GisValueStore(const GisValueStore& other) {
+GisValueStore::GisValueStore(const GisValueStore& other) : textRoom_(other.textRoom_) {
     resize(other.size_);
     for (size_t i = 0; i < size_; ++i)
         set(i, other.get(i));
+}
+
+GisValueStore::GisValueStore(GisValueStore&& other) noexcept {
+    takeOver(other);
 }
 
 GisValueStore& GisValueStore::operator=(const GisValueStore& other) {
@@ -207,10 +212,36 @@ GisValueStore& GisValueStore::operator=(const GisValueStore& other) {
 GisValueStore& GisValueStore::operator=(GisValueStore&& other) noexcept {
     if (this != &other) {
         release();
-        block_ = std::exchange(other.block_, nullptr);
-        size_ = std::exchange(other.size_, 0);
+        takeOver(other);
     }
     return *this;
+}
+
+void GisValueStore::takeOver(GisValueStore& other) noexcept {
+    textRoom_ = other.textRoom_;
+    if (other.external_) {
+        // A block inside another object stays there: the values are copied.
+        resize(other.size_);
+        for (size_t i = 0; i < size_; ++i)
+            set(i, other.get(i));
+        other.release();
+        return;
+    }
+    block_ = std::exchange(other.block_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    textUsed_ = std::exchange(other.textUsed_, 0);
+}
+
+void GisValueStore::useBlock(void* mem, size_t n, size_t texts) {
+    release();
+    textRoom_ = uint32_t(std::min(texts, MaxTextRoom));
+    if (n == 0)
+        return;
+    block_ = mem;
+    size_ = n;
+    external_ = true;
+    std::memset(block_, 0, n * sizeof(Payload));
+    std::memset(kinds(), int(Kind::Null), n);
 }
 
 void GisValueStore::release() {
@@ -218,16 +249,26 @@ void GisValueStore::release() {
     for (size_t i = 0; i < size_; ++i)
         if (ownsObject(k[i]))
             clearAt(i);
-    std::free(block_);
+    if (!external_)
+        std::free(block_);
     block_ = nullptr;
     size_ = 0;
+    textUsed_ = 0;
+    external_ = false;
 }
 
 void GisValueStore::clearAt(size_t i) {
     switch (kinds()[i]) {
-    case Kind::String:
-        delete payloads()[i].s;
+    case Kind::String: {
+        QString* s = payloads()[i].s;
+        if (isRoomText(s)) {
+            s->~QString();
+            textUsed_ &= ~(1u << (s - texts()));
+        } else {
+            delete s;
+        }
         break;
+    }
     case Kind::Date:
         delete payloads()[i].t;
         break;
@@ -247,8 +288,8 @@ void GisValueStore::resize(size_t n) {
     for (size_t i = n; i < size_; ++i)
         if (ownsObject(kinds()[i]))
             clearAt(i);
-    // Payloads first (8-byte aligned), then the kind bytes.
-    void* block = std::malloc(n * sizeof(Payload) + n);
+    // Payloads first (8-byte aligned), then the kind bytes, then the room for texts.
+    void* block = std::malloc(blockBytes(n, textRoom_));
     if (!block)
         throw std::bad_alloc();
     Payload* p = static_cast<Payload*>(block);
@@ -262,9 +303,24 @@ void GisValueStore::resize(size_t n) {
         std::memset(static_cast<void*>(p + kept), 0, (n - kept) * sizeof(Payload));
         std::memset(k + kept, int(Kind::Null), n - kept);
     }
-    std::free(block_);
+    if (textUsed_ != 0) {
+        // Texts kept in the old block move to the same places in the new one.
+        QString* from = texts();
+        QString* to = reinterpret_cast<QString*>(static_cast<char*>(block) + textOffset(n));
+        for (uint32_t j = 0; j < textRoom_; ++j)
+            if (textUsed_ & (1u << j)) {
+                new (to + j) QString(std::move(from[j]));
+                from[j].~QString();
+            }
+        for (size_t i = 0; i < kept; ++i)
+            if (k[i] == Kind::String && isRoomText(p[i].s))
+                p[i].s = to + (p[i].s - from);
+    }
+    if (!external_)
+        std::free(block_);
     block_ = block;
     size_ = n;
+    external_ = false;
 }
 
 TGIS_Variant GisValueStore::get(size_t i) const {
@@ -300,7 +356,22 @@ template <class T> void GisValueStore::setObject(size_t i, Kind k, T* Payload::*
 }
 
 void GisValueStore::setString(size_t i, const QString& v) {
-    setObject(i, Kind::String, &Payload::s, v);
+    if (kinds()[i] == Kind::String) {
+        *payloads()[i].s = v;
+        return;
+    }
+    QString* object = nullptr;
+    if (const uint32_t free = ~textUsed_ & roomMask(); free != 0) {
+        clearAt(i);
+        const int j = std::countr_zero(free);
+        object = new (texts() + j) QString(v);
+        textUsed_ |= 1u << j;
+    } else {
+        object = new QString(v);
+        clearAt(i);
+    }
+    payloads()[i].s = object;
+    kinds()[i] = Kind::String;
 }
 
 void GisValueStore::setDate(size_t i, const QDateTime& v) {

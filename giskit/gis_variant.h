@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <variant>
 
@@ -57,20 +58,29 @@ private:
 };
 
 // The attribute values of one shape, compact: one block holds an 8-byte payload per value and,
-// after them, one kind byte per value. Numbers and Booleans live in the payload; a text or a date
-// lives in an object of its own that the payload points to. A value reads back exactly as it was
-// stored. An empty store owns no memory.
+// after them, one kind byte per value. Numbers and Booleans live in the payload; a date lives in
+// an object of its own that the payload points to, and so does a text unless the block keeps room
+// for it (a few text objects after the kind bytes). A value reads back exactly as it was stored.
+// An empty store owns no memory.
 class GisValueStore {
 public:
     GisValueStore() = default;
     GisValueStore(const GisValueStore& other);
-    GisValueStore(GisValueStore&& other) noexcept : block_(other.block_), size_(other.size_) {
-        other.block_ = nullptr;
-        other.size_ = 0;
-    }
+    GisValueStore(GisValueStore&& other) noexcept;
     GisValueStore& operator=(const GisValueStore& other);
     GisValueStore& operator=(GisValueStore&& other) noexcept;
     ~GisValueStore() { release(); }
+
+    // The most text objects a block keeps room for.
+    static constexpr size_t MaxTextRoom = 32;
+    // Bytes of a block for n values with room for texts text objects (8-byte aligned memory).
+    static size_t blockBytes(size_t n, size_t texts) {
+        return textOffset(n) + std::min(texts, MaxTextRoom) * sizeof(QString);
+    }
+    // Makes the store n null values in mem, blockBytes(n, texts) bytes that the caller owns and keeps
+    // for the store's life (the memory of the object that holds the store). A later resize moves the
+    // values to a block of the store's own. The store must be empty.
+    void useBlock(void* mem, size_t n, size_t texts);
 
     size_t size() const { return size_; }
     // n values: the first ones kept, new ones null.
@@ -95,6 +105,54 @@ public:
         setPlain(i, Kind::Float, p);
     }
     void setString(size_t i, const QString& v);
+    // Typed reads with the variant's conversions (toInt64, toFloat, toString) for the values they
+    // take without a rule that may fail: null, Boolean, integer and, for the text read, text.
+    // False for the others; the caller then reads the variant.
+    bool readInt64(size_t i, int64_t& out) const {
+        switch (kinds()[i]) {
+        case Kind::Null:
+            out = 0;
+            return true;
+        case Kind::Boolean:
+            out = payloads()[i].b ? 1 : 0;
+            return true;
+        case Kind::Integer:
+            out = payloads()[i].i;
+            return true;
+        default:
+            return false;
+        }
+    }
+    bool readFloat(size_t i, double& out) const {
+        switch (kinds()[i]) {
+        case Kind::Float:
+            out = payloads()[i].d;
+            return true;
+        case Kind::Integer:
+            out = double(payloads()[i].i);
+            return true;
+        case Kind::Null:
+            out = 0.0;
+            return true;
+        case Kind::Boolean:
+            out = payloads()[i].b ? 1.0 : 0.0;
+            return true;
+        default:
+            return false;
+        }
+    }
+    bool readString(size_t i, QString& out) const {
+        switch (kinds()[i]) {
+        case Kind::String:
+            out = *payloads()[i].s;
+            return true;
+        case Kind::Null:
+            out.clear();
+            return true;
+        default:
+            return false;
+        }
+    }
 
 private:
     using Kind = TGIS_Variant::Kind;
@@ -121,8 +179,23 @@ private:
     void clearAt(size_t i);
     void release();
 
+    static size_t textOffset(size_t n) { return (n * sizeof(Payload) + n + 7) & ~size_t(7); }
+    QString* texts() const {
+        return reinterpret_cast<QString*>(static_cast<char*>(block_) + textOffset(size_));
+    }
+    bool isRoomText(const QString* s) const {
+        return textRoom_ > 0 && s >= texts() && s < texts() + textRoom_;
+    }
+    uint32_t roomMask() const { return textRoom_ >= 32 ? ~0u : (1u << textRoom_) - 1; }
+    void takeOver(GisValueStore& other) noexcept;
+
     void* block_ = nullptr;
     size_t size_ = 0;
+    // Text objects the block keeps room for, and which of them hold a value (one bit each).
+    uint32_t textRoom_ = 0;
+    uint32_t textUsed_ = 0;
+    // The block is memory of the store's owner (see useBlock), not the store's to free.
+    bool external_ = false;
 };
 
 // Parses a number as the variant conversion does; false when the text is not a number.

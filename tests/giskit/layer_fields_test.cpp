@@ -167,3 +167,134 @@ TEST(FieldLookup, ALiteralNameFollowsAddingAndDeleting) {
     EXPECT_EQ(layer.FindField(name), -1);
     EXPECT_EQ(layer.FindField(name.left(4)), -1); // a shorter text at another place
 }
+
+namespace {
+
+// What a read or a store gave, as text, or "error".
+template <class F> QString outcome(F f) {
+    try {
+        return f();
+    } catch (const std::exception&) {
+        return QStringLiteral("error");
+    }
+}
+
+QString variantText(const TGIS_Variant& v) {
+    if (v.isUnassigned())
+        return QStringLiteral("unassigned");
+    return QString::number(int(v.kind())) + QLatin1Char(':') + (v.isNull() ? QString() : v.toString());
+}
+
+// A layer with one field of every kind besides the P_ fields: names, and what the fields hold.
+struct ResolvedLayer {
+    TGIS_LayerVector layer;
+    QStringList names{"CELE", "DESATINNE", "TEXT", "LOGICKE", "DATUM", "SKRYTE", "PREMENOVANE", "NESKOR"};
+    ResolvedLayer() {
+        layer.AddField(names[0], TGIS_FieldType::Number, 10, 0);
+        layer.AddField(names[1], TGIS_FieldType::Number, 12, 3);
+        layer.AddField(names[2], TGIS_FieldType::String, 20, 0);
+        layer.AddField(names[3], TGIS_FieldType::Boolean, 1, 0);
+        layer.AddField(names[4], TGIS_FieldType::Date, 10, 0);
+        layer.AddFieldInternal(names[5], TGIS_FieldType::Number, 10, 0, false);
+        layer.AddField(names[6], TGIS_FieldType::Number, 10, 0);
+        // A stored name that differs from the name callers see.
+        layer.FieldInfo(layer.FindField(names[6])).Name = QStringLiteral("STARE");
+        // Shapes made before the last field was added have no value slot for it.
+        for (int i = 0; i < 40; ++i)
+            early.push_back(layer.CreateShape(TGIS_ShapeType::Point));
+        layer.AddField(names[7], TGIS_FieldType::Number, 10, 0);
+    }
+    std::vector<TGIS_Shape*> early;
+    TGIS_Shape* shape(const QString& name) {
+        if (name != names[7])
+            return layer.CreateShape(TGIS_ShapeType::Point);
+        TGIS_Shape* s = early.back();
+        early.pop_back();
+        return s;
+    }
+};
+
+} // namespace
+
+// The reads and stores by a resolved index give what the reads and stores by name give, for
+// every kind of field and value, errors included.
+TEST(FieldLookup, ResolvedAccessMatchesAccessByName) {
+    const TGIS_Variant values[] = {TGIS_Variant::Null(),
+                                   TGIS_Variant(true),
+                                   TGIS_Variant(int64_t(42)),
+                                   TGIS_Variant(int64_t(3000000000LL)),
+                                   TGIS_Variant(2.5),
+                                   TGIS_Variant(-7.25),
+                                   TGIS_Variant(QStringLiteral(" 12 ")),
+                                   TGIS_Variant(QStringLiteral("abc")),
+                                   TGIS_Variant(QString()),
+                                   TGIS_Variant(QDateTime(QDate(2024, 2, 29), QTime(12, 0)))};
+    ResolvedLayer l;
+    QStringList names = l.names;
+    names << QStringLiteral("P_KU") << QStringLiteral("P_TEXT") << QStringLiteral("NIE_JE");
+    for (const QString& name : names) {
+        for (const TGIS_Variant& v : values) {
+            SCOPED_TRACE(name.toStdString() + " " + variantText(v).toStdString());
+            // Stores: one shape by name, one by index.
+            TGIS_Shape* byName = l.shape(name);
+            TGIS_Shape* byIndex = l.shape(name);
+            const int idx = l.layer.FindField(name);
+            const QString stored = outcome([&] {
+                byName->SetField(name, v);
+                return variantText(byName->fieldValue(idx));
+            });
+            const QString storedResolved = outcome([&] {
+                switch (v.kind()) {
+                case TGIS_Variant::Kind::Boolean:
+                    byIndex->SetFieldResolvedBool(name, idx, v.toBool());
+                    break;
+                case TGIS_Variant::Kind::Integer:
+                    byIndex->SetFieldResolvedInt64(name, idx, v.toInt64());
+                    break;
+                case TGIS_Variant::Kind::Float:
+                    byIndex->SetFieldResolvedFloat(name, idx, v.toFloat());
+                    break;
+                case TGIS_Variant::Kind::String:
+                    byIndex->SetFieldResolvedString(name, idx, v.toString());
+                    break;
+                default:
+                    byIndex->SetFieldResolved(name, idx, v);
+                    break;
+                }
+                return variantText(byIndex->fieldValue(idx));
+            });
+            EXPECT_EQ(storedResolved, stored);
+
+            // Reads of a value put straight into the slot (so that every kind is in every field).
+            TGIS_Shape* s = l.shape(name);
+            if (v.kind() == TGIS_Variant::Kind::Date && name == l.names[7]) {
+                // Once without a slot.
+                EXPECT_EQ(variantText(s->GetFieldResolved(name, idx)), QStringLiteral("1:"));
+                EXPECT_EQ(s->GetFieldResolvedInt32(name, idx), 0);
+                EXPECT_EQ(s->GetFieldResolvedString(name, idx), QString());
+            }
+            s->setFieldValue(idx, v);
+            EXPECT_EQ(variantText(s->GetFieldResolved(name, idx)), variantText(s->GetField(name)));
+            EXPECT_EQ(outcome([&] { return QString::number(s->GetFieldResolvedInt32(name, idx)); }),
+                      outcome([&] { return QString::number(s->GetField(name).toInt32()); }));
+            EXPECT_EQ(outcome([&] { return QString::number(s->GetFieldResolvedInt64(name, idx)); }),
+                      outcome([&] { return QString::number(s->GetField(name).toInt64()); }));
+            EXPECT_EQ(outcome([&] { return QString::number(s->GetFieldResolvedFloat(name, idx), 'g', 17); }),
+                      outcome([&] { return QString::number(s->GetField(name).toFloat(), 'g', 17); }));
+            EXPECT_EQ(outcome([&] { return s->GetFieldResolvedString(name, idx); }),
+                      outcome([&] { return s->GetField(name).toString(); }));
+        }
+    }
+}
+
+// The layer's P_ indexes follow the fields: a deleted P_ field is -1, and added again it is found.
+TEST(FieldLookup, PFieldIndexesFollowTheFields) {
+    TGIS_LayerVector layer;
+    for (size_t k = 0; k < GIS_P_FIELDS.size(); ++k)
+        EXPECT_EQ(layer.PFieldIndexes()[k], int(k));
+    layer.DeleteField(QStringLiteral("P_TEXT"));
+    EXPECT_EQ(layer.PFieldIndexes()[6], -1);
+    layer.AddField(QStringLiteral("p_text"), TGIS_FieldType::String, 10, 0);
+    EXPECT_EQ(layer.PFieldIndexes()[6], 22);
+    EXPECT_EQ(layer.PFieldIndexes()[7], 7);
+}

@@ -1,10 +1,15 @@
 #include "vgi/model/vgi_shape_data.h"
 
+#include "giskit/gis_layer_vector.h"
+#include "giskit/gis_predefined.h"
 #include "giskit/gis_resource.h"
 #include "vgi/model/vgi_layers.h"
 
+#include <array>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace vgi {
 
@@ -45,40 +50,140 @@ void GetShapeData(TVastorObjektAtributy& objekt, int32_t typ) {
     resetObjektNoData(objekt, typ);
 }
 
+namespace {
+
+// Positions of the P_ names in GIS_P_FIELDS.
+struct PPositions {
+    int KU, HLADINA, KOD, CISLO, CAST, DIEL, TEXT, TEMP, SYMBOL, TYPE, ANGLE, HEIGHT, WORK, AREA, Z, P1, P2,
+        P3, P4, P5, E, Q;
+};
+
+int pPosition(const char* name) {
+    for (size_t k = 0; k < GIS_P_FIELDS.size(); ++k)
+        if (std::strcmp(GIS_P_FIELDS[k].Name, name) == 0)
+            return int(k);
+    throw std::logic_error(name);
+}
+
+const PPositions& pPositions() {
+    static const PPositions p{
+        pPosition("P_KU"),     pPosition("P_HLADINA"), pPosition("P_KOD"),   pPosition("P_CISLO"),
+        pPosition("P_CAST"),   pPosition("P_DIEL"),    pPosition("P_TEXT"),  pPosition("P_TEMP"),
+        pPosition("P_SYMBOL"), pPosition("P_TYPE"),    pPosition("P_ANGLE"), pPosition("P_HEIGHT"),
+        pPosition("P_WORK"),   pPosition("P_AREA"),    pPosition("P_Z"),     pPosition("P_P1"),
+        pPosition("P_P2"),     pPosition("P_P3"),      pPosition("P_P4"),    pPosition("P_P5"),
+        pPosition("P_E"),      pPosition("P_Q")};
+    return p;
+}
+
+// The P_ attributes of one shape by name. Without a prefix the layer's indexes of its P_ fields
+// stand for the look-ups (same fields, same results) and values move without a variant where they
+// can; with one, each name is joined and looked up. Own fields (P_E, P_Q) never take the prefix.
+class PFields {
+public:
+    // For reading.
+    PFields(const TGIS_Shape& shape, const QString& prefix)
+        : shape_(shape), prefix_(prefix),
+          index_(prefix.isEmpty() && shape.Layer() ? &shape.Layer()->PFieldIndexes() : nullptr) {}
+    // For reading and writing.
+    PFields(TGIS_Shape& shape, const QString& prefix) : PFields(std::as_const(shape), prefix) {
+        out_ = &shape;
+    }
+
+    TGIS_Variant get(int pos, const QString& name, bool noPrefix = false) const {
+        return index_ ? shape_.GetFieldResolved(name, at(pos)) : shape_.GetField(full(name, noPrefix));
+    }
+    int32_t int32(int pos, const QString& name, bool noPrefix = false) const {
+        return index_ ? shape_.GetFieldResolvedInt32(name, at(pos)) : get(pos, name, noPrefix).toInt32();
+    }
+    int64_t int64(int pos, const QString& name) const {
+        return index_ ? shape_.GetFieldResolvedInt64(name, at(pos)) : get(pos, name).toInt64();
+    }
+    double real(int pos, const QString& name) const {
+        return index_ ? shape_.GetFieldResolvedFloat(name, at(pos)) : get(pos, name).toFloat();
+    }
+    QString text(int pos, const QString& name, bool noPrefix = false) const {
+        return index_ ? shape_.GetFieldResolvedString(name, at(pos)) : get(pos, name, noPrefix).toString();
+    }
+
+    // One overload per kind of the record's members, as the variant's constructors take them.
+    void set(int pos, const QString& name, int32_t v, bool noPrefix = false) const {
+        set(pos, name, int64_t(v), noPrefix);
+    }
+    void set(int pos, const QString& name, int64_t v, bool noPrefix = false) const {
+        if (index_)
+            out_->SetFieldResolvedInt64(name, at(pos), v);
+        else
+            out_->SetField(full(name, noPrefix), TGIS_Variant(v));
+    }
+    void set(int pos, const QString& name, double v) const {
+        if (index_)
+            out_->SetFieldResolvedFloat(name, at(pos), v);
+        else
+            out_->SetField(full(name, false), TGIS_Variant(v));
+    }
+    void set(int pos, const QString& name, bool v) const {
+        if (index_)
+            out_->SetFieldResolvedBool(name, at(pos), v);
+        else
+            out_->SetField(full(name, false), TGIS_Variant(v));
+    }
+    void set(int pos, const QString& name, const QString& v, bool noPrefix = false) const {
+        if (index_)
+            out_->SetFieldResolvedString(name, at(pos), v);
+        else
+            out_->SetField(full(name, noPrefix), TGIS_Variant(v));
+    }
+
+private:
+    int at(int pos) const { return (*index_)[size_t(pos)]; }
+    QString full(const QString& name, bool noPrefix) const {
+        return noPrefix || prefix_.isEmpty() ? name : prefix_ + name;
+    }
+
+    const TGIS_Shape& shape_;
+    TGIS_Shape* out_ = nullptr;
+    const QString& prefix_;
+    const std::array<int, 22>* index_;
+};
+
+} // namespace
+
 void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const QString& layerTxt, bool all) {
     const QString& p = layerTxt;
-    // Names are literals (no allocation); the prefix is joined only when there is one.
-    auto field = [&](const QString& name) { return layer.GetField(p.isEmpty() ? name : p + name); };
+    const PPositions& P = pPositions();
+    const PFields f(layer, p);
     try {
-        objekt.Index = field(QStringLiteral("GIS_UID")).toInt32();
+        objekt.Index =
+            layer.GetField(p.isEmpty() ? QStringLiteral("GIS_UID") : p + QStringLiteral("GIS_UID")).toInt32();
         layer.GetField(QStringLiteral("GIS_AREA")); // read and not used
-        objekt.Kataster = field(QStringLiteral("P_KU")).toInt32();
-        objekt.Hladina = field(QStringLiteral("P_HLADINA")).toInt32();
-        objekt.Kod = field(QStringLiteral("P_KOD")).toInt32();
-        objekt.Cislo = field(QStringLiteral("P_CISLO")).toInt64();
-        objekt.Cast = field(QStringLiteral("P_CAST")).toInt64();
-        objekt.Diel = field(QStringLiteral("P_DIEL")).toInt64();
-        objekt.Text = field(QStringLiteral("P_TEXT")).toString();
-        objekt.Temp = field(QStringLiteral("P_TEMP")).toInt32();
+        objekt.Kataster = f.int32(P.KU, QStringLiteral("P_KU"));
+        objekt.Hladina = f.int32(P.HLADINA, QStringLiteral("P_HLADINA"));
+        objekt.Kod = f.int32(P.KOD, QStringLiteral("P_KOD"));
+        objekt.Cislo = f.int64(P.CISLO, QStringLiteral("P_CISLO"));
+        objekt.Cast = f.int64(P.CAST, QStringLiteral("P_CAST"));
+        objekt.Diel = f.int64(P.DIEL, QStringLiteral("P_DIEL"));
+        objekt.Text = f.text(P.TEXT, QStringLiteral("P_TEXT"));
+        objekt.Temp = f.int32(P.TEMP, QStringLiteral("P_TEMP"));
         const bool own = all && p.isEmpty();
         if (own)
-            objekt.Z = field(QStringLiteral("P_Z")).toFloat();
+            objekt.Z = f.real(P.Z, QStringLiteral("P_Z"));
         if (own) {
-            objekt.Symbol = field(QStringLiteral("P_SYMBOL")).toInt32();
-            objekt.TypObjektu = TTypObjektu(uint8_t(field(QStringLiteral("P_TYPE")).toInt32()));
-            objekt.Uhol = field(QStringLiteral("P_ANGLE")).toInt32();
-            objekt.Vyska = field(QStringLiteral("P_HEIGHT")).toFloat();
-            objekt.Work = field(QStringLiteral("P_WORK")).toFloat();
+            objekt.Symbol = f.int32(P.SYMBOL, QStringLiteral("P_SYMBOL"));
+            objekt.TypObjektu = TTypObjektu(uint8_t(f.int32(P.TYPE, QStringLiteral("P_TYPE"))));
+            objekt.Uhol = f.int32(P.ANGLE, QStringLiteral("P_ANGLE"));
+            objekt.Vyska = f.real(P.HEIGHT, QStringLiteral("P_HEIGHT"));
+            objekt.Work = f.real(P.WORK, QStringLiteral("P_WORK"));
         }
         if (all) {
-            objekt.P1 = flagFromText(field(QStringLiteral("P_P1")));
-            objekt.P2 = flagFromText(field(QStringLiteral("P_P2")));
-            objekt.P3 = flagFromText(field(QStringLiteral("P_P3")));
-            objekt.P4 = field(QStringLiteral("P_P4")).toInt32();
-            objekt.P5 = field(QStringLiteral("P_P5")).toInt32();
+            objekt.P1 = flagFromText(f.get(P.P1, QStringLiteral("P_P1")));
+            objekt.P2 = flagFromText(f.get(P.P2, QStringLiteral("P_P2")));
+            objekt.P3 = flagFromText(f.get(P.P3, QStringLiteral("P_P3")));
+            objekt.P4 = f.int32(P.P4, QStringLiteral("P_P4"));
+            objekt.P5 = f.int32(P.P5, QStringLiteral("P_P5"));
         }
-        objekt.E = layer.GetField(QStringLiteral("P_E")).toString();
-        objekt.Q = layer.GetField(QStringLiteral("P_Q")).toInt32();
+        objekt.E = f.text(P.E, QStringLiteral("P_E"), true);
+        objekt.Q = f.int32(P.Q, QStringLiteral("P_Q"), true);
         objekt.Plocha = layer.Area();
         objekt.Hodnota = 0.0;
         objekt.Vnorenie = false;
@@ -90,36 +195,35 @@ void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const 
 
 void SetShapeData(TGIS_Shape& layer, const TVastorObjektAtributy& objekt, const QString& layerTxt, bool all) {
     const QString& p = layerTxt;
-    auto set = [&](const QString& name, const TGIS_Variant& v) {
-        layer.SetField(p.isEmpty() ? name : p + name, v);
-    };
+    const PPositions& P = pPositions();
+    const PFields f(layer, p);
     try {
         if (!p.isEmpty())
-            set(QStringLiteral("GIS_UID"), TGIS_Variant(objekt.Index));
-        set(QStringLiteral("P_KU"), TGIS_Variant(objekt.Kataster));
-        set(QStringLiteral("P_HLADINA"), TGIS_Variant(objekt.Hladina));
-        set(QStringLiteral("P_KOD"), TGIS_Variant(objekt.Kod));
-        set(QStringLiteral("P_CISLO"), TGIS_Variant(objekt.Cislo));
-        set(QStringLiteral("P_CAST"), TGIS_Variant(objekt.Cast));
-        set(QStringLiteral("P_DIEL"), TGIS_Variant(objekt.Diel));
-        set(QStringLiteral("P_TEXT"), TGIS_Variant(objekt.Text));
-        set(QStringLiteral("P_TEMP"), TGIS_Variant(objekt.Temp));
-        set(QStringLiteral("P_Z"), TGIS_Variant(objekt.Z));
-        set(QStringLiteral("P_AREA"), TGIS_Variant(layer.Area()));
+            layer.SetField(p + QStringLiteral("GIS_UID"), TGIS_Variant(objekt.Index));
+        f.set(P.KU, QStringLiteral("P_KU"), objekt.Kataster);
+        f.set(P.HLADINA, QStringLiteral("P_HLADINA"), objekt.Hladina);
+        f.set(P.KOD, QStringLiteral("P_KOD"), objekt.Kod);
+        f.set(P.CISLO, QStringLiteral("P_CISLO"), objekt.Cislo);
+        f.set(P.CAST, QStringLiteral("P_CAST"), objekt.Cast);
+        f.set(P.DIEL, QStringLiteral("P_DIEL"), objekt.Diel);
+        f.set(P.TEXT, QStringLiteral("P_TEXT"), objekt.Text);
+        f.set(P.TEMP, QStringLiteral("P_TEMP"), objekt.Temp);
+        f.set(P.Z, QStringLiteral("P_Z"), objekt.Z);
+        f.set(P.AREA, QStringLiteral("P_AREA"), layer.Area());
         if (all) {
-            set(QStringLiteral("P_SYMBOL"), TGIS_Variant(objekt.Symbol));
-            set(QStringLiteral("P_TYPE"), TGIS_Variant(int32_t(objekt.TypObjektu)));
-            set(QStringLiteral("P_ANGLE"), TGIS_Variant(objekt.Uhol));
-            set(QStringLiteral("P_HEIGHT"), TGIS_Variant(objekt.Vyska));
-            set(QStringLiteral("P_WORK"), TGIS_Variant(objekt.Work));
-            set(QStringLiteral("P_P1"), TGIS_Variant(objekt.P1));
-            set(QStringLiteral("P_P2"), TGIS_Variant(objekt.P2));
-            set(QStringLiteral("P_P3"), TGIS_Variant(objekt.P3));
-            set(QStringLiteral("P_P4"), TGIS_Variant(objekt.P4));
-            set(QStringLiteral("P_P5"), TGIS_Variant(objekt.P5));
+            f.set(P.SYMBOL, QStringLiteral("P_SYMBOL"), objekt.Symbol);
+            f.set(P.TYPE, QStringLiteral("P_TYPE"), int32_t(objekt.TypObjektu));
+            f.set(P.ANGLE, QStringLiteral("P_ANGLE"), objekt.Uhol);
+            f.set(P.HEIGHT, QStringLiteral("P_HEIGHT"), objekt.Vyska);
+            f.set(P.WORK, QStringLiteral("P_WORK"), objekt.Work);
+            f.set(P.P1, QStringLiteral("P_P1"), objekt.P1);
+            f.set(P.P2, QStringLiteral("P_P2"), objekt.P2);
+            f.set(P.P3, QStringLiteral("P_P3"), objekt.P3);
+            f.set(P.P4, QStringLiteral("P_P4"), objekt.P4);
+            f.set(P.P5, QStringLiteral("P_P5"), objekt.P5);
         }
-        layer.SetField(QStringLiteral("P_E"), TGIS_Variant(objekt.E));
-        layer.SetField(QStringLiteral("P_Q"), TGIS_Variant(objekt.Q));
+        f.set(P.E, QStringLiteral("P_E"), objekt.E, true);
+        f.set(P.Q, QStringLiteral("P_Q"), objekt.Q, true);
     } catch (const std::exception&) {
         throw EGIS_Exception(GIS_RS_ERR_TXTFILESTRUCT, QStringLiteral("databáza vgi súboru : ") + objekt.Text,
                              0);
