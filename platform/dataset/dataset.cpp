@@ -2,6 +2,7 @@
 
 #include "platform/core/day_number.h"
 #include "platform/core/format_settings.h"
+#include "platform/dataset/single_table.h"
 #include "platform/dataset/sql_params.h"
 
 #include <QRegularExpression>
@@ -561,13 +562,7 @@ Connection& Dataset::requireConnection() const {
 QString Dataset::effectiveUpdateTable() const {
     if (!updateTable_.isEmpty())
         return updateTable_;
-    // "SELECT … FROM `table`" with nothing but a condition or an order after it.
-    static const QRegularExpression single(
-        QStringLiteral("^\\s*select\\s.+?\\sfrom\\s+[`\"\\[]?([A-Za-z_][A-Za-z0-9_]*)[`\"\\]]?\\s*(?:(?:"
-                       "where|order)\\s.*)?$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    const auto m = single.match(sqlText());
-    return m.hasMatch() ? m.captured(1) : QString();
+    return singleSelectTable(sqlText());
 }
 
 QStringList Dataset::effectiveKeyFields() const {
