@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zeq {
 namespace {
@@ -950,6 +951,7 @@ void Dataset::rebuildView(std::optional<quint64> keepRowId) {
         if (!std::is_sorted(view_.begin(), view_.end(), less))
             std::stable_sort(view_.begin(), view_.end(), less);
     }
+    ++viewVersion_;
     int found = -1;
     if (keepRowId)
         for (size_t i = 0; i < view_.size(); ++i)
@@ -981,6 +983,7 @@ void Dataset::close() {
         return;
     rows_.clear();
     view_.clear();
+    ++viewVersion_;
     buffer_.clear();
     bufferCalcStale_ = false;
     insertRow_ = -1;
@@ -1119,6 +1122,13 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value) {
     } catch (const DatabaseError&) {
         return false; // a value the field cannot hold matches no row
     }
+    if (const auto row = locateByIndex(*fi, wanted)) {
+        if (*row < 0)
+            return false;
+        setCurrent(*row);
+        bof_ = eof_ = false;
+        return true;
+    }
     // The wanted value's forms are made once, not per row.
     const bool wantedNull = wanted.isNull();
     const bool wantedNumeric = !wantedNull && isNumericVariant(wanted);
@@ -1152,6 +1162,49 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value) {
         }
     }
     return false;
+}
+
+std::optional<int> Dataset::locateByIndex(int field, const QVariant& wanted) {
+    if (!isIntegerKind(fields_[size_t(field)].kind) || fields_[size_t(field)].calculated)
+        return std::nullopt;
+    LocateIndex& index = locateIndex_;
+    if (index.field != field || index.viewVersion != viewVersion_) {
+        index.field = field;
+        index.viewVersion = viewVersion_;
+        index.usable = true;
+        index.rows.clear();
+        index.firstNull = -1;
+        index.rows.reserve(view_.size());
+        for (size_t i = 0; i < view_.size() && index.usable; ++i) {
+            const QVector<QVariant>& values = rows_[size_t(view_[i])].values;
+            if (field >= values.size() || values.at(field).isNull()) {
+                if (index.firstNull < 0)
+                    index.firstNull = int(i);
+            } else if (values.at(field).typeId() == QMetaType::LongLong) {
+                // Compared as locate compares numbers: as doubles.
+                index.rows.emplace_back(double(*static_cast<const qlonglong*>(values.at(field).constData())),
+                                        int(i));
+            } else {
+                index.usable = false;
+            }
+        }
+        if (index.usable)
+            std::sort(index.rows.begin(), index.rows.end());
+        else
+            index.rows.clear();
+    }
+    if (!index.usable)
+        return std::nullopt;
+    // A wanted value the field holds is a 64-bit integer or null.
+    if (wanted.isNull())
+        return index.firstNull;
+    if (!isNumericVariant(wanted))
+        return std::nullopt;
+    // Equal values lie together, the first shown row first.
+    const double number = numberOf(wanted);
+    const auto it = std::lower_bound(index.rows.begin(), index.rows.end(),
+                                     std::pair<double, int>(number, std::numeric_limits<int>::min()));
+    return it == index.rows.end() || it->first != number ? -1 : it->second;
 }
 
 Bookmark Dataset::bookmark() const {
@@ -1222,6 +1275,7 @@ void Dataset::append() {
     rows_.push_back(r);
     insertRow_ = int(rows_.size()) - 1;
     view_.push_back(insertRow_);
+    ++viewVersion_;
     buffer_ = r.values;
     bufferCalcStale_ = false;
     modified_ = false;

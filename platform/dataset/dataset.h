@@ -362,6 +362,21 @@ private:
     mutable DeclaredTypes declaredTypes_;
     std::vector<Row> rows_;
     std::vector<int> view_; // shown rows, indexes into rows_
+    // Counts the changes of the shown rows and their values (the view rebuilt, a row appended,
+    // the dataset closed); what is made from them is made again after a change.
+    quint64 viewVersion_ = 0;
+    // The first shown row of each value of an integer field, made at the first locate on the field
+    // after a change of the shown rows (a bank of hundreds of rows is searched for every question).
+    struct LocateIndex {
+        int field = -1;
+        quint64 viewVersion = 0;
+        bool usable = false;                      // every value is a 64-bit integer or null
+        std::vector<std::pair<double, int>> rows; // (value as locate compares it, shown row), sorted
+        int firstNull = -1;
+    };
+    LocateIndex locateIndex_;
+    // The shown row locate finds through the index; nullopt when the field has no usable index.
+    std::optional<int> locateByIndex(int field, const QVariant& wanted);
     int current_ = -1;
     bool bof_ = true, eof_ = true;
     quint64 nextRowId_ = 1;

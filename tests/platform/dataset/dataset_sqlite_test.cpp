@@ -416,6 +416,77 @@ TEST_F(SqliteDataset, TableModelShowsLabelsCheckBoxesAndFollowsTheDataset) {
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+// Locate on an integer field finds the first shown row whose value equals the wanted one compared
+// as numbers (as doubles, so 2^53 + 1 equals 2^53), or the first null for null, also after the shown
+// rows changed: a new row posted, a filter switched on, a refresh.
+TEST_F(SqliteDataset, LocateOnAnIntegerFieldFindsTheFirstEqualShownRow) {
+    file.sqlite(
+        QStringLiteral("DELETE FROM test;"
+                       "INSERT INTO test (TESTID, TESTPORADIE, OTAZKACISLO, BODY) VALUES"
+                       " (1, 1, 5, 0), (1, 2, NULL, 2), (1, 3, 7, 0), (1, 4, 5, 2),"
+                       " (1, 5, 9007199254740993, 0), (1, 6, -3, 2), (1, 7, 7, 2), (1, 8, NULL, 0);"));
+    auto t = query({QStringLiteral("SELECT * FROM `test` ")});
+    t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    t->setIndexFieldNames({QStringLiteral("TESTID"), QStringLiteral("TESTPORADIE")});
+    t->open();
+    const int field = *t->fieldIndex(QStringLiteral("OTAZKACISLO"));
+    // The first shown row with that value by a plain scan; 0 for none.
+    const auto firstShown = [&](std::optional<double> wanted) {
+        for (int row = 0; row < t->recordCount(); ++row) {
+            const QVariant v = t->valueAt(row, field);
+            if (!wanted ? v.isNull() : (!v.isNull() && v.toDouble() == *wanted))
+                return row + 1;
+        }
+        return 0;
+    };
+    const struct {
+        QVariant wanted;
+        std::optional<double> asNumber; // nullopt: null
+    } cases[] = {
+        {5, 5.0},
+        {7, 7.0},
+        {QStringLiteral("7"), 7.0},
+        {7.0, 7.0},
+        {7.4, 7.0},
+        {QVariant(), std::nullopt},
+        {qint64(9007199254740992), 9007199254740992.0},
+        {qint64(9007199254740993), 9007199254740992.0},
+        {-3, -3.0},
+        {100, 100.0},
+        {QStringLiteral("x"), 0.5}, // not an integer: no row
+    };
+    const auto check = [&](const char* when) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(when) + " " + c.wanted.toString().toStdString());
+            t->first();
+            const int expected = firstShown(c.asNumber);
+            EXPECT_EQ(t->locate(QStringLiteral("OTAZKACISLO"), c.wanted), expected > 0);
+            EXPECT_EQ(t->recNo(), expected > 0 ? expected : 1);
+        }
+    };
+    check("opened");
+    EXPECT_EQ(firstShown(5.0), 1);
+    EXPECT_EQ(firstShown(std::nullopt), 2);
+
+    t->append();
+    t->field(QStringLiteral("TESTID")).setAsInteger(0);
+    t->field(QStringLiteral("OTAZKACISLO")).setAsInteger(100);
+    t->post(); // the new row sorts first
+    EXPECT_EQ(firstShown(100.0), 1);
+    check("posted");
+
+    t->setFilter([](const RecordView& r) { return r.asInteger(QStringLiteral("BODY")) == 2; });
+    t->setFiltered(true);
+    EXPECT_EQ(firstShown(7.0), 4);
+    check("filtered");
+
+    t->setFiltered(false);
+    file.sqlite(QStringLiteral("UPDATE test SET OTAZKACISLO=NULL WHERE OTAZKACISLO=5"));
+    t->refresh();
+    EXPECT_EQ(firstShown(5.0), 0);
+    check("refreshed");
+}
+
 // When the current row is gone after a refresh (deleted by another user), the position stays:
 // the row now at the same place becomes current, not the first row.
 TEST_F(SqliteDataset, RefreshKeepsThePositionWhenTheCurrentRowIsGone) {
