@@ -185,6 +185,15 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 }
 
 int compareValues(const QVariant& a, const QVariant& b) {
+    // Integer fields hold 64-bit integers: two of them are compared straight from their storage.
+    if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong) {
+        const bool an = a.isNull(), bn = b.isNull();
+        if (an || bn)
+            return an == bn ? 0 : (an ? -1 : 1);
+        const qint64 x = *static_cast<const qlonglong*>(a.constData());
+        const qint64 y = *static_cast<const qlonglong*>(b.constData());
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
     if (isNumericVariant(a) && isNumericVariant(b)) {
