@@ -56,6 +56,8 @@ public:
     // (parsing costs more than running a one-row statement); finish() it after use. Throws
     // DatabaseError when it cannot be prepared.
     QSqlQuery& prepared(const QString& sql);
+    // Binds a value to a statement's placeholder unless that value is bound there already.
+    static void bind(QSqlQuery& q, int position, const QVariant& value);
 
     QSqlDatabase database() const;
     // "QMYSQL zeq@127.0.0.1:3312/zeq" or "QSQLITE /path/file.db": for messages, without the password.

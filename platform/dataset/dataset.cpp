@@ -851,7 +851,7 @@ void Dataset::fetch(bool keepPosition) {
         }
     } finish{&q};
     for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
+        Connection::bind(q, i, values[i]);
     if (!q.exec())
         throw DatabaseError(c.scrub(q.lastError().text()));
     if (!q.isSelect()) {
@@ -1485,7 +1485,7 @@ void Dataset::refreshRowFromTable(Row& row) {
     }
     QSqlQuery& q = *prepared;
     for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
+        Connection::bind(q, i, values[i]);
     if (q.exec() && q.next()) {
         const QSqlRecord rec = q.record();
         for (int j = 0; j < rec.count(); ++j)

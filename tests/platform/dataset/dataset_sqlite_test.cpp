@@ -416,6 +416,39 @@ TEST_F(SqliteDataset, TableModelShowsLabelsCheckBoxesAndFollowsTheDataset) {
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+// A statement run again binds each value anew unless the same value is bound already: what is
+// stored follows every value, also where only nullness or the kind differs.
+TEST_F(SqliteDataset, AStatementRunAgainStoresEveryValueItIsGiven) {
+    file.sqlite(QStringLiteral("CREATE TABLE values_seen (n INTEGER PRIMARY KEY, x, y);"));
+    const QString insert = QStringLiteral("INSERT INTO values_seen (n, x, y) VALUES (?, ?, ?)");
+    const QVariant values[] = {QStringLiteral("a"),
+                               QStringLiteral("a"),
+                               QStringLiteral(""),
+                               QString(),
+                               QString(),
+                               QStringLiteral(""),
+                               7,
+                               qint64(7),
+                               qint64(7),
+                               QVariant(QMetaType::fromType<qint64>()),
+                               qint64(0),
+                               1.5,
+                               1.5,
+                               QStringLiteral("1.5"),
+                               QVariant(QMetaType::fromType<QString>()),
+                               QStringLiteral("")};
+    int n = 0;
+    for (const QVariant& v : values) {
+        ++n;
+        conn.exec(insert, {n, v, QStringLiteral("same")});
+    }
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT group_concat(quote(x), ' ') FROM (SELECT x FROM values_seen "
+                                         "ORDER BY n);")),
+              QStringLiteral("'a' 'a' '' NULL NULL '' 7 7 7 NULL 0 1.5 1.5 '1.5' NULL ''"));
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT COUNT(*) FROM values_seen WHERE y='same';")),
+              QString::number(n));
+}
+
 // Locate on an integer field finds the first shown row whose value equals the wanted one compared
 // as numbers (as doubles, so 2^53 + 1 equals 2^53), or the first null for null, also after the shown
 // rows changed: a new row posted, a filter switched on, a refresh.
