@@ -42,6 +42,16 @@ bool Connection::isConnected() const {
 void Connection::dropStatements() {
     statements_.clear();
     scratch_ = QSqlQuery();
+    tableSchemas_.clear();
+    schemaVersion_ = -1;
+}
+
+void Connection::schemaVersionSeen(qint64 version) {
+    if (version >= 0 && schemaVersion_ >= 0 && version != schemaVersion_) {
+        statements_.clear();
+        scratch_ = QSqlQuery();
+    }
+    schemaVersion_ = version;
 }
 
 void Connection::close() {

@@ -581,20 +581,33 @@ QStringList Dataset::effectiveKeyFields() const {
     const QString table = effectiveUpdateTable();
     if (table.isEmpty() || !connection_)
         return {};
+    // The primary key is part of the schema: kept with the declared types while the schema
+    // version this fetch read stays.
+    Connection::TableSchema* kept = nullptr;
+    if (connection_->isSqlite() && schemaVersion_ >= 0) {
+        const auto it = connection_->tableSchemas().find(table);
+        if (it != connection_->tableSchemas().end() && it->second.version == schemaVersion_)
+            kept = &it->second;
+    }
+    if (kept && kept->primaryKey)
+        return *kept->primaryKey;
     const QSqlIndex pk = connection_->database().primaryIndex(table);
     QStringList keys;
     for (int i = 0; i < pk.count(); ++i)
         keys << pk.fieldName(i);
+    if (kept)
+        kept->primaryKey = keys;
     return keys;
 }
 
 std::map<QString, QString> Dataset::sqliteDeclaredTypes(const QString& table) const {
     std::map<QString, QString> out;
+    schemaVersion_ = -1;
     if (table.isEmpty())
         return out;
     // The statements are kept on the connection; SQLite prepares a kept statement again by itself
-    // when the schema changed. The types read last are used again while the file's schema version
-    // stays the same.
+    // when the schema changed. The types read last for the table (by any dataset of the
+    // connection) are used again while the file's schema version stays the same.
     const auto run = [this](const QString& sql, const std::function<void(QSqlQuery&)>& row) {
         QSqlQuery* prepared = nullptr;
         try {
@@ -614,13 +627,18 @@ std::map<QString, QString> Dataset::sqliteDeclaredTypes(const QString& table) co
     if (!run(QStringLiteral("PRAGMA schema_version"),
              [&](QSqlQuery& q) { version = q.value(0).toLongLong(); }))
         version = -1;
-    DeclaredTypes& cache = declaredTypes_;
-    if (version >= 0 && cache.version == version && cache.connection == connection_ &&
-        cache.database == connection_->databaseName() && cache.table == table)
-        return cache.types;
+    connection_->schemaVersionSeen(version);
+    auto& kept = connection_->tableSchemas();
+    schemaVersion_ = version;
+    if (version >= 0)
+        if (const auto it = kept.find(table); it != kept.end() && it->second.version == version)
+            return it->second.declaredTypes;
     run(QStringLiteral("PRAGMA table_info(%1)").arg(connection_->quoteIdentifier(table)),
         [&](QSqlQuery& q) { out[lower(q.value(1).toString())] = q.value(2).toString(); });
-    cache = {connection_, connection_->databaseName(), table, version, out};
+    if (version >= 0)
+        kept[table] = {version, out, std::nullopt};
+    else
+        kept.erase(table);
     return out;
 }
 

@@ -352,14 +352,8 @@ private:
         std::vector<int> columns;
         QString sql;
     } lastInsert_;
-    // The declared column types read last for a table of a SQLite file, with its schema version.
-    struct DeclaredTypes {
-        Connection* connection = nullptr;
-        QString database, table;
-        qint64 version = -1;
-        std::map<QString, QString> types;
-    };
-    mutable DeclaredTypes declaredTypes_;
+    // The schema version of the SQLite file read by the present fetch (-1: none read).
+    mutable qint64 schemaVersion_ = -1;
     std::vector<Row> rows_;
     std::vector<int> view_; // shown rows, indexes into rows_
     // Counts the changes of the shown rows and their values (the view rebuilt, a row appended,

@@ -416,6 +416,34 @@ TEST_F(SqliteDataset, TableModelShowsLabelsCheckBoxesAndFollowsTheDataset) {
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+// Column kinds, the primary key and the columns' values come from the file's schema as it is, kept
+// for every dataset of the connection until the schema changes, also when another program changes
+// it (a statement kept from before the change is prepared again).
+TEST_F(SqliteDataset, KindsAndKeyFollowASchemaChangedFromOutside) {
+    file.sqlite(QStringLiteral("CREATE TABLE kinds (k INTEGER PRIMARY KEY, v INTEGER);"
+                               "INSERT INTO kinds VALUES (1, 10);"));
+    auto a = query({QStringLiteral("SELECT * FROM kinds")});
+    auto b = query({QStringLiteral("SELECT * FROM kinds WHERE k > 0")});
+    a->open();
+    b->open();
+    for (Dataset* d : {a.get(), b.get()}) {
+        EXPECT_EQ(d->field(QStringLiteral("v")).def().kind, FieldKind::Integer);
+        EXPECT_EQ(d->bookmark().key, QVariantList{qint64(1)});
+    }
+    file.sqlite(QStringLiteral("DROP TABLE kinds;"
+                               "CREATE TABLE kinds (k INTEGER, v VARCHAR(8), w INTEGER PRIMARY KEY);"
+                               "INSERT INTO kinds VALUES (1, 'x', 7);"));
+    a->refresh();
+    b->close();
+    b->open();
+    for (Dataset* d : {a.get(), b.get()}) {
+        EXPECT_EQ(d->field(QStringLiteral("v")).def().kind, FieldKind::String);
+        EXPECT_EQ(d->field(QStringLiteral("v")).def().size, 8);
+        EXPECT_EQ(d->field(QStringLiteral("w")).asInteger(), 7);
+        EXPECT_EQ(d->bookmark().key, QVariantList{qint64(7)});
+    }
+}
+
 // A statement run again binds each value anew unless the same value is bound already: what is
 // stored follows every value, also where only nullness or the kind differs.
 TEST_F(SqliteDataset, AStatementRunAgainStoresEveryValueItIsGiven) {
