@@ -653,6 +653,7 @@ void Dataset::buildFields(const QSqlRecord& record, const std::map<QString, QStr
     fields_.clear();
     fieldIndex_.clear();
     fieldLookups_.clear();
+    literalLookups_.fill({});
     lastInsert_ = {};
     const bool mysql = connection_->isMysql();
     for (int i = 0; i < record.count(); ++i) {
@@ -1557,12 +1558,26 @@ void Dataset::remove() {
 // ---- Dataset: fields -----------------------------------------------------------------------------
 
 std::optional<int> Dataset::fieldIndex(const QString& name) const {
+    // A literal's text is not on the heap and stays where it is: its address finds its slot, and
+    // comparing a text with itself is quick.
+    LiteralLookup* slot = nullptr;
+    if (!name.data_ptr().isMutable()) {
+        const auto address = reinterpret_cast<quintptr>(name.constData());
+        slot = &literalLookups_[((address >> 1) * 0x9E3779B97F4A7C15ull) >> 58];
+        if (slot->text == name.constData() && slot->size == name.size() && slot->name == name)
+            return slot->index < 0 ? std::nullopt : std::optional<int>(slot->index);
+    }
     // Callers ask for the same few spellings again and again: each is folded once.
-    if (const auto seen = fieldLookups_.constFind(name); seen != fieldLookups_.cend())
-        return *seen < 0 ? std::nullopt : std::optional<int>(*seen);
-    const auto it = fieldIndex_.find(name);
-    const int index = it == fieldIndex_.end() ? -1 : it->second;
-    fieldLookups_.insert(name, index);
+    int index;
+    if (const auto seen = fieldLookups_.constFind(name); seen != fieldLookups_.cend()) {
+        index = *seen;
+    } else {
+        const auto it = fieldIndex_.find(name);
+        index = it == fieldIndex_.end() ? -1 : it->second;
+        fieldLookups_.insert(name, index);
+    }
+    if (slot)
+        *slot = {name.constData(), name.size(), name, index};
     return index < 0 ? std::nullopt : std::optional<int>(index);
 }
 

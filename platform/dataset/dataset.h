@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -346,6 +347,14 @@ private:
     };
     std::map<QString, int, NameLess> fieldIndex_; // name → index
     mutable QHash<QString, int> fieldLookups_;    // names as asked for → index, -1 for none
+    // Names written as literals in the code are found by the address of their text first.
+    struct LiteralLookup {
+        const QChar* text = nullptr;
+        qsizetype size = 0;
+        QString name;
+        int index = -1;
+    };
+    mutable std::array<LiteralLookup, 64> literalLookups_;
     // The statement text of the last insert and what it was made for.
     struct InsertText {
         QString table;
