@@ -687,10 +687,16 @@ QVariant Dataset::normalize(const FieldDef& d, const QVariant& v) const {
         return DatabaseError(
             QStringLiteral("%1: '%2' is not a valid value for field '%3'").arg(name_, v.toString(), d.name));
     };
+    const int type = v.typeId();
     switch (d.kind) {
     case FieldKind::SmallInt:
     case FieldKind::Integer:
     case FieldKind::LargeInt:
+        // The integers the program sets and the driver reads, without the general conversion.
+        if (type == QMetaType::LongLong)
+            return v;
+        if (type == QMetaType::Int)
+            return QVariant(qint64(*static_cast<const int*>(v.constData())));
         if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
             return QVariant(qint64(std::llround(v.toDouble())));
         if (isNumericVariant(v))
@@ -715,6 +721,8 @@ QVariant Dataset::normalize(const FieldDef& d, const QVariant& v) const {
                         v.toString().trimmed() == QLatin1String("1"));
     case FieldKind::String:
     case FieldKind::Memo:
+        if (type == QMetaType::QString)
+            return v;
         return QVariant(v.toString());
     case FieldKind::Date:
     case FieldKind::DateTime: {
