@@ -12,8 +12,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace zeq {
 namespace {
@@ -781,7 +784,7 @@ QVariant Dataset::bindValue(const FieldDef& d, const QVariant& v) const {
         return dateFromDayNumber(v.toDouble()).value_or(QDate());
     case FieldKind::DateTime:
         if (sqlite)
-            return dayNumberToIsoText(v.toDouble());
+            return isoDateTimeText(v.toDouble());
         return dateTimeFromDayNumber(v.toDouble()).value_or(QDateTime());
     case FieldKind::Time:
         if (sqlite)
@@ -792,6 +795,18 @@ QVariant Dataset::bindValue(const FieldDef& d, const QVariant& v) const {
     default:
         return v;
     }
+}
+
+QString Dataset::isoDateTimeText(double dayNumber) const {
+    // The text goes through local time, so it is made again when the time zone changed.
+    const char* zone = std::getenv("TZ");
+    IsoTextMemo& m = isoText_;
+    if (m.valid && std::bit_cast<quint64>(m.dayNumber) == std::bit_cast<quint64>(dayNumber) &&
+        m.zoneSet == (zone != nullptr) && (!zone || m.zone == zone))
+        return m.text;
+    QString text = dayNumberToIsoText(dayNumber);
+    m = {dayNumber, zone != nullptr, zone ? std::string(zone) : std::string(), text, true};
+    return text;
 }
 
 void Dataset::calcRow(QVector<QVariant>& values) {

@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zeq {
@@ -298,6 +299,17 @@ private:
     const QVector<QVariant>& bufferValues() const;
     QVariant normalize(const FieldDef& def, const QVariant& v) const;
     QVariant bindValue(const FieldDef& def, const QVariant& v) const;
+    // The ISO text of a date-time for SQLite; the one made last is kept (the rows of a test share
+    // their zero time).
+    QString isoDateTimeText(double dayNumber) const;
+    struct IsoTextMemo {
+        double dayNumber = 0;
+        bool zoneSet = false; // TZ was set, to zone
+        std::string zone;
+        QString text;
+        bool valid = false;
+    };
+    mutable IsoTextMemo isoText_;
     QVariantList keyValues(const QVector<QVariant>& values) const;
     // Returns whether a field was left to the database (its default or key).
     bool writeInsert();

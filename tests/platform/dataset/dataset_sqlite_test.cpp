@@ -1,10 +1,12 @@
 // The dataset layer against a real SQLite results file made from the install schema; the sqlite3
 // tool reads back what was written.
+#include "platform/core/day_number.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/dataset_table_model.h"
 #include "results_file.h"
 
 #include <QFile>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace zeq;
@@ -442,6 +444,39 @@ TEST_F(SqliteDataset, KindsAndKeyFollowASchemaChangedFromOutside) {
         EXPECT_EQ(d->field(QStringLiteral("w")).asInteger(), 7);
         EXPECT_EQ(d->bookmark().key, QVariantList{qint64(7)});
     }
+}
+
+// A date-time is written as the text of its local time in the time zone of the moment: the same
+// value in a DST gap gives another text after the zone changed.
+TEST_F(SqliteDataset, ADateTimeIsWrittenInTheTimeZoneOfTheMoment) {
+    const QByteArray oldZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const auto setZone = [](const char* zone) {
+        qputenv("TZ", zone);
+        tzset();
+    };
+    // 02:30 on the morning the clocks in Bratislava go forward.
+    const double inGap = dayNumberFromDateTime(QDate(2025, 3, 30), QTime(2, 30));
+    auto t = query({QStringLiteral("SELECT * FROM `test` ")});
+    t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    t->open();
+    QStringList expected;
+    for (const char* zone : {"UTC", "Europe/Bratislava", "Europe/Bratislava", "UTC"}) {
+        setZone(zone);
+        expected << dayNumberToIsoText(inGap);
+        t->append();
+        t->field(QStringLiteral("TESTID")).setAsInteger(99);
+        t->field(QStringLiteral("CAS")).setAsDateTime(inGap);
+        t->post();
+    }
+    if (hadZone)
+        qputenv("TZ", oldZone);
+    else
+        qunsetenv("TZ");
+    tzset();
+    ASSERT_NE(expected[0], expected[1]); // the zone matters for this value
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT CAS FROM test WHERE TESTID=99 ORDER BY ID;")),
+              expected.join(QLatin1Char('\n')));
 }
 
 // A statement run again binds each value anew unless the same value is bound already: what is
