@@ -187,7 +187,19 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     return a == b;
 }
 
+// Whether v holds a 64-bit integer that is not null (then in value), read from the variant's own
+// fields: a view is sorted by such values after every post.
+bool plainInteger(const QVariant& v, qint64& value) {
+    const QVariant::Private& d = v.data_ptr();
+    if (d.is_null || d.typeId() != QMetaType::LongLong)
+        return false;
+    value = *static_cast<const qlonglong*>(v.constData());
+    return true;
+}
+
 int compareValues(const QVariant& a, const QVariant& b) {
+    if (qint64 x, y; plainInteger(a, x) && plainInteger(b, y))
+        return x < y ? -1 : (x > y ? 1 : 0);
     // Integer fields hold 64-bit integers: two of them are compared straight from their storage.
     if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong) {
         const bool an = a.isNull(), bn = b.isNull();
