@@ -1240,13 +1240,12 @@ std::optional<int> Dataset::locateByIndex(int field, const QVariant& wanted) {
         index.rows.reserve(view_.size());
         for (size_t i = 0; i < view_.size() && index.usable; ++i) {
             const QVector<QVariant>& values = rows_[size_t(view_[i])].values;
-            if (field >= values.size() || values.at(field).isNull()) {
+            if (qint64 number; field < values.size() && plainInteger(values.at(field), number)) {
+                // Compared as locate compares numbers: as doubles.
+                index.rows.emplace_back(double(number), int(i));
+            } else if (field >= values.size() || values.at(field).isNull()) {
                 if (index.firstNull < 0)
                     index.firstNull = int(i);
-            } else if (values.at(field).typeId() == QMetaType::LongLong) {
-                // Compared as locate compares numbers: as doubles.
-                index.rows.emplace_back(double(*static_cast<const qlonglong*>(values.at(field).constData())),
-                                        int(i));
             } else {
                 index.usable = false;
             }
@@ -1473,16 +1472,20 @@ bool Dataset::writeInsert() {
     if (!autoIncField_.isEmpty())
         autoInc = fieldIndex(autoIncField_).value_or(-1);
     bool omitted = false;
+    static const QVariant none;
+    columns.reserve(size_t(fieldCount()));
+    values.reserve(fieldCount());
     for (int i = 0; i < fieldCount(); ++i) {
         const FieldDef& d = fields_[size_t(i)];
         if (d.calculated)
             continue;
-        if (buffer_.value(i).isNull()) {
+        const QVariant& v = i < buffer_.size() ? buffer_.at(i) : none;
+        if (v.isNull()) {
             omitted = omitted || i != autoInc;
             continue;
         }
         columns.push_back(i);
-        values << bindValue(d, buffer_.value(i));
+        values << bindValue(d, v);
     }
     // Rows of one dataset mostly fill the same columns: their statement text is made once.
     if (lastInsert_.table != table || lastInsert_.columns != columns || lastInsert_.sql.isEmpty()) {
