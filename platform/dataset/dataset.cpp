@@ -222,6 +222,19 @@ int compareValues(const QVariant& a, const QVariant& b) {
     return QString::compare(a.toString(), b.toString());
 }
 
+// A table name of letters, digits and underscores, not starting with a digit.
+bool isPlainName(const QString& name) {
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        if (!letter && !(i > 0 && c >= u'0' && c <= u'9'))
+            return false;
+    }
+    return true;
+}
+
 DatabaseError notFound(const QString& ds, const QString& field) {
     return DatabaseError(QStringLiteral("%1: field '%2' not found").arg(ds, field));
 }
@@ -648,10 +661,21 @@ std::map<QString, QString> Dataset::sqliteDeclaredTypes(const QString& table) co
     if (version >= 0)
         if (const auto it = kept.find(table); it != kept.end() && it->second.version == version)
             return it->second.declaredTypes;
-    run(QStringLiteral("PRAGMA table_info(%1)").arg(connection_->quoteIdentifier(table)),
-        [&](QSqlQuery& q) { out[lower(q.value(1).toString())] = q.value(2).toString(); });
+    // The same rows tell the primary key: the columns marked in it, in the table's order, as the
+    // driver's own primary index lists them. Taken from here only for a plain table name, which
+    // the driver looks up just as this statement does.
+    QStringList primaryKey;
+    const bool ok = run(QStringLiteral("PRAGMA table_info(%1)").arg(connection_->quoteIdentifier(table)),
+                        [&](QSqlQuery& q) {
+                            out[lower(q.value(1).toString())] = q.value(2).toString();
+                            if (q.value(5).toInt() != 0)
+                                primaryKey << q.value(1).toString();
+                        });
+    std::optional<QStringList> key;
+    if (ok && isPlainName(table))
+        key = primaryKey;
     if (version >= 0)
-        kept[table] = {version, out, std::nullopt};
+        kept[table] = {version, out, key};
     else
         kept.erase(table);
     return out;

@@ -6,6 +6,7 @@
 #include "results_file.h"
 
 #include <QFile>
+#include <QSqlIndex>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -443,6 +444,40 @@ TEST_F(SqliteDataset, KindsAndKeyFollowASchemaChangedFromOutside) {
         EXPECT_EQ(d->field(QStringLiteral("v")).def().size, 8);
         EXPECT_EQ(d->field(QStringLiteral("w")).asInteger(), 7);
         EXPECT_EQ(d->bookmark().key, QVariantList{qint64(7)});
+    }
+}
+
+// A statement's table without a set key is written by its primary key, as the driver lists it:
+// the key columns in the table's order.
+TEST_F(SqliteDataset, TheKeyOfAStatementsTableIsThePrimaryKeyTheDriverLists) {
+    file.sqlite(QStringLiteral(
+        "CREATE TABLE pk2 (a, b, c, PRIMARY KEY (c, a)); INSERT INTO pk2 VALUES (1, 2, 3);"
+        "CREATE TABLE nopk (a, b); INSERT INTO nopk VALUES (4, 5);"
+        "CREATE TABLE rowid_pk (a, b INTEGER PRIMARY KEY); INSERT INTO rowid_pk VALUES (6, 7);"));
+    const struct {
+        const char* table;
+        bool setAsUpdateTable; // else found in the statement
+        int keyColumns;
+    } cases[] = {{"pk2", false, 2},
+                 {"PK2", false, 2},
+                 {"nopk", false, 0},
+                 {"rowid_pk", false, 1},
+                 {"main.pk2", true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        auto d = query({c.setAsUpdateTable ? QStringLiteral("SELECT * FROM pk2")
+                                           : QStringLiteral("SELECT * FROM ") + QLatin1String(c.table)});
+        if (c.setAsUpdateTable)
+            d->setUpdateTable(QLatin1String(c.table));
+        d->open();
+        const QSqlIndex pk = conn.database().primaryIndex(QLatin1String(c.table));
+        ASSERT_EQ(pk.count(), c.keyColumns);
+        QVariantList expected;
+        for (int i = 0; i < pk.count(); ++i)
+            expected << d->field(pk.fieldName(i)).value();
+        EXPECT_EQ(d->bookmark().key, expected);
+        d->refresh(); // the kept key
+        EXPECT_EQ(d->bookmark().key, expected);
     }
 }
 
