@@ -61,10 +61,24 @@ template <size_t N> void applyLabels(Dataset& d, const Label (&labels)[N]) {
         d.setDisplayLabel(QString::fromUtf16(l.field), QString::fromUtf16(l.label));
 }
 
+// A letter, digit or underscore of ASCII (a digit only where digits is set).
+bool isIdentifierChar(QChar c, bool digits) {
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u'_' ||
+           (digits && u >= u'0' && u <= u'9');
+}
+
 // Table and column names reach the statements as text: only plain identifiers are let through.
+// Checked by hand: compiling a pattern costs more than a generation's statements. The rule is
+// "^[A-Za-z_][A-Za-z0-9_]*$", whose "$" also lets one final line feed through.
 void requireIdentifier(const QString& name) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!plain.match(name).hasMatch())
+    qsizetype end = name.size();
+    if (end > 0 && name.at(end - 1) == QLatin1Char('\n'))
+        --end;
+    bool plain = end > 0 && isIdentifierChar(name.at(0), false);
+    for (qsizetype i = 1; plain && i < end; ++i)
+        plain = isIdentifierChar(name.at(i), true);
+    if (!plain)
         throw DatabaseError(QStringLiteral("neplatný názov tabuľky alebo stĺpca: \"%1\"").arg(name));
 }
 

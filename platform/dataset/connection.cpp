@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cstring>
+
 namespace zeq {
 namespace {
 QAtomicInt serial;
@@ -40,6 +42,16 @@ bool Connection::isConnected() const {
 void Connection::dropStatements() {
     statements_.clear();
     scratch_ = QSqlQuery();
+    tableSchemas_.clear();
+    schemaVersion_ = -1;
+}
+
+void Connection::schemaVersionSeen(qint64 version) {
+    if (version >= 0 && schemaVersion_ >= 0 && version != schemaVersion_) {
+        statements_.clear();
+        scratch_ = QSqlQuery();
+    }
+    schemaVersion_ = version;
 }
 
 void Connection::close() {
@@ -134,10 +146,47 @@ QSqlQuery& Connection::prepared(const QString& sql) {
     return statements_.emplace(sql, std::move(q)).first->second;
 }
 
+void Connection::bind(QSqlQuery& q, int position, const QVariant& value) {
+    // A prepared statement keeps its values from one run to the next; binding one costs more than
+    // the row it goes into, so a value of the same type, nullness and content stays bound.
+    // Only kinds whose equality means the same bound value are compared (not date-times, which
+    // compare equal across time zones), each straight from its storage (doubles by their bits, so
+    // that -0.0 is not 0.0).
+    const QVariant bound = q.boundValue(position);
+    if (bound.typeId() == value.typeId() && bound.isNull() == value.isNull()) {
+        const void* a = bound.constData();
+        const void* b = value.constData();
+        switch (value.typeId()) {
+        case QMetaType::LongLong:
+            if (value.isNull() || *static_cast<const qlonglong*>(a) == *static_cast<const qlonglong*>(b))
+                return;
+            break;
+        case QMetaType::Int:
+            if (value.isNull() || *static_cast<const int*>(a) == *static_cast<const int*>(b))
+                return;
+            break;
+        case QMetaType::QString:
+            // A null text is bound as NULL, an empty one as ''.
+            if (value.isNull() ||
+                (static_cast<const QString*>(a)->isNull() == static_cast<const QString*>(b)->isNull() &&
+                 *static_cast<const QString*>(a) == *static_cast<const QString*>(b)))
+                return;
+            break;
+        case QMetaType::Double:
+            if (value.isNull() || std::memcmp(a, b, sizeof(double)) == 0)
+                return;
+            break;
+        default:
+            break;
+        }
+    }
+    q.bindValue(position, value);
+}
+
 int Connection::exec(const QString& sql, const QVariantList& values, QVariant* lastInsertId) {
     QSqlQuery& q = prepared(sql);
     for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
+        bind(q, i, values[i]);
     if (!q.exec()) {
         const QString err = scrub(q.lastError().text());
         q.finish();

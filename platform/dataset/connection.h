@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <map>
+#include <optional>
 #include <unordered_map>
 
 namespace zeq {
@@ -56,6 +58,21 @@ public:
     // (parsing costs more than running a one-row statement); finish() it after use. Throws
     // DatabaseError when it cannot be prepared.
     QSqlQuery& prepared(const QString& sql);
+    // Binds a value to a statement's placeholder unless that value is bound there already.
+    static void bind(QSqlQuery& q, int position, const QVariant& value);
+
+    // What the schema of a SQLite file says about one table, kept while the file's schema version
+    // stays as it was when it was read; datasets of the connection share it. Emptied when the
+    // connection closes or opens again.
+    struct TableSchema {
+        qint64 version = -1;
+        std::map<QString, QString> declaredTypes; // by lower-case column name
+        std::optional<QStringList> primaryKey;
+    };
+    std::unordered_map<QString, TableSchema>& tableSchemas() { return tableSchemas_; }
+    // Tells the schema version just read from the file (-1: none could be read). The statements
+    // kept from before a change are dropped: their result columns would be those of the old schema.
+    void schemaVersionSeen(qint64 version);
 
     QSqlDatabase database() const;
     // "QMYSQL zeq@127.0.0.1:3312/zeq" or "QSQLITE /path/file.db": for messages, without the password.
@@ -76,7 +93,9 @@ private:
     std::function<void(Connection&)> beforeConnect_;
     // Prepared statements of the open connection, by their text; emptied before it closes.
     std::unordered_map<QString, QSqlQuery> statements_;
-    QSqlQuery scratch_; // the statement of a driver that keeps none
+    QSqlQuery scratch_;                                     // the statement of a driver that keeps none
+    std::unordered_map<QString, TableSchema> tableSchemas_; // by table name as asked for
+    qint64 schemaVersion_ = -1;
     void dropStatements();
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/day_number.h"
 #include "platform/core/format_settings.h"
+#include "platform/dataset/single_table.h"
 #include "platform/dataset/sql_params.h"
 
 #include <QRegularExpression>
@@ -11,7 +12,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
 
 namespace zeq {
 namespace {
@@ -182,7 +187,28 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     return a == b;
 }
 
+// Whether v holds a 64-bit integer that is not null (then in value), read from the variant's own
+// fields: a view is sorted by such values after every post.
+bool plainInteger(const QVariant& v, qint64& value) {
+    const QVariant::Private& d = v.data_ptr();
+    if (d.is_null || d.typeId() != QMetaType::LongLong)
+        return false;
+    value = *static_cast<const qlonglong*>(v.constData());
+    return true;
+}
+
 int compareValues(const QVariant& a, const QVariant& b) {
+    if (qint64 x, y; plainInteger(a, x) && plainInteger(b, y))
+        return x < y ? -1 : (x > y ? 1 : 0);
+    // Integer fields hold 64-bit integers: two of them are compared straight from their storage.
+    if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong) {
+        const bool an = a.isNull(), bn = b.isNull();
+        if (an || bn)
+            return an == bn ? 0 : (an ? -1 : 1);
+        const qint64 x = *static_cast<const qlonglong*>(a.constData());
+        const qint64 y = *static_cast<const qlonglong*>(b.constData());
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
     if (isNumericVariant(a) && isNumericVariant(b)) {
@@ -194,6 +220,19 @@ int compareValues(const QVariant& a, const QVariant& b) {
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     return QString::compare(a.toString(), b.toString());
+}
+
+// A table name of letters, digits and underscores, not starting with a digit.
+bool isPlainName(const QString& name) {
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        if (!letter && !(i > 0 && c >= u'0' && c <= u'9'))
+            return false;
+    }
+    return true;
 }
 
 DatabaseError notFound(const QString& ds, const QString& field) {
@@ -561,13 +600,7 @@ Connection& Dataset::requireConnection() const {
 QString Dataset::effectiveUpdateTable() const {
     if (!updateTable_.isEmpty())
         return updateTable_;
-    // "SELECT … FROM `table`" with nothing but a condition or an order after it.
-    static const QRegularExpression single(
-        QStringLiteral("^\\s*select\\s.+?\\sfrom\\s+[`\"\\[]?([A-Za-z_][A-Za-z0-9_]*)[`\"\\]]?\\s*(?:(?:"
-                       "where|order)\\s.*)?$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    const auto m = single.match(sqlText());
-    return m.hasMatch() ? m.captured(1) : QString();
+    return singleSelectTable(sqlText());
 }
 
 QStringList Dataset::effectiveKeyFields() const {
@@ -576,20 +609,33 @@ QStringList Dataset::effectiveKeyFields() const {
     const QString table = effectiveUpdateTable();
     if (table.isEmpty() || !connection_)
         return {};
+    // The primary key is part of the schema: kept with the declared types while the schema
+    // version this fetch read stays.
+    Connection::TableSchema* kept = nullptr;
+    if (connection_->isSqlite() && schemaVersion_ >= 0) {
+        const auto it = connection_->tableSchemas().find(table);
+        if (it != connection_->tableSchemas().end() && it->second.version == schemaVersion_)
+            kept = &it->second;
+    }
+    if (kept && kept->primaryKey)
+        return *kept->primaryKey;
     const QSqlIndex pk = connection_->database().primaryIndex(table);
     QStringList keys;
     for (int i = 0; i < pk.count(); ++i)
         keys << pk.fieldName(i);
+    if (kept)
+        kept->primaryKey = keys;
     return keys;
 }
 
 std::map<QString, QString> Dataset::sqliteDeclaredTypes(const QString& table) const {
     std::map<QString, QString> out;
+    schemaVersion_ = -1;
     if (table.isEmpty())
         return out;
     // The statements are kept on the connection; SQLite prepares a kept statement again by itself
-    // when the schema changed. The types read last are used again while the file's schema version
-    // stays the same.
+    // when the schema changed. The types read last for the table (by any dataset of the
+    // connection) are used again while the file's schema version stays the same.
     const auto run = [this](const QString& sql, const std::function<void(QSqlQuery&)>& row) {
         QSqlQuery* prepared = nullptr;
         try {
@@ -609,13 +655,29 @@ std::map<QString, QString> Dataset::sqliteDeclaredTypes(const QString& table) co
     if (!run(QStringLiteral("PRAGMA schema_version"),
              [&](QSqlQuery& q) { version = q.value(0).toLongLong(); }))
         version = -1;
-    DeclaredTypes& cache = declaredTypes_;
-    if (version >= 0 && cache.version == version && cache.connection == connection_ &&
-        cache.database == connection_->databaseName() && cache.table == table)
-        return cache.types;
-    run(QStringLiteral("PRAGMA table_info(%1)").arg(connection_->quoteIdentifier(table)),
-        [&](QSqlQuery& q) { out[lower(q.value(1).toString())] = q.value(2).toString(); });
-    cache = {connection_, connection_->databaseName(), table, version, out};
+    connection_->schemaVersionSeen(version);
+    auto& kept = connection_->tableSchemas();
+    schemaVersion_ = version;
+    if (version >= 0)
+        if (const auto it = kept.find(table); it != kept.end() && it->second.version == version)
+            return it->second.declaredTypes;
+    // The same rows tell the primary key: the columns marked in it, in the table's order, as the
+    // driver's own primary index lists them. Taken from here only for a plain table name, which
+    // the driver looks up just as this statement does.
+    QStringList primaryKey;
+    const bool ok = run(QStringLiteral("PRAGMA table_info(%1)").arg(connection_->quoteIdentifier(table)),
+                        [&](QSqlQuery& q) {
+                            out[lower(q.value(1).toString())] = q.value(2).toString();
+                            if (q.value(5).toInt() != 0)
+                                primaryKey << q.value(1).toString();
+                        });
+    std::optional<QStringList> key;
+    if (ok && isPlainName(table))
+        key = primaryKey;
+    if (version >= 0)
+        kept[table] = {version, out, key};
+    else
+        kept.erase(table);
     return out;
 }
 
@@ -630,6 +692,7 @@ void Dataset::buildFields(const QSqlRecord& record, const std::map<QString, QStr
     fields_.clear();
     fieldIndex_.clear();
     fieldLookups_.clear();
+    literalLookups_.fill({});
     lastInsert_ = {};
     const bool mysql = connection_->isMysql();
     for (int i = 0; i < record.count(); ++i) {
@@ -663,10 +726,16 @@ QVariant Dataset::normalize(const FieldDef& d, const QVariant& v) const {
         return DatabaseError(
             QStringLiteral("%1: '%2' is not a valid value for field '%3'").arg(name_, v.toString(), d.name));
     };
+    const int type = v.typeId();
     switch (d.kind) {
     case FieldKind::SmallInt:
     case FieldKind::Integer:
     case FieldKind::LargeInt:
+        // The integers the program sets and the driver reads, without the general conversion.
+        if (type == QMetaType::LongLong)
+            return v;
+        if (type == QMetaType::Int)
+            return QVariant(qint64(*static_cast<const int*>(v.constData())));
         if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
             return QVariant(qint64(std::llround(v.toDouble())));
         if (isNumericVariant(v))
@@ -691,6 +760,8 @@ QVariant Dataset::normalize(const FieldDef& d, const QVariant& v) const {
                         v.toString().trimmed() == QLatin1String("1"));
     case FieldKind::String:
     case FieldKind::Memo:
+        if (type == QMetaType::QString)
+            return v;
         return QVariant(v.toString());
     case FieldKind::Date:
     case FieldKind::DateTime: {
@@ -749,7 +820,7 @@ QVariant Dataset::bindValue(const FieldDef& d, const QVariant& v) const {
         return dateFromDayNumber(v.toDouble()).value_or(QDate());
     case FieldKind::DateTime:
         if (sqlite)
-            return dayNumberToIsoText(v.toDouble());
+            return isoDateTimeText(v.toDouble());
         return dateTimeFromDayNumber(v.toDouble()).value_or(QDateTime());
     case FieldKind::Time:
         if (sqlite)
@@ -760,6 +831,18 @@ QVariant Dataset::bindValue(const FieldDef& d, const QVariant& v) const {
     default:
         return v;
     }
+}
+
+QString Dataset::isoDateTimeText(double dayNumber) const {
+    // The text goes through local time, so it is made again when the time zone changed.
+    const char* zone = std::getenv("TZ");
+    IsoTextMemo& m = isoText_;
+    if (m.valid && std::bit_cast<quint64>(m.dayNumber) == std::bit_cast<quint64>(dayNumber) &&
+        m.zoneSet == (zone != nullptr) && (!zone || m.zone == zone))
+        return m.text;
+    QString text = dayNumberToIsoText(dayNumber);
+    m = {dayNumber, zone != nullptr, zone ? std::string(zone) : std::string(), text, true};
+    return text;
 }
 
 void Dataset::calcRow(QVector<QVariant>& values) {
@@ -846,7 +929,7 @@ void Dataset::fetch(bool keepPosition) {
         }
     } finish{&q};
     for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
+        Connection::bind(q, i, values[i]);
     if (!q.exec())
         throw DatabaseError(c.scrub(q.lastError().text()));
     if (!q.isSelect()) {
@@ -955,6 +1038,7 @@ void Dataset::rebuildView(std::optional<quint64> keepRowId) {
         if (!std::is_sorted(view_.begin(), view_.end(), less))
             std::stable_sort(view_.begin(), view_.end(), less);
     }
+    ++viewVersion_;
     int found = -1;
     if (keepRowId)
         for (size_t i = 0; i < view_.size(); ++i)
@@ -986,6 +1070,7 @@ void Dataset::close() {
         return;
     rows_.clear();
     view_.clear();
+    ++viewVersion_;
     buffer_.clear();
     bufferCalcStale_ = false;
     insertRow_ = -1;
@@ -1124,6 +1209,13 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value) {
     } catch (const DatabaseError&) {
         return false; // a value the field cannot hold matches no row
     }
+    if (const auto row = locateByIndex(*fi, wanted)) {
+        if (*row < 0)
+            return false;
+        setCurrent(*row);
+        bof_ = eof_ = false;
+        return true;
+    }
     // The wanted value's forms are made once, not per row.
     const bool wantedNull = wanted.isNull();
     const bool wantedNumeric = !wantedNull && isNumericVariant(wanted);
@@ -1157,6 +1249,48 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value) {
         }
     }
     return false;
+}
+
+std::optional<int> Dataset::locateByIndex(int field, const QVariant& wanted) {
+    if (!isIntegerKind(fields_[size_t(field)].kind) || fields_[size_t(field)].calculated)
+        return std::nullopt;
+    LocateIndex& index = locateIndex_;
+    if (index.field != field || index.viewVersion != viewVersion_) {
+        index.field = field;
+        index.viewVersion = viewVersion_;
+        index.usable = true;
+        index.rows.clear();
+        index.firstNull = -1;
+        index.rows.reserve(view_.size());
+        for (size_t i = 0; i < view_.size() && index.usable; ++i) {
+            const QVector<QVariant>& values = rows_[size_t(view_[i])].values;
+            if (qint64 number; field < values.size() && plainInteger(values.at(field), number)) {
+                // Compared as locate compares numbers: as doubles.
+                index.rows.emplace_back(double(number), int(i));
+            } else if (field >= values.size() || values.at(field).isNull()) {
+                if (index.firstNull < 0)
+                    index.firstNull = int(i);
+            } else {
+                index.usable = false;
+            }
+        }
+        if (index.usable)
+            std::sort(index.rows.begin(), index.rows.end());
+        else
+            index.rows.clear();
+    }
+    if (!index.usable)
+        return std::nullopt;
+    // A wanted value the field holds is a 64-bit integer or null.
+    if (wanted.isNull())
+        return index.firstNull;
+    if (!isNumericVariant(wanted))
+        return std::nullopt;
+    // Equal values lie together, the first shown row first.
+    const double number = numberOf(wanted);
+    const auto it = std::lower_bound(index.rows.begin(), index.rows.end(),
+                                     std::pair<double, int>(number, std::numeric_limits<int>::min()));
+    return it == index.rows.end() || it->first != number ? -1 : it->second;
 }
 
 Bookmark Dataset::bookmark() const {
@@ -1227,6 +1361,7 @@ void Dataset::append() {
     rows_.push_back(r);
     insertRow_ = int(rows_.size()) - 1;
     view_.push_back(insertRow_);
+    ++viewVersion_;
     buffer_ = r.values;
     bufferCalcStale_ = false;
     modified_ = false;
@@ -1361,16 +1496,20 @@ bool Dataset::writeInsert() {
     if (!autoIncField_.isEmpty())
         autoInc = fieldIndex(autoIncField_).value_or(-1);
     bool omitted = false;
+    static const QVariant none;
+    columns.reserve(size_t(fieldCount()));
+    values.reserve(fieldCount());
     for (int i = 0; i < fieldCount(); ++i) {
         const FieldDef& d = fields_[size_t(i)];
         if (d.calculated)
             continue;
-        if (buffer_.value(i).isNull()) {
+        const QVariant& v = i < buffer_.size() ? buffer_.at(i) : none;
+        if (v.isNull()) {
             omitted = omitted || i != autoInc;
             continue;
         }
         columns.push_back(i);
-        values << bindValue(d, buffer_.value(i));
+        values << bindValue(d, v);
     }
     // Rows of one dataset mostly fill the same columns: their statement text is made once.
     if (lastInsert_.table != table || lastInsert_.columns != columns || lastInsert_.sql.isEmpty()) {
@@ -1427,7 +1566,7 @@ void Dataset::refreshRowFromTable(Row& row) {
     }
     QSqlQuery& q = *prepared;
     for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
+        Connection::bind(q, i, values[i]);
     if (q.exec() && q.next()) {
         const QSqlRecord rec = q.record();
         for (int j = 0; j < rec.count(); ++j)
@@ -1481,12 +1620,26 @@ void Dataset::remove() {
 // ---- Dataset: fields -----------------------------------------------------------------------------
 
 std::optional<int> Dataset::fieldIndex(const QString& name) const {
+    // A literal's text is not on the heap and stays where it is: its address finds its slot, and
+    // comparing a text with itself is quick.
+    LiteralLookup* slot = nullptr;
+    if (!name.data_ptr().isMutable()) {
+        const auto address = reinterpret_cast<quintptr>(name.constData());
+        slot = &literalLookups_[((address >> 1) * 0x9E3779B97F4A7C15ull) >> 58];
+        if (slot->text == name.constData() && slot->size == name.size() && slot->name == name)
+            return slot->index < 0 ? std::nullopt : std::optional<int>(slot->index);
+    }
     // Callers ask for the same few spellings again and again: each is folded once.
-    if (const auto seen = fieldLookups_.constFind(name); seen != fieldLookups_.cend())
-        return *seen < 0 ? std::nullopt : std::optional<int>(*seen);
-    const auto it = fieldIndex_.find(name);
-    const int index = it == fieldIndex_.end() ? -1 : it->second;
-    fieldLookups_.insert(name, index);
+    int index;
+    if (const auto seen = fieldLookups_.constFind(name); seen != fieldLookups_.cend()) {
+        index = *seen;
+    } else {
+        const auto it = fieldIndex_.find(name);
+        index = it == fieldIndex_.end() ? -1 : it->second;
+        fieldLookups_.insert(name, index);
+    }
+    if (slot)
+        *slot = {name.constData(), name.size(), name, index};
     return index < 0 ? std::nullopt : std::optional<int>(index);
 }
 

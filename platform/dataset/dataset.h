@@ -23,9 +23,11 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zeq {
@@ -297,6 +299,17 @@ private:
     const QVector<QVariant>& bufferValues() const;
     QVariant normalize(const FieldDef& def, const QVariant& v) const;
     QVariant bindValue(const FieldDef& def, const QVariant& v) const;
+    // The ISO text of a date-time for SQLite; the one made last is kept (the rows of a test share
+    // their zero time).
+    QString isoDateTimeText(double dayNumber) const;
+    struct IsoTextMemo {
+        double dayNumber = 0;
+        bool zoneSet = false; // TZ was set, to zone
+        std::string zone;
+        QString text;
+        bool valid = false;
+    };
+    mutable IsoTextMemo isoText_;
     QVariantList keyValues(const QVector<QVariant>& values) const;
     // Returns whether a field was left to the database (its default or key).
     bool writeInsert();
@@ -346,22 +359,39 @@ private:
     };
     std::map<QString, int, NameLess> fieldIndex_; // name → index
     mutable QHash<QString, int> fieldLookups_;    // names as asked for → index, -1 for none
+    // Names written as literals in the code are found by the address of their text first.
+    struct LiteralLookup {
+        const QChar* text = nullptr;
+        qsizetype size = 0;
+        QString name;
+        int index = -1;
+    };
+    mutable std::array<LiteralLookup, 64> literalLookups_;
     // The statement text of the last insert and what it was made for.
     struct InsertText {
         QString table;
         std::vector<int> columns;
         QString sql;
     } lastInsert_;
-    // The declared column types read last for a table of a SQLite file, with its schema version.
-    struct DeclaredTypes {
-        Connection* connection = nullptr;
-        QString database, table;
-        qint64 version = -1;
-        std::map<QString, QString> types;
-    };
-    mutable DeclaredTypes declaredTypes_;
+    // The schema version of the SQLite file read by the present fetch (-1: none read).
+    mutable qint64 schemaVersion_ = -1;
     std::vector<Row> rows_;
     std::vector<int> view_; // shown rows, indexes into rows_
+    // Counts the changes of the shown rows and their values (the view rebuilt, a row appended,
+    // the dataset closed); what is made from them is made again after a change.
+    quint64 viewVersion_ = 0;
+    // The first shown row of each value of an integer field, made at the first locate on the field
+    // after a change of the shown rows (a bank of hundreds of rows is searched for every question).
+    struct LocateIndex {
+        int field = -1;
+        quint64 viewVersion = 0;
+        bool usable = false;                      // every value is a 64-bit integer or null
+        std::vector<std::pair<double, int>> rows; // (value as locate compares it, shown row), sorted
+        int firstNull = -1;
+    };
+    LocateIndex locateIndex_;
+    // The shown row locate finds through the index; nullopt when the field has no usable index.
+    std::optional<int> locateByIndex(int field, const QVariant& wanted);
     int current_ = -1;
     bool bof_ = true, eof_ = true;
     quint64 nextRowId_ = 1;

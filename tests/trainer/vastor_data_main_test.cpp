@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace zeq;
@@ -235,6 +236,22 @@ TEST_F(DataModule, AFailingStatementShowsItsMessageAsAWarningAndGivesTheDefault)
     EXPECT_EQ(dm->TableSumInteger(QStringLiteral("TEST"), QStringLiteral("BODY) FROM x --"), {}), 0);
     ASSERT_EQ(dialogs.calls.size(), 2u);
     EXPECT_TRUE(dialogs.calls[0].text.contains(QStringLiteral("VYSLEDKY; DROP TABLE x")));
+}
+
+TEST_F(DataModule, OnlyNamesOfThePlainIdentifierPatternReachTheStatement) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const char* const names[] = {"VYSLEDKY", "vysledky", "_v9",     "V",      "VYSLEDKY\n", "9V",
+                                 "",         "\n",       "V\n\n",   "V W",    " V",         "V ",
+                                 "V-W",      "V;",       "v\u00e1", "\u00e1", "V\r",        "V\t"};
+    for (const char* name : names) {
+        const QString table = QString::fromUtf8(name);
+        SCOPED_TRACE(table.toStdString());
+        dialogs.calls.clear();
+        dm->UrciMaxCislo(table, QStringLiteral("TESTID"));
+        const bool refused =
+            !dialogs.calls.empty() && dialogs.calls[0].text.contains(QStringLiteral("neplatný"));
+        EXPECT_EQ(refused, !plain.match(table).hasMatch());
+    }
 }
 
 TEST_F(DataModule, ABankWithoutSettingsFailsWithTheFileName) {

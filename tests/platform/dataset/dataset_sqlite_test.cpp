@@ -1,10 +1,13 @@
 // The dataset layer against a real SQLite results file made from the install schema; the sqlite3
 // tool reads back what was written.
+#include "platform/core/day_number.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/dataset_table_model.h"
 #include "results_file.h"
 
 #include <QFile>
+#include <QSqlIndex>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace zeq;
@@ -414,6 +417,205 @@ TEST_F(SqliteDataset, TableModelShowsLabelsCheckBoxesAndFollowsTheDataset) {
     t->close();
     EXPECT_EQ(reset, 1);
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// Column kinds, the primary key and the columns' values come from the file's schema as it is, kept
+// for every dataset of the connection until the schema changes, also when another program changes
+// it (a statement kept from before the change is prepared again).
+TEST_F(SqliteDataset, KindsAndKeyFollowASchemaChangedFromOutside) {
+    file.sqlite(QStringLiteral("CREATE TABLE kinds (k INTEGER PRIMARY KEY, v INTEGER);"
+                               "INSERT INTO kinds VALUES (1, 10);"));
+    auto a = query({QStringLiteral("SELECT * FROM kinds")});
+    auto b = query({QStringLiteral("SELECT * FROM kinds WHERE k > 0")});
+    a->open();
+    b->open();
+    for (Dataset* d : {a.get(), b.get()}) {
+        EXPECT_EQ(d->field(QStringLiteral("v")).def().kind, FieldKind::Integer);
+        EXPECT_EQ(d->bookmark().key, QVariantList{qint64(1)});
+    }
+    file.sqlite(QStringLiteral("DROP TABLE kinds;"
+                               "CREATE TABLE kinds (k INTEGER, v VARCHAR(8), w INTEGER PRIMARY KEY);"
+                               "INSERT INTO kinds VALUES (1, 'x', 7);"));
+    a->refresh();
+    b->close();
+    b->open();
+    for (Dataset* d : {a.get(), b.get()}) {
+        EXPECT_EQ(d->field(QStringLiteral("v")).def().kind, FieldKind::String);
+        EXPECT_EQ(d->field(QStringLiteral("v")).def().size, 8);
+        EXPECT_EQ(d->field(QStringLiteral("w")).asInteger(), 7);
+        EXPECT_EQ(d->bookmark().key, QVariantList{qint64(7)});
+    }
+}
+
+// A statement's table without a set key is written by its primary key, as the driver lists it:
+// the key columns in the table's order.
+TEST_F(SqliteDataset, TheKeyOfAStatementsTableIsThePrimaryKeyTheDriverLists) {
+    file.sqlite(QStringLiteral(
+        "CREATE TABLE pk2 (a, b, c, PRIMARY KEY (c, a)); INSERT INTO pk2 VALUES (1, 2, 3);"
+        "CREATE TABLE nopk (a, b); INSERT INTO nopk VALUES (4, 5);"
+        "CREATE TABLE rowid_pk (a, b INTEGER PRIMARY KEY); INSERT INTO rowid_pk VALUES (6, 7);"));
+    const struct {
+        const char* table;
+        bool setAsUpdateTable; // else found in the statement
+        int keyColumns;
+    } cases[] = {{"pk2", false, 2},
+                 {"PK2", false, 2},
+                 {"nopk", false, 0},
+                 {"rowid_pk", false, 1},
+                 {"main.pk2", true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        auto d = query({c.setAsUpdateTable ? QStringLiteral("SELECT * FROM pk2")
+                                           : QStringLiteral("SELECT * FROM ") + QLatin1String(c.table)});
+        if (c.setAsUpdateTable)
+            d->setUpdateTable(QLatin1String(c.table));
+        d->open();
+        const QSqlIndex pk = conn.database().primaryIndex(QLatin1String(c.table));
+        ASSERT_EQ(pk.count(), c.keyColumns);
+        QVariantList expected;
+        for (int i = 0; i < pk.count(); ++i)
+            expected << d->field(pk.fieldName(i)).value();
+        EXPECT_EQ(d->bookmark().key, expected);
+        d->refresh(); // the kept key
+        EXPECT_EQ(d->bookmark().key, expected);
+    }
+}
+
+// A date-time is written as the text of its local time in the time zone of the moment: the same
+// value in a DST gap gives another text after the zone changed.
+TEST_F(SqliteDataset, ADateTimeIsWrittenInTheTimeZoneOfTheMoment) {
+    const QByteArray oldZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const auto setZone = [](const char* zone) {
+        qputenv("TZ", zone);
+        tzset();
+    };
+    // 02:30 on the morning the clocks in Bratislava go forward.
+    const double inGap = dayNumberFromDateTime(QDate(2025, 3, 30), QTime(2, 30));
+    auto t = query({QStringLiteral("SELECT * FROM `test` ")});
+    t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    t->open();
+    QStringList expected;
+    for (const char* zone : {"UTC", "Europe/Bratislava", "Europe/Bratislava", "UTC"}) {
+        setZone(zone);
+        expected << dayNumberToIsoText(inGap);
+        t->append();
+        t->field(QStringLiteral("TESTID")).setAsInteger(99);
+        t->field(QStringLiteral("CAS")).setAsDateTime(inGap);
+        t->post();
+    }
+    if (hadZone)
+        qputenv("TZ", oldZone);
+    else
+        qunsetenv("TZ");
+    tzset();
+    ASSERT_NE(expected[0], expected[1]); // the zone matters for this value
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT CAS FROM test WHERE TESTID=99 ORDER BY ID;")),
+              expected.join(QLatin1Char('\n')));
+}
+
+// A statement run again binds each value anew unless the same value is bound already: what is
+// stored follows every value, also where only nullness or the kind differs.
+TEST_F(SqliteDataset, AStatementRunAgainStoresEveryValueItIsGiven) {
+    file.sqlite(QStringLiteral("CREATE TABLE values_seen (n INTEGER PRIMARY KEY, x, y);"));
+    const QString insert = QStringLiteral("INSERT INTO values_seen (n, x, y) VALUES (?, ?, ?)");
+    const QVariant values[] = {QStringLiteral("a"),
+                               QStringLiteral("a"),
+                               QStringLiteral(""),
+                               QString(),
+                               QString(),
+                               QStringLiteral(""),
+                               7,
+                               qint64(7),
+                               qint64(7),
+                               QVariant(QMetaType::fromType<qint64>()),
+                               qint64(0),
+                               1.5,
+                               1.5,
+                               QStringLiteral("1.5"),
+                               QVariant(QMetaType::fromType<QString>()),
+                               QStringLiteral("")};
+    int n = 0;
+    for (const QVariant& v : values) {
+        ++n;
+        conn.exec(insert, {n, v, QStringLiteral("same")});
+    }
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT group_concat(quote(x), ' ') FROM (SELECT x FROM values_seen "
+                                         "ORDER BY n);")),
+              QStringLiteral("'a' 'a' '' NULL NULL '' 7 7 7 NULL 0 1.5 1.5 '1.5' NULL ''"));
+    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT COUNT(*) FROM values_seen WHERE y='same';")),
+              QString::number(n));
+}
+
+// Locate on an integer field finds the first shown row whose value equals the wanted one compared
+// as numbers (as doubles, so 2^53 + 1 equals 2^53), or the first null for null, also after the shown
+// rows changed: a new row posted, a filter switched on, a refresh.
+TEST_F(SqliteDataset, LocateOnAnIntegerFieldFindsTheFirstEqualShownRow) {
+    file.sqlite(
+        QStringLiteral("DELETE FROM test;"
+                       "INSERT INTO test (TESTID, TESTPORADIE, OTAZKACISLO, BODY) VALUES"
+                       " (1, 1, 5, 0), (1, 2, NULL, 2), (1, 3, 7, 0), (1, 4, 5, 2),"
+                       " (1, 5, 9007199254740993, 0), (1, 6, -3, 2), (1, 7, 7, 2), (1, 8, NULL, 0);"));
+    auto t = query({QStringLiteral("SELECT * FROM `test` ")});
+    t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    t->setIndexFieldNames({QStringLiteral("TESTID"), QStringLiteral("TESTPORADIE")});
+    t->open();
+    const int field = *t->fieldIndex(QStringLiteral("OTAZKACISLO"));
+    // The first shown row with that value by a plain scan; 0 for none.
+    const auto firstShown = [&](std::optional<double> wanted) {
+        for (int row = 0; row < t->recordCount(); ++row) {
+            const QVariant v = t->valueAt(row, field);
+            if (!wanted ? v.isNull() : (!v.isNull() && v.toDouble() == *wanted))
+                return row + 1;
+        }
+        return 0;
+    };
+    const struct {
+        QVariant wanted;
+        std::optional<double> asNumber; // nullopt: null
+    } cases[] = {
+        {5, 5.0},
+        {7, 7.0},
+        {QStringLiteral("7"), 7.0},
+        {7.0, 7.0},
+        {7.4, 7.0},
+        {QVariant(), std::nullopt},
+        {qint64(9007199254740992), 9007199254740992.0},
+        {qint64(9007199254740993), 9007199254740992.0},
+        {-3, -3.0},
+        {100, 100.0},
+        {QStringLiteral("x"), 0.5}, // not an integer: no row
+    };
+    const auto check = [&](const char* when) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(when) + " " + c.wanted.toString().toStdString());
+            t->first();
+            const int expected = firstShown(c.asNumber);
+            EXPECT_EQ(t->locate(QStringLiteral("OTAZKACISLO"), c.wanted), expected > 0);
+            EXPECT_EQ(t->recNo(), expected > 0 ? expected : 1);
+        }
+    };
+    check("opened");
+    EXPECT_EQ(firstShown(5.0), 1);
+    EXPECT_EQ(firstShown(std::nullopt), 2);
+
+    t->append();
+    t->field(QStringLiteral("TESTID")).setAsInteger(0);
+    t->field(QStringLiteral("OTAZKACISLO")).setAsInteger(100);
+    t->post(); // the new row sorts first
+    EXPECT_EQ(firstShown(100.0), 1);
+    check("posted");
+
+    t->setFilter([](const RecordView& r) { return r.asInteger(QStringLiteral("BODY")) == 2; });
+    t->setFiltered(true);
+    EXPECT_EQ(firstShown(7.0), 4);
+    check("filtered");
+
+    t->setFiltered(false);
+    file.sqlite(QStringLiteral("UPDATE test SET OTAZKACISLO=NULL WHERE OTAZKACISLO=5"));
+    t->refresh();
+    EXPECT_EQ(firstShown(5.0), 0);
+    check("refreshed");
 }
 
 // When the current row is gone after a refresh (deleted by another user), the position stays:
