@@ -68,14 +68,16 @@ std::optional<QDateTime> dateTimeFromDayNumber(double value) {
 }
 
 QString dayNumberToIsoText(double value) {
-    const auto dt = dateTimeFromDayNumber(value);
-    if (!dt)
+    const auto s = split(value);
+    if (!s)
         throw std::invalid_argument("date-time value out of range");
-    // Written digit by digit: the general date formatter costs more than the insert it serves.
-    const QDate d = dt->date();
-    const QTime t = dt->time();
-    if (!dt->isValid() || d.year() < 1 || d.year() > 9999)
-        return dt->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    // A day number is a wall-clock value: its text is made from the date and the time of day
+    // alone, never through a local QDateTime, which is invalid (and would print as "") for a time
+    // that a daylight-saving change skips.
+    const QDate d = dayNumberEpoch().addDays(s->day);
+    const QTime t = QTime::fromMSecsSinceStartOfDay(int(s->ms));
+    // Written digit by digit (split() keeps the year within 1..9999): the general date formatter
+    // costs more than the insert it serves.
     char text[24];
     const auto put = [&text](int at, int value, int digits) {
         for (int i = digits - 1; i >= 0; --i, value /= 10)
@@ -98,10 +100,10 @@ QString dayNumberToIsoText(double value) {
 }
 
 std::optional<QTime> timeFromDayNumber(double value) {
-    const auto dt = dateTimeFromDayNumber(value);
-    if (!dt)
+    const auto s = split(value);
+    if (!s)
         return std::nullopt;
-    return dt->time();
+    return QTime::fromMSecsSinceStartOfDay(int(s->ms));
 }
 
 QString dayNumberToIsoTime(double value) {

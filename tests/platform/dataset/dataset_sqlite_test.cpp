@@ -481,9 +481,9 @@ TEST_F(SqliteDataset, TheKeyOfAStatementsTableIsThePrimaryKeyTheDriverLists) {
     }
 }
 
-// A date-time is written as the text of its local time in the time zone of the moment: the same
-// value in a DST gap gives another text after the zone changed.
-TEST_F(SqliteDataset, ADateTimeIsWrittenInTheTimeZoneOfTheMoment) {
+// A date-time is written as its wall-clock text whatever the time zone, also a time that the
+// zone's daylight-saving change skips (once written as an empty text).
+TEST_F(SqliteDataset, ADateTimeIsWrittenAsItsWallClockTextInEveryTimeZone) {
     const QByteArray oldZone = qgetenv("TZ");
     const bool hadZone = qEnvironmentVariableIsSet("TZ");
     const auto setZone = [](const char* zone) {
@@ -509,7 +509,8 @@ TEST_F(SqliteDataset, ADateTimeIsWrittenInTheTimeZoneOfTheMoment) {
     else
         qunsetenv("TZ");
     tzset();
-    ASSERT_NE(expected[0], expected[1]); // the zone matters for this value
+    for (const QString& text : expected)
+        EXPECT_EQ(text, QStringLiteral("2025-03-30 02:30:00.000"));
     EXPECT_EQ(file.sqlite(QStringLiteral("SELECT CAS FROM test WHERE TESTID=99 ORDER BY ID;")),
               expected.join(QLatin1Char('\n')));
 }
