@@ -154,4 +154,37 @@ TEST_F(VgiRoundTrip, RingStructureAgreesWithOgr) {
     EXPECT_EQ(linesOf(path).value(4), QStringLiteral("&L P 100.00 100.00 K=1"));
 }
 
+// Rings whose extents overlap without one lying in the other: an L-shaped area with a hole, a
+// square in its notch, and a square that shares an edge with it; each outer ring is an area of
+// its own, as OGR builds them.
+TEST_F(VgiRoundTrip, RingsWithOverlappingExtentsAgreeWithOgr) {
+    auto ring = [](std::initializer_list<std::pair<double, double>> pts) {
+        std::vector<TGIS_Point3D> r;
+        for (const auto& [x, y] : pts)
+            r.push_back(TGIS_Point3D{-x, -y, 0, 0});
+        r.push_back(r.front());
+        return r;
+    };
+    TGIS_LayerVector src;
+    addShape(src,
+             {TGIS_ShapeType::Polygon,
+              3,
+              9,
+              0,
+              0,
+              {ring({{0, 0}, {100, 0}, {100, 40}, {40, 40}, {40, 100}, {0, 100}}),
+               ring({{60, 60}, {90, 60}, {90, 90}, {60, 90}}), ring({{10, 10}, {30, 10}, {30, 30}, {10, 30}}),
+               ring({{100, 0}, {120, 0}, {120, 40}, {100, 40}})}});
+    const QString path = exportTo(src, QStringLiteral("notch.vgi"));
+    const QString expected = writeFile(QStringLiteral("notch.geojson"),
+                                       R"({"type":"MultiPolygon","coordinates":[
+            [[[0,0],[100,0],[100,40],[40,40],[40,100],[0,100],[0,0]],[[10,10],[30,10],[30,30],[10,30],[10,10]]],
+            [[[60,60],[90,60],[90,90],[60,90],[60,60]]],
+            [[[100,0],[120,0],[120,40],[100,40],[100,0]]]]})");
+    const ToolRun r = runTool(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-B"), QStringLiteral(ZEQ_SOURCE_DIR "/tests/oracle/vgi_rings.py"), path, expected});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+}
+
 } // namespace
