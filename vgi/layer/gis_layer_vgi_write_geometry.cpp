@@ -7,17 +7,66 @@
 #include "vgi/model/vgi_shape_data.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 using namespace vgi;
 
 const QString TGIS_LayerVGI::msgUnsupportedShape = QStringLiteral("nepodporovaný typ VGI/VKM objektu");
 
+namespace {
+
+// The text QString::number(value, 'f', decimals) gives, by std::to_chars where the two agree: both
+// write the exact binary value rounded to the decimals, but a value exactly halfway between two
+// results is rounded away from zero by the one and to even by the other, so those values (and
+// negative, huge or odd ones) take Qt's way.
+void appendNumber(std::string& out, double value, int decimals) {
+    if (std::isfinite(value) && !std::signbit(value) && value < 1e15 && decimals >= 0 && decimals <= 9) {
+        // Halfway: the fraction times 2^(decimals+1) is an odd whole number (exact scaling).
+        const double halves = (value - std::floor(value)) * double(1 << (decimals + 1));
+        if (halves != std::floor(halves) || std::fmod(halves, 2.0) != 1.0) {
+            char buf[40];
+            const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+            out.append(buf, r.ptr);
+            return;
+        }
+    }
+    out += QString::number(value, 'f', decimals).toStdString();
+}
+
+} // namespace
+
+void vgiAppendFixed(std::string& out, double value, int decimals, char sep) {
+    const size_t start = out.size();
+    appendNumber(out, value, decimals);
+    if (sep != '.')
+        std::replace(out.begin() + std::string::difference_type(start), out.end(), '.', sep);
+}
+
 QString vgiFixed(double value, int decimals, QChar sep) {
-    QString s = QString::number(value, 'f', decimals);
+    std::string s;
+    appendNumber(s, value, decimals);
+    QString t = QString::fromLatin1(s.data(), qsizetype(s.size()));
     if (sep != QLatin1Char('.'))
-        s.replace(QLatin1Char('.'), sep);
-    return s;
+        t.replace(QLatin1Char('.'), sep);
+    return t;
+}
+
+void vgiSqueezeAscii(std::string& line) {
+    size_t w = 0;
+    bool blank = false;
+    for (char c : line) {
+        if (uint8_t(c) <= ' ') { // controls are blanks
+            blank = true;
+            continue;
+        }
+        if (blank && w > 0)
+            line[w++] = ' ';
+        blank = false;
+        line[w++] = c;
+    }
+    line.resize(w);
 }
 
 QChar vgiDecimalSeparator() {
@@ -203,7 +252,39 @@ std::vector<std::vector<TGIS_Point3D>> VgiShapeWriter::UrciBody(double zDef) con
     return parts;
 }
 
+namespace {
+
+// Appends text that is all ASCII; false (and nothing appended) otherwise.
+bool appendAscii(std::string& out, const QString& text) {
+    if (!QtPrivate::isAscii(QStringView(text)))
+        return false;
+    for (QChar c : text)
+        out += char(c.unicode());
+    return true;
+}
+
+} // namespace
+
 void VgiShapeWriter::ZapisRiadok(const QString& prefix, const TGIS_Point3D& p, const QString& suffix) {
+    // The common case: the record in ASCII bytes, written without building texts.
+    const QChar zSep = vgiDecimalSeparator();
+    thread_local std::string line;
+    line.clear();
+    if (zSep.unicode() < 128 && appendAscii(line, prefix)) {
+        vgiAppendFixed(line, std::fabs(p.X), 2);
+        line += ' ';
+        vgiAppendFixed(line, std::fabs(p.Y), 2);
+        if (p.Z > 0) {
+            line += " Z=";
+            vgiAppendFixed(line, p.Z, 2, char(zSep.unicode()));
+        }
+        line += ' ';
+        if (appendAscii(line, suffix)) {
+            vgiSqueezeAscii(line);
+            file.WriteAsciiLine(line.data(), qsizetype(line.size()));
+            return;
+        }
+    }
     const QString x = vgiFixed(std::fabs(p.X), 2), y = vgiFixed(std::fabs(p.Y), 2);
     if (p.Z <= 0)
         vgi_write(prefix + x + QLatin1Char(' ') + y + QLatin1Char(' ') + suffix);
