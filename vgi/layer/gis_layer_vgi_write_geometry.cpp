@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 using namespace vgi;
 
@@ -17,16 +18,41 @@ const QString TGIS_LayerVGI::msgUnsupportedShape = QStringLiteral("nepodporovan√
 
 namespace {
 
-// The text QString::number(value, 'f', decimals) gives, by std::to_chars where the two agree: both
-// write the exact binary value rounded to the decimals, but a value exactly halfway between two
-// results is rounded away from zero by the one and to even by the other, so those values (and
-// negative, huge or odd ones) take Qt's way.
+// The text QString::number(value, 'f', decimals) gives. Qt writes the exact binary value rounded
+// to the decimals, a value halfway between two results rounded up. Up to 3 decimals the fraction
+// times 10^decimals is exact in a 64-bit mantissa, so the rounding is done here in whole numbers;
+// more decimals go through std::to_chars, which rounds halfway values to even and so leaves those
+// to Qt, as it leaves negative, huge and odd values.
 void appendNumber(std::string& out, double value, int decimals) {
     if (std::isfinite(value) && !std::signbit(value) && value < 1e15 && decimals >= 0 && decimals <= 9) {
+        char buf[40];
+        if (std::numeric_limits<long double>::digits >= 64 && decimals <= 3) {
+            static constexpr uint64_t kPow10[] = {1, 10, 100, 1000};
+            const double whole = std::floor(value);
+            const long double scaled = static_cast<long double>(value - whole) * kPow10[decimals];
+            long double units = std::floor(scaled);
+            if (scaled - units >= 0.5L)
+                units += 1;
+            uint64_t intPart = uint64_t(whole), fracPart = uint64_t(units);
+            if (fracPart == kPow10[decimals]) {
+                ++intPart;
+                fracPart = 0;
+            }
+            char* end = std::to_chars(buf, buf + sizeof buf, intPart).ptr;
+            if (decimals > 0) {
+                *end++ = '.';
+                for (int i = decimals - 1; i >= 0; --i) {
+                    end[i] = char('0' + fracPart % 10);
+                    fracPart /= 10;
+                }
+                end += decimals;
+            }
+            out.append(buf, end);
+            return;
+        }
         // Halfway: the fraction times 2^(decimals+1) is an odd whole number (exact scaling).
         const double halves = (value - std::floor(value)) * double(1 << (decimals + 1));
         if (halves != std::floor(halves) || std::fmod(halves, 2.0) != 1.0) {
-            char buf[40];
             const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
             out.append(buf, r.ptr);
             return;
@@ -74,9 +100,17 @@ QChar vgiDecimalSeparator() {
 }
 
 QString vgiCleanControls(QString s) {
-    for (QChar& c : s)
-        if (c.unicode() < 32)
-            c = QLatin1Char(' ');
+    // Most values hold no control: those are returned without a copy.
+    const QChar* data = s.constData();
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && data[i].unicode() >= 32)
+        ++i;
+    if (i == n)
+        return s;
+    for (QChar* c = s.data() + i; c != s.data() + n; ++c)
+        if (c->unicode() < 32)
+            *c = QLatin1Char(' ');
     return s;
 }
 
@@ -123,7 +157,8 @@ void VgiShapeWriter::run() {
     if ((shape.ShapeType() == TGIS_ShapeType::Polygon && shape.Area() < L.FMinimalnaVymera) ||
         shape.GetNumParts() == 0)
         return;
-    GetShapeData(objekt, shape, QString(), true);
+    if (!objektKnown)
+        GetShapeData(objekt, shape, QString(), true);
     zDefault = 0;
     heightMode = L.FVyskovaSuradnica;
     const TGIS_ShapeType t = shape.ShapeType();
@@ -201,6 +236,15 @@ void VgiShapeWriter::releaseHeld() {
 }
 
 void VgiShapeWriter::vgi_write(const QString& line) {
+    if (QtPrivate::isAscii(QStringView(line))) {
+        thread_local std::string ascii;
+        ascii.assign(size_t(line.size()), ' ');
+        for (qsizetype i = 0; i < line.size(); ++i)
+            ascii[size_t(i)] = char(line[i].unicode());
+        vgiSqueezeAscii(ascii);
+        file.WriteAsciiLine(ascii.data(), qsizetype(ascii.size()));
+        return;
+    }
     file.WriteLine(TGIS_LayerVGI::txtOdstranMedzery(vgiCleanControls(line)));
 }
 

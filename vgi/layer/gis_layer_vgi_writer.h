@@ -95,6 +95,9 @@ public:
     bool& start;
     TGIS_LayerVector* pointLayer;
     vgi::TVastorObjektAtributy objekt;
+    // The export has read the shape's record already and set objekt's P4 and P5 (the only values
+    // the writer takes from it), so run does not read it again.
+    bool objektKnown = false;
     const vgi::GisFileVgiLayersState& lay;
     double zDefault = 0;
     QString layerName;
