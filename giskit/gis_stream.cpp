@@ -22,8 +22,8 @@ TGIS_Stream::TGIS_Stream(std::unique_ptr<QIODevice> device, int codePage)
 
 TGIS_Stream::~TGIS_Stream() {
     if (device_ && device_->isOpen() && device_->isWritable()) {
-        if (!pending_.isEmpty())
-            device_->write(pending_);
+        if (!pending_.empty())
+            device_->write(pending_.data(), qint64(pending_.size()));
         device_->close();
     }
 }
@@ -166,16 +166,17 @@ void TGIS_Stream::checkWritten() {
 
 void TGIS_Stream::queueBytes(const char* data, qsizetype size) {
     dropReadBuffer();
-    pending_.append(data, size);
-    if (pending_.size() >= kWriteChunk)
+    pending_.append(data, size_t(size));
+    if (qsizetype(pending_.size()) >= kWriteChunk)
         flushPending();
 }
 
 bool TGIS_Stream::writePending(int& code, QString& text) {
-    if (pending_.isEmpty())
+    if (pending_.empty())
         return true;
     const auto* f = qobject_cast<QFileDevice*>(device_.get());
-    const bool ok = device_->write(pending_) == pending_.size() && (!f || f->error() == QFileDevice::NoError);
+    const bool ok = device_->write(pending_.data(), qint64(pending_.size())) == qint64(pending_.size()) &&
+                    (!f || f->error() == QFileDevice::NoError);
     pending_.clear();
     bufferStart_ = device_->pos();
     if (!ok) {
@@ -215,14 +216,14 @@ void TGIS_Stream::Write(const QString& text) {
 void TGIS_Stream::WriteLine(const QString& text) {
     if (keepsAscii() && QtPrivate::isAscii(QStringView(text))) {
         dropReadBuffer();
-        const qsizetype start = pending_.size();
-        pending_.resize(start + text.size() + 2);
+        const size_t start = pending_.size();
+        pending_.resize(start + size_t(text.size()) + 2);
         char* out = pending_.data() + start;
         for (QChar c : text)
             *out++ = char(c.unicode());
         out[0] = '\r';
         out[1] = '\n';
-        if (pending_.size() >= kWriteChunk)
+        if (qsizetype(pending_.size()) >= kWriteChunk)
             flushPending();
         return;
     }
@@ -237,9 +238,9 @@ void TGIS_Stream::WriteAsciiLine(const char* ascii, qsizetype size) {
         return;
     }
     dropReadBuffer();
-    pending_.append(ascii, size);
+    pending_.append(ascii, size_t(size));
     pending_.append("\r\n", 2);
-    if (pending_.size() >= kWriteChunk)
+    if (qsizetype(pending_.size()) >= kWriteChunk)
         flushPending();
 }
 
@@ -251,7 +252,7 @@ bool TGIS_Stream::Eof() {
 
 int64_t TGIS_Stream::Position() const {
     if (buffer_.isEmpty() && bufferPos_ == 0)
-        return device_->pos() + pending_.size();
+        return device_->pos() + int64_t(pending_.size());
     return bufferStart_ + bufferPos_;
 }
 
@@ -264,9 +265,9 @@ void TGIS_Stream::setPosition(int64_t pos) {
 }
 
 int64_t TGIS_Stream::Size() const {
-    if (pending_.isEmpty())
+    if (pending_.empty())
         return device_->size();
-    return std::max<int64_t>(device_->size(), device_->pos() + pending_.size());
+    return std::max<int64_t>(device_->size(), device_->pos() + int64_t(pending_.size()));
 }
 
 void TGIS_Stream::Flush() {
@@ -280,7 +281,7 @@ void TGIS_Stream::Close() {
         return;
     auto* f = qobject_cast<QFileDevice*>(device_.get());
     if (!f || !f->isWritable()) {
-        if (!pending_.isEmpty() && device_->isWritable())
+        if (!pending_.empty() && device_->isWritable())
             flushPending();
         device_->close();
         return;

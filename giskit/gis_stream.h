@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 enum class TGIS_StreamMode : uint8_t { Read, Create, Append, ReadWrite };
 
@@ -92,7 +93,7 @@ private:
     QByteArray buffer_;
     qsizetype bufferPos_ = 0;
     int64_t bufferStart_ = 0; // device position of buffer_[0]
-    QByteArray pending_;
+    std::string pending_;
     int asciiCodePage_ = -1; // the code page keepsAscii_ was found for
     bool keepsAscii_ = false;
 };

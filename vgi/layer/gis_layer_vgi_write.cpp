@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -152,7 +153,19 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
             }
             ++counter;
         }
-        list.SortEntity();
+        // With every uid at least 1 (and uids taking part in the order) no two keys compare equal,
+        // so the order is strict and total and any sort gives the one sorted list; std::sort gives
+        // it faster than the list's own quicksort, which stays for the other cases.
+        const bool strict =
+            !list.MainData && std::all_of(list.Entities.begin(), list.Entities.end(),
+                                          [](const TVastorObjektEntity& e) { return e.UID >= 1; });
+        if (strict)
+            std::sort(list.Entities.begin(), list.Entities.end(),
+                      [&list](const TVastorObjektEntity& a, const TVastorObjektEntity& b) {
+                          return list.CompareData(&a, &b) < 0;
+                      });
+        else
+            list.SortEntity();
         list.Sorted = true;
         shpUID = 0;
 

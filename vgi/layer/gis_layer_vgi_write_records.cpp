@@ -5,6 +5,7 @@
 #include "vgi/model/vgi_parcel.h"
 #include "vgi/model/vgi_text.h"
 
+#include <QStringBuilder>
 #include <cmath>
 #include <initializer_list>
 
@@ -109,7 +110,7 @@ void VgiShapeWriter::attributeLine(const QString& name, const QString& value, bo
     if (writtenNames.contains(upper))
         return;
     writtenNames << upper;
-    const QString line = QStringLiteral("&A %1=%2").arg(name, value);
+    const QString line = QStringLiteral("&A ") % name % QLatin1Char('=') % value;
     emitLine(keepCommas ? line : commasToPeriods(line));
 }
 

@@ -175,6 +175,10 @@ const BodyCase kBodies[] = {
      {{TGIS_ShapeType::Point, 24, 12, 0, 2, {{pt(-400050, -1200050)}}}},
      {},
      {"&O RKN 1", "&A PARCIS=12.000"}},
+    {"blank_and_control_text_no_record",
+     {{TGIS_ShapeType::Point, 24, 12, 0, 2, {{pt(-400050, -1200050)}}}},
+     [](TGIS_LayerVGI&, TGIS_LayerVector& src) { setOnly(src, "P_TEXT", TGIS_Variant(" \t' \r\n ")); },
+     {"&O RKN 1", "&A PARCIS=12.000"}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, VgiWriteBody, ::testing::ValuesIn(kBodies),
                          [](const auto& info) { return std::string(info.param.name); });
