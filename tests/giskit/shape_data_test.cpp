@@ -5,6 +5,7 @@
 #include "vgi/model/vgi_layers.h"
 #include "vgi/model/vgi_shape_data.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using vgi::TTypObjektu;
@@ -260,3 +261,146 @@ TEST_F(ShapeData, ListFormSetsExistingFieldsOnly) {
     list[1].Obsah = QStringLiteral("abc");
     EXPECT_THROW(vgi::SetShapeData(*square, list, 2, QString()), std::runtime_error);
 }
+
+// The record read by fields looked up once in the layer is the one GetField gives by name, also
+// with deleted, retyped, unsaved and renamed fields, values that do not convert, and a shape of
+// another layer.
+namespace {
+
+struct LookUpCase {
+    const char* name;
+    std::function<void(TGIS_LayerVector&, TGIS_Shape&)> prepare;
+    bool otherLayer = false; // the fields are looked up in another layer than the shape's
+};
+
+std::string readOutcome(TVastorObjektAtributy& r, const std::function<void()>& read) {
+    vgi::GetShapeData(r, -1);
+    try {
+        read();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "ok";
+}
+
+std::string describe(const TVastorObjektAtributy& o) {
+    return QStringLiteral(
+               "%1 %2 %3 %4 %5 %6 %7 %8 [%9] %10 %11 %12 %13 %14 %15 %16 %17 %18 %19 %20 %21 [%22] %23 %24")
+        .arg(o.Index)
+        .arg(o.Kataster)
+        .arg(o.Hladina)
+        .arg(o.Kod)
+        .arg(o.Cislo)
+        .arg(o.Cast)
+        .arg(o.Diel)
+        .arg(int(o.TypObjektu))
+        .arg(o.Text)
+        .arg(o.Temp)
+        .arg(o.Z, 0, 'g', 17)
+        .arg(o.Symbol)
+        .arg(o.Uhol)
+        .arg(o.Vyska, 0, 'g', 17)
+        .arg(o.Work, 0, 'g', 17)
+        .arg(o.P1)
+        .arg(o.P2)
+        .arg(o.P3)
+        .arg(o.P4)
+        .arg(o.P5)
+        .arg(o.Q)
+        .arg(o.E)
+        .arg(o.Plocha, 0, 'g', 17)
+        .arg(o.Vnorenie)
+        .toStdString();
+}
+
+class ShapeDataLookUp : public ::testing::TestWithParam<LookUpCase> {
+protected:
+    void SetUp() override {
+        auto& reg = vgi::gisFileVgiLayers();
+        reg.clear();
+        reg.getLayerKLADPAR = 1;
+    }
+    void TearDown() override { vgi::gisFileVgiLayers().clear(); }
+};
+
+TEST_P(ShapeDataLookUp, SameRecordAsByName) {
+    TGIS_LayerVector layer;
+    TGIS_Shape* s = addShape(layer, TGIS_ShapeType::Polygon, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}});
+    GetParam().prepare(layer, *s);
+    TGIS_LayerVector other;
+    other.DeleteField(QStringLiteral("P_KU"));
+    const vgi::ShapeDataFields fields(GetParam().otherLayer ? other : layer);
+    TVastorObjektAtributy byName, byIndex;
+    const std::string a = readOutcome(byName, [&] { vgi::GetShapeData(byName, *s, QString(), true); });
+    const std::string b = readOutcome(byIndex, [&] { vgi::GetShapeData(byIndex, *s, fields); });
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(describe(byName), describe(byIndex));
+}
+
+void setAll(TGIS_LayerVector&, TGIS_Shape& s) {
+    TVastorObjektAtributy o;
+    o.Kataster = 803171;
+    o.Hladina = 1;
+    o.Cislo = 12345678;
+    o.Cast = 5;
+    o.Text = QStringLiteral("Ľubovnianska");
+    o.Z = 310.25;
+    o.P1 = true;
+    o.P4 = 4;
+    o.P5 = 7;
+    o.E = QStringLiteral("e");
+    o.Q = 12;
+    vgi::SetShapeData(s, o, QString(), true);
+}
+
+void retype(TGIS_LayerVector& l, const char* name, TGIS_FieldType type, bool saved = true) {
+    l.DeleteField(QLatin1String(name));
+    l.AddFieldInternal(QLatin1String(name), type, 20, 0, saved);
+}
+
+const LookUpCase kLookUps[] = {
+    {"all_values", setAll},
+    {"untouched_shape", [](TGIS_LayerVector&, TGIS_Shape&) {}},
+    {"deleted_field",
+     [](TGIS_LayerVector& l, TGIS_Shape& s) {
+         setAll(l, s);
+         l.DeleteField(QStringLiteral("P_TEMP"));
+     }},
+    {"number_field_holding_text",
+     [](TGIS_LayerVector& l, TGIS_Shape& s) {
+         retype(l, "P_CISLO", TGIS_FieldType::String);
+         s.SetField(QStringLiteral("P_CISLO"), TGIS_Variant(QStringLiteral("abc")));
+     }},
+    {"number_as_text",
+     [](TGIS_LayerVector& l, TGIS_Shape& s) {
+         retype(l, "P_KOD", TGIS_FieldType::String);
+         s.SetField(QStringLiteral("P_KOD"), TGIS_Variant(QStringLiteral("42")));
+     }},
+    {"flag_as_text",
+     [](TGIS_LayerVector& l, TGIS_Shape& s) {
+         retype(l, "P_P2", TGIS_FieldType::String);
+         s.SetField(QStringLiteral("P_P2"), TGIS_Variant(QStringLiteral("A")));
+     }},
+    {"unsaved_field",
+     [](TGIS_LayerVector& l, TGIS_Shape& s) {
+         setAll(l, s);
+         retype(l, "P_Q", TGIS_FieldType::Number, false);
+         s.SetField(QStringLiteral("P_Q"), TGIS_Variant(int64_t(5))); // held, but reads as null
+     }},
+    {"renamed_for_export",
+     [](TGIS_LayerVector& l, TGIS_Shape& s) {
+         setAll(l, s);
+         l.PrepareExportFieldNames(5);
+         l.FieldInfo(l.FindField(QStringLiteral("P_KOD"))).NewName = QStringLiteral("KOD");
+     }},
+    {"shape_of_another_layer",
+     [](TGIS_LayerVector& l, TGIS_Shape& s) {
+         setAll(l, s);
+         l.DeleteField(QStringLiteral("P_TEMP"));
+     },
+     true},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, ShapeDataLookUp, ::testing::ValuesIn(kLookUps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

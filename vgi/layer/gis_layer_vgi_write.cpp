@@ -123,9 +123,10 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
         std::vector<std::pair<int32_t, int32_t>> p45;
         if (!_truncated && end > 0 && end < (int64_t(1) << 26))
             p45.resize(size_t(end) + 1);
+        const ShapeDataFields fields(*_layer);
         for (TGIS_Shape* s : _layer->Loop(_extent, _scope)) {
             TVastorObjektAtributy o;
-            GetShapeData(o, *s, QString(), true);
+            GetShapeData(o, *s, fields);
             if (s->Uid() > 0 && size_t(s->Uid()) < p45.size())
                 p45[size_t(s->Uid())] = {o.P4, o.P5};
             TVastorObjektEntity k;

@@ -1,5 +1,7 @@
 #include "vgi/model/vgi_shape_data.h"
 
+#include "giskit/gis_layer_vector.h"
+#include "giskit/gis_predefined.h"
 #include "giskit/gis_resource.h"
 #include "vgi/model/vgi_layers.h"
 
@@ -45,47 +47,149 @@ void GetShapeData(TVastorObjektAtributy& objekt, int32_t typ) {
     resetObjektNoData(objekt, typ);
 }
 
-void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const QString& layerTxt, bool all) {
-    const QString& p = layerTxt;
-    // Names are literals (no allocation); the prefix is joined only when there is one.
-    auto field = [&](const QString& name) { return layer.GetField(p.isEmpty() ? name : p + name); };
+namespace {
+
+// The values GetShapeData reads, in the order it reads them.
+enum Slot : uint8_t {
+    sUid,
+    sArea,
+    sKu,
+    sHladina,
+    sKod,
+    sCislo,
+    sCast,
+    sDiel,
+    sText,
+    sTemp,
+    sZ,
+    sSymbol,
+    sType,
+    sAngle,
+    sHeight,
+    sWork,
+    sP1,
+    sP2,
+    sP3,
+    sP4,
+    sP5,
+    sE,
+    sQ,
+    sSlots
+};
+
+const QString& slotName(Slot s) {
+    static const QString names[sSlots] = {
+        QStringLiteral("GIS_UID"),   QStringLiteral("GIS_AREA"), QStringLiteral("P_KU"),
+        QStringLiteral("P_HLADINA"), QStringLiteral("P_KOD"),    QStringLiteral("P_CISLO"),
+        QStringLiteral("P_CAST"),    QStringLiteral("P_DIEL"),   QStringLiteral("P_TEXT"),
+        QStringLiteral("P_TEMP"),    QStringLiteral("P_Z"),      QStringLiteral("P_SYMBOL"),
+        QStringLiteral("P_TYPE"),    QStringLiteral("P_ANGLE"),  QStringLiteral("P_HEIGHT"),
+        QStringLiteral("P_WORK"),    QStringLiteral("P_P1"),     QStringLiteral("P_P2"),
+        QStringLiteral("P_P3"),      QStringLiteral("P_P4"),     QStringLiteral("P_P5"),
+        QStringLiteral("P_E"),       QStringLiteral("P_Q")};
+    return names[s];
+}
+
+// Fills objekt from field(slot) (the attributes that take the prefix) and plain(slot) (GIS_AREA, P_E
+// and P_Q, which never take it).
+template <typename Field, typename Plain>
+void readShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& shape, bool own, bool all, Field field,
+                   Plain plain) {
     try {
-        objekt.Index = field(QStringLiteral("GIS_UID")).toInt32();
-        layer.GetField(QStringLiteral("GIS_AREA")); // read and not used
-        objekt.Kataster = field(QStringLiteral("P_KU")).toInt32();
-        objekt.Hladina = field(QStringLiteral("P_HLADINA")).toInt32();
-        objekt.Kod = field(QStringLiteral("P_KOD")).toInt32();
-        objekt.Cislo = field(QStringLiteral("P_CISLO")).toInt64();
-        objekt.Cast = field(QStringLiteral("P_CAST")).toInt64();
-        objekt.Diel = field(QStringLiteral("P_DIEL")).toInt64();
-        objekt.Text = field(QStringLiteral("P_TEXT")).toString();
-        objekt.Temp = field(QStringLiteral("P_TEMP")).toInt32();
-        const bool own = all && p.isEmpty();
+        objekt.Index = field(sUid).toInt32();
+        plain(sArea); // read and not used
+        objekt.Kataster = field(sKu).toInt32();
+        objekt.Hladina = field(sHladina).toInt32();
+        objekt.Kod = field(sKod).toInt32();
+        objekt.Cislo = field(sCislo).toInt64();
+        objekt.Cast = field(sCast).toInt64();
+        objekt.Diel = field(sDiel).toInt64();
+        objekt.Text = field(sText).toString();
+        objekt.Temp = field(sTemp).toInt32();
         if (own)
-            objekt.Z = field(QStringLiteral("P_Z")).toFloat();
+            objekt.Z = field(sZ).toFloat();
         if (own) {
-            objekt.Symbol = field(QStringLiteral("P_SYMBOL")).toInt32();
-            objekt.TypObjektu = TTypObjektu(uint8_t(field(QStringLiteral("P_TYPE")).toInt32()));
-            objekt.Uhol = field(QStringLiteral("P_ANGLE")).toInt32();
-            objekt.Vyska = field(QStringLiteral("P_HEIGHT")).toFloat();
-            objekt.Work = field(QStringLiteral("P_WORK")).toFloat();
+            objekt.Symbol = field(sSymbol).toInt32();
+            objekt.TypObjektu = TTypObjektu(uint8_t(field(sType).toInt32()));
+            objekt.Uhol = field(sAngle).toInt32();
+            objekt.Vyska = field(sHeight).toFloat();
+            objekt.Work = field(sWork).toFloat();
         }
         if (all) {
-            objekt.P1 = flagFromText(field(QStringLiteral("P_P1")));
-            objekt.P2 = flagFromText(field(QStringLiteral("P_P2")));
-            objekt.P3 = flagFromText(field(QStringLiteral("P_P3")));
-            objekt.P4 = field(QStringLiteral("P_P4")).toInt32();
-            objekt.P5 = field(QStringLiteral("P_P5")).toInt32();
+            objekt.P1 = flagFromText(field(sP1));
+            objekt.P2 = flagFromText(field(sP2));
+            objekt.P3 = flagFromText(field(sP3));
+            objekt.P4 = field(sP4).toInt32();
+            objekt.P5 = field(sP5).toInt32();
         }
-        objekt.E = layer.GetField(QStringLiteral("P_E")).toString();
-        objekt.Q = layer.GetField(QStringLiteral("P_Q")).toInt32();
-        objekt.Plocha = layer.Area();
+        objekt.E = plain(sE).toString();
+        objekt.Q = plain(sQ).toInt32();
+        objekt.Plocha = shape.Area();
         objekt.Hodnota = 0.0;
         objekt.Vnorenie = false;
     } catch (const std::exception&) {
         throw std::runtime_error(generalMessage().toStdString());
     }
     splitCadastralNumber(objekt);
+}
+
+} // namespace
+
+void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const QString& layerTxt, bool all) {
+    const QString& p = layerTxt;
+    // Names are literals (no allocation); the prefix is joined only when there is one.
+    auto field = [&](Slot s) { return layer.GetField(p.isEmpty() ? slotName(s) : p + slotName(s)); };
+    auto plain = [&](Slot s) { return layer.GetField(slotName(s)); };
+    readShapeData(objekt, layer, all && p.isEmpty(), all, field, plain);
+}
+
+ShapeDataFields::ShapeDataFields(const TGIS_LayerVector& layer) : layer_(&layer) {
+    // What TGIS_Shape::GetField finds for each name in this layer.
+    index_.resize(sSlots);
+    for (int s = sKu; s < sSlots; ++s) {
+        const QString& name = slotName(Slot(s));
+        int idx = layer.FindField(name);
+        if (idx >= 0) {
+            const TGIS_FieldInfo& f = layer.FieldInfo(idx);
+            if (!f.Saved) {
+                idx = kNull;
+            } else if (f.Name != f.NewName && f.Name.compare(f.NewName, Qt::CaseInsensitive) != 0 &&
+                       !GisIsPredefinedFieldText(name)) {
+                idx = layer.FindField(f.Name);
+                if (idx < 0)
+                    idx = kNull; // fieldValue(-1) is null
+            }
+        } else {
+            idx = kMissing;
+        }
+        index_[size_t(s)] = idx;
+    }
+}
+
+TGIS_Variant ShapeDataFields::value(const TGIS_Shape& shape, int slot) const {
+    switch (slot) {
+    case sUid:
+        return TGIS_Variant(int64_t(shape.Uid()));
+    case sArea:
+        return TGIS_Variant(shape.Area());
+    default:
+        break;
+    }
+    const int idx = index_[size_t(slot)];
+    if (idx == kMissing)
+        return {};
+    if (idx == kNull)
+        return TGIS_Variant::Null();
+    return shape.fieldValue(idx);
+}
+
+void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& shape, const ShapeDataFields& fields) {
+    if (shape.Layer() != fields.layer()) {
+        GetShapeData(objekt, shape, QString(), true);
+        return;
+    }
+    auto field = [&](Slot s) { return fields.value(shape, s); };
+    readShapeData(objekt, shape, true, true, field, field);
 }
 
 void SetShapeData(TGIS_Shape& layer, const TVastorObjektAtributy& objekt, const QString& layerTxt, bool all) {

@@ -18,6 +18,26 @@ void GetShapeData(TVastorObjektAtributy& objekt, int32_t typ);
 // layers (Cislo >= 100000). A missing attribute or a value that does not convert raises
 // std::runtime_error; the fields read before keep their new values.
 void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const QString& layerTxt, bool all);
+
+// The attributes GetShapeData reads, looked up once in a layer, so that reading the records of
+// many of its shapes takes each value by its field index. The layer's fields must not change while
+// it is in use.
+class ShapeDataFields {
+public:
+    explicit ShapeDataFields(const TGIS_LayerVector& layer);
+    const TGIS_LayerVector* layer() const { return layer_; }
+    // The value GetField gives for the attribute in that place of GetShapeData's order.
+    TGIS_Variant value(const TGIS_Shape& shape, int slot) const;
+
+private:
+    static constexpr int kMissing = -1; // no such field
+    static constexpr int kNull = -2;    // a field that is not saved
+    const TGIS_LayerVector* layer_;
+    std::vector<int> index_;
+};
+// The same as GetShapeData(objekt, shape, QString(), true), by the looked-up fields when the shape
+// belongs to their layer.
+void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& shape, const ShapeDataFields& fields);
 // Writes objekt into the shape's attributes; P_AREA always takes the shape's own area. A failure
 // raises EGIS_Exception naming the object's text.
 void SetShapeData(TGIS_Shape& layer, const TVastorObjektAtributy& objekt, const QString& layerTxt, bool all);
