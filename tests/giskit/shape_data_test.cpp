@@ -26,6 +26,7 @@ protected:
     }
     void TearDown() override { vgi::gisFileVgiLayers().clear(); }
 
+public:
     static TVastorObjektAtributy sample() {
         TVastorObjektAtributy o;
         o.Index = 77;
@@ -54,6 +55,7 @@ protected:
         return o;
     }
 
+protected:
     TGIS_LayerVector layer;
     TGIS_Shape* square = nullptr;
 };
@@ -338,24 +340,23 @@ TEST_P(ShapeDataLookUp, SameRecordAsByName) {
 }
 
 void setAll(TGIS_LayerVector&, TGIS_Shape& s) {
-    TVastorObjektAtributy o;
-    o.Kataster = 803171;
-    o.Hladina = 1;
+    TVastorObjektAtributy o = ShapeData::sample();
+    o.Hladina = 1; // a parcel layer: the territory is split off the number
     o.Cislo = 12345678;
-    o.Cast = 5;
-    o.Text = QStringLiteral("Ľubovnianska");
-    o.Z = 310.25;
-    o.P1 = true;
-    o.P4 = 4;
-    o.P5 = 7;
-    o.E = QStringLiteral("e");
-    o.Q = 12;
     vgi::SetShapeData(s, o, QString(), true);
 }
 
 void retype(TGIS_LayerVector& l, const char* name, TGIS_FieldType type, bool saved = true) {
     l.DeleteField(QLatin1String(name));
     l.AddFieldInternal(QLatin1String(name), type, 20, 0, saved);
+}
+
+// The field retyped as text, holding value.
+std::function<void(TGIS_LayerVector&, TGIS_Shape&)> textIn(const char* field, const char* value) {
+    return [=](TGIS_LayerVector& l, TGIS_Shape& s) {
+        retype(l, field, TGIS_FieldType::String);
+        s.SetField(QLatin1String(field), TGIS_Variant(QString::fromUtf8(value)));
+    };
 }
 
 const LookUpCase kLookUps[] = {
@@ -366,21 +367,9 @@ const LookUpCase kLookUps[] = {
          setAll(l, s);
          l.DeleteField(QStringLiteral("P_TEMP"));
      }},
-    {"number_field_holding_text",
-     [](TGIS_LayerVector& l, TGIS_Shape& s) {
-         retype(l, "P_CISLO", TGIS_FieldType::String);
-         s.SetField(QStringLiteral("P_CISLO"), TGIS_Variant(QStringLiteral("abc")));
-     }},
-    {"number_as_text",
-     [](TGIS_LayerVector& l, TGIS_Shape& s) {
-         retype(l, "P_KOD", TGIS_FieldType::String);
-         s.SetField(QStringLiteral("P_KOD"), TGIS_Variant(QStringLiteral("42")));
-     }},
-    {"flag_as_text",
-     [](TGIS_LayerVector& l, TGIS_Shape& s) {
-         retype(l, "P_P2", TGIS_FieldType::String);
-         s.SetField(QStringLiteral("P_P2"), TGIS_Variant(QStringLiteral("A")));
-     }},
+    {"number_field_holding_text", textIn("P_CISLO", "abc")},
+    {"number_as_text", textIn("P_KOD", "42")},
+    {"flag_as_text", textIn("P_P2", "A")},
     {"unsaved_field",
      [](TGIS_LayerVector& l, TGIS_Shape& s) {
          setAll(l, s);

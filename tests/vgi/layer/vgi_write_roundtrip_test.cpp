@@ -122,6 +122,13 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, VgiRoundTripContent,
                              return s.substr(0, s.find('.'));
                          });
 
+// The OGR oracle on the ring structure of the areas of a VGI file against a GeoJSON MultiPolygon.
+ToolRun ringsByOgr(const QString& vgi, const QString& geojson) {
+    return runTool(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-B"), QStringLiteral(ZEQ_SOURCE_DIR "/tests/oracle/vgi_rings.py"), vgi, geojson});
+}
+
 // Areas with holes and islands: every area of the file is one polygon that OGR also builds.
 TEST_F(VgiRoundTrip, RingStructureAgreesWithOgr) {
     TGIS_LayerVector src;
@@ -138,9 +145,7 @@ TEST_F(VgiRoundTrip, RingStructureAgreesWithOgr) {
             [[[0,0],[100,0],[100,100],[0,100],[0,0]],[[20,20],[80,20],[80,80],[20,80],[20,20]]],
             [[[40,40],[60,40],[60,60],[40,60],[40,40]]],
             [[[300,90],[310,90],[310,100],[300,100],[300,90]]]]})");
-    const ToolRun r = runTool(
-        QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral("-B"), QStringLiteral(ZEQ_SOURCE_DIR "/tests/oracle/vgi_rings.py"), path, expected});
+    const ToolRun r = ringsByOgr(path, expected);
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     // The larger outer ring opens the object; the island and the small area follow as objects of
     // their own with the same attributes.
@@ -181,9 +186,7 @@ TEST_F(VgiRoundTrip, RingsWithOverlappingExtentsAgreeWithOgr) {
             [[[0,0],[100,0],[100,40],[40,40],[40,100],[0,100],[0,0]],[[10,10],[30,10],[30,30],[10,30],[10,10]]],
             [[[60,60],[90,60],[90,90],[60,90],[60,60]]],
             [[[100,0],[120,0],[120,40],[100,40],[100,0]]]]})");
-    const ToolRun r = runTool(
-        QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral("-B"), QStringLiteral(ZEQ_SOURCE_DIR "/tests/oracle/vgi_rings.py"), path, expected});
+    const ToolRun r = ringsByOgr(path, expected);
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
 }
 
