@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -19,31 +20,41 @@ const QString TGIS_LayerVGI::msgUnsupportedShape = QStringLiteral("nepodporovan√
 namespace {
 
 // The text QString::number(value, 'f', decimals) gives. Qt writes the exact binary value rounded
-// to the decimals, a value halfway between two results rounded up. Up to 3 decimals the fraction
-// times 10^decimals is exact in a 64-bit mantissa, so the rounding is done here in whole numbers;
-// more decimals go through std::to_chars, which rounds halfway values to even and so leaves those
-// to Qt, as it leaves negative, huge and odd values.
+// to the decimals, a value halfway between two results rounded up. Up to 3 decimals the rounding is
+// done here on the exact value in whole numbers; more decimals go through std::to_chars, which
+// rounds halfway values to even and so leaves those to Qt, as it leaves negative, huge and odd
+// values.
 void appendNumber(std::string& out, double value, int decimals) {
     if (std::isfinite(value) && !std::signbit(value) && value < 1e15 && decimals >= 0 && decimals <= 9) {
         char buf[40];
-        if (std::numeric_limits<long double>::digits >= 64 && decimals <= 3) {
+        if (decimals <= 3) {
+            // value = m * 2^e exactly; value * 10^decimals rounded half up in 128-bit whole numbers.
             static constexpr uint64_t kPow10[] = {1, 10, 100, 1000};
-            const double whole = std::floor(value);
-            const long double scaled = static_cast<long double>(value - whole) * kPow10[decimals];
-            long double units = std::floor(scaled);
-            if (scaled - units >= 0.5L)
-                units += 1;
-            uint64_t intPart = uint64_t(whole), fracPart = uint64_t(units);
-            if (fracPart == kPow10[decimals]) {
-                ++intPart;
-                fracPart = 0;
-            }
-            char* end = std::to_chars(buf, buf + sizeof buf, intPart).ptr;
+            const uint64_t bits = std::bit_cast<uint64_t>(value);
+            const int biased = int(bits >> 52) & 0x7ff;
+            const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+            const uint64_t m = biased == 0 ? fraction : fraction | (uint64_t(1) << 52);
+            const int e = biased == 0 ? -1074 : biased - 1075;
+            unsigned __int128 units = 0;
+            const unsigned __int128 scaled = (unsigned __int128)m * kPow10[decimals];
+            if (e >= 0) {
+                units = scaled << e; // a whole number (value < 1e15, so e is small)
+            } else if (e > -120) {
+                const int shift = -e;
+                units = scaled >> shift;
+                const unsigned __int128 rest = scaled & ((((unsigned __int128)1) << shift) - 1);
+                if (rest >= (((unsigned __int128)1) << (shift - 1)))
+                    ++units;
+            }                                     // else: far below half a unit
+            const uint64_t all = uint64_t(units); // below 1e18
+            const uint64_t whole = all / kPow10[decimals];
+            uint64_t frac = all % kPow10[decimals];
+            char* end = std::to_chars(buf, buf + sizeof buf, whole).ptr;
             if (decimals > 0) {
                 *end++ = '.';
                 for (int i = decimals - 1; i >= 0; --i) {
-                    end[i] = char('0' + fracPart % 10);
-                    fracPart /= 10;
+                    end[i] = char('0' + frac % 10);
+                    frac /= 10;
                 }
                 end += decimals;
             }

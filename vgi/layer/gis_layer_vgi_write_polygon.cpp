@@ -5,6 +5,7 @@
 #include "vgi/layer/gis_layer_vgi_writer.h"
 #include "vgi/model/vgi_module.h"
 
+#include <QStringBuilder>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -191,7 +192,7 @@ void VgiShapeWriter::writePolygon() {
                 UrciBod(v, QString(), zDefault, suffix);
                 KonverziaWGS(v);
                 if (vgiK > 0)
-                    suffix += QStringLiteral(" K=%1").arg(vgiK);
+                    suffix += QStringLiteral(" K=") % QString::number(vgiK);
                 ZapisRiadok(QStringLiteral("&L P "), v, suffix + areaSuffix);
             }
             if (ring.size() < 2)

@@ -130,8 +130,12 @@ void VgiShapeWriter::ZapisHlavickuaAtributy() {
     ++L.shpUID;
     if (layerName.isEmpty() && key.Hladina > 0)
         layerName = layerRowOf(key.Hladina).Nazov;
-    const QString oLine = layerName.isEmpty() ? QStringLiteral("&O CHYBA %1").arg(L.shpUID)
-                                              : QStringLiteral("&O %1 %2").arg(layerName).arg(L.shpUID);
+    // The chained arg would also fill a placeholder inside the layer name: only such a name takes it.
+    const QString oLine =
+        layerName.isEmpty() ? QStringLiteral("&O CHYBA ") % QString::number(L.shpUID)
+        : layerName.contains(QLatin1Char('%'))
+            ? QStringLiteral("&O %1 %2").arg(layerName).arg(L.shpUID)
+            : QStringLiteral("&O ") % layerName % QLatin1Char(' ') % QString::number(L.shpUID);
     emitLine(commasToPeriods(oLine));
     writtenNames.clear();
 
