@@ -309,36 +309,59 @@ std::vector<std::vector<TGIS_Point3D>> VgiShapeWriter::UrciBody(double zDef) con
 
 namespace {
 
-// Appends text that is all ASCII; false (and nothing appended) otherwise.
-bool appendAscii(std::string& out, const QString& text) {
-    if (!QtPrivate::isAscii(QStringView(text)))
-        return false;
-    for (QChar c : text)
-        out += char(c.unicode());
-    return true;
-}
+// A record squeezed as it is built, the same bytes as vgiSqueezeAscii of the whole: blanks and
+// controls of texts become one blank between words, none at either end; numbers are words.
+class SqueezedAscii {
+public:
+    explicit SqueezedAscii(std::string& out) : out_(out) { out_.clear(); }
+    // ASCII text.
+    void text(const QString& t) {
+        for (QChar c : t) {
+            const char b = char(c.unicode());
+            if (uint8_t(b) <= ' ') {
+                blank_ = true;
+                continue;
+            }
+            word();
+            out_ += b;
+        }
+    }
+    void blank() { blank_ = true; }
+    // Starts a word: the blank before it, unless it is the first.
+    std::string& word() {
+        if (blank_ && !out_.empty())
+            out_ += ' ';
+        blank_ = false;
+        return out_;
+    }
+
+private:
+    std::string& out_;
+    bool blank_ = false;
+};
 
 } // namespace
 
 void VgiShapeWriter::ZapisRiadok(const QString& prefix, const TGIS_Point3D& p, const QString& suffix) {
-    // The common case: the record in ASCII bytes, written without building texts.
+    // The common case: the record in ASCII bytes, written without building texts (a decimal
+    // separator that would count as a blank takes the texts).
     const QChar zSep = vgiDecimalSeparator();
-    thread_local std::string line;
-    line.clear();
-    if (zSep.unicode() < 128 && appendAscii(line, prefix)) {
-        vgiAppendFixed(line, std::fabs(p.X), 2);
-        line += ' ';
-        vgiAppendFixed(line, std::fabs(p.Y), 2);
+    if (zSep.unicode() > 32 && zSep.unicode() < 128 && QtPrivate::isAscii(QStringView(prefix)) &&
+        QtPrivate::isAscii(QStringView(suffix))) {
+        thread_local std::string line;
+        SqueezedAscii out(line);
+        out.text(prefix);
+        vgiAppendFixed(out.word(), std::fabs(p.X), 2);
+        out.blank();
+        vgiAppendFixed(out.word(), std::fabs(p.Y), 2);
         if (p.Z > 0) {
-            line += " Z=";
-            vgiAppendFixed(line, p.Z, 2, char(zSep.unicode()));
+            out.blank();
+            vgiAppendFixed(out.word() += "Z=", p.Z, 2, char(zSep.unicode()));
         }
-        line += ' ';
-        if (appendAscii(line, suffix)) {
-            vgiSqueezeAscii(line);
-            file.WriteAsciiLine(line.data(), qsizetype(line.size()));
-            return;
-        }
+        out.blank();
+        out.text(suffix);
+        file.WriteAsciiLine(line.data(), qsizetype(line.size()));
+        return;
     }
     const QString x = vgiFixed(std::fabs(p.X), 2), y = vgiFixed(std::fabs(p.Y), 2);
     if (p.Z <= 0)
