@@ -13,14 +13,19 @@
 
 namespace {
 constexpr qsizetype kReadChunk = 65536;
-}
+// Pending written bytes go to the device once they reach this size.
+constexpr qsizetype kWriteChunk = 262144;
+} // namespace
 
 TGIS_Stream::TGIS_Stream(std::unique_ptr<QIODevice> device, int codePage)
     : device_(std::move(device)), FCodePage(codePage) {}
 
 TGIS_Stream::~TGIS_Stream() {
-    if (device_ && device_->isOpen() && device_->isWritable())
+    if (device_ && device_->isOpen() && device_->isWritable()) {
+        if (!pending_.empty())
+            device_->write(pending_.data(), qint64(pending_.size()));
         device_->close();
+    }
 }
 
 int TGIS_Stream::CodePage() const {
@@ -45,6 +50,7 @@ void TGIS_Stream::fset_CodePageZEQ(int value) {
 }
 
 bool TGIS_Stream::fillBuffer() {
+    flushPending();
     bufferStart_ += bufferPos_;
     buffer_ = device_->read(kReadChunk);
     bufferPos_ = 0;
@@ -158,12 +164,49 @@ void TGIS_Stream::checkWritten() {
         raiseWriteError();
 }
 
-void TGIS_Stream::WriteBytes(const QByteArray& bytes) {
+void TGIS_Stream::queueBytes(const char* data, qsizetype size) {
     dropReadBuffer();
-    if (device_->write(bytes) != bytes.size())
-        raiseWriteError();
-    checkWritten();
+    pending_.append(data, size_t(size));
+    if (qsizetype(pending_.size()) >= kWriteChunk)
+        flushPending();
+}
+
+bool TGIS_Stream::writePending(int& code, QString& text) {
+    if (pending_.empty())
+        return true;
+    const auto* f = qobject_cast<QFileDevice*>(device_.get());
+    const bool ok = device_->write(pending_.data(), qint64(pending_.size())) == qint64(pending_.size()) &&
+                    (!f || f->error() == QFileDevice::NoError);
+    pending_.clear();
     bufferStart_ = device_->pos();
+    if (!ok) {
+        code = f ? int(f->error()) : 0;
+        text = device_->errorString();
+    }
+    return ok;
+}
+
+void TGIS_Stream::flushPending() {
+    int code = 0;
+    QString text;
+    if (!writePending(code, text))
+        throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, path_, code, text);
+}
+
+bool TGIS_Stream::keepsAscii() {
+    const int cp = CodePage();
+    if (cp != asciiCodePage_) {
+        QByteArray ascii(128, Qt::Uninitialized);
+        for (int i = 0; i < 128; ++i)
+            ascii[i] = char(i);
+        keepsAscii_ = zeq::CodePage::encode(QString::fromLatin1(ascii), cp) == ascii;
+        asciiCodePage_ = cp;
+    }
+    return keepsAscii_;
+}
+
+void TGIS_Stream::WriteBytes(const QByteArray& bytes) {
+    queueBytes(bytes.constData(), bytes.size());
 }
 
 void TGIS_Stream::Write(const QString& text) {
@@ -171,9 +214,34 @@ void TGIS_Stream::Write(const QString& text) {
 }
 
 void TGIS_Stream::WriteLine(const QString& text) {
+    if (keepsAscii() && QtPrivate::isAscii(QStringView(text))) {
+        dropReadBuffer();
+        const size_t start = pending_.size();
+        pending_.resize(start + size_t(text.size()) + 2);
+        char* out = pending_.data() + start;
+        for (QChar c : text)
+            *out++ = char(c.unicode());
+        out[0] = '\r';
+        out[1] = '\n';
+        if (qsizetype(pending_.size()) >= kWriteChunk)
+            flushPending();
+        return;
+    }
     QByteArray bytes = zeq::CodePage::encode(text, CodePage());
     bytes.append("\r\n", 2);
     WriteBytes(bytes);
+}
+
+void TGIS_Stream::WriteAsciiLine(const char* ascii, qsizetype size) {
+    if (!keepsAscii()) {
+        WriteLine(QString::fromLatin1(ascii, size));
+        return;
+    }
+    dropReadBuffer();
+    pending_.append(ascii, size_t(size));
+    pending_.append("\r\n", 2);
+    if (qsizetype(pending_.size()) >= kWriteChunk)
+        flushPending();
 }
 
 bool TGIS_Stream::Eof() {
@@ -184,11 +252,12 @@ bool TGIS_Stream::Eof() {
 
 int64_t TGIS_Stream::Position() const {
     if (buffer_.isEmpty() && bufferPos_ == 0)
-        return device_->pos();
+        return device_->pos() + int64_t(pending_.size());
     return bufferStart_ + bufferPos_;
 }
 
 void TGIS_Stream::setPosition(int64_t pos) {
+    flushPending();
     buffer_.clear();
     bufferPos_ = 0;
     device_->seek(pos);
@@ -196,10 +265,13 @@ void TGIS_Stream::setPosition(int64_t pos) {
 }
 
 int64_t TGIS_Stream::Size() const {
-    return device_->size();
+    if (pending_.empty())
+        return device_->size();
+    return std::max<int64_t>(device_->size(), device_->pos() + int64_t(pending_.size()));
 }
 
 void TGIS_Stream::Flush() {
+    flushPending();
     if (auto* f = qobject_cast<QFileDevice*>(device_.get()); f && f->isWritable() && !f->flush())
         raiseWriteError();
 }
@@ -209,8 +281,17 @@ void TGIS_Stream::Close() {
         return;
     auto* f = qobject_cast<QFileDevice*>(device_.get());
     if (!f || !f->isWritable()) {
+        if (!pending_.empty() && device_->isWritable())
+            flushPending();
         device_->close();
         return;
+    }
+    // The pending bytes first; the close would clear the error of a refused write, so it is kept.
+    int code = 0;
+    QString text;
+    if (!writePending(code, text)) {
+        f->close();
+        throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, path_, code, text);
     }
     // QFileDevice::close flushes without saying whether it worked: flush first, then close and look
     // at the error the close left.
@@ -265,5 +346,7 @@ TGIS_MemoryStream::TGIS_MemoryStream(const QByteArray& bytes, int codePage)
     : TGIS_BufferedStream(openBuffer(bytes), codePage) {}
 
 QByteArray TGIS_MemoryStream::data() const {
+    // Handing the pending bytes to the buffer changes no content.
+    const_cast<TGIS_MemoryStream*>(this)->Flush();
     return static_cast<QBuffer*>(device())->data();
 }

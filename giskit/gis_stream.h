@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 enum class TGIS_StreamMode : uint8_t { Read, Create, Append, ReadWrite };
 
@@ -46,6 +47,9 @@ public:
 
     void Write(const QString& text);
     void WriteLine(const QString& text);
+    // The same as WriteLine(QString::fromLatin1(ascii, size)) for text of ASCII characters only,
+    // without building the text (a code page that keeps ASCII takes the bytes as they are).
+    void WriteAsciiLine(const char* ascii, qsizetype size);
     void WriteBytes(const QByteArray& bytes);
 
     // Writes what is buffered and closes the device; a failure raises the file-write error. The
@@ -74,6 +78,13 @@ private:
     // Raises the file-write error when the device reports one.
     void checkWritten();
     [[noreturn]] void raiseWriteError();
+    // Written bytes wait in pending_ and go to the device in large blocks.
+    void queueBytes(const char* data, qsizetype size);
+    // Hands the pending bytes to the device; false (with the device's error) when it refused them.
+    bool writePending(int& code, QString& text);
+    void flushPending();
+    // The code page writes every ASCII character as its own byte.
+    bool keepsAscii();
 
     std::unique_ptr<QIODevice> device_;
     int FCodePage = 0;
@@ -82,6 +93,9 @@ private:
     QByteArray buffer_;
     qsizetype bufferPos_ = 0;
     int64_t bufferStart_ = 0; // device position of buffer_[0]
+    std::string pending_;
+    int asciiCodePage_ = -1; // the code page keepsAscii_ was found for
+    bool keepsAscii_ = false;
 };
 
 class TGIS_BufferedStream : public TGIS_Stream {
@@ -99,5 +113,6 @@ public:
 class TGIS_MemoryStream : public TGIS_BufferedStream {
 public:
     explicit TGIS_MemoryStream(const QByteArray& bytes = {}, int codePage = 0);
+    // The bytes, the written ones included.
     QByteArray data() const;
 };

@@ -3,6 +3,7 @@
 #define GEOS_USE_ONLY_R_API
 #include <geos_c.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 
@@ -258,7 +259,104 @@ template <typename Pred> bool predicate(const TGIS_Shape& a, const TGIS_Shape& b
     return pred(va.get(), vb.get()) == 1;
 }
 
+// ---- exact ring tests without GEOS ----
+
+// The side of c from the line a→b: 1 left, -1 right, 0 when rounding could change the sign. The
+// differences carry a relative error of one unit in the last place each, so the products are known
+// to a few units; the margin lies far above that.
+int orientation(const TGIS_Point3D& a, const TGIS_Point3D& b, const TGIS_Point3D& c) {
+    const double l = (b.X - a.X) * (c.Y - a.Y), r = (b.Y - a.Y) * (c.X - a.X);
+    const double det = l - r;
+    const double margin = 1e-12 * (std::fabs(l) + std::fabs(r));
+    if (det > margin)
+        return 1;
+    if (det < -margin)
+        return -1;
+    return 0;
+}
+
+// The vertices of a ring without the repeated first point at its end.
+size_t ringSize(const std::vector<TGIS_Point3D>& r) {
+    size_t n = r.size();
+    if (n > 1 && r.front().X == r.back().X && r.front().Y == r.back().Y)
+        --n;
+    return n;
+}
+
+// Segments pq and uv plainly have no point in common.
+bool segmentsApart(const TGIS_Point3D& p, const TGIS_Point3D& q, const TGIS_Point3D& u,
+                   const TGIS_Point3D& v) {
+    if (std::max(p.X, q.X) < std::min(u.X, v.X) || std::max(u.X, v.X) < std::min(p.X, q.X) ||
+        std::max(p.Y, q.Y) < std::min(u.Y, v.Y) || std::max(u.Y, v.Y) < std::min(p.Y, q.Y))
+        return true;
+    const int o1 = orientation(p, q, u), o2 = orientation(p, q, v);
+    if (o1 != 0 && o1 == o2)
+        return true;
+    const int o3 = orientation(u, v, p), o4 = orientation(u, v, q);
+    return o3 != 0 && o3 == o4;
+}
+
+// The ring (n vertices) is simple: every turn clearly to one side, edges that do not follow each
+// other plainly apart.
+bool plainlySimple(const std::vector<TGIS_Point3D>& r, size_t n) {
+    if (n < 3)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (orientation(r[i], r[(i + 1) % n], r[(i + 2) % n]) == 0)
+            return false;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1)
+                continue; // the last edge follows the first
+            if (!segmentsApart(r[i], r[i + 1], r[j], r[(j + 1) % n]))
+                return false;
+        }
+    return true;
+}
+
+// 1 when p lies in the inside of the ring, -1 outside, 0 on or too near its boundary.
+int pointSide(const TGIS_Point3D& p, const std::vector<TGIS_Point3D>& r, size_t n) {
+    bool inside = false;
+    for (size_t i = 0; i < n; ++i) {
+        const TGIS_Point3D& a = r[i];
+        const TGIS_Point3D& b = r[(i + 1) % n];
+        const bool inBox = p.X >= std::min(a.X, b.X) && p.X <= std::max(a.X, b.X) &&
+                           p.Y >= std::min(a.Y, b.Y) && p.Y <= std::max(a.Y, b.Y);
+        const bool crosses = (a.Y > p.Y) != (b.Y > p.Y);
+        if (!inBox && !crosses)
+            continue;
+        const int o = orientation(a, b, p);
+        if (o == 0)
+            return 0;
+        if (crosses && (b.Y > a.Y ? o > 0 : o < 0))
+            inside = !inside;
+    }
+    return inside ? 1 : -1;
+}
+
 } // namespace
+
+TGIS_RingRelation TGIS_Topology::RingRelation(const std::vector<TGIS_Point3D>& a,
+                                              const std::vector<TGIS_Point3D>& b) {
+    const size_t na = ringSize(a), nb = ringSize(b);
+    // Larger rings are left to GEOS, whose index beats the pairwise edge test there.
+    if (na * nb > 4096 || !plainlySimple(a, na) || !plainlySimple(b, nb))
+        return TGIS_RingRelation::Unknown;
+    for (size_t i = 0; i < na; ++i)
+        for (size_t j = 0; j < nb; ++j)
+            if (!segmentsApart(a[i], a[(i + 1) % na], b[j], b[(j + 1) % nb]))
+                return TGIS_RingRelation::Unknown;
+    // The boundaries are apart, so each lies wholly inside or wholly outside the other ring.
+    const int aInB = pointSide(a[0], b, nb);
+    if (aInB == 1)
+        return TGIS_RingRelation::Inside;
+    if (aInB == 0)
+        return TGIS_RingRelation::Unknown;
+    const int bInA = pointSide(b[0], a, na);
+    if (bInA == 1)
+        return TGIS_RingRelation::Contains;
+    return bInA == -1 ? TGIS_RingRelation::Disjoint : TGIS_RingRelation::Unknown;
+}
 
 std::unique_ptr<TGIS_Shape> TGIS_Topology::Intersection(const TGIS_Shape& a, const TGIS_Shape& b) {
     Geom r = binary(

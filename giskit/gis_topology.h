@@ -8,8 +8,21 @@
 
 #include <memory>
 
+// How two rings lie to each other, as far as exact tests without an overlay can tell.
+enum class TGIS_RingRelation : uint8_t {
+    Unknown,  // only an overlay can tell (rings not plainly simple, touching, crossing, very large)
+    Disjoint, // no point in common
+    Inside,   // the first ring lies in the inside of the second, the boundaries apart
+    Contains  // the second ring lies in the inside of the first, the boundaries apart
+};
+
 class TGIS_Topology {
 public:
+    // The relation of two rings (each closed implicitly; a repeated first point at the end is
+    // ignored). An answer other than Unknown is what GEOS finds for the two single-ring polygons:
+    // both rings are simple with every turn clearly to one side, and their edges are clearly apart.
+    static TGIS_RingRelation RingRelation(const std::vector<TGIS_Point3D>& a,
+                                          const std::vector<TGIS_Point3D>& b);
     // The common part of a and b as a new shape (no layer, uid -1), or none.
     static std::unique_ptr<TGIS_Shape> Intersection(const TGIS_Shape& a, const TGIS_Shape& b);
     // a less b, or none when nothing remains.

@@ -2,9 +2,11 @@
 #include "giskit/formats/gis_layer_gml.h"
 #include "giskit/formats/gis_layer_json.h"
 #include "giskit/gis_stream.h"
+#include "platform/core/code_page.h"
 #include "platform/core/format_settings.h"
 
 #include "giskit_test_util.h"
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -170,6 +172,44 @@ TEST(Stream, ReadLineWithoutCorrectionRaises) {
     TGIS_MemoryStream s(QByteArray("p\xE8\x9A\n", 4), 65001);
     s.FixCodePage = false;
     EXPECT_THROW(s.ReadLine(), EGIS_Exception);
+}
+
+// Lines written through the stream's buffer are the code page's bytes of each line with CR LF,
+// whether the code page keeps ASCII (copied as they are) or not (UTF-16, EBCDIC); the file's bytes,
+// position and size are right across the block size, and after a seek back.
+TEST(Stream, BufferedLinesAreEachLineEncodedWithCrLf) {
+    const QString lines[] = {QStringLiteral("&L P 400000.00 1200000.00 K=1"),
+                             QString::fromUtf8("&T 1 2 'Šťastná'"), QString(),
+                             QStringLiteral("ctl \x1a \x1c \x7f end")};
+    for (int cp : {1250, 65001, 852, 1200, 37, 28592}) {
+        SCOPED_TRACE(cp);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.txt"));
+        QByteArray expected;
+        {
+            TGIS_BufferedFileStream s(path, TGIS_StreamMode::Create, cp);
+            for (int i = 0; i < 12000; ++i) {
+                const QString& l = lines[i % 4];
+                if (i % 8 == 0 && QtPrivate::isAscii(QStringView(l))) {
+                    const QByteArray a = l.toLatin1();
+                    s.WriteAsciiLine(a.constData(), a.size());
+                } else {
+                    s.WriteLine(l);
+                }
+                expected += zeq::CodePage::encode(l, cp) + "\r\n";
+                ASSERT_EQ(s.Position(), expected.size());
+            }
+            EXPECT_EQ(s.Size(), expected.size());
+            s.setPosition(0);
+            s.WriteLine(QStringLiteral("X"));
+            expected.replace(0, zeq::CodePage::encode(QStringLiteral("X"), cp).size() + 2,
+                             zeq::CodePage::encode(QStringLiteral("X"), cp) + "\r\n");
+            s.Close();
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == expected);
+    }
 }
 
 TEST(Stream, WriteLineEncodesInTheCodePageWithCrLf) {

@@ -5,6 +5,7 @@
 #include "vgi/model/vgi_layers.h"
 #include "vgi/model/vgi_shape_data.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using vgi::TTypObjektu;
@@ -25,6 +26,7 @@ protected:
     }
     void TearDown() override { vgi::gisFileVgiLayers().clear(); }
 
+public:
     static TVastorObjektAtributy sample() {
         TVastorObjektAtributy o;
         o.Index = 77;
@@ -53,6 +55,7 @@ protected:
         return o;
     }
 
+protected:
     TGIS_LayerVector layer;
     TGIS_Shape* square = nullptr;
 };
@@ -260,3 +263,169 @@ TEST_F(ShapeData, ListFormSetsExistingFieldsOnly) {
     list[1].Obsah = QStringLiteral("abc");
     EXPECT_THROW(vgi::SetShapeData(*square, list, 2, QString()), std::runtime_error);
 }
+
+// The record GetShapeData reads through the layer's field indexes is the one that reading each
+// attribute by name with GetField gives, also with deleted, retyped, unsaved and renamed fields and
+// values that do not convert.
+namespace {
+
+struct LookUpCase {
+    const char* name;
+    std::function<void(TGIS_LayerVector&, TGIS_Shape&)> prepare;
+};
+
+// The record as reading every attribute by its name gives it (the parcel-layer split of the number
+// included).
+void recordByName(TVastorObjektAtributy& o, const TGIS_Shape& s) {
+    const auto f = [&](const char* name) { return s.GetField(QLatin1String(name)); };
+    const auto flag = [](const TGIS_Variant& v) {
+        if (v.kind() == TGIS_Variant::Kind::Boolean)
+            return v.toBool();
+        const QString t = v.toString();
+        return t == QLatin1String("Y") || t == QLatin1String("A") || t == QLatin1String("1");
+    };
+    try {
+        o.Index = f("GIS_UID").toInt32();
+        f("GIS_AREA");
+        o.Kataster = f("P_KU").toInt32();
+        o.Hladina = f("P_HLADINA").toInt32();
+        o.Kod = f("P_KOD").toInt32();
+        o.Cislo = f("P_CISLO").toInt64();
+        o.Cast = f("P_CAST").toInt64();
+        o.Diel = f("P_DIEL").toInt64();
+        o.Text = f("P_TEXT").toString();
+        o.Temp = f("P_TEMP").toInt32();
+        o.Z = f("P_Z").toFloat();
+        o.Symbol = f("P_SYMBOL").toInt32();
+        o.TypObjektu = TTypObjektu(uint8_t(f("P_TYPE").toInt32()));
+        o.Uhol = f("P_ANGLE").toInt32();
+        o.Vyska = f("P_HEIGHT").toFloat();
+        o.Work = f("P_WORK").toFloat();
+        o.P1 = flag(f("P_P1"));
+        o.P2 = flag(f("P_P2"));
+        o.P3 = flag(f("P_P3"));
+        o.P4 = f("P_P4").toInt32();
+        o.P5 = f("P_P5").toInt32();
+        o.E = f("P_E").toString();
+        o.Q = f("P_Q").toInt32();
+        o.Plocha = s.Area();
+        o.Hodnota = 0.0;
+        o.Vnorenie = false;
+    } catch (const std::exception&) {
+        throw std::runtime_error("by name");
+    }
+    if (o.Hladina == vgi::gisFileVgiLayers().getLayerKLADPAR && o.Cislo >= 100000) {
+        o.Kataster = int32_t(o.Cislo / 100000);
+        o.Cislo %= 100000;
+    }
+}
+
+std::string readOutcome(TVastorObjektAtributy& r, const std::function<void()>& read) {
+    vgi::GetShapeData(r, -1);
+    try {
+        read();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "ok";
+}
+
+std::string describe(const TVastorObjektAtributy& o) {
+    return QStringLiteral(
+               "%1 %2 %3 %4 %5 %6 %7 %8 [%9] %10 %11 %12 %13 %14 %15 %16 %17 %18 %19 %20 %21 [%22] %23 %24")
+        .arg(o.Index)
+        .arg(o.Kataster)
+        .arg(o.Hladina)
+        .arg(o.Kod)
+        .arg(o.Cislo)
+        .arg(o.Cast)
+        .arg(o.Diel)
+        .arg(int(o.TypObjektu))
+        .arg(o.Text)
+        .arg(o.Temp)
+        .arg(o.Z, 0, 'g', 17)
+        .arg(o.Symbol)
+        .arg(o.Uhol)
+        .arg(o.Vyska, 0, 'g', 17)
+        .arg(o.Work, 0, 'g', 17)
+        .arg(o.P1)
+        .arg(o.P2)
+        .arg(o.P3)
+        .arg(o.P4)
+        .arg(o.P5)
+        .arg(o.Q)
+        .arg(o.E)
+        .arg(o.Plocha, 0, 'g', 17)
+        .arg(o.Vnorenie)
+        .toStdString();
+}
+
+class ShapeDataLookUp : public ::testing::TestWithParam<LookUpCase> {
+protected:
+    void SetUp() override {
+        auto& reg = vgi::gisFileVgiLayers();
+        reg.clear();
+        reg.getLayerKLADPAR = 1;
+    }
+    void TearDown() override { vgi::gisFileVgiLayers().clear(); }
+};
+
+TEST_P(ShapeDataLookUp, SameRecordAsByName) {
+    TGIS_LayerVector layer;
+    TGIS_Shape* s = addShape(layer, TGIS_ShapeType::Polygon, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}});
+    GetParam().prepare(layer, *s);
+    TVastorObjektAtributy byName, byIndex;
+    const std::string a = readOutcome(byName, [&] { recordByName(byName, *s); });
+    const std::string b = readOutcome(byIndex, [&] { vgi::GetShapeData(byIndex, *s, QString(), true); });
+    EXPECT_EQ(a == "ok", b == "ok") << a << " / " << b;
+    EXPECT_EQ(describe(byName), describe(byIndex));
+}
+
+void setAll(TGIS_LayerVector&, TGIS_Shape& s) {
+    TVastorObjektAtributy o = ShapeData::sample();
+    o.Hladina = 1; // a parcel layer: the territory is split off the number
+    o.Cislo = 12345678;
+    vgi::SetShapeData(s, o, QString(), true);
+}
+
+void retype(TGIS_LayerVector& l, const char* name, TGIS_FieldType type, bool saved = true) {
+    l.DeleteField(QLatin1String(name));
+    l.AddFieldInternal(QLatin1String(name), type, 20, 0, saved);
+}
+
+// The field retyped as text, holding value.
+std::function<void(TGIS_LayerVector&, TGIS_Shape&)> textIn(const char* field, const char* value) {
+    return [=](TGIS_LayerVector& l, TGIS_Shape& s) {
+        retype(l, field, TGIS_FieldType::String);
+        s.SetField(QLatin1String(field), TGIS_Variant(QString::fromUtf8(value)));
+    };
+}
+
+const LookUpCase kLookUps[] = {
+    {"all_values", setAll},
+    {"untouched_shape", [](TGIS_LayerVector&, TGIS_Shape&) {}},
+    {"deleted_field",
+     [](TGIS_LayerVector& l, TGIS_Shape& s) {
+         setAll(l, s);
+         l.DeleteField(QStringLiteral("P_TEMP"));
+     }},
+    {"number_field_holding_text", textIn("P_CISLO", "abc")},
+    {"number_as_text", textIn("P_KOD", "42")},
+    {"flag_as_text", textIn("P_P2", "A")},
+    {"unsaved_field",
+     [](TGIS_LayerVector& l, TGIS_Shape& s) {
+         setAll(l, s);
+         retype(l, "P_Q", TGIS_FieldType::Number, false);
+         s.SetField(QStringLiteral("P_Q"), TGIS_Variant(int64_t(5))); // held, but reads as null
+     }},
+    {"renamed_for_export",
+     [](TGIS_LayerVector& l, TGIS_Shape& s) {
+         setAll(l, s);
+         l.PrepareExportFieldNames(5);
+         l.FieldInfo(l.FindField(QStringLiteral("P_KOD"))).NewName = QStringLiteral("KOD");
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, ShapeDataLookUp, ::testing::ValuesIn(kLookUps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -120,8 +120,25 @@ const Source& source(int parcels) {
 
 qint64 written = 0;
 
+// With VGI_BENCH_KEEP set to a folder, the written files are copied there (to compare them between
+// builds, e.g. by md5sum).
+void keepOutput(const QString& file) {
+    const QString dir = qEnvironmentVariable("VGI_BENCH_KEEP");
+    if (dir.isEmpty())
+        return;
+    const QString copy = dir + QLatin1Char('/') + QFileInfo(file).fileName();
+    QFile::remove(copy);
+    QFile::copy(file, copy);
+}
+
+// VGI_BENCH_PARCELS overrides the size of the write runs (a smaller layer for a profiler).
+int parcelsOf(const benchmark::State& state) {
+    const int n = qEnvironmentVariableIntValue("VGI_BENCH_PARCELS");
+    return n > 0 ? n : int(state.range(0));
+}
+
 void BM_VgiWrite(benchmark::State& state) {
-    const Source& src = source(int(state.range(0)));
+    const Source& src = source(parcelsOf(state));
     const QString out = tempDir().filePath(QStringLiteral("write_%1.vgi").arg(state.range(0)));
     double total = 0;
     for (auto _ : state) {
@@ -132,6 +149,7 @@ void BM_VgiWrite(benchmark::State& state) {
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     written = QFileInfo(out).size();
+    keepOutput(out);
     benchSeconds()["write" + std::to_string(state.range(0))] = total / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * written);
     state.counters["peakRSS_MB"] = double(peakRssKb()) / 1024.0;
@@ -154,6 +172,7 @@ void BM_VgiReadWrite(benchmark::State& state) {
         layer.ImportLayer(&read, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
+    keepOutput(out);
     benchSeconds()["readwrite"] = total / double(state.iterations());
 }
 BENCHMARK(BM_VgiReadWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -10,11 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 using namespace vgi;
 
@@ -115,9 +118,16 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
             return t;
         };
 
+        // P4 and P5 of each record by uid, for the writer of the whole shapes (a cut shape is read
+        // again).
+        std::vector<std::pair<int32_t, int32_t>> p45;
+        if (!_truncated && end > 0 && end < (int64_t(1) << 26))
+            p45.resize(size_t(end) + 1);
         for (TGIS_Shape* s : _layer->Loop(_extent, _scope)) {
             TVastorObjektAtributy o;
             GetShapeData(o, *s, QString(), true);
+            if (s->Uid() > 0 && size_t(s->Uid()) < p45.size())
+                p45[size_t(s->Uid())] = {o.P4, o.P5};
             TVastorObjektEntity k;
             k.Kataster = o.Kataster;
             k.Hladina = o.Hladina;
@@ -143,7 +153,19 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
             }
             ++counter;
         }
-        list.SortEntity();
+        // With every uid at least 1 (and uids taking part in the order) no two keys compare equal,
+        // so the order is strict and total and any sort gives the one sorted list; std::sort gives
+        // it faster than the list's own quicksort, which stays for the other cases.
+        const bool strict =
+            !list.MainData && std::all_of(list.Entities.begin(), list.Entities.end(),
+                                          [](const TVastorObjektEntity& e) { return e.UID >= 1; });
+        if (strict)
+            std::sort(list.Entities.begin(), list.Entities.end(),
+                      [&list](const TVastorObjektEntity& a, const TVastorObjektEntity& b) {
+                          return list.CompareData(&a, &b) < 0;
+                      });
+        else
+            list.SortEntity();
         list.Sorted = true;
         shpUID = 0;
 
@@ -171,7 +193,12 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
                                     : t->ShapeType() == TGIS_ShapeType::Polygon ? t->Area() > FMinimalnaVymera
                                                                                 : true;
                 if (wanted) {
-                    writeGeometry(*file, t, FWGSkonverzia, k, startFlag);
+                    VgiShapeWriter w(*this, *file, *t, FWGSkonverzia, k, startFlag, nullptr);
+                    if (t == s && k.UID > 0 && size_t(k.UID) < p45.size()) {
+                        std::tie(w.objekt.P4, w.objekt.P5) = p45[size_t(k.UID)];
+                        w.objektKnown = true;
+                    }
+                    w.run();
                     ++report.Imported;
                 } else {
                     ++report.SkippedFilter;

@@ -7,17 +7,103 @@
 #include "vgi/model/vgi_shape_data.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 using namespace vgi;
 
 const QString TGIS_LayerVGI::msgUnsupportedShape = QStringLiteral("nepodporovaný typ VGI/VKM objektu");
 
+namespace {
+
+// The text QString::number(value, 'f', decimals) gives. Qt writes the exact binary value rounded
+// to the decimals, a value halfway between two results rounded up. Up to 3 decimals the rounding is
+// done here on the exact value in whole numbers; more decimals go through std::to_chars, which
+// rounds halfway values to even and so leaves those to Qt, as it leaves negative, huge and odd
+// values.
+void appendNumber(std::string& out, double value, int decimals) {
+    if (std::isfinite(value) && !std::signbit(value) && value < 1e15 && decimals >= 0 && decimals <= 9) {
+        char buf[40];
+        if (decimals <= 3) {
+            // value = m * 2^e exactly; value * 10^decimals rounded half up in 128-bit whole numbers.
+            static constexpr uint64_t kPow10[] = {1, 10, 100, 1000};
+            const uint64_t bits = std::bit_cast<uint64_t>(value);
+            const int biased = int(bits >> 52) & 0x7ff;
+            const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+            const uint64_t m = biased == 0 ? fraction : fraction | (uint64_t(1) << 52);
+            const int e = biased == 0 ? -1074 : biased - 1075;
+            unsigned __int128 units = 0;
+            const unsigned __int128 scaled = (unsigned __int128)m * kPow10[decimals];
+            if (e >= 0) {
+                units = scaled << e; // a whole number (value < 1e15, so e is small)
+            } else if (e > -120) {
+                const int shift = -e;
+                units = scaled >> shift;
+                const unsigned __int128 rest = scaled & ((((unsigned __int128)1) << shift) - 1);
+                if (rest >= (((unsigned __int128)1) << (shift - 1)))
+                    ++units;
+            }                                     // else: far below half a unit
+            const uint64_t all = uint64_t(units); // below 1e18
+            const uint64_t whole = all / kPow10[decimals];
+            uint64_t frac = all % kPow10[decimals];
+            char* end = std::to_chars(buf, buf + sizeof buf, whole).ptr;
+            if (decimals > 0) {
+                *end++ = '.';
+                for (int i = decimals - 1; i >= 0; --i) {
+                    end[i] = char('0' + frac % 10);
+                    frac /= 10;
+                }
+                end += decimals;
+            }
+            out.append(buf, end);
+            return;
+        }
+        // Halfway: the fraction times 2^(decimals+1) is an odd whole number (exact scaling).
+        const double halves = (value - std::floor(value)) * double(1 << (decimals + 1));
+        if (halves != std::floor(halves) || std::fmod(halves, 2.0) != 1.0) {
+            const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+            out.append(buf, r.ptr);
+            return;
+        }
+    }
+    out += QString::number(value, 'f', decimals).toStdString();
+}
+
+} // namespace
+
+void vgiAppendFixed(std::string& out, double value, int decimals, char sep) {
+    const size_t start = out.size();
+    appendNumber(out, value, decimals);
+    if (sep != '.')
+        std::replace(out.begin() + std::string::difference_type(start), out.end(), '.', sep);
+}
+
 QString vgiFixed(double value, int decimals, QChar sep) {
-    QString s = QString::number(value, 'f', decimals);
+    std::string s;
+    appendNumber(s, value, decimals);
+    QString t = QString::fromLatin1(s.data(), qsizetype(s.size()));
     if (sep != QLatin1Char('.'))
-        s.replace(QLatin1Char('.'), sep);
-    return s;
+        t.replace(QLatin1Char('.'), sep);
+    return t;
+}
+
+void vgiSqueezeAscii(std::string& line) {
+    size_t w = 0;
+    bool blank = false;
+    for (char c : line) {
+        if (uint8_t(c) <= ' ') { // controls are blanks
+            blank = true;
+            continue;
+        }
+        if (blank && w > 0)
+            line[w++] = ' ';
+        blank = false;
+        line[w++] = c;
+    }
+    line.resize(w);
 }
 
 QChar vgiDecimalSeparator() {
@@ -25,9 +111,17 @@ QChar vgiDecimalSeparator() {
 }
 
 QString vgiCleanControls(QString s) {
-    for (QChar& c : s)
-        if (c.unicode() < 32)
-            c = QLatin1Char(' ');
+    // Most values hold no control: those are returned without a copy.
+    const QChar* data = s.constData();
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && data[i].unicode() >= 32)
+        ++i;
+    if (i == n)
+        return s;
+    for (QChar* c = s.data() + i; c != s.data() + n; ++c)
+        if (c->unicode() < 32)
+            *c = QLatin1Char(' ');
     return s;
 }
 
@@ -74,7 +168,8 @@ void VgiShapeWriter::run() {
     if ((shape.ShapeType() == TGIS_ShapeType::Polygon && shape.Area() < L.FMinimalnaVymera) ||
         shape.GetNumParts() == 0)
         return;
-    GetShapeData(objekt, shape, QString(), true);
+    if (!objektKnown)
+        GetShapeData(objekt, shape, QString(), true);
     zDefault = 0;
     heightMode = L.FVyskovaSuradnica;
     const TGIS_ShapeType t = shape.ShapeType();
@@ -152,6 +247,15 @@ void VgiShapeWriter::releaseHeld() {
 }
 
 void VgiShapeWriter::vgi_write(const QString& line) {
+    if (QtPrivate::isAscii(QStringView(line))) {
+        thread_local std::string ascii;
+        ascii.assign(size_t(line.size()), ' ');
+        for (qsizetype i = 0; i < line.size(); ++i)
+            ascii[size_t(i)] = char(line[i].unicode());
+        vgiSqueezeAscii(ascii);
+        file.WriteAsciiLine(ascii.data(), qsizetype(ascii.size()));
+        return;
+    }
     file.WriteLine(TGIS_LayerVGI::txtOdstranMedzery(vgiCleanControls(line)));
 }
 
@@ -203,7 +307,62 @@ std::vector<std::vector<TGIS_Point3D>> VgiShapeWriter::UrciBody(double zDef) con
     return parts;
 }
 
+namespace {
+
+// A record squeezed as it is built, the same bytes as vgiSqueezeAscii of the whole: blanks and
+// controls of texts become one blank between words, none at either end; numbers are words.
+class SqueezedAscii {
+public:
+    explicit SqueezedAscii(std::string& out) : out_(out) { out_.clear(); }
+    // ASCII text.
+    void text(const QString& t) {
+        for (QChar c : t) {
+            const char b = char(c.unicode());
+            if (uint8_t(b) <= ' ') {
+                blank_ = true;
+                continue;
+            }
+            word();
+            out_ += b;
+        }
+    }
+    void blank() { blank_ = true; }
+    // Starts a word: the blank before it, unless it is the first.
+    std::string& word() {
+        if (blank_ && !out_.empty())
+            out_ += ' ';
+        blank_ = false;
+        return out_;
+    }
+
+private:
+    std::string& out_;
+    bool blank_ = false;
+};
+
+} // namespace
+
 void VgiShapeWriter::ZapisRiadok(const QString& prefix, const TGIS_Point3D& p, const QString& suffix) {
+    // The common case: the record in ASCII bytes, written without building texts (a decimal
+    // separator that would count as a blank takes the texts).
+    const QChar zSep = vgiDecimalSeparator();
+    if (zSep.unicode() > 32 && zSep.unicode() < 128 && QtPrivate::isAscii(QStringView(prefix)) &&
+        QtPrivate::isAscii(QStringView(suffix))) {
+        thread_local std::string line;
+        SqueezedAscii out(line);
+        out.text(prefix);
+        vgiAppendFixed(out.word(), std::fabs(p.X), 2);
+        out.blank();
+        vgiAppendFixed(out.word(), std::fabs(p.Y), 2);
+        if (p.Z > 0) {
+            out.blank();
+            vgiAppendFixed(out.word() += "Z=", p.Z, 2, char(zSep.unicode()));
+        }
+        out.blank();
+        out.text(suffix);
+        file.WriteAsciiLine(line.data(), qsizetype(line.size()));
+        return;
+    }
     const QString x = vgiFixed(std::fabs(p.X), 2), y = vgiFixed(std::fabs(p.Y), 2);
     if (p.Z <= 0)
         vgi_write(prefix + x + QLatin1Char(' ') + y + QLatin1Char(' ') + suffix);

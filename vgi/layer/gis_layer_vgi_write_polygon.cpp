@@ -5,8 +5,10 @@
 #include "vgi/layer/gis_layer_vgi_writer.h"
 #include "vgi/model/vgi_module.h"
 
+#include <QStringBuilder>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 using namespace vgi;
@@ -19,11 +21,79 @@ double distance(const TGIS_Point3D& a, const TGIS_Point3D& b) {
     return std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Y - b.Y) * (a.Y - b.Y) + (a.Z - b.Z) * (a.Z - b.Z));
 }
 
-// Ring `inner` lies in ring `outer`: their common area equals the inner ring's area.
-bool liesIn(const TGIS_Shape& inner, double innerArea, const TGIS_Shape& outer) {
+// Ring `inner` lies in ring `outer` by GEOS: their common area equals the inner ring's area.
+bool liesInByOverlay(const TGIS_Shape& inner, double innerArea, const TGIS_Shape& outer) {
     const auto common = TGIS_Topology::Intersection(outer, inner);
     return common && std::fabs(common->Area2() - innerArea) < kTolerance;
 }
+
+TGIS_Extent ringExtent(const std::vector<TGIS_Point3D>& ring) {
+    TGIS_Extent e{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                  -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (const TGIS_Point3D& p : ring) {
+        e.XMin = std::min(e.XMin, p.X);
+        e.YMin = std::min(e.YMin, p.Y);
+        e.XMax = std::max(e.XMax, p.X);
+        e.YMax = std::max(e.YMax, p.Y);
+    }
+    return e;
+}
+
+// The rings of a polygon with their areas and extents; the 2-D shape of a ring for GEOS is made
+// only when an exact test cannot answer.
+struct RingSet {
+    const std::vector<std::vector<TGIS_Point3D>>& rings;
+    std::vector<double> area;
+    std::vector<TGIS_Extent> extent;
+    std::vector<std::unique_ptr<TGIS_Shape>> shapes;
+
+    explicit RingSet(const std::vector<std::vector<TGIS_Point3D>>& r)
+        : rings(r), area(r.size()), extent(r.size()), shapes(r.size()) {
+        for (size_t i = 0; i < r.size(); ++i) {
+            area[i] = std::fabs(gisgeom::ringSignedArea(r[i]));
+            extent[i] = ringExtent(r[i]);
+        }
+    }
+
+    const TGIS_Shape& shape(size_t i) {
+        if (!shapes[i]) {
+            auto s = TGIS_Shape::CreateOfType(TGIS_ShapeType::Polygon, TGIS_DimensionType::XY);
+            s->AddPart();
+            for (const TGIS_Point3D& v : rings[i])
+                s->AddPoint(TGIS_Point{v.X, v.Y});
+            shapes[i] = std::move(s);
+        }
+        return *shapes[i];
+    }
+
+    // Ring i lies in ring o: their common area equals ring i's area. Rings whose extents are apart
+    // have nothing in common; the exact ring tests settle clear cases (sizes up to 100 km, where
+    // rounding of the areas stays far below the tolerance); GEOS the rest.
+    bool liesIn(size_t i, size_t o) {
+        const TGIS_Extent& a = extent[i];
+        const TGIS_Extent& b = extent[o];
+        if (a.XMax < b.XMin || b.XMax < a.XMin || a.YMax < b.YMin || b.YMax < a.YMin)
+            return false;
+        constexpr double kExactSize = 1e5;
+        const bool small = std::max(a.XMax, b.XMax) - std::min(a.XMin, b.XMin) <= kExactSize &&
+                           std::max(a.YMax, b.YMax) - std::min(a.YMin, b.YMin) <= kExactSize;
+        if (small) {
+            switch (TGIS_Topology::RingRelation(rings[i], rings[o])) {
+            case TGIS_RingRelation::Inside:
+                return true; // the common part is ring i
+            case TGIS_RingRelation::Disjoint:
+                return false;
+            case TGIS_RingRelation::Contains: // the common part is ring o
+                if (area[i] - area[o] >= 2 * kTolerance)
+                    return false;
+                break;
+            case TGIS_RingRelation::Unknown:
+                break;
+            }
+        }
+        return liesInByOverlay(shape(i), area[i], shape(o));
+    }
+};
 
 } // namespace
 
@@ -47,24 +117,19 @@ void VgiShapeWriter::writePolygon() {
     std::vector<int32_t> depth(static_cast<size_t>(n), 0);
     std::vector<int32_t> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
-    std::vector<std::unique_ptr<TGIS_Shape>> ringShapes;
-    std::vector<double> area(static_cast<size_t>(n), 0);
     const bool closed = layerRowOf(h).uzavretost;
-    if (n > 1) {
-        for (int32_t p = 0; p < n; ++p) {
-            auto s = TGIS_Shape::CreateOfType(TGIS_ShapeType::Polygon, TGIS_DimensionType::XY);
-            s->AddPart();
-            for (const TGIS_Point3D& v : rings[size_t(p)])
-                s->AddPoint(TGIS_Point{v.X, v.Y});
-            area[size_t(p)] = s->Area2();
-            ringShapes.push_back(std::move(s));
-        }
-    }
+    RingSet set(rings);
+    const std::vector<double>& area = set.area;
+    // inside[p * n + q]: ring p lies in ring q.
+    std::vector<char> inside;
     if (closed && n > 1) {
+        inside.assign(size_t(n) * size_t(n), 0);
         for (int32_t p = 0; p < n; ++p)
             for (int32_t q = 0; q < n; ++q)
-                if (q != p && liesIn(*ringShapes[size_t(p)], area[size_t(p)], *ringShapes[size_t(q)]))
+                if (q != p && set.liesIn(size_t(p), size_t(q))) {
+                    inside[size_t(p) * size_t(n) + size_t(q)] = 1;
                     ++depth[size_t(p)];
+                }
         std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
             const int32_t da = depth[size_t(a)], db = depth[size_t(b)];
             if ((da % 2) != (db % 2))
@@ -127,7 +192,7 @@ void VgiShapeWriter::writePolygon() {
                 UrciBod(v, QString(), zDefault, suffix);
                 KonverziaWGS(v);
                 if (vgiK > 0)
-                    suffix += QStringLiteral(" K=%1").arg(vgiK);
+                    suffix += QStringLiteral(" K=") % QString::number(vgiK);
                 ZapisRiadok(QStringLiteral("&L P "), v, suffix + areaSuffix);
             }
             if (ring.size() < 2)
@@ -136,7 +201,7 @@ void VgiShapeWriter::writePolygon() {
             for (int32_t hIdx : order) {
                 if (hIdx == r || depth[size_t(hIdx)] != level + 1)
                     continue;
-                if (!liesIn(*ringShapes[size_t(hIdx)], area[size_t(hIdx)], *ringShapes[size_t(r)]))
+                if (!inside[size_t(hIdx) * size_t(n) + size_t(r)])
                     continue;
                 const auto& hole = rings[size_t(hIdx)];
                 if (hole.empty())

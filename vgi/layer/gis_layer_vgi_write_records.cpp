@@ -5,6 +5,7 @@
 #include "vgi/model/vgi_parcel.h"
 #include "vgi/model/vgi_text.h"
 
+#include <QStringBuilder>
 #include <cmath>
 #include <initializer_list>
 
@@ -109,7 +110,7 @@ void VgiShapeWriter::attributeLine(const QString& name, const QString& value, bo
     if (writtenNames.contains(upper))
         return;
     writtenNames << upper;
-    const QString line = QStringLiteral("&A %1=%2").arg(name, value);
+    const QString line = QStringLiteral("&A ") % name % QLatin1Char('=') % value;
     emitLine(keepCommas ? line : commasToPeriods(line));
 }
 
@@ -129,8 +130,12 @@ void VgiShapeWriter::ZapisHlavickuaAtributy() {
     ++L.shpUID;
     if (layerName.isEmpty() && key.Hladina > 0)
         layerName = layerRowOf(key.Hladina).Nazov;
-    const QString oLine = layerName.isEmpty() ? QStringLiteral("&O CHYBA %1").arg(L.shpUID)
-                                              : QStringLiteral("&O %1 %2").arg(layerName).arg(L.shpUID);
+    // The chained arg would also fill a placeholder inside the layer name: only such a name takes it.
+    const QString oLine =
+        layerName.isEmpty() ? QStringLiteral("&O CHYBA ") % QString::number(L.shpUID)
+        : layerName.contains(QLatin1Char('%'))
+            ? QStringLiteral("&O %1 %2").arg(layerName).arg(L.shpUID)
+            : QStringLiteral("&O ") % layerName % QLatin1Char(' ') % QString::number(L.shpUID);
     emitLine(commasToPeriods(oLine));
     writtenNames.clear();
 

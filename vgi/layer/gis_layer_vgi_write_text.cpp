@@ -1,6 +1,8 @@
 // Text records ("&T") with the style of their layer, symbol records ("&L P ... S=") and circles.
 #include "vgi/layer/gis_layer_vgi_writer.h"
 
+#include <QStringBuilder>
+#include <algorithm>
 #include <cmath>
 
 using namespace vgi;
@@ -49,7 +51,8 @@ void VgiShapeWriter::writeText() {
 void VgiShapeWriter::zapisTextUrceny(double X, double Y, QString text, int32_t uhol, int32_t vztaznybod) {
     // A quote would end the text for a reader and turn its rest into style items.
     text.remove(QLatin1Char('\''));
-    if (TGIS_LayerVGI::txtOdstranMedzery(vgiCleanControls(text)).isEmpty())
+    // Nothing but blanks and controls: the squeezed text would be empty.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= ' '; }))
         return;
     const int32_t h = key.Hladina;
     QString rot;
@@ -89,19 +92,21 @@ void VgiShapeWriter::zapisTextUrceny(double X, double Y, QString text, int32_t u
         fixed = false;
         const TVKMpopis& row = layerRowOf(h);
         if (row.vgiKtext > 0)
-            style += QStringLiteral(" K=%1").arg(row.vgiKtext);
+            style += QStringLiteral(" K=") % QString::number(row.vgiKtext);
         if (row.vgiF > 0)
-            style += QStringLiteral(" F=%1").arg(row.vgiF);
+            style += QStringLiteral(" F=") % QString::number(row.vgiF);
         if (row.vgiD > 0)
-            style += QStringLiteral(" D=%1").arg(row.vgiD);
+            style += QStringLiteral(" D=") % QString::number(row.vgiD);
         if (row.vgiH > 0)
             style += QStringLiteral(" H=") + vgiFixed(row.vgiH, 1, vgiDecimalSeparator());
     }
     const QChar sep = vgiDecimalSeparator();
-    QString line =
-        QStringLiteral("&T %1 %2 '%3' %4").arg(vgiFixed(X, 2, sep), vgiFixed(Y, 2, sep), text, style);
-    if (fixed)
-        line += QLatin1Char(' ') + rot;
+    QString line = QStringLiteral("&T ") % vgiFixed(X, 2, sep) % QLatin1Char(' ') % vgiFixed(Y, 2, sep) %
+                   QStringLiteral(" '") % text % QStringLiteral("' ") % style;
+    if (fixed) {
+        line += QLatin1Char(' ');
+        line += rot;
+    }
     vgi_write(line);
 }
 

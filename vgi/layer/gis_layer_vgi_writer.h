@@ -9,10 +9,16 @@
 
 #include <QString>
 #include <QStringList>
+#include <string>
 #include <vector>
 
 // The value with `decimals` decimals and the separator sep (no locale).
 QString vgiFixed(double value, int decimals, QChar sep = QLatin1Char('.'));
+// Appends the text of vgiFixed(value, decimals, sep) for an ASCII separator.
+void vgiAppendFixed(std::string& out, double value, int decimals, char sep = '.');
+// txtOdstranMedzery(vgiCleanControls(line)) for ASCII text, in place: controls become blanks, runs
+// of blanks one blank, none at either end.
+void vgiSqueezeAscii(std::string& line);
 // The process's decimal separator.
 QChar vgiDecimalSeparator();
 // Control characters (C0, tab included) become one blank each, so that no value can end a record.
@@ -89,6 +95,9 @@ public:
     bool& start;
     TGIS_LayerVector* pointLayer;
     vgi::TVastorObjektAtributy objekt;
+    // The export has read the shape's record already and set objekt's P4 and P5 (the only values
+    // the writer takes from it), so run does not read it again.
+    bool objektKnown = false;
     const vgi::GisFileVgiLayersState& lay;
     double zDefault = 0;
     QString layerName;

@@ -102,6 +102,15 @@ void setOnly(TGIS_LayerVector& src, const char* field, const TGIS_Variant& v,
 }
 
 const BodyCase kBodies[] = {
+    // The area record of a hatching area carries P4 and P5 of its record.
+    {"hatching_area_with_p4_p5",
+     {{TGIS_ShapeType::Polygon, 56, 1, 0, 0, {square(-400100, -1200100, 100)}}},
+     [](TGIS_LayerVGI&, TGIS_LayerVector& src) {
+         setOnly(src, "P_P4", TGIS_Variant(int64_t(2)), TGIS_FieldType::Number);
+         setOnly(src, "P_P5", TGIS_Variant(int64_t(5)), TGIS_FieldType::Number);
+     },
+     {"&O CENOVAMAPASRAFY 1", "&L P 400100.00 1200100.00 K=1 P=205", "L 400000.00 1200100.00",
+      "L 400000.00 1200000.00", "L 400100.00 1200000.00", "L 400100.00 1200100.00"}},
     {"parcel_with_hole",
      {{TGIS_ShapeType::Polygon,
        3,
@@ -165,6 +174,10 @@ const BodyCase kBodies[] = {
     {"empty_text_no_record",
      {{TGIS_ShapeType::Point, 24, 12, 0, 2, {{pt(-400050, -1200050)}}}},
      {},
+     {"&O RKN 1", "&A PARCIS=12.000"}},
+    {"blank_and_control_text_no_record",
+     {{TGIS_ShapeType::Point, 24, 12, 0, 2, {{pt(-400050, -1200050)}}}},
+     [](TGIS_LayerVGI&, TGIS_LayerVector& src) { setOnly(src, "P_TEXT", TGIS_Variant(" \t' \r\n ")); },
      {"&O RKN 1", "&A PARCIS=12.000"}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, VgiWriteBody, ::testing::ValuesIn(kBodies),

@@ -122,6 +122,13 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, VgiRoundTripContent,
                              return s.substr(0, s.find('.'));
                          });
 
+// The OGR oracle on the ring structure of the areas of a VGI file against a GeoJSON MultiPolygon.
+ToolRun ringsByOgr(const QString& vgi, const QString& geojson) {
+    return runTool(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-B"), QStringLiteral(ZEQ_SOURCE_DIR "/tests/oracle/vgi_rings.py"), vgi, geojson});
+}
+
 // Areas with holes and islands: every area of the file is one polygon that OGR also builds.
 TEST_F(VgiRoundTrip, RingStructureAgreesWithOgr) {
     TGIS_LayerVector src;
@@ -138,9 +145,7 @@ TEST_F(VgiRoundTrip, RingStructureAgreesWithOgr) {
             [[[0,0],[100,0],[100,100],[0,100],[0,0]],[[20,20],[80,20],[80,80],[20,80],[20,20]]],
             [[[40,40],[60,40],[60,60],[40,60],[40,40]]],
             [[[300,90],[310,90],[310,100],[300,100],[300,90]]]]})");
-    const ToolRun r = runTool(
-        QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral("-B"), QStringLiteral(ZEQ_SOURCE_DIR "/tests/oracle/vgi_rings.py"), path, expected});
+    const ToolRun r = ringsByOgr(path, expected);
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     // The larger outer ring opens the object; the island and the small area follow as objects of
     // their own with the same attributes.
@@ -152,6 +157,37 @@ TEST_F(VgiRoundTrip, RingStructureAgreesWithOgr) {
                                     QStringLiteral("&O KLADPAR 2"), QStringLiteral("&A PARCIS=9.000"),
                                     QStringLiteral("&O KLADPAR 3"), QStringLiteral("&A PARCIS=9.000")}));
     EXPECT_EQ(linesOf(path).value(4), QStringLiteral("&L P 100.00 100.00 K=1"));
+}
+
+// Rings whose extents overlap without one lying in the other: an L-shaped area with a hole, a
+// square in its notch, and a square that shares an edge with it; each outer ring is an area of
+// its own, as OGR builds them.
+TEST_F(VgiRoundTrip, RingsWithOverlappingExtentsAgreeWithOgr) {
+    auto ring = [](std::initializer_list<std::pair<double, double>> pts) {
+        std::vector<TGIS_Point3D> r;
+        for (const auto& [x, y] : pts)
+            r.push_back(TGIS_Point3D{-x, -y, 0, 0});
+        r.push_back(r.front());
+        return r;
+    };
+    TGIS_LayerVector src;
+    addShape(src,
+             {TGIS_ShapeType::Polygon,
+              3,
+              9,
+              0,
+              0,
+              {ring({{0, 0}, {100, 0}, {100, 40}, {40, 40}, {40, 100}, {0, 100}}),
+               ring({{60, 60}, {90, 60}, {90, 90}, {60, 90}}), ring({{10, 10}, {30, 10}, {30, 30}, {10, 30}}),
+               ring({{100, 0}, {120, 0}, {120, 40}, {100, 40}})}});
+    const QString path = exportTo(src, QStringLiteral("notch.vgi"));
+    const QString expected = writeFile(QStringLiteral("notch.geojson"),
+                                       R"({"type":"MultiPolygon","coordinates":[
+            [[[0,0],[100,0],[100,40],[40,40],[40,100],[0,100],[0,0]],[[10,10],[30,10],[30,30],[10,30],[10,10]]],
+            [[[60,60],[90,60],[90,90],[60,90],[60,60]]],
+            [[[100,0],[120,0],[120,40],[100,40],[100,0]]]]})");
+    const ToolRun r = ringsByOgr(path, expected);
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
 }
 
 } // namespace
