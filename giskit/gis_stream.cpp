@@ -139,6 +139,39 @@ QString TGIS_Stream::ReadLine() {
     return decodeLine(bytes, high);
 }
 
+void TGIS_Stream::readLineInto(QString& out) {
+    if (bufferPos_ < buffer_.size() || fillBuffer()) {
+        const char* data = buffer_.constData();
+        const qsizetype limit = std::min(buffer_.size(), bufferPos_ + qsizetype(LineBufferSize));
+        qsizetype stop = bufferPos_;
+        uint8_t high = 0;
+        for (; stop < limit; ++stop) {
+            const uint8_t c = uint8_t(data[stop]);
+            if (c == 0 || c == 10 || c == 13 || c == 26)
+                break;
+            high |= c;
+        }
+        // A line that ends inside the buffer and holds only ASCII needs no decoding; any other
+        // takes the general road from the same place.
+        if (stop < limit && high < 128) {
+            const qsizetype n = stop - bufferPos_;
+            out.resize(n);
+            char16_t* o = reinterpret_cast<char16_t*>(out.data());
+            const char* in = data + bufferPos_;
+            for (qsizetype i = 0; i < n; ++i)
+                o[i] = char16_t(uint8_t(in[i]));
+            bufferPos_ = stop + 1;
+            if (uint8_t(data[stop]) == 13) {
+                const int next = readByte();
+                if (next >= 0 && next != 10)
+                    unreadByte();
+            }
+            return;
+        }
+    }
+    out = ReadLine();
+}
+
 QString TGIS_Stream::zeqReadLine() {
     bool high = false;
     const QByteArray bytes = readRawLine(&high);

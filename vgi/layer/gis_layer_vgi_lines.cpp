@@ -45,7 +45,7 @@ QString cleanPass(const QString& line, bool backwards) {
 
 // The leading ASCII digits of data as a number of type T (0 without any); false when they exceed
 // its range.
-template <typename T> bool leadingDigitsToInt(const QString& data, T& value) {
+template <typename T> bool leadingDigitsToInt(QStringView data, T& value) {
     value = 0;
     for (const QChar c : data) {
         if (!vgi::CharIsDigit(c))
@@ -68,11 +68,17 @@ QString TGIS_LayerVGI::cleanQuoteBlanks(const QString& line) {
 }
 
 QString TGIS_LayerVGI::vgiReadLine() {
-    const QString line = cleanQuoteBlanks(vgiFile->ReadLine());
+    QString line;
+    vgiReadLine(line);
+    return line;
+}
+
+void TGIS_LayerVGI::vgiReadLine(QString& line) {
+    vgiFile->readLineInto(line);
+    line = cleanQuoteBlanks(line);
     ++vgiLineNo;
     if (vgiLineNo % 100 == 1)
         RaiseBusyShake(this, vgiFile->Position(), vgiFile->Size());
-    return line;
 }
 
 QString TGIS_LayerVGI::vgiVyberCislo(const QString& Data) {
@@ -96,7 +102,7 @@ namespace {
 
 // vgiVyberCislo(str) as a T; ec 0 when it fits, else 1 and the error raised with path and line.
 template <typename T>
-T valIntChecked(const QString& str, int32_t& ec, const QString& message, const QString& path, int line) {
+T valIntChecked(QStringView str, int32_t& ec, const QString& message, const QString& path, int line) {
     T value = 0;
     ec = leadingDigitsToInt(str, value) ? 0 : 1;
     if (ec != 0)
@@ -107,10 +113,18 @@ T valIntChecked(const QString& str, int32_t& ec, const QString& message, const Q
 } // namespace
 
 int32_t TGIS_LayerVGI::vgiValInt(const QString& str) {
+    return vgiValInt(QStringView(str));
+}
+
+int32_t TGIS_LayerVGI::vgiValInt(QStringView str) {
     return valIntChecked<int32_t>(str, EC, msgBadInt, getPath(), vgiLineNo);
 }
 
 int64_t TGIS_LayerVGI::vgiValInt64(const QString& str) {
+    return vgiValInt64(QStringView(str));
+}
+
+int64_t TGIS_LayerVGI::vgiValInt64(QStringView str) {
     return valIntChecked<int64_t>(str, EC, msgBadInt64, getPath(), vgiLineNo);
 }
 

@@ -17,28 +17,59 @@ namespace {
 
 const QString kSeparators = QStringLiteral(" \t");
 
+// trimControl on line itself, so its storage serves the next line too.
+void trimControlInPlace(QString& line) {
+    const QChar* d = line.constData();
+    qsizetype b = 0;
+    qsizetype e = line.size();
+    while (b < e && d[b].unicode() <= ' ')
+        ++b;
+    while (e > b && d[e - 1].unicode() <= ' ')
+        --e;
+    if (e < line.size())
+        line.truncate(e);
+    if (b > 0)
+        line.remove(0, b);
+}
+
 QChar recordLetter(const QString& line) {
     return line.size() > 1 ? line[1].toUpper() : QChar();
 }
 
 // The value of an item: the text after its first "=", empty without one.
-QString itemValue(const QString& field) {
+QStringView itemValue(QStringView field) {
     const qsizetype e = field.indexOf(QLatin1Char('='));
-    return e < 0 ? QString() : field.mid(e + 1);
+    return e < 0 ? QStringView() : field.sliced(e + 1);
 }
 
-TTypSpojenia joinOf(const QString& code) {
-    if (code == QLatin1String("L"))
+// text equals the upper-case ASCII word when its letters a to z are taken as upper case (as
+// asciiUpper would make them), without a copy.
+bool equalsAsciiUpper(QStringView text, QLatin1StringView word) {
+    if (text.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= 'a' && c <= 'z')
+            c = char16_t(c - 32);
+        if (c != word[i].unicode())
+            return false;
+    }
+    return true;
+}
+
+// The join of a line code, its letters a to z taken as upper case.
+TTypSpojenia joinOf(QStringView code) {
+    if (equalsAsciiUpper(code, QLatin1StringView("L")))
         return TTypSpojenia::SpojeniePriame;
-    if (code == QLatin1String("R"))
+    if (equalsAsciiUpper(code, QLatin1StringView("R")))
         return TTypSpojenia::SpojenieKruznicovyObluk;
-    if (code == QLatin1String("C"))
+    if (equalsAsciiUpper(code, QLatin1StringView("C")))
         return TTypSpojenia::SpojenieInterpolovaneKrivkove;
-    if (code == QLatin1String("NL"))
+    if (equalsAsciiUpper(code, QLatin1StringView("NL")))
         return TTypSpojenia::SpojeniePriameBezKresby;
-    if (code == QLatin1String("NR"))
+    if (equalsAsciiUpper(code, QLatin1StringView("NR")))
         return TTypSpojenia::SpojenieKruznicovyOblukBezKresby;
-    if (code == QLatin1String("NC"))
+    if (equalsAsciiUpper(code, QLatin1StringView("NC")))
         return TTypSpojenia::SpojenieKrivkoveBezKresby;
     return TTypSpojenia::SpojenieBezSpojenia;
 }
@@ -91,9 +122,15 @@ void VgiReader::fail(const QString& what) const {
     throw EGIS_Exception(what, path_, L.vgiLineNo);
 }
 
-bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly) {
+bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly, bool pointViews) {
+    viewsRead_ = false;
     while (!svc.eof()) {
-        line = trimControl(svc.readLine());
+        if (svc.readLineInto) {
+            svc.readLineInto(line);
+            trimControlInPlace(line);
+        } else {
+            line = trimControl(svc.readLine());
+        }
         if (line.isEmpty())
             continue;
         // The first pass needs the fields of attribute, object and end records only.
@@ -101,6 +138,13 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly)
             const QChar c = line[0] == QLatin1Char('&') ? recordLetter(line) : QChar();
             if (c != QLatin1Char('A') && c != QLatin1Char('O') && c != QLatin1Char('K'))
                 continue;
+        }
+        if (pointViews && (line[0] != QLatin1Char('&') || recordLetter(line) == QLatin1Char('L')) &&
+            splitFieldViews(line, views_)) {
+            if (views_.isEmpty())
+                continue;
+            viewsRead_ = true;
+            return true;
         }
         if (!splitFields(line, fields)) {
             tkn_.Execute(line, kSeparators, true);
@@ -143,8 +187,14 @@ void VgiReader::read() {
     try {
         svc.rewind();
         L.vgiLineNo = 0;
-        while (nextLine(line, f))
-            pass2Line(line, f);
+        while (nextLine(line, f, false, true)) {
+            if (!viewsRead_)
+                pass2Line(line, f);
+            else if (line[0] == QLatin1Char('&'))
+                lineRecord(views_);
+            else
+                vgiNacitajUdajeLinie(views_);
+        }
         S.spracujTextyaZnacky = 0;
         vgiUkonciNacitanieObjektu(1);
     } catch (...) {
@@ -341,6 +391,10 @@ void VgiReader::attributeRecord(const QStringList& f) {
 }
 
 void VgiReader::lineRecord(const QStringList& f) {
+    lineRecord(viewsOf(f));
+}
+
+void VgiReader::lineRecord(const FieldViews& f) {
     if (S.firstLine) {
         S.ObjektTemp.P5 = vgiNacitajUdajeLinieK(f);
         S.firstLine = false;
@@ -355,8 +409,8 @@ void VgiReader::lineRecord(const QStringList& f) {
     vgiNacitajUdajeLinie(f);
 }
 
-int32_t VgiReader::vgiNacitajUdajeLinieK(const QStringList& f) {
-    for (const QString& field : f) {
+int32_t VgiReader::vgiNacitajUdajeLinieK(const FieldViews& f) {
+    for (const QStringView field : f) {
         if (field.startsWith(QLatin1Char('K'), Qt::CaseInsensitive))
             return svc.valInt(itemValue(field));
     }
@@ -434,18 +488,22 @@ void VgiReader::appendText(const TVastorTextovyPrvok& text) {
 }
 
 void VgiReader::vgiNacitajUdajeLinie(const QStringList& f) {
+    vgiNacitajUdajeLinie(viewsOf(f));
+}
+
+void VgiReader::vgiNacitajUdajeLinie(const FieldViews& f) {
     if (f.isEmpty())
         return;
     qsizetype start = 0;
-    QString code;
-    if (asciiUpper(f[0]) == QLatin1String("&L")) {
-        code = f.size() > 1 ? asciiUpper(f[1]) : QString();
+    QStringView code; // compared as upper case
+    if (equalsAsciiUpper(f[0], QLatin1StringView("&L"))) {
+        code = f.size() > 1 ? f[1] : QStringView();
         start = 2;
     } else {
         // A continuation line that starts with an item ("K=5 ...") holds no point.
         if (f[0].size() >= 2 && f[0][1] == QLatin1Char('='))
             return;
-        code = f.size() > 1 ? asciiUpper(f[0]) : QString();
+        code = f.size() > 1 ? f[0] : QStringView();
         start = 1;
     }
     if (code.isEmpty() || f.size() < start + 2)
@@ -469,12 +527,11 @@ void VgiReader::vgiNacitajUdajeLinie(const QStringList& f) {
     }
 }
 
-void VgiReader::parsePointItems(const QStringList& f, qsizetype from, TVastorLiniovyPrvok& b,
-                                bool listTexts) {
+void VgiReader::parsePointItems(const FieldViews& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts) {
     QString cislo;
     for (qsizetype i = from; i < f.size(); ++i) {
-        const QString item = asciiUpper(f[i]);
-        const QString v = itemValue(item);
+        const QString item = asciiUpper(f[i].toString());
+        const QString v = itemValue(item).toString();
         switch (item.isEmpty() ? 0 : item[0].unicode()) {
         case 'B':
             b.BazoveCislo = svc.valInt64(v);

@@ -26,7 +26,7 @@ QString splitPointNumber(QString& cislo) {
     return base.rightJustified(4, QLatin1Char('0'));
 }
 
-double finiteNumber(const QString& text) {
+double finiteNumber(QStringView text) {
     // A plain decimal (digits, "-", "." or ",") is parsed here exactly as DotStrToFloat parses it,
     // without its copies; anything else goes through it with its checks and messages.
     char buf[64];
@@ -49,17 +49,18 @@ double finiteNumber(const QString& text) {
                 return v;
         }
     }
-    const double v = DotStrToFloat(text);
+    const QString whole = text.toString();
+    const double v = DotStrToFloat(whole);
     if (!std::isfinite(v))
-        throw EGIS_Exception(QStringLiteral("neplatné číslo %s"), text);
+        throw EGIS_Exception(QStringLiteral("neplatné číslo %s"), whole);
     return v;
 }
 
-double kitCoordinate(const QString& text) {
+double kitCoordinate(QStringView text) {
     return -std::fabs(finiteNumber(text));
 }
 
-void startPoint(TVastorLiniovyPrvok& b, const QString& first, const QString& second) {
+void startPoint(TVastorLiniovyPrvok& b, QStringView first, QStringView second) {
     b.XYZ.X = kitCoordinate(first);
     b.XYZ.Y = kitCoordinate(second);
     b.XYZ.Z = 0;
@@ -210,33 +211,11 @@ QString unquoteSingle(QString field) {
     return field;
 }
 
-} // namespace
-
-bool splitFields(const QString& text, QStringList& fields) {
-    const QString line = text; // held, so a field that shares the text is copied before it is refilled
-    if (line.contains(QLatin1Char('"')))
-        return false;
-    const bool singleQuotes = line.contains(QLatin1Char('\''));
-    const QChar* d = line.constData();
-    // The strings of the last line's fields are refilled where no one else holds them, which
-    // spares an allocation per field.
-    qsizetype count = 0;
-    const auto put = [&](qsizetype from, qsizetype len) {
-        if (count < fields.size() && len > 0)
-            fields[count].setUnicode(d + from, len);
-        else if (count < fields.size())
-            fields[count] = line.mid(from, len);
-        else {
-            // Room for a coordinate or an item, so the next lines' fields fit without growing.
-            QString field;
-            field.reserve(std::max<qsizetype>(len, 24));
-            field.setUnicode(d + from, len);
-            fields.append(len > 0 ? std::move(field) : line.mid(from, len));
-        }
-        if (singleQuotes)
-            fields[count] = unquoteSingle(std::move(fields[count]));
-        ++count;
-    };
+// The split of splitFields without the unquoting: the line trimmed of control characters and
+// blanks, split at runs of blanks and tabs, each field trimmed the same way.
+void scanFields(QStringView line, FieldViews& fields) {
+    fields.clear();
+    const QChar* d = line.data();
     qsizetype b = 0;
     qsizetype e = line.size();
     while (b < e && isControlOrBlank(d[b]))
@@ -254,10 +233,57 @@ bool splitFields(const QString& text, QStringList& fields) {
             ++fb;
         while (fe > fb && isControlOrBlank(d[fe - 1]))
             --fe;
-        put(fb, fe - fb);
+        fields.append(line.sliced(fb, fe - fb));
         b = end;
         while (b < e && isSeparator(d[b]))
             ++b;
+    }
+}
+
+} // namespace
+
+bool splitFieldViews(QStringView line, FieldViews& fields) {
+    if (line.contains(QLatin1Char('"')) || line.contains(QLatin1Char('\'')))
+        return false;
+    scanFields(line, fields);
+    return true;
+}
+
+FieldViews viewsOf(const QStringList& fields) {
+    FieldViews views;
+    for (const QString& f : fields)
+        views.append(QStringView(f));
+    return views;
+}
+
+bool splitFields(const QString& text, QStringList& fields) {
+    const QString line = text; // held, so a field that shares the text is copied before it is refilled
+    if (line.contains(QLatin1Char('"')))
+        return false;
+    const bool singleQuotes = line.contains(QLatin1Char('\''));
+    const QChar* d = line.constData();
+    FieldViews views;
+    scanFields(line, views);
+    // The strings of the last line's fields are refilled where no one else holds them, which
+    // spares an allocation per field.
+    qsizetype count = 0;
+    for (const QStringView v : views) {
+        const qsizetype from = v.data() - d;
+        const qsizetype len = v.size();
+        if (count < fields.size() && len > 0)
+            fields[count].setUnicode(d + from, len);
+        else if (count < fields.size())
+            fields[count] = line.mid(from, len);
+        else {
+            // Room for a coordinate or an item, so the next lines' fields fit without growing.
+            QString field;
+            field.reserve(std::max<qsizetype>(len, 24));
+            field.setUnicode(d + from, len);
+            fields.append(len > 0 ? std::move(field) : line.mid(from, len));
+        }
+        if (singleQuotes)
+            fields[count] = unquoteSingle(std::move(fields[count]));
+        ++count;
     }
     fields.resize(count);
     return true;
