@@ -234,6 +234,14 @@ TEST(VgiRecords, FieldSplitMatchesTokenizer) {
         QStringList fields{QStringLiteral("left over")};
         ASSERT_TRUE(splitFields(line, fields));
         EXPECT_EQ(fields, tkn.Result);
+        // The views of a line without quotes are the same fields; a quoted line keeps them as they were.
+        FieldViews views{QStringView(u"left over")};
+        const bool quoted = line.contains(QLatin1Char('\''));
+        EXPECT_EQ(splitFieldViews(line, views), !quoted);
+        QStringList viewed;
+        for (const QStringView v : views)
+            viewed << v.toString();
+        EXPECT_EQ(viewed, quoted ? QStringList{QStringLiteral("left over")} : tkn.Result);
     }
     // The line may be one of the fields it refills; longer and shorter lines after each other.
     QStringList fields{QStringLiteral("a  b c"), QStringLiteral("x")};
