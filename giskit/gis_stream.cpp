@@ -10,10 +10,40 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 constexpr qsizetype kReadChunk = 65536;
+
+bool isLineEnd(uint8_t c) {
+    return c == 0 || c == 10 || c == 13 || c == 26;
 }
+
+// Index of the first line-ending byte of data[from, limit), limit when there is none; high tells
+// whether a byte before it lies above 127. Eight bytes at a time while none of them is below 27
+// (every ending byte is).
+qsizetype findLineEnd(const char* data, qsizetype from, qsizetype limit, bool& high) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t tops = 0x8080808080808080ull;
+    uint64_t seen = 0;
+    qsizetype i = from;
+    for (; i + 8 <= limit; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        if (((w - 27 * ones) & ~w & tops) != 0)
+            break;
+        seen |= w;
+    }
+    high = (seen & tops) != 0;
+    for (; i < limit; ++i) {
+        const uint8_t c = uint8_t(data[i]);
+        if (isLineEnd(c))
+            break;
+        high |= c > 127;
+    }
+    return i;
+}
+} // namespace
 
 TGIS_Stream::TGIS_Stream(std::unique_ptr<QIODevice> device, int codePage)
     : device_(std::move(device)), FCodePage(codePage) {}
@@ -143,23 +173,12 @@ void TGIS_Stream::readLineInto(QString& out) {
     if (bufferPos_ < buffer_.size() || fillBuffer()) {
         const char* data = buffer_.constData();
         const qsizetype limit = std::min(buffer_.size(), bufferPos_ + qsizetype(LineBufferSize));
-        qsizetype stop = bufferPos_;
-        uint8_t high = 0;
-        for (; stop < limit; ++stop) {
-            const uint8_t c = uint8_t(data[stop]);
-            if (c == 0 || c == 10 || c == 13 || c == 26)
-                break;
-            high |= c;
-        }
+        bool high = false;
+        const qsizetype stop = findLineEnd(data, bufferPos_, limit, high);
         // A line that ends inside the buffer and holds only ASCII needs no decoding; any other
         // takes the general road from the same place.
-        if (stop < limit && high < 128) {
-            const qsizetype n = stop - bufferPos_;
-            out.resize(n);
-            char16_t* o = reinterpret_cast<char16_t*>(out.data());
-            const char* in = data + bufferPos_;
-            for (qsizetype i = 0; i < n; ++i)
-                o[i] = char16_t(uint8_t(in[i]));
+        if (stop < limit && !high) {
+            out = QLatin1StringView(data + bufferPos_, stop - bufferPos_); // into out's storage
             bufferPos_ = stop + 1;
             if (uint8_t(data[stop]) == 13) {
                 const int next = readByte();

@@ -130,7 +130,7 @@ struct TGIS_LayerVGI::ReadingGuard {
 vgi::layer::VgiReader TGIS_LayerVGI::makeReader() {
     vgi::layer::ReaderServices svc;
     svc.readLine = [this] { return vgiReadLine(); };
-    svc.readLineInto = [this](QString& line) { vgiReadLine(line); };
+    svc.readLineInto = [this](QString& line) { return vgiReadLine(line); };
     svc.eof = [this] { return vgiFile->Eof(); };
     svc.rewind = [this] { rewindVgiFile(); };
     svc.valInt = [this](QStringView s) { return vgiValInt(s); };

@@ -119,8 +119,9 @@ public:
     // The next line of vgiFile, blanks after opening and before closing quotes removed; counts
     // vgiLineNo and raises a busy event at lines 1, 101, 201, ...
     QString vgiReadLine();
-    // The same into line, reusing its storage (an empty line leaves it empty).
-    void vgiReadLine(QString& line);
+    // The same into line, reusing its storage (an empty line leaves it empty); true when the line
+    // holds a single or double quote.
+    bool vgiReadLine(QString& line);
     // The quote cleaning of vgiReadLine on one line.
     static QString cleanQuoteBlanks(const QString& line);
     // Leading digits "0" to "9"; "0" when Data does not start with one.

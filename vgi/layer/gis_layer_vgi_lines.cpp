@@ -3,6 +3,7 @@
 #include "vgi/model/vgi_chars.h"
 #include "vgi/model/vgi_text.h"
 
+#include <algorithm>
 #include <limits>
 
 const QString TGIS_LayerVGI::msgBadInt = QStringLiteral("Chybná celočíselná hodnota, súbor %s, riadok %d");
@@ -15,9 +16,22 @@ bool isQuote(QChar c) {
     return c == QLatin1Char('\'') || c == QLatin1Char('"');
 }
 
-// One pass of the quote cleaning. State 0: outside quotes, 1: right after an opening quote (blanks
-// dropped), 2: inside quotes after a character. Walking backwards pairs the quotes from the end,
-// so the same rules drop the blanks before a closing quote.
+// A step of the quote cleaning: whether character c is kept. State 0: outside quotes, 1: right
+// after an opening quote (blanks dropped), 2: inside quotes after a character.
+bool keptInPass(QChar c, int& state) {
+    if (isQuote(c)) {
+        state = state == 0 ? 1 : 0;
+        return true;
+    }
+    if (c == QLatin1Char(' '))
+        return state != 1;
+    if (state == 1)
+        state = 2;
+    return true;
+}
+
+// One pass of the quote cleaning. Walking backwards pairs the quotes from the end, so the same
+// rules drop the blanks before a closing quote.
 QString cleanPass(const QString& line, bool backwards) {
     const qsizetype n = line.size();
     QString out(n, Qt::Uninitialized);
@@ -27,20 +41,43 @@ QString cleanPass(const QString& line, bool backwards) {
     int state = 0;
     for (qsizetype k = 0; k < n; ++k) {
         const QChar c = in[backwards ? n - 1 - k : k];
-        if (isQuote(c)) {
-            state = state == 0 ? 1 : 0;
-        } else if (c == QLatin1Char(' ')) {
-            if (state == 1)
-                continue;
-        } else if (state == 1) {
-            state = 2;
-        }
-        o[kept++] = c;
+        if (keptInPass(c, state))
+            o[kept++] = c;
     }
     out.truncate(kept);
     if (backwards)
         std::reverse(out.begin(), out.end());
     return out;
+}
+
+// The pass drops no character of line. A pass drops blanks only right after a quote that opens
+// (the first, third, ... quote in its direction).
+bool passKeepsAll(const QString& line, bool backwards) {
+    const qsizetype n = line.size();
+    const QChar* d = line.constData();
+    bool opening = true;
+    for (qsizetype k = 0; k < n; ++k) {
+        const qsizetype i = backwards ? n - 1 - k : k;
+        if (!isQuote(d[i]))
+            continue;
+        const qsizetype next = backwards ? i - 1 : i + 1;
+        if (opening && next >= 0 && next < n && d[next] == QLatin1Char(' '))
+            return false;
+        opening = !opening;
+    }
+    return true;
+}
+
+// The line holds a single or double quote.
+bool hasQuote(const QString& line) {
+    return line.contains(QLatin1Char('\'')) || line.contains(QLatin1Char('"'));
+}
+
+// The quote cleaning of a line with quotes; a line whose passes drop nothing stays shared.
+QString cleanQuoted(const QString& line) {
+    if (passKeepsAll(line, false) && passKeepsAll(line, true))
+        return line;
+    return cleanPass(cleanPass(line, false), true);
 }
 
 // The leading ASCII digits of data as a number of type T (0 without any); false when they exceed
@@ -62,9 +99,7 @@ template <typename T> bool leadingDigitsToInt(QStringView data, T& value) {
 
 QString TGIS_LayerVGI::cleanQuoteBlanks(const QString& line) {
     // Without a quote both passes copy every character: the line stands as it is.
-    if (!line.contains(QLatin1Char('\'')) && !line.contains(QLatin1Char('"')))
-        return line;
-    return cleanPass(cleanPass(line, false), true);
+    return hasQuote(line) ? cleanQuoted(line) : line;
 }
 
 QString TGIS_LayerVGI::vgiReadLine() {
@@ -73,12 +108,15 @@ QString TGIS_LayerVGI::vgiReadLine() {
     return line;
 }
 
-void TGIS_LayerVGI::vgiReadLine(QString& line) {
+bool TGIS_LayerVGI::vgiReadLine(QString& line) {
     vgiFile->readLineInto(line);
-    line = cleanQuoteBlanks(line);
+    const bool quotes = hasQuote(line);
+    if (quotes)
+        line = cleanQuoted(line);
     ++vgiLineNo;
     if (vgiLineNo % 100 == 1)
         RaiseBusyShake(this, vgiFile->Position(), vgiFile->Size());
+    return quotes;
 }
 
 QString TGIS_LayerVGI::vgiVyberCislo(const QString& Data) {

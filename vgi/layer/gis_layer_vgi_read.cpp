@@ -8,6 +8,7 @@
 #include "vgi/model/vgi_layers.h"
 #include "vgi/model/vgi_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -125,8 +126,9 @@ void VgiReader::fail(const QString& what) const {
 bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly, bool pointViews) {
     viewsRead_ = false;
     while (!svc.eof()) {
+        bool quotes = true; // not known for a line read as a copy
         if (svc.readLineInto) {
-            svc.readLineInto(line);
+            quotes = svc.readLineInto(line);
             trimControlInPlace(line);
         } else {
             line = trimControl(svc.readLine());
@@ -139,8 +141,13 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly,
             if (c != QLatin1Char('A') && c != QLatin1Char('O') && c != QLatin1Char('K'))
                 continue;
         }
-        if (pointViews && (line[0] != QLatin1Char('&') || recordLetter(line) == QLatin1Char('L')) &&
-            splitFieldViews(line, views_)) {
+        bool viewed = false;
+        if (pointViews && (line[0] != QLatin1Char('&') || recordLetter(line) == QLatin1Char('L'))) {
+            if (!quotes)
+                scanFieldViews(line, views_);
+            viewed = !quotes || splitFieldViews(line, views_);
+        }
+        if (viewed) {
             if (views_.isEmpty())
                 continue;
             viewsRead_ = true;
@@ -375,12 +382,21 @@ void VgiReader::attributeRecord(const QStringList& f) {
     if (f.size() < 2)
         return;
     const QString& first = f[1];
-    QStringList restFields = f.mid(2);
-    const QString rest = restFields.join(QLatin1Char(' ')).trimmed();
+    const QString rest = f.size() > 2 ? f.mid(2).join(QLatin1Char(' ')).trimmed() : QString();
     const qsizetype eq = first.indexOf(QLatin1Char('='));
     // The list form needs a "," outside double quotes (a quoted value keeps its commas).
     if (eq >= 0 && unquotedComma(first) >= 0) {
         vgiPridajAtributObjektu(first.left(eq), first.mid(eq + 1).trimmed());
+        return;
+    }
+    // One "=" and no quote: the tokenizer's two fields are the two sides, trimmed.
+    if (eq >= 0 && first.indexOf(QLatin1Char('='), eq + 1) < 0 &&
+        std::none_of(first.cbegin(), first.cend(),
+                     [](QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); })) {
+        const QString hodnota = trimControl(first.mid(eq + 1));
+        vgiPridajAtributObjektu(trimControl(first.left(eq)),
+                                rest.isEmpty() ? hodnota.trimmed()
+                                               : (hodnota + QLatin1Char(' ') + rest).trimmed());
         return;
     }
     eqTkn_.Execute(first, QStringLiteral("="), true);

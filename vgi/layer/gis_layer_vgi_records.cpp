@@ -26,7 +26,47 @@ QString splitPointNumber(QString& cislo) {
     return base.rightJustified(4, QLatin1Char('0'));
 }
 
+namespace {
+
+// A "-" or none, digits, and a "." or "," with more digits or none, at most 15 digits in all: the
+// integer of the digits is exact, and so is the power of ten, so their quotient is the correctly
+// rounded value of the decimal, the one from_chars gives.
+bool shortDecimal(QStringView text, double& value) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const qsizetype n = text.size();
+    qsizetype i = n > 0 && text[0] == QLatin1Char('-') ? 1 : 0;
+    const bool negative = i == 1;
+    int64_t digits = 0;
+    int count = 0;
+    int fraction = -1; // digits after the point, -1 without one
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= '0' && c <= '9') {
+            if (++count > 15)
+                return false;
+            digits = digits * 10 + (c - '0');
+            if (fraction >= 0)
+                ++fraction;
+        } else if ((c == '.' || c == ',') && fraction < 0 && count > 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || fraction == 0)
+        return false;
+    value = double(digits) / kPowers[std::max(fraction, 0)];
+    if (negative)
+        value = -value;
+    return true;
+}
+
+} // namespace
+
 double finiteNumber(QStringView text) {
+    if (double v = 0; shortDecimal(text, v))
+        return v;
     // A plain decimal (digits, "-", "." or ",") is parsed here exactly as DotStrToFloat parses it,
     // without its copies; anything else goes through it with its checks and messages.
     char buf[64];
@@ -211,9 +251,11 @@ QString unquoteSingle(QString field) {
     return field;
 }
 
+} // namespace
+
 // The split of splitFields without the unquoting: the line trimmed of control characters and
 // blanks, split at runs of blanks and tabs, each field trimmed the same way.
-void scanFields(QStringView line, FieldViews& fields) {
+void scanFieldViews(QStringView line, FieldViews& fields) {
     fields.clear();
     const QChar* d = line.data();
     qsizetype b = 0;
@@ -224,28 +266,34 @@ void scanFields(QStringView line, FieldViews& fields) {
         --e;
     const auto isSeparator = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
     while (b < e) {
+        // A run of printable characters up to a separator or the end is a field as it stands.
         qsizetype end = b;
-        while (end < e && !isSeparator(d[end]))
+        while (end < e && d[end].unicode() > ' ')
             ++end;
-        qsizetype fb = b;
-        qsizetype fe = end;
-        while (fb < fe && isControlOrBlank(d[fb]))
-            ++fb;
-        while (fe > fb && isControlOrBlank(d[fe - 1]))
-            --fe;
-        fields.append(line.sliced(fb, fe - fb));
+        if (end == e || isSeparator(d[end])) {
+            fields.append(line.sliced(b, end - b));
+        } else {
+            // A control character: the field runs on to the next separator and is trimmed.
+            while (end < e && !isSeparator(d[end]))
+                ++end;
+            qsizetype fb = b;
+            qsizetype fe = end;
+            while (fb < fe && isControlOrBlank(d[fb]))
+                ++fb;
+            while (fe > fb && isControlOrBlank(d[fe - 1]))
+                --fe;
+            fields.append(line.sliced(fb, fe - fb));
+        }
         b = end;
         while (b < e && isSeparator(d[b]))
             ++b;
     }
 }
 
-} // namespace
-
 bool splitFieldViews(QStringView line, FieldViews& fields) {
     if (line.contains(QLatin1Char('"')) || line.contains(QLatin1Char('\'')))
         return false;
-    scanFields(line, fields);
+    scanFieldViews(line, fields);
     return true;
 }
 
@@ -263,7 +311,7 @@ bool splitFields(const QString& text, QStringList& fields) {
     const bool singleQuotes = line.contains(QLatin1Char('\''));
     const QChar* d = line.constData();
     FieldViews views;
-    scanFields(line, views);
+    scanFieldViews(line, views);
     // The strings of the last line's fields are refilled where no one else holds them, which
     // spares an allocation per field.
     qsizetype count = 0;

@@ -59,6 +59,8 @@ using FieldViews = QVarLengthArray<QStringView, 16>;
 // The same split as splitFields as views of line, for a line without any quote (false, fields
 // untouched, for a line with a single or double quote).
 bool splitFieldViews(QStringView line, FieldViews& fields);
+// The split of splitFieldViews for a line known to hold no quote.
+void scanFieldViews(QStringView line, FieldViews& fields);
 // Views of the strings of fields.
 FieldViews viewsOf(const QStringList& fields);
 

@@ -409,3 +409,31 @@ TEST_F(VgiReader, TextRecordItems) {
 }
 
 } // namespace
+
+// An attribute record gives the name and value the tokenizer's split at "=" gives, for one "="
+// and none, more of them, blanks, control characters and a non-breaking blank at the value's end.
+TEST_F(VgiReader, AttributeRecordSplitsAsTheTokenizer) {
+    const char16_t* const records[] = {
+        u"&A PARCIS=1/0",  u"&A A=",          u"&A =B",     u"&A A=B dalej slova", u"&A A=\x01zB\x02",
+        u"&A A=B\u00a0",   u"&A A==B",        u"&A A=B=C",  u"&A NAZOV",           u"&A \x01N\x01=\x01V",
+        u"&A A=\u00a0 x ", u"&A POPIS=a'b c", u"&A X=\"q\""};
+    for (const char16_t* record : records) {
+        const QString line = QString::fromUtf16(record);
+        SCOPED_TRACE(line.toStdString());
+        TGIS_Tokenizer tkn;
+        tkn.Execute(line, QStringLiteral(" \t"), true);
+        const QStringList f = tkn.Result;
+        TGIS_Tokenizer eq;
+        eq.Execute(f[1], QStringLiteral("="), true);
+        const QString nazov = eq.Count() > 0 ? eq.Result[0] : QString();
+        const QString hodnota = eq.Count() > 1 ? eq.Result[1] : QString();
+        const QString obsah =
+            (hodnota + QLatin1Char(' ') + f.mid(2).join(QLatin1Char(' ')).trimmed()).trimmed();
+        TGIS_LayerVGI layer;
+        vgi::layer::VgiReader reader = layer.makeReader();
+        reader.attributeRecord(f);
+        ASSERT_EQ(layer.pocetAtributov, 1);
+        EXPECT_EQ(layer.zoznamAtributov[0].NazovVGI, nazov);
+        EXPECT_EQ(layer.zoznamAtributov[0].Obsah, obsah);
+    }
+}

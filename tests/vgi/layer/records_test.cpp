@@ -276,7 +276,20 @@ TEST(VgiRecords, FiniteNumberMatchesKitConversion) {
                                  "x",
                                  "1e999",
                                  "--1",
-                                 "12345678901234567890.5"};
+                                 "12345678901234567890.5",
+                                 "400000.00",
+                                 "1200000.50",
+                                 "-0.00",
+                                 "-0",
+                                 "0.1",
+                                 "0,3",
+                                 "123456789012345",
+                                 "1234567890.12345",
+                                 "1234567890123456",
+                                 "9007199254740993",
+                                 "0.000000000000001",
+                                 "1.7976931348623157",
+                                 "-1.,5"};
     for (const char* text : texts) {
         const QString t = QString::fromLatin1(text);
         SCOPED_TRACE(text);
@@ -292,6 +305,7 @@ TEST(VgiRecords, FiniteNumberMatchesKitConversion) {
             EXPECT_THROW(finiteNumber(t), EGIS_Exception);
         } else {
             EXPECT_EQ(finiteNumber(t), expected);
+            EXPECT_EQ(std::signbit(finiteNumber(t)), std::signbit(expected));
         }
     }
 }
