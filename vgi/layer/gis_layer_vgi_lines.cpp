@@ -70,7 +70,12 @@ bool passKeepsAll(const QString& line, bool backwards) {
 
 // The line holds a single or double quote.
 bool hasQuote(const QString& line) {
-    return line.contains(QLatin1Char('\'')) || line.contains(QLatin1Char('"'));
+    // One walk without an early way out, which the compiler turns into vector compares.
+    const auto* p = reinterpret_cast<const char16_t*>(line.constData());
+    unsigned seen = 0;
+    for (qsizetype i = 0, n = line.size(); i < n; ++i)
+        seen |= unsigned(p[i] == u'\'') | unsigned(p[i] == u'"');
+    return seen != 0;
 }
 
 // The quote cleaning of a line with quotes; a line whose passes drop nothing stays shared.

@@ -153,7 +153,7 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly,
             viewsRead_ = true;
             return true;
         }
-        if (!splitFields(line, fields)) {
+        if (!splitFields(line, fields, quotes)) {
             tkn_.Execute(line, kSeparators, true);
             fields = tkn_.Result;
         }
@@ -660,7 +660,7 @@ void VgiReader::indexPatterns() {
     for (int32_t i = 0; i < n; ++i) {
         const TVastorAtributyVzor& v = L.zoznamVzorov[size_t(i)];
         vzorByName_[v.NazovVGI] = i;
-        vzorByKey_.try_emplace(QString::number(v.Hladina) + QLatin1Char('|') + asciiUpper(v.NazovVGI), i);
+        vzorByKey_.try_emplace(VzorKey{v.Hladina, asciiUpper(v.NazovVGI)}, i);
     }
     vzorIndexed_ = n;
 }
@@ -698,7 +698,7 @@ QString VgiReader::vgiUrciAtributObjektu(const QString& nazov) const {
 void VgiReader::vzorPridaj(int32_t hladina, const QString& nazov, const QString& obsah) {
     if (vzorIndexed_ != L.pocetVzorov)
         indexPatterns();
-    const QString key = QString::number(hladina) + QLatin1Char('|') + asciiUpper(nazov);
+    VzorKey key{hladina, asciiUpper(nazov)};
     if (const auto it = vzorByKey_.find(key); it != vzorByKey_.end()) {
         TVastorAtributyVzor& v = L.zoznamVzorov[size_t(it->second)];
         v.Dlzka = std::max<int32_t>(v.Dlzka, int32_t(obsah.size()));
@@ -715,7 +715,7 @@ void VgiReader::vzorPridaj(int32_t hladina, const QString& nazov, const QString&
     v.Dlzka = int32_t(obsah.size());
     v.Vzor = obsah;
     vzorByName_[nazov] = L.pocetVzorov;
-    vzorByKey_.emplace(key, L.pocetVzorov);
+    vzorByKey_.emplace(std::move(key), L.pocetVzorov);
     ++L.pocetVzorov;
     vzorIndexed_ = L.pocetVzorov;
 }

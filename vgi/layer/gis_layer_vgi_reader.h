@@ -118,7 +118,17 @@ private:
     bool pass1Open_ = false; // pass 1: an object started or got attributes since the last end
     // Pattern look-ups: last pattern of an exact name; first pattern of (layer, upper-cased name).
     std::unordered_map<QString, int32_t> vzorByName_;
-    std::unordered_map<QString, int32_t> vzorByKey_;
+    struct VzorKey {
+        int32_t hladina;
+        QString nazov; // upper case
+        friend bool operator==(const VzorKey&, const VzorKey&) = default;
+    };
+    struct VzorKeyHash {
+        size_t operator()(const VzorKey& k) const noexcept {
+            return qHash(k.nazov) ^ (size_t(uint32_t(k.hladina)) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    std::unordered_map<VzorKey, int32_t, VzorKeyHash> vzorByKey_;
     int32_t vzorIndexed_ = 0;
     void indexPatterns();
 };

@@ -304,11 +304,11 @@ FieldViews viewsOf(const QStringList& fields) {
     return views;
 }
 
-bool splitFields(const QString& text, QStringList& fields) {
+bool splitFields(const QString& text, QStringList& fields, bool quotes) {
     const QString line = text; // held, so a field that shares the text is copied before it is refilled
-    if (line.contains(QLatin1Char('"')))
+    if (quotes && line.contains(QLatin1Char('"')))
         return false;
-    const bool singleQuotes = line.contains(QLatin1Char('\''));
+    const bool singleQuotes = quotes && line.contains(QLatin1Char('\''));
     const QChar* d = line.constData();
     FieldViews views;
     scanFieldViews(line, views);

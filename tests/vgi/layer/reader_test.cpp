@@ -437,3 +437,19 @@ TEST_F(VgiReader, AttributeRecordSplitsAsTheTokenizer) {
         EXPECT_EQ(layer.zoznamAtributov[0].Obsah, obsah);
     }
 }
+
+// A pattern belongs to its layer and its name in any case: the longest value counts, the first
+// value stays the sample.
+TEST_F(VgiReader, PatternsByLayerAndName) {
+    TGIS_LayerVGI layer;
+    layer.vzorPridaj(1, QStringLiteral("Popis"), QStringLiteral("x"));
+    layer.vzorPridaj(2, QStringLiteral("POPIS"), QStringLiteral("yyy"));
+    layer.vzorPridaj(1, QStringLiteral("popis"), QStringLiteral("zzzz"));
+    ASSERT_EQ(layer.pocetVzorov, 2);
+    EXPECT_EQ(layer.zoznamVzorov[0].Hladina, 1);
+    EXPECT_EQ(layer.zoznamVzorov[0].NazovVGI, QStringLiteral("Popis"));
+    EXPECT_EQ(layer.zoznamVzorov[0].Dlzka, 4);
+    EXPECT_EQ(layer.zoznamVzorov[0].Vzor, QStringLiteral("x"));
+    EXPECT_EQ(layer.zoznamVzorov[1].Hladina, 2);
+    EXPECT_EQ(layer.zoznamVzorov[1].Dlzka, 3);
+}
