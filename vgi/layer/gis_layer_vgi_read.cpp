@@ -43,21 +43,6 @@ QStringView itemValue(QStringView field) {
     return e < 0 ? QStringView() : field.sliced(e + 1);
 }
 
-// text equals the upper-case ASCII word when its letters a to z are taken as upper case (as
-// asciiUpper would make them), without a copy.
-bool equalsAsciiUpper(QStringView text, QLatin1StringView word) {
-    if (text.size() != word.size())
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char16_t c = text[i].unicode();
-        if (c >= 'a' && c <= 'z')
-            c = char16_t(c - 32);
-        if (c != word[i].unicode())
-            return false;
-    }
-    return true;
-}
-
 // The join of a line code, its letters a to z taken as upper case.
 TTypSpojenia joinOf(QStringView code) {
     if (equalsAsciiUpper(code, QLatin1StringView("L")))
@@ -628,13 +613,13 @@ void VgiReader::zapisBod(const TVastorLiniovyPrvok& bod, int32_t k) {
     std::vector<TVastorLiniovyPrvok>& part = S.zoznamBodov[size_t(k)];
     const int32_t n = S.pocetPolygonovBody[size_t(k)]++;
     S.aktualnyPolygonPocet = n + 1;
-    TVastorLiniovyPrvok stored = bod;
+    if (size_t(n) < part.size())
+        part[size_t(n)] = bod;
+    else
+        part.push_back(bod);
+    TVastorLiniovyPrvok& stored = part[size_t(n)];
     stored.PoradoveCisloParcely = S.IndexParcely;
     stored.PoradoveCisloBodu = S.PoradoveCisloBodu;
-    if (size_t(n) < part.size())
-        part[size_t(n)] = stored;
-    else
-        part.push_back(stored);
     if (bod.SymbolNaBode > 0)
         pridajZnacku(stored);
 }

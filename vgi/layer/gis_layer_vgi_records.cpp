@@ -34,29 +34,35 @@ namespace {
 bool shortDecimal(QStringView text, double& value) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const qsizetype n = text.size();
-    qsizetype i = n > 0 && text[0] == QLatin1Char('-') ? 1 : 0;
-    const bool negative = i == 1;
-    int64_t digits = 0;
-    int count = 0;
-    int fraction = -1; // digits after the point, -1 without one
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= '0' && c <= '9') {
-            if (++count > 15)
-                return false;
-            digits = digits * 10 + (c - '0');
-            if (fraction >= 0)
-                ++fraction;
-        } else if ((c == '.' || c == ',') && fraction < 0 && count > 0) {
-            fraction = 0;
-        } else {
-            return false;
-        }
-    }
-    if (count == 0 || fraction == 0)
+    if (text.size() > 17) // a sign, 15 digits and a point at most
         return false;
-    value = double(digits) / kPowers[std::max(fraction, 0)];
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    const bool negative = p < end && *p == u'-';
+    if (negative)
+        ++p;
+    int64_t digits = 0;
+    const auto readDigits = [&] {
+        const char16_t* from = p;
+        for (; p < end && char16_t(*p - u'0') < 10; ++p)
+            digits = digits * 10 + (*p - u'0');
+        return p - from;
+    };
+    const qsizetype whole = readDigits();
+    qsizetype fraction = 0;
+    if (whole == 0)
+        return false;
+    if (p < end) {
+        if (*p != u'.' && *p != u',')
+            return false;
+        ++p;
+        fraction = readDigits();
+        if (fraction == 0 || p != end)
+            return false;
+    }
+    if (whole + fraction > 15)
+        return false;
+    value = double(digits) / kPowers[fraction];
     if (negative)
         value = -value;
     return true;
@@ -112,6 +118,19 @@ void startPoint(TVastorLiniovyPrvok& b, QStringView first, QStringView second) {
     b.SymbolNaBode = 0;
     b.TriedaPresnosti = 3;
     b.UholStocenia = 0;
+}
+
+bool equalsAsciiUpper(QStringView text, QLatin1StringView word) {
+    if (text.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= 'a' && c <= 'z')
+            c = char16_t(c - 32);
+        if (c != word[i].unicode())
+            return false;
+    }
+    return true;
 }
 
 QString txtNahradCiarky(const QString& txt) {

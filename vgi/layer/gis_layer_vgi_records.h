@@ -32,6 +32,10 @@ double kitCoordinate(QStringView text);
 // rotation 0, scale 1, accuracy class 3; the other fields keep what the last point left.
 void startPoint(TVastorLiniovyPrvok& b, QStringView first, QStringView second);
 
+// text equals the upper-case ASCII word when its letters a to z are taken as upper case (as
+// asciiUpper would make them), without a copy.
+bool equalsAsciiUpper(QStringView text, QLatin1StringView word);
+
 // Every "," of txt becomes ".".
 QString txtNahradCiarky(const QString& txt);
 
