@@ -171,7 +171,8 @@ void VgiReader::read() {
         std::throw_with_nested(EGIS_Exception(kChybnyObjekt, path_, L.vgiLineNo));
     }
     L.vgiLineCount = L.vgiLineNo;
-    S.maxIDMER = std::max(S.maxID, S.maxIDMER) + 1;
+    S.maxIDMER = std::max(S.maxID, S.maxIDMER);
+    S.raiseMaxIDMER();
     S.KodovaStranka.clear();
     if (L.vgiLineCount == 0)
         return;

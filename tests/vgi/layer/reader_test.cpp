@@ -239,6 +239,17 @@ TEST_F(VgiReader, MaxIdmerKeepsTheHighestNumber) {
     EXPECT_EQ(field(*all[2], "IDMER"), QStringLiteral("503"));
 }
 
+// An object number at the top of the 32-bit range: the generated numbers stop there.
+TEST_F(VgiReader, GeneratedNumbersStopAtTheTopOfTheRange) {
+    auto layer = open(writeFile(QStringLiteral("top.vgi"),
+                                "&O LINIE 2147483647\n&L P 1 2\nL 3 4\n"
+                                "&O KLADMER 0\n&L P 5 6 S=5\n&O KLADMER 0\n&L P 7 8 S=5\n&K\n"));
+    const auto all = shapes(*layer);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(field(*all[1], "IDMER"), QStringLiteral("2147483647"));
+    EXPECT_EQ(field(*all[2], "IDMER"), QStringLiteral("2147483647"));
+}
+
 TEST_F(VgiReader, EmptyQuotedTextIsNoText) {
     auto layer = open(writeFile(QStringLiteral("t.vgi"), "&O LINIE 1\n&L P 1 2\nL 3 4\n&T 1 2 ''\n&K\n"));
     EXPECT_EQ(shapes(*layer).size(), 1u);
