@@ -18,21 +18,6 @@ namespace {
 
 const QString kSeparators = QStringLiteral(" \t");
 
-// trimControl on line itself, so its storage serves the next line too.
-void trimControlInPlace(QString& line) {
-    const QChar* d = line.constData();
-    qsizetype b = 0;
-    qsizetype e = line.size();
-    while (b < e && d[b].unicode() <= ' ')
-        ++b;
-    while (e > b && d[e - 1].unicode() <= ' ')
-        --e;
-    if (e < line.size())
-        line.truncate(e);
-    if (b > 0)
-        line.remove(0, b);
-}
-
 QChar recordLetter(const QString& line) {
     return line.size() > 1 ? line[1].toUpper() : QChar();
 }
@@ -114,7 +99,7 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly,
         bool quotes = true; // not known for a line read as a copy
         if (svc.readLineInto) {
             quotes = svc.readLineInto(line);
-            trimControlInPlace(line);
+            line = trimControl(line); // shares line's storage when nothing is trimmed
         } else {
             line = trimControl(svc.readLine());
         }
