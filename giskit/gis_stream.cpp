@@ -10,11 +10,41 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 constexpr qsizetype kReadChunk = 65536;
 // Pending written bytes go to the device once they reach this size.
 constexpr qsizetype kWriteChunk = 262144;
+
+bool isLineEnd(uint8_t c) {
+    return c == 0 || c == 10 || c == 13 || c == 26;
+}
+
+// Index of the first line-ending byte of data[from, limit), limit when there is none; high tells
+// whether a byte before it lies above 127. Eight bytes at a time while none of them is below 27
+// (every ending byte is).
+qsizetype findLineEnd(const char* data, qsizetype from, qsizetype limit, bool& high) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t tops = 0x8080808080808080ull;
+    uint64_t seen = 0;
+    qsizetype i = from;
+    for (; i + 8 <= limit; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        if (((w - 27 * ones) & ~w & tops) != 0)
+            break;
+        seen |= w;
+    }
+    high = (seen & tops) != 0;
+    for (; i < limit; ++i) {
+        const uint8_t c = uint8_t(data[i]);
+        if (isLineEnd(c))
+            break;
+        high |= c > 127;
+    }
+    return i;
+}
 } // namespace
 
 TGIS_Stream::TGIS_Stream(std::unique_ptr<QIODevice> device, int codePage)
@@ -143,6 +173,28 @@ QString TGIS_Stream::ReadLine() {
     bool high = false;
     const QByteArray bytes = readRawLine(&high);
     return decodeLine(bytes, high);
+}
+
+void TGIS_Stream::readLineInto(QString& out) {
+    if (bufferPos_ < buffer_.size() || fillBuffer()) {
+        const char* data = buffer_.constData();
+        const qsizetype limit = std::min(buffer_.size(), bufferPos_ + qsizetype(LineBufferSize));
+        bool high = false;
+        const qsizetype stop = findLineEnd(data, bufferPos_, limit, high);
+        // A line that ends inside the buffer and holds only ASCII needs no decoding; any other
+        // takes the general road from the same place.
+        if (stop < limit && !high) {
+            out = QLatin1StringView(data + bufferPos_, stop - bufferPos_); // into out's storage
+            bufferPos_ = stop + 1;
+            if (uint8_t(data[stop]) == 13) {
+                const int next = readByte();
+                if (next >= 0 && next != 10)
+                    unreadByte();
+            }
+            return;
+        }
+    }
+    out = ReadLine();
 }
 
 QString TGIS_Stream::zeqReadLine() {

@@ -40,6 +40,9 @@ public:
 
     // One line decoded in the main code page (with the correction), the ending bytes dropped.
     QString ReadLine();
+    // The same line as ReadLine into line, reusing its storage: an ASCII line that lies whole in
+    // the read buffer is widened straight from it, without a copy of its bytes.
+    void readLineInto(QString& line);
     // One line: raw bytes as characters when CodePageZEQ is 0, otherwise as ReadLine decodes.
     QString zeqReadLine();
     // The next line's bytes without decoding.

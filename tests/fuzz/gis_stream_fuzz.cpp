@@ -1,7 +1,8 @@
 // links: zeq_giskit zeq_platform_core
 // Any bytes read line by line through the code-page stream and split by the tokenizer must not
 // crash; every line ends before a line-ending byte, no line is longer than the line buffer, every
-// read moves on, and without quotes the tokenizer's fields hold no separator.
+// read moves on, and without quotes the tokenizer's fields hold no separator. readLineInto on a
+// second stream gives ReadLine's lines and positions.
 #include "giskit/gis_stream.h"
 #include "giskit/gis_tokenizer.h"
 #include "giskit/gis_types.h"
@@ -56,15 +57,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TGIS_MemoryStream s(bytes, codePage == 0 ? 1250 : codePage);
     s.FixCodePage = (data[0] & 8) != 0;
     s.setCodePageZEQ(zeq ? codePage : 0);
+    TGIS_MemoryStream into(bytes, codePage == 0 ? 1250 : codePage);
+    into.FixCodePage = s.FixCodePage;
+    QString intoLine;
     int64_t last = s.Position();
     for (qsizetype reads = 0; !s.Eof(); ++reads) {
         if (reads > bytes.size())
             __builtin_trap(); // a read that does not move on
         QString line;
+        bool failed = false;
         try {
             line = (data[0] & 16) ? s.ReadLine() : s.zeqReadLine();
         } catch (const EGIS_Exception&) {
             // An undecodable line: the stream has still moved past it.
+            failed = true;
+        }
+        if (data[0] & 16) {
+            bool intoFailed = false;
+            try {
+                into.readLineInto(intoLine);
+            } catch (const EGIS_Exception&) {
+                intoFailed = true;
+            }
+            if (intoFailed != failed || (!failed && intoLine != line) || into.Position() != s.Position())
+                __builtin_trap();
         }
         const int64_t pos = s.Position();
         if (pos <= last || pos > bytes.size())

@@ -146,6 +146,47 @@ TEST(Stream, LongLineSplitsAt131072Bytes) {
     EXPECT_EQ(s.zeqReadLine(), QStringLiteral("z"));
 }
 
+// readLineInto gives ReadLine's lines, whatever the endings, code pages, buffer edges and lengths.
+TEST(Stream, ReadLineIntoGivesReadLinesLines) {
+    QByteArray edge(65535, 'e'); // a CR as the last byte of the first read buffer, its LF in the next
+    edge.append("\r\nnext");
+    QByteArray across(65530, 'a'); // a line that runs over the buffer's end
+    across.append("bcdefghij\nk");
+    QByteArray longLine(131072 + 3, 'x');
+    longLine.append("\nz");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int codePage;
+    } cases[] = {
+        {"endings",
+         QByteArray("a\rB\r\nc\nd\0e\x1A"
+                    "f\r\rg\n\n",
+                    17),
+         0},
+        {"high bytes", QByteArray("p\xE8\x9A\r\nplain\r\n\xC4\x8D\n"), 1250},
+        {"code page corrected", QByteArray("plain\np\xE8\x9A\nq\n"), 65001},
+        {"CR at the buffer's end", edge, 0},
+        {"line across buffers", across, 0},
+        {"line cut at its length", longLine, 0},
+        {"no ending", QByteArray("last"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGIS_MemoryStream a(c.bytes, c.codePage);
+        TGIS_MemoryStream b(c.bytes, c.codePage);
+        QString line = QStringLiteral("left over");
+        while (!a.Eof()) {
+            ASSERT_FALSE(b.Eof());
+            const QString expected = a.ReadLine();
+            b.readLineInto(line);
+            EXPECT_EQ(line, expected);
+            EXPECT_EQ(b.Position(), a.Position());
+        }
+        EXPECT_TRUE(b.Eof());
+    }
+}
+
 TEST(Stream, SecondCodePageFallsBackToTheSystemCodePage) {
     TGIS_MemoryStream s(QByteArray("p\xE8\x9A\r\n", 5));
     s.setCodePageZEQ(99999);

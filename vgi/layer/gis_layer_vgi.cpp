@@ -130,10 +130,11 @@ struct TGIS_LayerVGI::ReadingGuard {
 vgi::layer::VgiReader TGIS_LayerVGI::makeReader() {
     vgi::layer::ReaderServices svc;
     svc.readLine = [this] { return vgiReadLine(); };
+    svc.readLineInto = [this](QString& line) { return vgiReadLine(line); };
     svc.eof = [this] { return vgiFile->Eof(); };
     svc.rewind = [this] { rewindVgiFile(); };
-    svc.valInt = [this](const QString& s) { return vgiValInt(s); };
-    svc.valInt64 = [this](const QString& s) { return vgiValInt64(s); };
+    svc.valInt = [this](QStringView s) { return vgiValInt(s); };
+    svc.valInt64 = [this](QStringView s) { return vgiValInt64(s); };
     svc.setData = [this](int32_t hladina, const QString& layerTxt) { SetData(hladina, layerTxt); };
     vgi::layer::ReadOptions options;
     options.NacitajZoznamBodov = FNacitajZoznamBodov;

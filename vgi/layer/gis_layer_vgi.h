@@ -119,6 +119,9 @@ public:
     // The next line of vgiFile, blanks after opening and before closing quotes removed; counts
     // vgiLineNo and raises a busy event at lines 1, 101, 201, ...
     QString vgiReadLine();
+    // The same into line, reusing its storage (an empty line leaves it empty); true when the line
+    // holds a single or double quote.
+    bool vgiReadLine(QString& line);
     // The quote cleaning of vgiReadLine on one line.
     static QString cleanQuoteBlanks(const QString& line);
     // Leading digits "0" to "9"; "0" when Data does not start with one.
@@ -131,7 +134,9 @@ public:
     // vgiVyberCislo(str) as a number (a sign is never read); digits beyond the range raise
     // EGIS_Exception with the path and vgiLineNo. EC keeps the conversion's error code.
     int32_t vgiValInt(const QString& str);
+    int32_t vgiValInt(QStringView str);
     int64_t vgiValInt64(const QString& str);
+    int64_t vgiValInt64(QStringView str);
     // Hides every field whose name begins with "$".
     void doColumns(const QString& unused = {});
     static bool isDigit(QChar c);

@@ -25,8 +25,9 @@ void VgiReader::vgiUkonciNacitanieObjektu(int32_t typ) {
     addLayerCheck(S.ObjektTemp.Hladina);
     addLayerCount(S.ObjektTemp.Hladina);
     const TVKMpopis& row = layerRowOf(S.ObjektTemp.Hladina);
-    const QString name = asciiUpper(row.Nazov);
-    if (name == QLatin1String("POLYGON")) {
+    const QString& name = row.Nazov; // compared as upper case
+    const bool polygon = equalsAsciiUpper(name, QLatin1StringView("POLYGON"));
+    if (polygon) {
         for (int32_t i = 0; i < L.pocetTextov; ++i) {
             if (S.zoznamText[size_t(i)].VztaznyBod == TGIS_LabelPosition::Undefined)
                 S.zoznamText[size_t(i)].VztaznyBod = TGIS_LabelPosition::UpLeft;
@@ -66,8 +67,8 @@ void VgiReader::vgiUkonciNacitanieObjektu(int32_t typ) {
         addLayerCount(S.ObjektTemp.Hladina);
     }
 
-    if (O.NacitajZoznamBodov && name != QLatin1String("POLYGON") && name != QLatin1String("CIRCLE") &&
-        name != QLatin1String("ZNACKY")) {
+    if (O.NacitajZoznamBodov && !polygon && !equalsAsciiUpper(name, QLatin1StringView("CIRCLE")) &&
+        !equalsAsciiUpper(name, QLatin1StringView("ZNACKY"))) {
         for (int32_t k = 0; k < S.pocetPolygonov; ++k) {
             for (int32_t i = 0; i < S.partSize(k); ++i) {
                 L.vgiPridajBodTHM(S.ObjektTemp, S.zoznamBodov[size_t(k)][size_t(i)], uid);
@@ -75,7 +76,7 @@ void VgiReader::vgiUkonciNacitanieObjektu(int32_t typ) {
             }
         }
     }
-    if (L.pocetZnaciek > 0 && name != QLatin1String("POLYGON")) {
+    if (L.pocetZnaciek > 0 && !polygon) {
         for (int32_t i = 0; i < L.pocetZnaciek; ++i) {
             L.vgiPridajZnacku(S.ObjektTemp, S.zoznamZnaciek[size_t(i)], uid);
             addEntityAtributes(uid);
@@ -93,7 +94,7 @@ void VgiReader::vgiVytvorPolygony() {
     objektShape_ = nullptr;
     pieceCount_ = 0;
     const TVKMpopis& row = layerRowOf(S.ObjektTemp.Hladina);
-    const bool katuz = asciiUpper(row.Nazov) == QLatin1String("KATUZ");
+    const bool katuz = equalsAsciiUpper(row.Nazov, QLatin1StringView("KATUZ"));
     for (int32_t k = 0; k < S.pocetPolygonov; ++k) {
         const int32_t n = S.partSize(k);
         if (n == 0)

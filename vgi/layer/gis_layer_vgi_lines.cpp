@@ -3,6 +3,7 @@
 #include "vgi/model/vgi_chars.h"
 #include "vgi/model/vgi_text.h"
 
+#include <algorithm>
 #include <limits>
 
 const QString TGIS_LayerVGI::msgBadInt = QStringLiteral("Chybná celočíselná hodnota, súbor %s, riadok %d");
@@ -15,9 +16,22 @@ bool isQuote(QChar c) {
     return c == QLatin1Char('\'') || c == QLatin1Char('"');
 }
 
-// One pass of the quote cleaning. State 0: outside quotes, 1: right after an opening quote (blanks
-// dropped), 2: inside quotes after a character. Walking backwards pairs the quotes from the end,
-// so the same rules drop the blanks before a closing quote.
+// A step of the quote cleaning: whether character c is kept. State 0: outside quotes, 1: right
+// after an opening quote (blanks dropped), 2: inside quotes after a character.
+bool keptInPass(QChar c, int& state) {
+    if (isQuote(c)) {
+        state = state == 0 ? 1 : 0;
+        return true;
+    }
+    if (c == QLatin1Char(' '))
+        return state != 1;
+    if (state == 1)
+        state = 2;
+    return true;
+}
+
+// One pass of the quote cleaning. Walking backwards pairs the quotes from the end, so the same
+// rules drop the blanks before a closing quote.
 QString cleanPass(const QString& line, bool backwards) {
     const qsizetype n = line.size();
     QString out(n, Qt::Uninitialized);
@@ -27,15 +41,8 @@ QString cleanPass(const QString& line, bool backwards) {
     int state = 0;
     for (qsizetype k = 0; k < n; ++k) {
         const QChar c = in[backwards ? n - 1 - k : k];
-        if (isQuote(c)) {
-            state = state == 0 ? 1 : 0;
-        } else if (c == QLatin1Char(' ')) {
-            if (state == 1)
-                continue;
-        } else if (state == 1) {
-            state = 2;
-        }
-        o[kept++] = c;
+        if (keptInPass(c, state))
+            o[kept++] = c;
     }
     out.truncate(kept);
     if (backwards)
@@ -43,9 +50,44 @@ QString cleanPass(const QString& line, bool backwards) {
     return out;
 }
 
+// The pass drops no character of line. A pass drops blanks only right after a quote that opens
+// (the first, third, ... quote in its direction).
+bool passKeepsAll(const QString& line, bool backwards) {
+    const qsizetype n = line.size();
+    const QChar* d = line.constData();
+    bool opening = true;
+    for (qsizetype k = 0; k < n; ++k) {
+        const qsizetype i = backwards ? n - 1 - k : k;
+        if (!isQuote(d[i]))
+            continue;
+        const qsizetype next = backwards ? i - 1 : i + 1;
+        if (opening && next >= 0 && next < n && d[next] == QLatin1Char(' '))
+            return false;
+        opening = !opening;
+    }
+    return true;
+}
+
+// The line holds a single or double quote.
+bool hasQuote(const QString& line) {
+    // One walk without an early way out, which the compiler turns into vector compares.
+    const auto* p = reinterpret_cast<const char16_t*>(line.constData());
+    unsigned seen = 0;
+    for (qsizetype i = 0, n = line.size(); i < n; ++i)
+        seen |= unsigned(p[i] == u'\'') | unsigned(p[i] == u'"');
+    return seen != 0;
+}
+
+// The quote cleaning of a line with quotes; a line whose passes drop nothing stays shared.
+QString cleanQuoted(const QString& line) {
+    if (passKeepsAll(line, false) && passKeepsAll(line, true))
+        return line;
+    return cleanPass(cleanPass(line, false), true);
+}
+
 // The leading ASCII digits of data as a number of type T (0 without any); false when they exceed
 // its range.
-template <typename T> bool leadingDigitsToInt(const QString& data, T& value) {
+template <typename T> bool leadingDigitsToInt(QStringView data, T& value) {
     value = 0;
     for (const QChar c : data) {
         if (!vgi::CharIsDigit(c))
@@ -62,17 +104,24 @@ template <typename T> bool leadingDigitsToInt(const QString& data, T& value) {
 
 QString TGIS_LayerVGI::cleanQuoteBlanks(const QString& line) {
     // Without a quote both passes copy every character: the line stands as it is.
-    if (!line.contains(QLatin1Char('\'')) && !line.contains(QLatin1Char('"')))
-        return line;
-    return cleanPass(cleanPass(line, false), true);
+    return hasQuote(line) ? cleanQuoted(line) : line;
 }
 
 QString TGIS_LayerVGI::vgiReadLine() {
-    const QString line = cleanQuoteBlanks(vgiFile->ReadLine());
+    QString line;
+    vgiReadLine(line);
+    return line;
+}
+
+bool TGIS_LayerVGI::vgiReadLine(QString& line) {
+    vgiFile->readLineInto(line);
+    const bool quotes = hasQuote(line);
+    if (quotes)
+        line = cleanQuoted(line);
     ++vgiLineNo;
     if (vgiLineNo % 100 == 1)
         RaiseBusyShake(this, vgiFile->Position(), vgiFile->Size());
-    return line;
+    return quotes;
 }
 
 QString TGIS_LayerVGI::vgiVyberCislo(const QString& Data) {
@@ -96,7 +145,7 @@ namespace {
 
 // vgiVyberCislo(str) as a T; ec 0 when it fits, else 1 and the error raised with path and line.
 template <typename T>
-T valIntChecked(const QString& str, int32_t& ec, const QString& message, const QString& path, int line) {
+T valIntChecked(QStringView str, int32_t& ec, const QString& message, const QString& path, int line) {
     T value = 0;
     ec = leadingDigitsToInt(str, value) ? 0 : 1;
     if (ec != 0)
@@ -107,10 +156,18 @@ T valIntChecked(const QString& str, int32_t& ec, const QString& message, const Q
 } // namespace
 
 int32_t TGIS_LayerVGI::vgiValInt(const QString& str) {
+    return vgiValInt(QStringView(str));
+}
+
+int32_t TGIS_LayerVGI::vgiValInt(QStringView str) {
     return valIntChecked<int32_t>(str, EC, msgBadInt, getPath(), vgiLineNo);
 }
 
 int64_t TGIS_LayerVGI::vgiValInt64(const QString& str) {
+    return vgiValInt64(QStringView(str));
+}
+
+int64_t TGIS_LayerVGI::vgiValInt64(QStringView str) {
     return valIntChecked<int64_t>(str, EC, msgBadInt64, getPath(), vgiLineNo);
 }
 

@@ -126,7 +126,7 @@ void VgiReader::nastavhladiny() {
                 vgiPridajAtributObjektu(QStringLiteral("POPIS"), QString(a.Obsah));
         }
         if (!hasId) {
-            ++S.maxIDMER;
+            S.raiseMaxIDMER();
             vgiPridajAtributObjektu(QLatin1String(idName), QString::number(S.maxIDMER));
         }
     };
@@ -216,7 +216,7 @@ void VgiReader::nastavhladiny() {
         for (int32_t v : ids)
             sum += v;
         if (sum == 0)
-            ++S.maxIDMER;
+            S.raiseMaxIDMER();
         o.P4 = id("DRP");
         static const char* const zo[6] = {"SZO", "SZO", "SZO", "SZO", "VZO", ""};
         static const char* const vrstva[6] = {"SZO_KOMU", "SZO_EROZ", "SZO_VODO",
@@ -259,7 +259,7 @@ void VgiReader::nastavhladiny() {
                 vgiPridajAtributObjektu(QStringLiteral("VRSTVA"), QString(a.Obsah));
         }
         if (!hasId) {
-            ++S.maxIDMER;
+            S.raiseMaxIDMER();
             projcel = S.maxIDMER;
             vgiPridajAtributObjektu(QStringLiteral("IDPROJ"), QString::number(S.maxIDMER));
         }
@@ -287,7 +287,7 @@ void VgiReader::nastavhladiny() {
             }
         }
         if (!hasId) {
-            ++S.maxIDMER;
+            S.raiseMaxIDMER();
             vgiPridajAtributObjektu(QStringLiteral("IDMER"), QString::number(S.maxIDMER));
         }
     } else if (h == r.getLayerKLADMERZMENY) {

@@ -8,6 +8,7 @@
 #include "vgi/model/vgi_layers.h"
 #include "vgi/model/vgi_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -22,23 +23,24 @@ QChar recordLetter(const QString& line) {
 }
 
 // The value of an item: the text after its first "=", empty without one.
-QString itemValue(const QString& field) {
+QStringView itemValue(QStringView field) {
     const qsizetype e = field.indexOf(QLatin1Char('='));
-    return e < 0 ? QString() : field.mid(e + 1);
+    return e < 0 ? QStringView() : field.sliced(e + 1);
 }
 
-TTypSpojenia joinOf(const QString& code) {
-    if (code == QLatin1String("L"))
+// The join of a line code, its letters a to z taken as upper case.
+TTypSpojenia joinOf(QStringView code) {
+    if (equalsAsciiUpper(code, QLatin1StringView("L")))
         return TTypSpojenia::SpojeniePriame;
-    if (code == QLatin1String("R"))
+    if (equalsAsciiUpper(code, QLatin1StringView("R")))
         return TTypSpojenia::SpojenieKruznicovyObluk;
-    if (code == QLatin1String("C"))
+    if (equalsAsciiUpper(code, QLatin1StringView("C")))
         return TTypSpojenia::SpojenieInterpolovaneKrivkove;
-    if (code == QLatin1String("NL"))
+    if (equalsAsciiUpper(code, QLatin1StringView("NL")))
         return TTypSpojenia::SpojeniePriameBezKresby;
-    if (code == QLatin1String("NR"))
+    if (equalsAsciiUpper(code, QLatin1StringView("NR")))
         return TTypSpojenia::SpojenieKruznicovyOblukBezKresby;
-    if (code == QLatin1String("NC"))
+    if (equalsAsciiUpper(code, QLatin1StringView("NC")))
         return TTypSpojenia::SpojenieKrivkoveBezKresby;
     return TTypSpojenia::SpojenieBezSpojenia;
 }
@@ -91,9 +93,16 @@ void VgiReader::fail(const QString& what) const {
     throw EGIS_Exception(what, path_, L.vgiLineNo);
 }
 
-bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly) {
+bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly, bool pointViews) {
+    viewsRead_ = false;
     while (!svc.eof()) {
-        line = trimControl(svc.readLine());
+        bool quotes = true; // not known for a line read as a copy
+        if (svc.readLineInto) {
+            quotes = svc.readLineInto(line);
+            line = trimControl(line); // shares line's storage when nothing is trimmed
+        } else {
+            line = trimControl(svc.readLine());
+        }
         if (line.isEmpty())
             continue;
         // The first pass needs the fields of attribute, object and end records only.
@@ -102,7 +111,19 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly)
             if (c != QLatin1Char('A') && c != QLatin1Char('O') && c != QLatin1Char('K'))
                 continue;
         }
-        if (!splitFields(line, fields)) {
+        bool viewed = false;
+        if (pointViews && (line[0] != QLatin1Char('&') || recordLetter(line) == QLatin1Char('L'))) {
+            if (!quotes)
+                scanFieldViews(line, views_);
+            viewed = !quotes || splitFieldViews(line, views_);
+        }
+        if (viewed) {
+            if (views_.isEmpty())
+                continue;
+            viewsRead_ = true;
+            return true;
+        }
+        if (!splitFields(line, fields, quotes)) {
             tkn_.Execute(line, kSeparators, true);
             fields = tkn_.Result;
         }
@@ -135,7 +156,8 @@ void VgiReader::read() {
         std::throw_with_nested(EGIS_Exception(kChybnyObjekt, path_, L.vgiLineNo));
     }
     L.vgiLineCount = L.vgiLineNo;
-    S.maxIDMER = std::max(S.maxID, S.maxIDMER) + 1;
+    S.maxIDMER = std::max(S.maxID, S.maxIDMER);
+    S.raiseMaxIDMER();
     S.KodovaStranka.clear();
     if (L.vgiLineCount == 0)
         return;
@@ -143,8 +165,14 @@ void VgiReader::read() {
     try {
         svc.rewind();
         L.vgiLineNo = 0;
-        while (nextLine(line, f))
-            pass2Line(line, f);
+        while (nextLine(line, f, false, true)) {
+            if (!viewsRead_)
+                pass2Line(line, f);
+            else if (line[0] == QLatin1Char('&'))
+                lineRecord(views_);
+            else
+                vgiNacitajUdajeLinie(views_);
+        }
         S.spracujTextyaZnacky = 0;
         vgiUkonciNacitanieObjektu(1);
     } catch (...) {
@@ -325,12 +353,21 @@ void VgiReader::attributeRecord(const QStringList& f) {
     if (f.size() < 2)
         return;
     const QString& first = f[1];
-    QStringList restFields = f.mid(2);
-    const QString rest = restFields.join(QLatin1Char(' ')).trimmed();
+    const QString rest = f.size() > 2 ? f.mid(2).join(QLatin1Char(' ')).trimmed() : QString();
     const qsizetype eq = first.indexOf(QLatin1Char('='));
     // The list form needs a "," outside double quotes (a quoted value keeps its commas).
     if (eq >= 0 && unquotedComma(first) >= 0) {
         vgiPridajAtributObjektu(first.left(eq), first.mid(eq + 1).trimmed());
+        return;
+    }
+    // One "=" and no quote: the tokenizer's two fields are the two sides, trimmed.
+    if (eq >= 0 && first.indexOf(QLatin1Char('='), eq + 1) < 0 &&
+        std::none_of(first.cbegin(), first.cend(),
+                     [](QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); })) {
+        const QString hodnota = trimControl(first.mid(eq + 1));
+        vgiPridajAtributObjektu(trimControl(first.left(eq)),
+                                rest.isEmpty() ? hodnota.trimmed()
+                                               : (hodnota + QLatin1Char(' ') + rest).trimmed());
         return;
     }
     eqTkn_.Execute(first, QStringLiteral("="), true);
@@ -341,6 +378,10 @@ void VgiReader::attributeRecord(const QStringList& f) {
 }
 
 void VgiReader::lineRecord(const QStringList& f) {
+    lineRecord(viewsOf(f));
+}
+
+void VgiReader::lineRecord(const FieldViews& f) {
     if (S.firstLine) {
         S.ObjektTemp.P5 = vgiNacitajUdajeLinieK(f);
         S.firstLine = false;
@@ -355,8 +396,8 @@ void VgiReader::lineRecord(const QStringList& f) {
     vgiNacitajUdajeLinie(f);
 }
 
-int32_t VgiReader::vgiNacitajUdajeLinieK(const QStringList& f) {
-    for (const QString& field : f) {
+int32_t VgiReader::vgiNacitajUdajeLinieK(const FieldViews& f) {
+    for (const QStringView field : f) {
         if (field.startsWith(QLatin1Char('K'), Qt::CaseInsensitive))
             return svc.valInt(itemValue(field));
     }
@@ -434,18 +475,22 @@ void VgiReader::appendText(const TVastorTextovyPrvok& text) {
 }
 
 void VgiReader::vgiNacitajUdajeLinie(const QStringList& f) {
+    vgiNacitajUdajeLinie(viewsOf(f));
+}
+
+void VgiReader::vgiNacitajUdajeLinie(const FieldViews& f) {
     if (f.isEmpty())
         return;
     qsizetype start = 0;
-    QString code;
-    if (asciiUpper(f[0]) == QLatin1String("&L")) {
-        code = f.size() > 1 ? asciiUpper(f[1]) : QString();
+    QStringView code; // compared as upper case
+    if (equalsAsciiUpper(f[0], QLatin1StringView("&L"))) {
+        code = f.size() > 1 ? f[1] : QStringView();
         start = 2;
     } else {
         // A continuation line that starts with an item ("K=5 ...") holds no point.
         if (f[0].size() >= 2 && f[0][1] == QLatin1Char('='))
             return;
-        code = f.size() > 1 ? asciiUpper(f[0]) : QString();
+        code = f.size() > 1 ? f[0] : QStringView();
         start = 1;
     }
     if (code.isEmpty() || f.size() < start + 2)
@@ -469,12 +514,11 @@ void VgiReader::vgiNacitajUdajeLinie(const QStringList& f) {
     }
 }
 
-void VgiReader::parsePointItems(const QStringList& f, qsizetype from, TVastorLiniovyPrvok& b,
-                                bool listTexts) {
+void VgiReader::parsePointItems(const FieldViews& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts) {
     QString cislo;
     for (qsizetype i = from; i < f.size(); ++i) {
-        const QString item = asciiUpper(f[i]);
-        const QString v = itemValue(item);
+        const QString item = asciiUpper(f[i].toString());
+        const QString v = itemValue(item).toString();
         switch (item.isEmpty() ? 0 : item[0].unicode()) {
         case 'B':
             b.BazoveCislo = svc.valInt64(v);
@@ -555,13 +599,13 @@ void VgiReader::zapisBod(const TVastorLiniovyPrvok& bod, int32_t k) {
     std::vector<TVastorLiniovyPrvok>& part = S.zoznamBodov[size_t(k)];
     const int32_t n = S.pocetPolygonovBody[size_t(k)]++;
     S.aktualnyPolygonPocet = n + 1;
-    TVastorLiniovyPrvok stored = bod;
+    if (size_t(n) < part.size())
+        part[size_t(n)] = bod;
+    else
+        part.push_back(bod);
+    TVastorLiniovyPrvok& stored = part[size_t(n)];
     stored.PoradoveCisloParcely = S.IndexParcely;
     stored.PoradoveCisloBodu = S.PoradoveCisloBodu;
-    if (size_t(n) < part.size())
-        part[size_t(n)] = stored;
-    else
-        part.push_back(stored);
     if (bod.SymbolNaBode > 0)
         pridajZnacku(stored);
 }
@@ -587,7 +631,7 @@ void VgiReader::indexPatterns() {
     for (int32_t i = 0; i < n; ++i) {
         const TVastorAtributyVzor& v = L.zoznamVzorov[size_t(i)];
         vzorByName_[v.NazovVGI] = i;
-        vzorByKey_.try_emplace(QString::number(v.Hladina) + QLatin1Char('|') + asciiUpper(v.NazovVGI), i);
+        vzorByKey_.try_emplace(VzorKey{v.Hladina, asciiUpper(v.NazovVGI)}, i);
     }
     vzorIndexed_ = n;
 }
@@ -625,7 +669,7 @@ QString VgiReader::vgiUrciAtributObjektu(const QString& nazov) const {
 void VgiReader::vzorPridaj(int32_t hladina, const QString& nazov, const QString& obsah) {
     if (vzorIndexed_ != L.pocetVzorov)
         indexPatterns();
-    const QString key = QString::number(hladina) + QLatin1Char('|') + asciiUpper(nazov);
+    VzorKey key{hladina, asciiUpper(nazov)};
     if (const auto it = vzorByKey_.find(key); it != vzorByKey_.end()) {
         TVastorAtributyVzor& v = L.zoznamVzorov[size_t(it->second)];
         v.Dlzka = std::max<int32_t>(v.Dlzka, int32_t(obsah.size()));
@@ -642,7 +686,7 @@ void VgiReader::vzorPridaj(int32_t hladina, const QString& nazov, const QString&
     v.Dlzka = int32_t(obsah.size());
     v.Vzor = obsah;
     vzorByName_[nazov] = L.pocetVzorov;
-    vzorByKey_.emplace(key, L.pocetVzorov);
+    vzorByKey_.emplace(std::move(key), L.pocetVzorov);
     ++L.pocetVzorov;
     vzorIndexed_ = L.pocetVzorov;
 }

@@ -86,6 +86,12 @@ struct ReadState {
     int32_t zoznamZBPPtextyPocet = 0;
     TTHMtexty zoznamZBPPtexty;
 
+    // The next generated number (IDMER and the like) is one above maxIDMER, and stops at the top
+    // of the 32-bit range.
+    void raiseMaxIDMER() {
+        if (maxIDMER < INT32_MAX)
+            ++maxIDMER;
+    }
     // Number of valid points of part k (0 for a part that was never started).
     int32_t partSize(int32_t k) const {
         return k >= 0 && size_t(k) < pocetPolygonovBody.size() ? pocetPolygonovBody[size_t(k)] : 0;

@@ -8,6 +8,7 @@
 #include "giskit/gis_stream.h"
 #include "giskit/gis_tokenizer.h"
 #include "vgi/layer/gis_layer_vgi_read_state.h"
+#include "vgi/layer/gis_layer_vgi_records.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,11 +28,12 @@ struct ReadOptions {
 };
 
 struct ReaderServices {
-    std::function<QString()> readLine;                    // next cleaned line, counted in vgiLineNo
-    std::function<bool()> eof;                            // the input is at its end
-    std::function<void()> rewind;                         // back to the first line
-    std::function<int32_t(const QString&)> valInt;        // vgiValInt
-    std::function<int64_t(const QString&)> valInt64;      // vgiValInt64
+    std::function<QString()> readLine;            // next cleaned line, counted in vgiLineNo
+    std::function<bool(QString&)> readLineInto;   // the same into a string (when set); true: it holds a quote
+    std::function<bool()> eof;                    // the input is at its end
+    std::function<void()> rewind;                 // back to the first line
+    std::function<int32_t(QStringView)> valInt;   // vgiValInt
+    std::function<int64_t(QStringView)> valInt64; // vgiValInt64
     std::function<void(int32_t, const QString&)> setData; // SetData of the vector layer
 };
 
@@ -51,9 +53,11 @@ public:
     void objectStart(const QStringList& f);
     void attributeRecord(const QStringList& f);
     void lineRecord(const QStringList& f);
+    void lineRecord(const FieldViews& f);
     void textRecord(const QString& line, const QStringList& f);
     void vgiNacitajUdajeLinie(const QStringList& f);
-    int32_t vgiNacitajUdajeLinieK(const QStringList& f);
+    void vgiNacitajUdajeLinie(const FieldViews& f);
+    int32_t vgiNacitajUdajeLinieK(const FieldViews& f);
     void vgiNacitajUdajeLinieTHM(const QStringList& f, bool zbpp, bool ozeq);
     void vgiNacitajUdajeLinieTEXT(const QString& line, const QStringList& f, bool zbpp);
     void vgiPridajAtributObjektu(const QString& nazov, const QString& obsah, bool listForm = true);
@@ -65,11 +69,14 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& what) const;
-    bool nextLine(QString& line, QStringList& fields, bool structureOnly = false);
+    // The next line that holds a field. With pointViews, a point line (a continuation or an "&L"
+    // record) without quotes is split into views_ only and viewsRead_ set; any other line fills
+    // fields.
+    bool nextLine(QString& line, QStringList& fields, bool structureOnly = false, bool pointViews = false);
     void endObjectPass1(const QStringList& f);
     // The items of a point from field from on, then its point number; listTexts keeps E, I and Q
     // (point lists) where a layer's reader passes E and Q over and reads I as a height.
-    void parsePointItems(const QStringList& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts);
+    void parsePointItems(const FieldViews& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts);
     void zapisBod(const TVastorLiniovyPrvok& bod, int32_t part);
     // The items of a text record from field 3 on, each a letter, "=" and a value: upper case
     // only in a layer's file, either case and E as D in point lists.
@@ -102,6 +109,8 @@ private:
     ReaderServices svc;
     QString path_;
     TGIS_Tokenizer tkn_;
+    FieldViews views_;
+    bool viewsRead_ = false;
     TGIS_Tokenizer eqTkn_;
     int32_t pieceCount_ = 0;
     TGIS_Shape* objektShape_ = nullptr; // the object's area or line shape while it is built
@@ -109,7 +118,17 @@ private:
     bool pass1Open_ = false; // pass 1: an object started or got attributes since the last end
     // Pattern look-ups: last pattern of an exact name; first pattern of (layer, upper-cased name).
     std::unordered_map<QString, int32_t> vzorByName_;
-    std::unordered_map<QString, int32_t> vzorByKey_;
+    struct VzorKey {
+        int32_t hladina;
+        QString nazov; // upper case
+        friend bool operator==(const VzorKey&, const VzorKey&) = default;
+    };
+    struct VzorKeyHash {
+        size_t operator()(const VzorKey& k) const noexcept {
+            return qHash(k.nazov) ^ (size_t(uint32_t(k.hladina)) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    std::unordered_map<VzorKey, int32_t, VzorKeyHash> vzorByKey_;
     int32_t vzorIndexed_ = 0;
     void indexPatterns();
 };

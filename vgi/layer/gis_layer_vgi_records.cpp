@@ -26,7 +26,53 @@ QString splitPointNumber(QString& cislo) {
     return base.rightJustified(4, QLatin1Char('0'));
 }
 
-double finiteNumber(const QString& text) {
+namespace {
+
+// A "-" or none, digits, and a "." or "," with more digits or none, at most 15 digits in all: the
+// integer of the digits is exact, and so is the power of ten, so their quotient is the correctly
+// rounded value of the decimal, the one from_chars gives.
+bool shortDecimal(QStringView text, double& value) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (text.size() > 17) // a sign, 15 digits and a point at most
+        return false;
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    const bool negative = p < end && *p == u'-';
+    if (negative)
+        ++p;
+    int64_t digits = 0;
+    const auto readDigits = [&] {
+        const char16_t* from = p;
+        for (; p < end && char16_t(*p - u'0') < 10; ++p)
+            digits = digits * 10 + (*p - u'0');
+        return p - from;
+    };
+    const qsizetype whole = readDigits();
+    qsizetype fraction = 0;
+    if (whole == 0)
+        return false;
+    if (p < end) {
+        if (*p != u'.' && *p != u',')
+            return false;
+        ++p;
+        fraction = readDigits();
+        if (fraction == 0 || p != end)
+            return false;
+    }
+    if (whole + fraction > 15)
+        return false;
+    value = double(digits) / kPowers[fraction];
+    if (negative)
+        value = -value;
+    return true;
+}
+
+} // namespace
+
+double finiteNumber(QStringView text) {
+    if (double v = 0; shortDecimal(text, v))
+        return v;
     // A plain decimal (digits, "-", "." or ",") is parsed here exactly as DotStrToFloat parses it,
     // without its copies; anything else goes through it with its checks and messages.
     char buf[64];
@@ -49,17 +95,18 @@ double finiteNumber(const QString& text) {
                 return v;
         }
     }
-    const double v = DotStrToFloat(text);
+    const QString whole = text.toString();
+    const double v = DotStrToFloat(whole);
     if (!std::isfinite(v))
-        throw EGIS_Exception(QStringLiteral("neplatné číslo %s"), text);
+        throw EGIS_Exception(QStringLiteral("neplatné číslo %s"), whole);
     return v;
 }
 
-double kitCoordinate(const QString& text) {
+double kitCoordinate(QStringView text) {
     return -std::fabs(finiteNumber(text));
 }
 
-void startPoint(TVastorLiniovyPrvok& b, const QString& first, const QString& second) {
+void startPoint(TVastorLiniovyPrvok& b, QStringView first, QStringView second) {
     b.XYZ.X = kitCoordinate(first);
     b.XYZ.Y = kitCoordinate(second);
     b.XYZ.Z = 0;
@@ -71,6 +118,19 @@ void startPoint(TVastorLiniovyPrvok& b, const QString& first, const QString& sec
     b.SymbolNaBode = 0;
     b.TriedaPresnosti = 3;
     b.UholStocenia = 0;
+}
+
+bool equalsAsciiUpper(QStringView text, QLatin1StringView word) {
+    if (text.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= 'a' && c <= 'z')
+            c = char16_t(c - 32);
+        if (c != word[i].unicode())
+            return false;
+    }
+    return true;
 }
 
 QString txtNahradCiarky(const QString& txt) {
@@ -212,16 +272,71 @@ QString unquoteSingle(QString field) {
 
 } // namespace
 
-bool splitFields(const QString& text, QStringList& fields) {
-    const QString line = text; // held, so a field that shares the text is copied before it is refilled
-    if (line.contains(QLatin1Char('"')))
+// The split of splitFields without the unquoting: the line trimmed of control characters and
+// blanks, split at runs of blanks and tabs, each field trimmed the same way.
+void scanFieldViews(QStringView line, FieldViews& fields) {
+    fields.clear();
+    const QChar* d = line.data();
+    qsizetype b = 0;
+    qsizetype e = line.size();
+    while (b < e && isControlOrBlank(d[b]))
+        ++b;
+    while (e > b && isControlOrBlank(d[e - 1]))
+        --e;
+    const auto isSeparator = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (b < e) {
+        // A run of printable characters up to a separator or the end is a field as it stands.
+        qsizetype end = b;
+        while (end < e && d[end].unicode() > ' ')
+            ++end;
+        if (end == e || isSeparator(d[end])) {
+            fields.append(line.sliced(b, end - b));
+        } else {
+            // A control character: the field runs on to the next separator and is trimmed.
+            while (end < e && !isSeparator(d[end]))
+                ++end;
+            qsizetype fb = b;
+            qsizetype fe = end;
+            while (fb < fe && isControlOrBlank(d[fb]))
+                ++fb;
+            while (fe > fb && isControlOrBlank(d[fe - 1]))
+                --fe;
+            fields.append(line.sliced(fb, fe - fb));
+        }
+        b = end;
+        while (b < e && isSeparator(d[b]))
+            ++b;
+    }
+}
+
+bool splitFieldViews(QStringView line, FieldViews& fields) {
+    if (line.contains(QLatin1Char('"')) || line.contains(QLatin1Char('\'')))
         return false;
-    const bool singleQuotes = line.contains(QLatin1Char('\''));
+    scanFieldViews(line, fields);
+    return true;
+}
+
+FieldViews viewsOf(const QStringList& fields) {
+    FieldViews views;
+    for (const QString& f : fields)
+        views.append(QStringView(f));
+    return views;
+}
+
+bool splitFields(const QString& text, QStringList& fields, bool quotes) {
+    const QString line = text; // held, so a field that shares the text is copied before it is refilled
+    if (quotes && line.contains(QLatin1Char('"')))
+        return false;
+    const bool singleQuotes = quotes && line.contains(QLatin1Char('\''));
     const QChar* d = line.constData();
+    FieldViews views;
+    scanFieldViews(line, views);
     // The strings of the last line's fields are refilled where no one else holds them, which
     // spares an allocation per field.
     qsizetype count = 0;
-    const auto put = [&](qsizetype from, qsizetype len) {
+    for (const QStringView v : views) {
+        const qsizetype from = v.data() - d;
+        const qsizetype len = v.size();
         if (count < fields.size() && len > 0)
             fields[count].setUnicode(d + from, len);
         else if (count < fields.size())
@@ -236,28 +351,6 @@ bool splitFields(const QString& text, QStringList& fields) {
         if (singleQuotes)
             fields[count] = unquoteSingle(std::move(fields[count]));
         ++count;
-    };
-    qsizetype b = 0;
-    qsizetype e = line.size();
-    while (b < e && isControlOrBlank(d[b]))
-        ++b;
-    while (e > b && isControlOrBlank(d[e - 1]))
-        --e;
-    const auto isSeparator = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (b < e) {
-        qsizetype end = b;
-        while (end < e && !isSeparator(d[end]))
-            ++end;
-        qsizetype fb = b;
-        qsizetype fe = end;
-        while (fb < fe && isControlOrBlank(d[fb]))
-            ++fb;
-        while (fe > fb && isControlOrBlank(d[fe - 1]))
-            --fe;
-        put(fb, fe - fb);
-        b = end;
-        while (b < e && isSeparator(d[b]))
-            ++b;
     }
     fields.resize(count);
     return true;

@@ -6,6 +6,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -22,13 +24,17 @@ int16_t gonToDegrees(int32_t value);
 QString splitPointNumber(QString& cislo);
 
 // A decimal number of a record (DotStrToFloat); infinite values are an error like malformed ones.
-double finiteNumber(const QString& text);
+double finiteNumber(QStringView text);
 // A coordinate of a record in kit axes: the number's absolute value negated.
-double kitCoordinate(const QString& text);
+double kitCoordinate(QStringView text);
 
 // A new point at the two coordinates of a line record: height, numbers, origin, key, symbol and
 // rotation 0, scale 1, accuracy class 3; the other fields keep what the last point left.
-void startPoint(TVastorLiniovyPrvok& b, const QString& first, const QString& second);
+void startPoint(TVastorLiniovyPrvok& b, QStringView first, QStringView second);
+
+// text equals the upper-case ASCII word when its letters a to z are taken as upper case (as
+// asciiUpper would make them), without a copy.
+bool equalsAsciiUpper(QStringView text, QLatin1StringView word);
 
 // Every "," of txt becomes ".".
 QString txtNahradCiarky(const QString& txt);
@@ -51,7 +57,17 @@ qsizetype unquotedComma(const QString& s, qsizetype from = 0);
 // separators: the line trimmed of control characters and blanks, split at runs of blanks and tabs,
 // each field trimmed the same way and taken out of single quotes (a doubled one inside as one).
 // False, with fields untouched, for a line with a double quote.
-bool splitFields(const QString& line, QStringList& fields);
+// quotes false tells that the line holds no quote of either kind, which spares the look for them.
+bool splitFields(const QString& line, QStringList& fields, bool quotes = true);
+// The fields of a line as views into it.
+using FieldViews = QVarLengthArray<QStringView, 16>;
+// The same split as splitFields as views of line, for a line without any quote (false, fields
+// untouched, for a line with a single or double quote).
+bool splitFieldViews(QStringView line, FieldViews& fields);
+// The split of splitFieldViews for a line known to hold no quote.
+void scanFieldViews(QStringView line, FieldViews& fields);
+// Views of the strings of fields.
+FieldViews viewsOf(const QStringList& fields);
 
 // The text of a text record line: between the first single quote and the next one (to the end
 // without one), else the same with double quotes; leftover quotes of that kind removed. found is

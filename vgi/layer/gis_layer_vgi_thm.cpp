@@ -77,7 +77,7 @@ void VgiReader::vgiNacitajUdajeLinieTHM(const QStringList& f, bool zbpp, bool oz
     b.I.clear();
     b.Q.clear();
     b.typbodu = (zbpp || ozeq) ? 1 : 0;
-    parsePointItems(f, start + 2, b, true);
+    parsePointItems(viewsOf(f), start + 2, b, true);
 
     TVastorLiniovyPrvok copy = b;
     if (S.LiniovyPrvokPosledny.BazoveCislo > 0 && copy.BazoveCislo == 0)

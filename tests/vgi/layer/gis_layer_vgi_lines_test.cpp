@@ -18,6 +18,9 @@ TEST(VgiReadLine, QuoteCleaning) {
         {"&T 1 2   '  x  ", "&T 1 2'x  "},                              // unmatched quote
         {"&T ' a ' ' b '  x", "&T 'a' 'b'  x"},                         // two quoted texts
         {"&T 1 2 '' H=2", "&T 1 2 '' H=2"},                             // '' stays ''
+        {"&T 1 2 'abc  '", "&T 1 2 'abc'"},                             // blanks before the end only
+        {"&T 1 2 '  abc' D=5", "&T 1 2 'abc' D=5"},                     // blanks after the start only
+        {"&T 'a 'b ' c", "&T'a 'b'c"},                                  // odd quotes pair from each end
         {"\t&L  P   1  2\t", "\t&L  P   1  2\t"},                       // outside quotes untouched
         {"", ""},
     };

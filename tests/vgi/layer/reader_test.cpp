@@ -239,6 +239,17 @@ TEST_F(VgiReader, MaxIdmerKeepsTheHighestNumber) {
     EXPECT_EQ(field(*all[2], "IDMER"), QStringLiteral("503"));
 }
 
+// An object number at the top of the 32-bit range: the generated numbers stop there.
+TEST_F(VgiReader, GeneratedNumbersStopAtTheTopOfTheRange) {
+    auto layer = open(writeFile(QStringLiteral("top.vgi"),
+                                "&O LINIE 2147483647\n&L P 1 2\nL 3 4\n"
+                                "&O KLADMER 0\n&L P 5 6 S=5\n&O KLADMER 0\n&L P 7 8 S=5\n&K\n"));
+    const auto all = shapes(*layer);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(field(*all[1], "IDMER"), QStringLiteral("2147483647"));
+    EXPECT_EQ(field(*all[2], "IDMER"), QStringLiteral("2147483647"));
+}
+
 TEST_F(VgiReader, EmptyQuotedTextIsNoText) {
     auto layer = open(writeFile(QStringLiteral("t.vgi"), "&O LINIE 1\n&L P 1 2\nL 3 4\n&T 1 2 ''\n&K\n"));
     EXPECT_EQ(shapes(*layer).size(), 1u);
@@ -409,3 +420,47 @@ TEST_F(VgiReader, TextRecordItems) {
 }
 
 } // namespace
+
+// An attribute record gives the name and value the tokenizer's split at "=" gives, for one "="
+// and none, more of them, blanks, control characters and a non-breaking blank at the value's end.
+TEST_F(VgiReader, AttributeRecordSplitsAsTheTokenizer) {
+    const char16_t* const records[] = {
+        u"&A PARCIS=1/0",  u"&A A=",          u"&A =B",     u"&A A=B dalej slova", u"&A A=\x01zB\x02",
+        u"&A A=B\u00a0",   u"&A A==B",        u"&A A=B=C",  u"&A NAZOV",           u"&A \x01N\x01=\x01V",
+        u"&A A=\u00a0 x ", u"&A POPIS=a'b c", u"&A X=\"q\""};
+    for (const char16_t* record : records) {
+        const QString line = QString::fromUtf16(record);
+        SCOPED_TRACE(line.toStdString());
+        TGIS_Tokenizer tkn;
+        tkn.Execute(line, QStringLiteral(" \t"), true);
+        const QStringList f = tkn.Result;
+        TGIS_Tokenizer eq;
+        eq.Execute(f[1], QStringLiteral("="), true);
+        const QString nazov = eq.Count() > 0 ? eq.Result[0] : QString();
+        const QString hodnota = eq.Count() > 1 ? eq.Result[1] : QString();
+        const QString obsah =
+            (hodnota + QLatin1Char(' ') + f.mid(2).join(QLatin1Char(' ')).trimmed()).trimmed();
+        TGIS_LayerVGI layer;
+        vgi::layer::VgiReader reader = layer.makeReader();
+        reader.attributeRecord(f);
+        ASSERT_EQ(layer.pocetAtributov, 1);
+        EXPECT_EQ(layer.zoznamAtributov[0].NazovVGI, nazov);
+        EXPECT_EQ(layer.zoznamAtributov[0].Obsah, obsah);
+    }
+}
+
+// A pattern belongs to its layer and its name in any case: the longest value counts, the first
+// value stays the sample.
+TEST_F(VgiReader, PatternsByLayerAndName) {
+    TGIS_LayerVGI layer;
+    layer.vzorPridaj(1, QStringLiteral("Popis"), QStringLiteral("x"));
+    layer.vzorPridaj(2, QStringLiteral("POPIS"), QStringLiteral("yyy"));
+    layer.vzorPridaj(1, QStringLiteral("popis"), QStringLiteral("zzzz"));
+    ASSERT_EQ(layer.pocetVzorov, 2);
+    EXPECT_EQ(layer.zoznamVzorov[0].Hladina, 1);
+    EXPECT_EQ(layer.zoznamVzorov[0].NazovVGI, QStringLiteral("Popis"));
+    EXPECT_EQ(layer.zoznamVzorov[0].Dlzka, 4);
+    EXPECT_EQ(layer.zoznamVzorov[0].Vzor, QStringLiteral("x"));
+    EXPECT_EQ(layer.zoznamVzorov[1].Hladina, 2);
+    EXPECT_EQ(layer.zoznamVzorov[1].Dlzka, 3);
+}

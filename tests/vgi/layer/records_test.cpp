@@ -234,6 +234,14 @@ TEST(VgiRecords, FieldSplitMatchesTokenizer) {
         QStringList fields{QStringLiteral("left over")};
         ASSERT_TRUE(splitFields(line, fields));
         EXPECT_EQ(fields, tkn.Result);
+        // The views of a line without quotes are the same fields; a quoted line keeps them as they were.
+        FieldViews views{QStringView(u"left over")};
+        const bool quoted = line.contains(QLatin1Char('\''));
+        EXPECT_EQ(splitFieldViews(line, views), !quoted);
+        QStringList viewed;
+        for (const QStringView v : views)
+            viewed << v.toString();
+        EXPECT_EQ(viewed, quoted ? QStringList{QStringLiteral("left over")} : tkn.Result);
     }
     // The line may be one of the fields it refills; longer and shorter lines after each other.
     QStringList fields{QStringLiteral("a  b c"), QStringLiteral("x")};
@@ -268,7 +276,21 @@ TEST(VgiRecords, FiniteNumberMatchesKitConversion) {
                                  "x",
                                  "1e999",
                                  "--1",
-                                 "12345678901234567890.5"};
+                                 "12345678901234567890.5",
+                                 "400000.00",
+                                 "1200000.50",
+                                 "-0.00",
+                                 "-0",
+                                 "0.1",
+                                 "0,3",
+                                 "123456789012345",
+                                 "1234567890.12345",
+                                 "1234567890123456",
+                                 "9007199254740993",
+                                 "900719925474099.5",
+                                 "0.000000000000001",
+                                 "1.7976931348623157",
+                                 "-1.,5"};
     for (const char* text : texts) {
         const QString t = QString::fromLatin1(text);
         SCOPED_TRACE(text);
@@ -284,6 +306,7 @@ TEST(VgiRecords, FiniteNumberMatchesKitConversion) {
             EXPECT_THROW(finiteNumber(t), EGIS_Exception);
         } else {
             EXPECT_EQ(finiteNumber(t), expected);
+            EXPECT_EQ(std::signbit(finiteNumber(t)), std::signbit(expected));
         }
     }
 }
