@@ -59,8 +59,11 @@ TEST(VgiRecords, PointNumberSplit) {
 
 std::string joined(const std::vector<AttributePair>& v) {
     std::string s;
-    for (const AttributePair& a : v)
-        s += (s.empty() ? "" : "|") + a.nazov.toStdString() + "=" + a.obsah.toStdString();
+    for (const AttributePair& a : v) {
+        if (!s.empty())
+            s += '|';
+        s += a.nazov.toStdString() + '=' + a.obsah.toStdString();
+    }
     return s;
 }
 
@@ -140,8 +143,11 @@ std::vector<TVastorLiniovyPrvok> points(std::initializer_list<Pt> pts) {
 
 std::string ranges(const PointRanges& r) {
     std::string s;
-    for (const auto& [od, dO] : r)
-        s += (s.empty() ? "" : " ") + std::to_string(od) + "-" + std::to_string(dO);
+    for (const auto& [od, dO] : r) {
+        if (!s.empty())
+            s += ' ';
+        s += std::to_string(od) + '-' + std::to_string(dO);
+    }
     return s;
 }
 
