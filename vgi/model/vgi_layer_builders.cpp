@@ -78,24 +78,26 @@ void buildPoint(TGIS_LayerVector& layer, TGIS_Shape*& slot, const TVastorObjektA
     }
 }
 
-void setNumber(TGIS_Shape& s, const char* field, double v) {
-    s.SetField(QLatin1String(field), TGIS_Variant(v));
+// Field names come as QStringLiteral: the layer finds a literal by its address, with no text
+// built or hashed per call.
+void setNumber(TGIS_Shape& s, const QString& field, double v) {
+    s.SetField(field, TGIS_Variant(v));
 }
-void setInt(TGIS_Shape& s, const char* field, int64_t v) {
-    s.SetField(QLatin1String(field), TGIS_Variant(v));
+void setInt(TGIS_Shape& s, const QString& field, int64_t v) {
+    s.SetField(field, TGIS_Variant(v));
 }
-void setText(TGIS_Shape& s, const char* field, const QString& v) {
-    s.SetField(QLatin1String(field), TGIS_Variant(v));
+void setText(TGIS_Shape& s, const QString& field, const QString& v) {
+    s.SetField(field, TGIS_Variant(v));
 }
 
 // The P_ values of a point and a THM point.
 auto pointValues(const TVastorLiniovyPrvok& bod, const PointStyle& style) {
     return [&bod, &style](TGIS_Shape& s) {
-        setInt(s, "P_TYPE", int(TTypObjektu::TypObjektuBod));
-        setText(s, "P_TEXT", bod.E);
-        setInt(s, "P_SYMBOL", bod.SymbolNaBode);
-        setNumber(s, "P_ANGLE", style.labelRotate);
-        setNumber(s, "P_HEIGHT", style.markerSize);
+        setInt(s, QStringLiteral("P_TYPE"), int(TTypObjektu::TypObjektuBod));
+        setText(s, QStringLiteral("P_TEXT"), bod.E);
+        setInt(s, QStringLiteral("P_SYMBOL"), bod.SymbolNaBode);
+        setNumber(s, QStringLiteral("P_ANGLE"), style.labelRotate);
+        setNumber(s, QStringLiteral("P_HEIGHT"), style.markerSize);
     };
 }
 
@@ -145,11 +147,11 @@ void TGIS_LayerVector::vgiPridajKruznicu(const TVastorObjektAtributy& objekt, co
     buildPoint(
         *this, currShapeKruznica, objekt, kitPoint(bod.XYZ.X, bod.XYZ.Y, bod.XYZ.Z), style,
         [&style](TGIS_Shape& s) {
-            setInt(s, "P_TYPE", int(TTypObjektu::TypObjektuKruznica));
-            setText(s, "P_TEXT", QString());
-            setInt(s, "P_SYMBOL", 0);
-            setNumber(s, "P_ANGLE", 0);
-            setNumber(s, "P_HEIGHT", style.markerSize);
+            setInt(s, QStringLiteral("P_TYPE"), int(TTypObjektu::TypObjektuKruznica));
+            setText(s, QStringLiteral("P_TEXT"), QString());
+            setInt(s, QStringLiteral("P_SYMBOL"), 0);
+            setNumber(s, QStringLiteral("P_ANGLE"), 0);
+            setNumber(s, QStringLiteral("P_HEIGHT"), style.markerSize);
         },
         _uid);
 }
@@ -165,12 +167,12 @@ void TGIS_LayerVector::vgiPridajText(const TVastorObjektAtributy& objekt, const 
         *this, currShapeText, objekt, kitPoint(text.X, text.Y, 0), style,
         [&](TGIS_Shape& s) {
             s.Params().Labels.Height = style.markerSize;
-            setInt(s, "P_TYPE", int(TTypObjektu::TypObjektuText));
-            setText(s, "P_TEXT", label);
-            setInt(s, "P_ANGLE", text.UholStocenia);
-            setNumber(s, "P_HEIGHT", style.markerSize);
-            setInt(s, "P_P4", text.PovodBodu);
-            setInt(s, "P_P5", int(text.VztaznyBod));
+            setInt(s, QStringLiteral("P_TYPE"), int(TTypObjektu::TypObjektuText));
+            setText(s, QStringLiteral("P_TEXT"), label);
+            setInt(s, QStringLiteral("P_ANGLE"), text.UholStocenia);
+            setNumber(s, QStringLiteral("P_HEIGHT"), style.markerSize);
+            setInt(s, QStringLiteral("P_P4"), text.PovodBodu);
+            setInt(s, QStringLiteral("P_P5"), int(text.VztaznyBod));
         },
         _uid);
 }
@@ -191,10 +193,10 @@ void TGIS_LayerVector::vgiPridajZnacku(const TVastorObjektAtributy& objekt, TVas
     buildPoint(
         *this, currShapeZnacka, objekt, kitPoint(symbol.XYZ.X, symbol.XYZ.Y, symbol.XYZ.Z), style,
         [&symbol](TGIS_Shape& s) {
-            setInt(s, "P_TYPE", int(TTypObjektu::TypObjektuZnacka));
-            setText(s, "P_TEXT", symbol.E);
-            setInt(s, "P_SYMBOL", symbol.SymbolNaBode);
-            setNumber(s, "P_HEIGHT", symbol.FontVyska);
+            setInt(s, QStringLiteral("P_TYPE"), int(TTypObjektu::TypObjektuZnacka));
+            setText(s, QStringLiteral("P_TEXT"), symbol.E);
+            setInt(s, QStringLiteral("P_SYMBOL"), symbol.SymbolNaBode);
+            setNumber(s, QStringLiteral("P_HEIGHT"), symbol.FontVyska);
         },
         _uid);
 }
