@@ -160,9 +160,12 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
             !list.MainData && std::all_of(list.Entities.begin(), list.Entities.end(),
                                           [](const TVastorObjektEntity& e) { return e.UID >= 1; });
         if (strict)
+            // CompareData's order for such keys: the fields, the object type, then the uid.
             std::sort(list.Entities.begin(), list.Entities.end(),
-                      [&list](const TVastorObjektEntity& a, const TVastorObjektEntity& b) {
-                          return list.CompareData(&a, &b) < 0;
+                      [](const TVastorObjektEntity& a, const TVastorObjektEntity& b) {
+                          return std::tie(a.Kataster, a.Hladina, a.Kod, a.Cislo, a.Cast, a.Diel, a.TypObjektu,
+                                          a.UID) < std::tie(b.Kataster, b.Hladina, b.Kod, b.Cislo, b.Cast,
+                                                            b.Diel, b.TypObjektu, b.UID);
                       });
         else
             list.SortEntity();

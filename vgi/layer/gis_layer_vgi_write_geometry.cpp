@@ -28,25 +28,25 @@ void appendNumber(std::string& out, double value, int decimals) {
     if (std::isfinite(value) && !std::signbit(value) && value < 1e15 && decimals >= 0 && decimals <= 9) {
         char buf[40];
         if (decimals <= 3) {
-            // value = m * 2^e exactly; value * 10^decimals rounded half up in 128-bit whole numbers.
+            // value = m * 2^e exactly; value * 10^decimals rounded half up in whole numbers. m is
+            // below 2^53 and value below 1e15, so m * 1000 and the result fit in 64 bits.
             static constexpr uint64_t kPow10[] = {1, 10, 100, 1000};
             const uint64_t bits = std::bit_cast<uint64_t>(value);
             const int biased = int(bits >> 52) & 0x7ff;
             const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
             const uint64_t m = biased == 0 ? fraction : fraction | (uint64_t(1) << 52);
             const int e = biased == 0 ? -1074 : biased - 1075;
-            unsigned __int128 units = 0;
-            const unsigned __int128 scaled = (unsigned __int128)m * kPow10[decimals];
+            const uint64_t scaled = m * kPow10[decimals];
+            uint64_t all = 0;
             if (e >= 0) {
-                units = scaled << e; // a whole number (value < 1e15, so e is small)
-            } else if (e > -120) {
+                all = scaled << e; // a whole number below 1e18
+            } else if (e > -64) {
                 const int shift = -e;
-                units = scaled >> shift;
-                const unsigned __int128 rest = scaled & ((((unsigned __int128)1) << shift) - 1);
-                if (rest >= (((unsigned __int128)1) << (shift - 1)))
-                    ++units;
-            }                                     // else: far below half a unit
-            const uint64_t all = uint64_t(units); // below 1e18
+                all = scaled >> shift;
+                const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1);
+                if (rest >= (uint64_t(1) << (shift - 1)))
+                    ++all;
+            } // else: scaled is below 2^63, so below half a unit
             const uint64_t whole = all / kPow10[decimals];
             uint64_t frac = all % kPow10[decimals];
             char* end = std::to_chars(buf, buf + sizeof buf, whole).ptr;
