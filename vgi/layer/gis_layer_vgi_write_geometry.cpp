@@ -307,41 +307,6 @@ std::vector<std::vector<TGIS_Point3D>> VgiShapeWriter::UrciBody(double zDef) con
     return parts;
 }
 
-namespace {
-
-// A record squeezed as it is built, the same bytes as vgiSqueezeAscii of the whole: blanks and
-// controls of texts become one blank between words, none at either end; numbers are words.
-class SqueezedAscii {
-public:
-    explicit SqueezedAscii(std::string& out) : out_(out) { out_.clear(); }
-    // ASCII text.
-    void text(const QString& t) {
-        for (QChar c : t) {
-            const char b = char(c.unicode());
-            if (uint8_t(b) <= ' ') {
-                blank_ = true;
-                continue;
-            }
-            word();
-            out_ += b;
-        }
-    }
-    void blank() { blank_ = true; }
-    // Starts a word: the blank before it, unless it is the first.
-    std::string& word() {
-        if (blank_ && !out_.empty())
-            out_ += ' ';
-        blank_ = false;
-        return out_;
-    }
-
-private:
-    std::string& out_;
-    bool blank_ = false;
-};
-
-} // namespace
-
 void VgiShapeWriter::ZapisRiadok(const QString& prefix, const TGIS_Point3D& p, const QString& suffix) {
     // The common case: the record in ASCII bytes, written without building texts (a decimal
     // separator that would count as a blank takes the texts).
@@ -349,7 +314,7 @@ void VgiShapeWriter::ZapisRiadok(const QString& prefix, const TGIS_Point3D& p, c
     if (zSep.unicode() > 32 && zSep.unicode() < 128 && QtPrivate::isAscii(QStringView(prefix)) &&
         QtPrivate::isAscii(QStringView(suffix))) {
         thread_local std::string line;
-        SqueezedAscii out(line);
+        VgiSqueezedAscii out(line);
         out.text(prefix);
         vgiAppendFixed(out.word(), std::fabs(p.X), 2);
         out.blank();
