@@ -239,6 +239,19 @@ void VgiShapeWriter::emitLine(const QString& line) {
         file.WriteLine(vgiCleanControls(line));
 }
 
+void VgiShapeWriter::emitBytes(std::string& line, bool keepCommas) {
+    for (char& c : line) {
+        if (uint8_t(c) < 32)
+            c = ' ';
+        else if (c == ',' && !keepCommas)
+            c = '.';
+    }
+    if (holding && start && !wroteAny)
+        held.push_back(QString::fromLatin1(line.data(), qsizetype(line.size())));
+    else
+        file.WriteAsciiLine(line.data(), qsizetype(line.size()));
+}
+
 void VgiShapeWriter::releaseHeld() {
     for (const QString& l : held)
         file.WriteLine(l);

@@ -55,6 +55,11 @@ private:
     std::string& out_;
     bool blank_ = false;
 };
+// Appends an ASCII text as bytes.
+inline void appendAscii(std::string& out, const QString& ascii) {
+    for (QChar c : ascii)
+        out += char(c.unicode());
+}
 // The process's decimal separator.
 QChar vgiDecimalSeparator();
 // Control characters (C0, tab included) become one blank each, so that no value can end a record.
@@ -79,6 +84,9 @@ public:
     void continuedContourHeight();
     // "&O" and its "&A" records; in height mode for lines and polygons they are held back.
     void ZapisHlavickuaAtributy();
+    // emitLine for an ASCII record as bytes: controls become blanks, commas periods unless
+    // keepCommas.
+    void emitBytes(std::string& line, bool keepCommas);
     // Writes the held-back records (height mode), once.
     void releaseHeld();
 
