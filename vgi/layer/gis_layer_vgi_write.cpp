@@ -159,12 +159,16 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
         const bool strict =
             !list.MainData && std::all_of(list.Entities.begin(), list.Entities.end(),
                                           [](const TVastorObjektEntity& e) { return e.UID >= 1; });
-        if (strict)
-            std::sort(list.Entities.begin(), list.Entities.end(),
-                      [&list](const TVastorObjektEntity& a, const TVastorObjektEntity& b) {
-                          return list.CompareData(&a, &b) < 0;
-                      });
-        else
+        if (strict) {
+            // CompareData's order for such keys: the fields, the object type, then the uid.
+            const auto before = [](const TVastorObjektEntity& a, const TVastorObjektEntity& b) {
+                return std::tie(a.Kataster, a.Hladina, a.Kod, a.Cislo, a.Cast, a.Diel, a.TypObjektu, a.UID) <
+                       std::tie(b.Kataster, b.Hladina, b.Kod, b.Cislo, b.Cast, b.Diel, b.TypObjektu, b.UID);
+            };
+            // A layer read from a written file comes in this order already.
+            if (!std::is_sorted(list.Entities.begin(), list.Entities.end(), before))
+                std::sort(list.Entities.begin(), list.Entities.end(), before);
+        } else
             list.SortEntity();
         list.Sorted = true;
         shpUID = 0;

@@ -28,25 +28,25 @@ void appendNumber(std::string& out, double value, int decimals) {
     if (std::isfinite(value) && !std::signbit(value) && value < 1e15 && decimals >= 0 && decimals <= 9) {
         char buf[40];
         if (decimals <= 3) {
-            // value = m * 2^e exactly; value * 10^decimals rounded half up in 128-bit whole numbers.
+            // value = m * 2^e exactly; value * 10^decimals rounded half up in whole numbers. m is
+            // below 2^53 and value below 1e15, so m * 1000 and the result fit in 64 bits.
             static constexpr uint64_t kPow10[] = {1, 10, 100, 1000};
             const uint64_t bits = std::bit_cast<uint64_t>(value);
             const int biased = int(bits >> 52) & 0x7ff;
             const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
             const uint64_t m = biased == 0 ? fraction : fraction | (uint64_t(1) << 52);
             const int e = biased == 0 ? -1074 : biased - 1075;
-            unsigned __int128 units = 0;
-            const unsigned __int128 scaled = (unsigned __int128)m * kPow10[decimals];
+            const uint64_t scaled = m * kPow10[decimals];
+            uint64_t all = 0;
             if (e >= 0) {
-                units = scaled << e; // a whole number (value < 1e15, so e is small)
-            } else if (e > -120) {
+                all = scaled << e; // a whole number below 1e18
+            } else if (e > -64) {
                 const int shift = -e;
-                units = scaled >> shift;
-                const unsigned __int128 rest = scaled & ((((unsigned __int128)1) << shift) - 1);
-                if (rest >= (((unsigned __int128)1) << (shift - 1)))
-                    ++units;
-            }                                     // else: far below half a unit
-            const uint64_t all = uint64_t(units); // below 1e18
+                all = scaled >> shift;
+                const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1);
+                if (rest >= (uint64_t(1) << (shift - 1)))
+                    ++all;
+            } // else: scaled is below 2^63, so below half a unit
             const uint64_t whole = all / kPow10[decimals];
             uint64_t frac = all % kPow10[decimals];
             char* end = std::to_chars(buf, buf + sizeof buf, whole).ptr;
@@ -239,6 +239,19 @@ void VgiShapeWriter::emitLine(const QString& line) {
         file.WriteLine(vgiCleanControls(line));
 }
 
+void VgiShapeWriter::emitBytes(std::string& line, bool keepCommas) {
+    for (char& c : line) {
+        if (uint8_t(c) < 32)
+            c = ' ';
+        else if (c == ',' && !keepCommas)
+            c = '.';
+    }
+    if (holding && start && !wroteAny)
+        held.push_back(QString::fromLatin1(line.data(), qsizetype(line.size())));
+    else
+        file.WriteAsciiLine(line.data(), qsizetype(line.size()));
+}
+
 void VgiShapeWriter::releaseHeld() {
     for (const QString& l : held)
         file.WriteLine(l);
@@ -307,41 +320,6 @@ std::vector<std::vector<TGIS_Point3D>> VgiShapeWriter::UrciBody(double zDef) con
     return parts;
 }
 
-namespace {
-
-// A record squeezed as it is built, the same bytes as vgiSqueezeAscii of the whole: blanks and
-// controls of texts become one blank between words, none at either end; numbers are words.
-class SqueezedAscii {
-public:
-    explicit SqueezedAscii(std::string& out) : out_(out) { out_.clear(); }
-    // ASCII text.
-    void text(const QString& t) {
-        for (QChar c : t) {
-            const char b = char(c.unicode());
-            if (uint8_t(b) <= ' ') {
-                blank_ = true;
-                continue;
-            }
-            word();
-            out_ += b;
-        }
-    }
-    void blank() { blank_ = true; }
-    // Starts a word: the blank before it, unless it is the first.
-    std::string& word() {
-        if (blank_ && !out_.empty())
-            out_ += ' ';
-        blank_ = false;
-        return out_;
-    }
-
-private:
-    std::string& out_;
-    bool blank_ = false;
-};
-
-} // namespace
-
 void VgiShapeWriter::ZapisRiadok(const QString& prefix, const TGIS_Point3D& p, const QString& suffix) {
     // The common case: the record in ASCII bytes, written without building texts (a decimal
     // separator that would count as a blank takes the texts).
@@ -349,7 +327,7 @@ void VgiShapeWriter::ZapisRiadok(const QString& prefix, const TGIS_Point3D& p, c
     if (zSep.unicode() > 32 && zSep.unicode() < 128 && QtPrivate::isAscii(QStringView(prefix)) &&
         QtPrivate::isAscii(QStringView(suffix))) {
         thread_local std::string line;
-        SqueezedAscii out(line);
+        VgiSqueezedAscii out(line);
         out.text(prefix);
         vgiAppendFixed(out.word(), std::fabs(p.X), 2);
         out.blank();

@@ -105,24 +105,26 @@ void VgiShapeWriter::writePolygon() {
         return;
     }
 
-    // Rings: a single ring keeps its heights, rings of a multi-ring polygon are copied in 2-D.
+    // Rings: a single ring keeps its heights (and is the shape's own), rings of a multi-ring
+    // polygon are copied in 2-D.
     const int32_t n = shape.GetNumParts();
-    std::vector<std::vector<TGIS_Point3D>> rings(static_cast<size_t>(n));
-    for (int32_t p = 0; p < n; ++p) {
-        rings[size_t(p)] = shape.Parts()[size_t(p)];
-        if (n > 1)
-            for (TGIS_Point3D& v : rings[size_t(p)])
+    std::vector<std::vector<TGIS_Point3D>> flat;
+    if (n > 1) {
+        flat = shape.Parts();
+        for (auto& ring : flat)
+            for (TGIS_Point3D& v : ring)
                 v.Z = v.M = 0;
     }
+    const std::vector<std::vector<TGIS_Point3D>>& rings = n > 1 ? flat : shape.Parts();
     std::vector<int32_t> depth(static_cast<size_t>(n), 0);
     std::vector<int32_t> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     const bool closed = layerRowOf(h).uzavretost;
-    RingSet set(rings);
-    const std::vector<double>& area = set.area;
     // inside[p * n + q]: ring p lies in ring q.
     std::vector<char> inside;
     if (closed && n > 1) {
+        RingSet set(rings);
+        const std::vector<double>& area = set.area;
         inside.assign(size_t(n) * size_t(n), 0);
         for (int32_t p = 0; p < n; ++p)
             for (int32_t q = 0; q < n; ++q)

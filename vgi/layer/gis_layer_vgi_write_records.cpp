@@ -6,6 +6,7 @@
 #include "vgi/model/vgi_text.h"
 
 #include <QStringBuilder>
+#include <charconv>
 #include <cmath>
 #include <initializer_list>
 
@@ -110,6 +111,15 @@ void VgiShapeWriter::attributeLine(const QString& name, const QString& value, bo
     if (writtenNames.contains(upper))
         return;
     writtenNames << upper;
+    if (QtPrivate::isAscii(QStringView(name)) && QtPrivate::isAscii(QStringView(value))) {
+        thread_local std::string bytes;
+        bytes.assign("&A ");
+        appendAscii(bytes, name);
+        bytes += '=';
+        appendAscii(bytes, value);
+        emitBytes(bytes, keepCommas);
+        return;
+    }
     const QString line = QStringLiteral("&A ") % name % QLatin1Char('=') % value;
     emitLine(keepCommas ? line : commasToPeriods(line));
 }
@@ -131,12 +141,23 @@ void VgiShapeWriter::ZapisHlavickuaAtributy() {
     if (layerName.isEmpty() && key.Hladina > 0)
         layerName = layerRowOf(key.Hladina).Nazov;
     // The chained arg would also fill a placeholder inside the layer name: only such a name takes it.
-    const QString oLine =
-        layerName.isEmpty() ? QStringLiteral("&O CHYBA ") % QString::number(L.shpUID)
-        : layerName.contains(QLatin1Char('%'))
-            ? QStringLiteral("&O %1 %2").arg(layerName).arg(L.shpUID)
-            : QStringLiteral("&O ") % layerName % QLatin1Char(' ') % QString::number(L.shpUID);
-    emitLine(commasToPeriods(oLine));
+    if (!layerName.isEmpty() && !layerName.contains(QLatin1Char('%')) &&
+        QtPrivate::isAscii(QStringView(layerName))) {
+        thread_local std::string bytes;
+        bytes.assign("&O ");
+        appendAscii(bytes, layerName);
+        bytes += ' ';
+        char digits[24];
+        bytes.append(digits, std::to_chars(digits, digits + sizeof digits, L.shpUID).ptr);
+        emitBytes(bytes, false);
+    } else {
+        const QString oLine =
+            layerName.isEmpty() ? QStringLiteral("&O CHYBA ") % QString::number(L.shpUID)
+            : layerName.contains(QLatin1Char('%'))
+                ? QStringLiteral("&O %1 %2").arg(layerName).arg(L.shpUID)
+                : QStringLiteral("&O ") % layerName % QLatin1Char(' ') % QString::number(L.shpUID);
+        emitLine(commasToPeriods(oLine));
+    }
     writtenNames.clear();
 
     int64_t piece = key.Diel;

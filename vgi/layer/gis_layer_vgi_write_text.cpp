@@ -3,6 +3,7 @@
 
 #include <QStringBuilder>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 using namespace vgi;
@@ -90,17 +91,61 @@ void VgiShapeWriter::zapisTextUrceny(double X, double Y, QString text, int32_t u
         style = QStringLiteral("D=1 F=2 H=2.2 K=1");
     } else {
         fixed = false;
-        const TVKMpopis& row = layerRowOf(h);
-        if (row.vgiKtext > 0)
-            style += QStringLiteral(" K=") % QString::number(row.vgiKtext);
-        if (row.vgiF > 0)
-            style += QStringLiteral(" F=") % QString::number(row.vgiF);
-        if (row.vgiD > 0)
-            style += QStringLiteral(" D=") % QString::number(row.vgiD);
-        if (row.vgiH > 0)
-            style += QStringLiteral(" H=") + vgiFixed(row.vgiH, 1, vgiDecimalSeparator());
     }
     const QChar sep = vgiDecimalSeparator();
+    // The style of the other layers: the items of the layer's row.
+    const TVKMpopis* row = fixed ? nullptr : &layerRowOf(h);
+    // The common case: an ASCII record squeezed as bytes while it is built (a decimal separator
+    // that would count as a blank takes the texts).
+    if (sep.unicode() > 32 && sep.unicode() < 128 && QtPrivate::isAscii(QStringView(text)) &&
+        QtPrivate::isAscii(QStringView(style)) && QtPrivate::isAscii(QStringView(rot))) {
+        thread_local std::string bytes;
+        VgiSqueezedAscii out(bytes);
+        const char s = char(sep.unicode());
+        out.word() += "&T";
+        out.blank();
+        vgiAppendFixed(out.word(), X, 2, s);
+        out.blank();
+        vgiAppendFixed(out.word(), Y, 2, s);
+        out.blank();
+        out.word() += '\'';
+        out.text(text);
+        out.word() += '\'';
+        out.blank();
+        if (row) {
+            const auto item = [&out](const char* name, int64_t v) {
+                if (v > 0) {
+                    out.blank();
+                    char digits[24];
+                    out.word().append(name).append(digits, std::to_chars(digits, digits + 24, v).ptr);
+                }
+            };
+            item("K=", row->vgiKtext);
+            item("F=", row->vgiF);
+            item("D=", row->vgiD);
+            if (row->vgiH > 0) {
+                out.blank();
+                vgiAppendFixed(out.word() += "H=", row->vgiH, 1, s);
+            }
+        }
+        out.text(style);
+        if (fixed) {
+            out.blank();
+            out.text(rot);
+        }
+        file.WriteAsciiLine(bytes.data(), qsizetype(bytes.size()));
+        return;
+    }
+    if (row) {
+        if (row->vgiKtext > 0)
+            style += QStringLiteral(" K=") % QString::number(row->vgiKtext);
+        if (row->vgiF > 0)
+            style += QStringLiteral(" F=") % QString::number(row->vgiF);
+        if (row->vgiD > 0)
+            style += QStringLiteral(" D=") % QString::number(row->vgiD);
+        if (row->vgiH > 0)
+            style += QStringLiteral(" H=") + vgiFixed(row->vgiH, 1, sep);
+    }
     QString line = QStringLiteral("&T ") % vgiFixed(X, 2, sep) % QLatin1Char(' ') % vgiFixed(Y, 2, sep) %
                    QStringLiteral(" '") % text % QStringLiteral("' ") % style;
     if (fixed) {

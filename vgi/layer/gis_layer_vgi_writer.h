@@ -19,6 +19,47 @@ void vgiAppendFixed(std::string& out, double value, int decimals, char sep = '.'
 // txtOdstranMedzery(vgiCleanControls(line)) for ASCII text, in place: controls become blanks, runs
 // of blanks one blank, none at either end.
 void vgiSqueezeAscii(std::string& line);
+// A record squeezed as it is built, the same bytes as vgiSqueezeAscii of the whole: blanks and
+// controls of texts become one blank between words, none at either end; numbers are words.
+class VgiSqueezedAscii {
+public:
+    explicit VgiSqueezedAscii(std::string& out) : out_(out) { out_.clear(); }
+    // ASCII text.
+    void text(QLatin1String t) {
+        for (char b : t)
+            put(b);
+    }
+    void text(const QString& t) {
+        for (QChar c : t)
+            put(char(c.unicode()));
+    }
+    void blank() { blank_ = true; }
+    // Starts a word: the blank before it, unless it is the first.
+    std::string& word() {
+        if (blank_ && !out_.empty())
+            out_ += ' ';
+        blank_ = false;
+        return out_;
+    }
+
+private:
+    void put(char b) {
+        if (uint8_t(b) <= ' ') {
+            blank_ = true;
+            return;
+        }
+        word();
+        out_ += b;
+    }
+
+    std::string& out_;
+    bool blank_ = false;
+};
+// Appends an ASCII text as bytes.
+inline void appendAscii(std::string& out, const QString& ascii) {
+    for (QChar c : ascii)
+        out += char(c.unicode());
+}
 // The process's decimal separator.
 QChar vgiDecimalSeparator();
 // Control characters (C0, tab included) become one blank each, so that no value can end a record.
@@ -43,6 +84,9 @@ public:
     void continuedContourHeight();
     // "&O" and its "&A" records; in height mode for lines and polygons they are held back.
     void ZapisHlavickuaAtributy();
+    // emitLine for an ASCII record as bytes: controls become blanks, commas periods unless
+    // keepCommas.
+    void emitBytes(std::string& line, bool keepCommas);
     // Writes the held-back records (height mode), once.
     void releaseHeld();
 

@@ -6,6 +6,7 @@
 #include "vgi/model/vgi_module.h"
 #include "vgi/model/vgi_text.h"
 
+#include <charconv>
 #include <cstdlib>
 
 namespace vgi {
@@ -405,33 +406,59 @@ namespace vgi {
 
 namespace {
 
-// At least three digits, the sign in front of the zeros.
-QString partDigits(int32_t Cast) {
-    const QString digits = QString::number(std::llabs(int64_t(Cast))).rightJustified(3, QLatin1Char('0'));
-    return Cast < 0 ? QLatin1Char('-') + digits : digits;
-}
+// The parcel number texts are built as Latin-1 bytes in a small buffer and made a QString once.
+struct ParcelText {
+    char buf[80];
+    char* end = buf;
 
-QString withCode(int32_t Kod, int32_t Cislo) {
-    return Kod != 0 ? QString::number(Kod) + QLatin1Char('-') + QString::number(Cislo)
-                    : QString::number(Cislo);
-}
+    void number(int64_t v) { end = std::to_chars(end, buf + sizeof buf, v).ptr; }
+    // The code and the number ("kod-cislo", or the number alone for code 0).
+    void withCode(int32_t Kod, int32_t Cislo) {
+        if (Kod != 0) {
+            number(Kod);
+            *end++ = '-';
+        }
+        number(Cislo);
+    }
+    // At least three digits, the sign in front of the zeros.
+    void partDigits(int32_t Cast) {
+        const int64_t a = std::llabs(int64_t(Cast));
+        if (Cast < 0)
+            *end++ = '-';
+        for (int64_t limit = 100; limit > 1 && a < limit; limit /= 10)
+            *end++ = '0';
+        number(a);
+    }
+    QString text() const { return QString::fromLatin1(buf, qsizetype(end - buf)); }
+};
 
 } // namespace
 
 QString txtCisloParcelyVgi(int32_t Kod, int32_t Cislo, int32_t Cast) {
-    return withCode(Kod, Cislo) + QLatin1Char('.') + partDigits(Cast);
+    ParcelText t;
+    t.withCode(Kod, Cislo);
+    *t.end++ = '.';
+    t.partDigits(Cast);
+    return t.text();
 }
 
 QString txtCisloParcelyVgi(int32_t Kod, int32_t Cislo, int32_t Cast, int32_t Diel) {
     if (Kod == 0 && Cislo == 0 && Cast == 0 && Diel == 0)
         return {};
     if (Cast >= 0 && Diel >= 1) {
-        const QChar pieceSep = Kod != 0 ? QLatin1Char('/') : QLatin1Char('.');
-        return withCode(Kod, Cislo) + QLatin1Char('.') + partDigits(Cast) + pieceSep + QString::number(Diel);
+        ParcelText t;
+        t.withCode(Kod, Cislo);
+        *t.end++ = '.';
+        t.partDigits(Cast);
+        *t.end++ = Kod != 0 ? '/' : '.';
+        t.number(Diel);
+        return t.text();
     }
     if (Cast >= 1 && Diel == 0)
         return txtCisloParcelyVgi(Kod, Cislo, Cast);
-    return withCode(Kod, Cislo);
+    ParcelText t;
+    t.withCode(Kod, Cislo);
+    return t.text();
 }
 
 QString txtCisloParcelyVgiLD(int32_t ci, int32_t ca, int32_t di) {

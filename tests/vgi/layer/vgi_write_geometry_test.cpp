@@ -241,6 +241,26 @@ TEST_F(VgiWriteTest, TextAndSymbolCoordinatesTakeTheDecimalSeparator) {
     EXPECT_EQ(linesOf(path).value(2), QStringLiteral("&L P 400000,50 1200000,25 S=12"));
 }
 
+// An ASCII text record is built as bytes, any other through texts: both give the same line, with
+// the layer's style items and either decimal separator.
+TEST_F(VgiWriteTest, TextRecordSameForAsciiAndOtherTexts) {
+    for (const char sep : {'.', ','}) {
+        for (const char* text : {"x  y", "\xC4\x8D  y"}) {
+            SCOPED_TRACE(std::string(1, sep) + text);
+            zeq::formatSettings().decimalSeparator = QLatin1Char(sep);
+            TGIS_LayerVector src;
+            addShape(src, {TGIS_ShapeType::Point, 3, 0, 0, 2, {{pt(-400000.5, -1200000.25)}}})
+                ->SetField(QStringLiteral("P_TEXT"), TGIS_Variant(QString::fromUtf8(text)));
+            const QString path = exportTo(src, QStringLiteral("out.vgi"),
+                                          [](TGIS_LayerVGI& l) { l.setZapisAtributyMain(false); });
+            const QString expected = QStringLiteral("&T 400000.50 1200000.25 '%1' K=1 F=1 D=6 H=2.0")
+                                         .arg(QString::fromUtf8(text).simplified())
+                                         .replace(QLatin1Char('.'), QLatin1Char(sep));
+            EXPECT_EQ(linesOf(path).value(2), expected);
+        }
+    }
+}
+
 // The circle writer, reached only by its own callers.
 TEST_F(VgiWriteTest, CircleInsideSlovakiaOnly) {
     struct Case {
