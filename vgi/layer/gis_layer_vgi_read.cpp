@@ -96,6 +96,8 @@ void VgiReader::fail(const QString& what) const {
 bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly, bool pointViews) {
     viewsRead_ = false;
     while (!svc.eof()) {
+        if (structureOnly && svc.skipLineOutsideStructure && svc.skipLineOutsideStructure())
+            continue;
         bool quotes = true; // not known for a line read as a copy
         if (svc.readLineInto) {
             quotes = svc.readLineInto(line);
