@@ -125,7 +125,7 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly,
             viewsRead_ = true;
             return true;
         }
-        if (!splitFields(line, fields, quotes)) {
+        if (!splitFields(line, fields, quotes, &spareFields_)) {
             tkn_.Execute(line, kSeparators, true);
             fields = tkn_.Result;
         }

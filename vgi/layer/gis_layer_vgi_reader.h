@@ -111,6 +111,7 @@ private:
     QString path_;
     TGIS_Tokenizer tkn_;
     FieldViews views_;
+    QStringList spareFields_; // strings splitFields keeps for the fields of the next lines
     bool viewsRead_ = false;
     TGIS_Tokenizer eqTkn_;
     int32_t pieceCount_ = 0;
