@@ -10,6 +10,7 @@
 #include "vgi/layer/gis_layer_vgi_read_state.h"
 #include "vgi/layer/gis_layer_vgi_records.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -103,6 +104,10 @@ private:
     QString trimmedAttr(const QString& nazov) const;
     void mapByAttributes();
     int32_t nextPiece() const;
+    // UrciCisloHladiny of the layer table, each name (and attribute) looked up once per reading:
+    // the table does not change while a file is read.
+    int32_t layerOf(const QString& nazov, int32_t& hladinaCisloParcely);
+    int32_t layerOf(const QString& nazov, const QString& atribut);
 
     TGIS_LayerVector& L;
     ReadState& S;
@@ -111,6 +116,8 @@ private:
     QString path_;
     TGIS_Tokenizer tkn_;
     FieldViews views_;
+    QHash<QString, std::pair<int32_t, int32_t>> layerByName_;      // name -> layer, parcel-number layer
+    QHash<std::pair<QString, QString>, int32_t> layerByAttribute_; // (name, attribute) -> layer
     QStringList spareFields_; // strings splitFields keeps for the fields of the next lines
     bool viewsRead_ = false;
     TGIS_Tokenizer eqTkn_;
