@@ -175,7 +175,8 @@ QString TGIS_Stream::ReadLine() {
     return decodeLine(bytes, high);
 }
 
-void TGIS_Stream::readLineInto(QString& out) {
+QByteArrayView TGIS_Stream::peekAsciiLine() {
+    peekedStop_ = -1;
     if (bufferPos_ < buffer_.size() || fillBuffer()) {
         const char* data = buffer_.constData();
         const qsizetype limit = std::min(buffer_.size(), bufferPos_ + qsizetype(LineBufferSize));
@@ -184,15 +185,30 @@ void TGIS_Stream::readLineInto(QString& out) {
         // A line that ends inside the buffer and holds only ASCII needs no decoding; any other
         // takes the general road from the same place.
         if (stop < limit && !high) {
-            out = QLatin1StringView(data + bufferPos_, stop - bufferPos_); // into out's storage
-            bufferPos_ = stop + 1;
-            if (uint8_t(data[stop]) == 13) {
-                const int next = readByte();
-                if (next >= 0 && next != 10)
-                    unreadByte();
-            }
-            return;
+            peekedStop_ = stop;
+            return QByteArrayView(data + bufferPos_, stop - bufferPos_);
         }
+    }
+    return {};
+}
+
+void TGIS_Stream::skipPeekedLine() {
+    const qsizetype stop = peekedStop_;
+    peekedStop_ = -1;
+    bufferPos_ = stop + 1;
+    if (uint8_t(buffer_.constData()[stop]) == 13) {
+        const int next = readByte();
+        if (next >= 0 && next != 10)
+            unreadByte();
+    }
+}
+
+void TGIS_Stream::readLineInto(QString& out) {
+    const QByteArrayView ascii = peekAsciiLine();
+    if (!ascii.isNull()) {
+        out = QLatin1StringView(ascii.data(), ascii.size()); // into out's storage
+        skipPeekedLine();
+        return;
     }
     out = ReadLine();
 }

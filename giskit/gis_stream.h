@@ -43,6 +43,11 @@ public:
     // The same line as ReadLine into line, reusing its storage: an ASCII line that lies whole in
     // the read buffer is widened straight from it, without a copy of its bytes.
     void readLineInto(QString& line);
+    // The bytes of the next line when it is ASCII and lies whole in the read buffer (the line that
+    // readLineInto gives as it stands), else a null view; nothing is read past. skipPeekedLine
+    // then moves past that line as readLineInto would.
+    QByteArrayView peekAsciiLine();
+    void skipPeekedLine();
     // One line: raw bytes as characters when CodePageZEQ is 0, otherwise as ReadLine decodes.
     QString zeqReadLine();
     // The next line's bytes without decoding.
@@ -95,7 +100,8 @@ private:
     QString FlayerEncodingZEQ;
     QByteArray buffer_;
     qsizetype bufferPos_ = 0;
-    int64_t bufferStart_ = 0; // device position of buffer_[0]
+    qsizetype peekedStop_ = -1; // the end of the line peekAsciiLine gave, -1 without one
+    int64_t bufferStart_ = 0;   // device position of buffer_[0]
     std::string pending_;
     int asciiCodePage_ = -1; // the code page keepsAscii_ was found for
     bool keepsAscii_ = false;

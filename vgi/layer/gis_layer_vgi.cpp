@@ -131,6 +131,7 @@ vgi::layer::VgiReader TGIS_LayerVGI::makeReader() {
     vgi::layer::ReaderServices svc;
     svc.readLine = [this] { return vgiReadLine(); };
     svc.readLineInto = [this](QString& line) { return vgiReadLine(line); };
+    svc.skipLineOutsideStructure = [this] { return vgiSkipLineOutsideStructure(); };
     svc.eof = [this] { return vgiFile->Eof(); };
     svc.rewind = [this] { rewindVgiFile(); };
     svc.valInt = [this](QStringView s) { return vgiValInt(s); };

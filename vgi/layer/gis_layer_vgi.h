@@ -122,6 +122,10 @@ public:
     // The same into line, reusing its storage (an empty line leaves it empty); true when the line
     // holds a single or double quote.
     bool vgiReadLine(QString& line);
+    // Reads past the next line, counted as vgiReadLine counts it, when it is plain ASCII and no
+    // "&A", "&O" or "&K" record (the records the first pass reads); false, with nothing read,
+    // for any other line.
+    bool vgiSkipLineOutsideStructure();
     // The quote cleaning of vgiReadLine on one line.
     static QString cleanQuoteBlanks(const QString& line);
     // Leading digits "0" to "9"; "0" when Data does not start with one.

@@ -124,6 +124,32 @@ bool TGIS_LayerVGI::vgiReadLine(QString& line) {
     return quotes;
 }
 
+bool TGIS_LayerVGI::vgiSkipLineOutsideStructure() {
+    const QByteArrayView raw = vgiFile->peekAsciiLine();
+    if (raw.isNull())
+        return false;
+    // Trimming takes bytes up to the blank and the quote cleaning drops blanks only, so the first
+    // byte above the blank starts the line, and a letter right after an "&" stays its second.
+    qsizetype b = 0;
+    while (b < raw.size() && uint8_t(raw[b]) <= ' ')
+        ++b;
+    if (b < raw.size() && raw[b] == '&') {
+        if (b + 1 >= raw.size())
+            return false;
+        const char c = raw[b + 1];
+        if (uint8_t(c) <= ' ' || c == '\'' || c == '"')
+            return false;
+        const char upper = c >= 'a' && c <= 'z' ? char(c - 32) : c;
+        if (upper == 'A' || upper == 'O' || upper == 'K')
+            return false;
+    }
+    vgiFile->skipPeekedLine();
+    ++vgiLineNo;
+    if (vgiLineNo % 100 == 1)
+        RaiseBusyShake(this, vgiFile->Position(), vgiFile->Size());
+    return true;
+}
+
 QString TGIS_LayerVGI::vgiVyberCislo(const QString& Data) {
     qsizetype n = 0;
     while (n < Data.size() && isDigit(Data[n]))

@@ -336,9 +336,7 @@ void VgiReader::mapByAttributes() {
     const auto id = [this](const char* n) { return cisloID(QLatin1String(n)); };
     const auto trim = [this](const char* n) { return trimmedAttr(QLatin1String(n)); };
     const auto attr = [this](const char* n) { return vgiUrciAtributObjektu(QLatin1String(n)); };
-    const auto lookup = [&](const QString& name) {
-        return UrciCisloHladiny(layerRowOf(o.Hladina).Nazov, name);
-    };
+    const auto lookup = [&](const QString& name) { return layerOf(layerRowOf(o.Hladina).Nazov, name); };
 
     // Step 5: the layer from the attributes, in up to two passes.
     int32_t tmpHladina = 0;
@@ -468,7 +466,7 @@ void VgiReader::mapByAttributes() {
         const QString N = L.zoznamAtributov[size_t(i)].NazovVGI;
         const QString U = asciiUpper(N);
         if (N.isEmpty()) {
-            tmpHladina = UrciCisloHladiny(layerRowOf(S.ObjektHladinaMain).Nazov, N);
+            tmpHladina = layerOf(layerRowOf(S.ObjektHladinaMain).Nazov, N);
         } else if (U == QLatin1String("CPA")) {
             tmpHladina = lookup(QStringLiteral("CPA"));
             if (tmpHladina == 0 && S.ObjektHladinaMain == r.getLayerRKN)

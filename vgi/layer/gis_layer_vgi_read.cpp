@@ -96,6 +96,8 @@ void VgiReader::fail(const QString& what) const {
 bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly, bool pointViews) {
     viewsRead_ = false;
     while (!svc.eof()) {
+        if (structureOnly && svc.skipLineOutsideStructure && svc.skipLineOutsideStructure())
+            continue;
         bool quotes = true; // not known for a line read as a copy
         if (svc.readLineInto) {
             quotes = svc.readLineInto(line);
@@ -123,7 +125,7 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly,
             viewsRead_ = true;
             return true;
         }
-        if (!splitFields(line, fields, quotes)) {
+        if (!splitFields(line, fields, quotes, &spareFields_)) {
             tkn_.Execute(line, kSeparators, true);
             fields = tkn_.Result;
         }
@@ -134,7 +136,28 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly,
     return false;
 }
 
+int32_t VgiReader::layerOf(const QString& nazov, int32_t& hladinaCisloParcely) {
+    auto it = layerByName_.constFind(nazov);
+    if (it == layerByName_.constEnd()) {
+        int32_t cislo = 0;
+        const int32_t hladina = UrciCisloHladiny(nazov, cislo);
+        it = layerByName_.insert(nazov, {hladina, cislo});
+    }
+    hladinaCisloParcely = it->second;
+    return it->first;
+}
+
+int32_t VgiReader::layerOf(const QString& nazov, const QString& atribut) {
+    const std::pair<QString, QString> key{nazov, atribut};
+    auto it = layerByAttribute_.constFind(key);
+    if (it == layerByAttribute_.constEnd())
+        it = layerByAttribute_.insert(key, UrciCisloHladiny(nazov, atribut));
+    return *it;
+}
+
 void VgiReader::read() {
+    layerByName_.clear();
+    layerByAttribute_.clear();
     S.PouziPredoslyObjekt = false;
     indexPatterns();
     QString line;
@@ -200,9 +223,9 @@ void VgiReader::endObjectPass1(const QStringList& f) {
         S.maxID = std::max(S.maxID, S.ObjektCislo);
     }
     if (f.size() >= 2) {
-        S.ObjektHladinaMain = UrciCisloHladiny(f[1], S.ObjektHladinaCisloParcely);
+        S.ObjektHladinaMain = layerOf(f[1], S.ObjektHladinaCisloParcely);
         if (S.ObjektHladinaMain == 0 && asciiUpper(f[1]) == QLatin1String("ML2000"))
-            S.ObjektHladinaMain = UrciCisloHladiny(QStringLiteral("MLVKM"), S.ObjektHladinaCisloParcely);
+            S.ObjektHladinaMain = layerOf(QStringLiteral("MLVKM"), S.ObjektHladinaCisloParcely);
     }
     // The highest measured-point number, whatever the order of the objects.
     if (S.ObjektTemp.Hladina == gisFileVgiLayers().getLayerKLADMER && S.ObjektTemp.Cislo > 0)
@@ -291,7 +314,7 @@ void VgiReader::objectStart(const QStringList& f) {
     if (f.size() > 1) {
         if (f.size() < 3)
             fail(QStringLiteral("objekt bez čísla, súbor %s, riadok %d"));
-        S.ObjektHladinaMain = UrciCisloHladiny(f[1], S.ObjektHladinaCisloParcely);
+        S.ObjektHladinaMain = layerOf(f[1], S.ObjektHladinaCisloParcely);
         S.ObjektHladinaIndex = svc.valInt(f[2]);
         if (S.ObjektHladinaMain == 0) {
             const QString n = asciiUpper(f[1]);
@@ -302,7 +325,7 @@ void VgiReader::objectStart(const QStringList& f) {
                 return false;
             };
             if (is({"ML2000"}))
-                S.ObjektHladinaMain = UrciCisloHladiny(QStringLiteral("MLVKM"), QString());
+                S.ObjektHladinaMain = layerOf(QStringLiteral("MLVKM"), QString());
             else if (is({"KLADPROJOP", "KLADPROJPO", "KLADPROJSP", "KLADPROJZL"}))
                 S.ObjektHladinaMain = reg.getLayerVZFU;
             else if (is({"RPS1"}))

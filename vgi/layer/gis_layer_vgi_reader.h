@@ -10,6 +10,7 @@
 #include "vgi/layer/gis_layer_vgi_read_state.h"
 #include "vgi/layer/gis_layer_vgi_records.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -28,12 +29,13 @@ struct ReadOptions {
 };
 
 struct ReaderServices {
-    std::function<QString()> readLine;            // next cleaned line, counted in vgiLineNo
-    std::function<bool(QString&)> readLineInto;   // the same into a string (when set); true: it holds a quote
-    std::function<bool()> eof;                    // the input is at its end
-    std::function<void()> rewind;                 // back to the first line
-    std::function<int32_t(QStringView)> valInt;   // vgiValInt
-    std::function<int64_t(QStringView)> valInt64; // vgiValInt64
+    std::function<QString()> readLine;          // next cleaned line, counted in vgiLineNo
+    std::function<bool(QString&)> readLineInto; // the same into a string (when set); true: it holds a quote
+    std::function<bool()> skipLineOutsideStructure;       // skips a line the first pass ignores (when set)
+    std::function<bool()> eof;                            // the input is at its end
+    std::function<void()> rewind;                         // back to the first line
+    std::function<int32_t(QStringView)> valInt;           // vgiValInt
+    std::function<int64_t(QStringView)> valInt64;         // vgiValInt64
     std::function<void(int32_t, const QString&)> setData; // SetData of the vector layer
 };
 
@@ -102,6 +104,10 @@ private:
     QString trimmedAttr(const QString& nazov) const;
     void mapByAttributes();
     int32_t nextPiece() const;
+    // UrciCisloHladiny of the layer table, each name (and attribute) looked up once per reading:
+    // the table does not change while a file is read.
+    int32_t layerOf(const QString& nazov, int32_t& hladinaCisloParcely);
+    int32_t layerOf(const QString& nazov, const QString& atribut);
 
     TGIS_LayerVector& L;
     ReadState& S;
@@ -110,6 +116,9 @@ private:
     QString path_;
     TGIS_Tokenizer tkn_;
     FieldViews views_;
+    QHash<QString, std::pair<int32_t, int32_t>> layerByName_;      // name -> layer, parcel-number layer
+    QHash<std::pair<QString, QString>, int32_t> layerByAttribute_; // (name, attribute) -> layer
+    QStringList spareFields_; // strings splitFields keeps for the fields of the next lines
     bool viewsRead_ = false;
     TGIS_Tokenizer eqTkn_;
     int32_t pieceCount_ = 0;

@@ -257,6 +257,9 @@ PointRanges pieceRanges(const TVastorLiniovyPrvok* p, int32_t n) {
 
 namespace {
 
+// The most strings splitFields keeps for the next lines.
+constexpr qsizetype kSpareFields = 32;
+
 bool isControlOrBlank(QChar c) {
     return c.unicode() <= ' ';
 }
@@ -323,7 +326,7 @@ FieldViews viewsOf(const QStringList& fields) {
     return views;
 }
 
-bool splitFields(const QString& text, QStringList& fields, bool quotes) {
+bool splitFields(const QString& text, QStringList& fields, bool quotes, QStringList* spare) {
     const QString line = text; // held, so a field that shares the text is copied before it is refilled
     if (quotes && line.contains(QLatin1Char('"')))
         return false;
@@ -342,9 +345,13 @@ bool splitFields(const QString& text, QStringList& fields, bool quotes) {
         else if (count < fields.size())
             fields[count] = line.mid(from, len);
         else {
-            // Room for a coordinate or an item, so the next lines' fields fit without growing.
+            // A string a shorter line gave back, or one with room for a coordinate or an item, so
+            // the next lines' fields fit without growing.
             QString field;
-            field.reserve(std::max<qsizetype>(len, 24));
+            if (spare && !spare->isEmpty())
+                field = spare->takeLast();
+            else
+                field.reserve(std::max<qsizetype>(len, 24));
             field.setUnicode(d + from, len);
             fields.append(len > 0 ? std::move(field) : line.mid(from, len));
         }
@@ -352,6 +359,9 @@ bool splitFields(const QString& text, QStringList& fields, bool quotes) {
             fields[count] = unquoteSingle(std::move(fields[count]));
         ++count;
     }
+    if (spare)
+        for (qsizetype i = count; i < fields.size() && spare->size() < kSpareFields; ++i)
+            spare->append(std::move(fields[i]));
     fields.resize(count);
     return true;
 }

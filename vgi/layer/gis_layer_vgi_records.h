@@ -58,7 +58,8 @@ qsizetype unquotedComma(const QString& s, qsizetype from = 0);
 // each field trimmed the same way and taken out of single quotes (a doubled one inside as one).
 // False, with fields untouched, for a line with a double quote.
 // quotes false tells that the line holds no quote of either kind, which spares the look for them.
-bool splitFields(const QString& line, QStringList& fields, bool quotes = true);
+// With spare, the strings a shorter line leaves over wait there for the fields of longer lines.
+bool splitFields(const QString& line, QStringList& fields, bool quotes = true, QStringList* spare = nullptr);
 // The fields of a line as views into it.
 using FieldViews = QVarLengthArray<QStringView, 16>;
 // The same split as splitFields as views of line, for a line without any quote (false, fields

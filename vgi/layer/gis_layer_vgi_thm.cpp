@@ -26,6 +26,8 @@ template <typename T> void put(std::vector<T>& list, int32_t& count, const T& va
 } // namespace
 
 void VgiReader::readPointList() {
+    layerByName_.clear();
+    layerByAttribute_.clear();
     S.zoznamTHMbodyPocet = 0;
     S.zoznamZBPPbodyPocet = 0;
     S.zoznamZBPPtextyPocet = 0;

@@ -1,6 +1,7 @@
 // The VGI object builders and SetData of the kit's vector layer. They live with the VGI model
 // because they read the layer table and write the P_ attributes through the model's shape data.
 #include "giskit/gis_layer_vector.h"
+#include "giskit/gis_predefined.h"
 #include "giskit/gis_resource.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format_settings.h"
@@ -78,26 +79,42 @@ void buildPoint(TGIS_LayerVector& layer, TGIS_Shape*& slot, const TVastorObjektA
     }
 }
 
-// Field names come as QStringLiteral: the layer finds a literal by its address, with no text
-// built or hashed per call.
-void setNumber(TGIS_Shape& s, const QString& field, double v) {
-    s.SetField(field, TGIS_Variant(v));
+// The P_ fields the builders write, by their place in GIS_P_FIELDS; the layer keeps where each
+// one is, so a value goes straight to its slot. The name is for the error of a missing field.
+struct PField {
+    size_t place;
+    QString name;
+};
+const PField P_TEXT{6, QStringLiteral("P_TEXT")};
+const PField P_SYMBOL{8, QStringLiteral("P_SYMBOL")};
+const PField P_TYPE{9, QStringLiteral("P_TYPE")};
+const PField P_ANGLE{10, QStringLiteral("P_ANGLE")};
+const PField P_HEIGHT{11, QStringLiteral("P_HEIGHT")};
+const PField P_P4{18, QStringLiteral("P_P4")};
+const PField P_P5{19, QStringLiteral("P_P5")};
+
+int indexOf(const TGIS_Shape& s, const PField& f) {
+    Q_ASSERT(f.name == QLatin1String(GIS_P_FIELDS[f.place].Name));
+    return s.Layer()->PFieldIndexes()[f.place];
 }
-void setInt(TGIS_Shape& s, const QString& field, int64_t v) {
-    s.SetField(field, TGIS_Variant(v));
+void setNumber(TGIS_Shape& s, const PField& f, double v) {
+    s.SetFieldResolvedFloat(f.name, indexOf(s, f), v);
 }
-void setText(TGIS_Shape& s, const QString& field, const QString& v) {
-    s.SetField(field, TGIS_Variant(v));
+void setInt(TGIS_Shape& s, const PField& f, int64_t v) {
+    s.SetFieldResolvedInt64(f.name, indexOf(s, f), v);
+}
+void setText(TGIS_Shape& s, const PField& f, const QString& v) {
+    s.SetFieldResolvedString(f.name, indexOf(s, f), v);
 }
 
 // The P_ values of a point and a THM point.
 auto pointValues(const TVastorLiniovyPrvok& bod, const PointStyle& style) {
     return [&bod, &style](TGIS_Shape& s) {
-        setInt(s, QStringLiteral("P_TYPE"), int(TTypObjektu::TypObjektuBod));
-        setText(s, QStringLiteral("P_TEXT"), bod.E);
-        setInt(s, QStringLiteral("P_SYMBOL"), bod.SymbolNaBode);
-        setNumber(s, QStringLiteral("P_ANGLE"), style.labelRotate);
-        setNumber(s, QStringLiteral("P_HEIGHT"), style.markerSize);
+        setInt(s, P_TYPE, int(TTypObjektu::TypObjektuBod));
+        setText(s, P_TEXT, bod.E);
+        setInt(s, P_SYMBOL, bod.SymbolNaBode);
+        setNumber(s, P_ANGLE, style.labelRotate);
+        setNumber(s, P_HEIGHT, style.markerSize);
     };
 }
 
@@ -147,11 +164,11 @@ void TGIS_LayerVector::vgiPridajKruznicu(const TVastorObjektAtributy& objekt, co
     buildPoint(
         *this, currShapeKruznica, objekt, kitPoint(bod.XYZ.X, bod.XYZ.Y, bod.XYZ.Z), style,
         [&style](TGIS_Shape& s) {
-            setInt(s, QStringLiteral("P_TYPE"), int(TTypObjektu::TypObjektuKruznica));
-            setText(s, QStringLiteral("P_TEXT"), QString());
-            setInt(s, QStringLiteral("P_SYMBOL"), 0);
-            setNumber(s, QStringLiteral("P_ANGLE"), 0);
-            setNumber(s, QStringLiteral("P_HEIGHT"), style.markerSize);
+            setInt(s, P_TYPE, int(TTypObjektu::TypObjektuKruznica));
+            setText(s, P_TEXT, QString());
+            setInt(s, P_SYMBOL, 0);
+            setNumber(s, P_ANGLE, 0);
+            setNumber(s, P_HEIGHT, style.markerSize);
         },
         _uid);
 }
@@ -167,12 +184,12 @@ void TGIS_LayerVector::vgiPridajText(const TVastorObjektAtributy& objekt, const 
         *this, currShapeText, objekt, kitPoint(text.X, text.Y, 0), style,
         [&](TGIS_Shape& s) {
             s.Params().Labels.Height = style.markerSize;
-            setInt(s, QStringLiteral("P_TYPE"), int(TTypObjektu::TypObjektuText));
-            setText(s, QStringLiteral("P_TEXT"), label);
-            setInt(s, QStringLiteral("P_ANGLE"), text.UholStocenia);
-            setNumber(s, QStringLiteral("P_HEIGHT"), style.markerSize);
-            setInt(s, QStringLiteral("P_P4"), text.PovodBodu);
-            setInt(s, QStringLiteral("P_P5"), int(text.VztaznyBod));
+            setInt(s, P_TYPE, int(TTypObjektu::TypObjektuText));
+            setText(s, P_TEXT, label);
+            setInt(s, P_ANGLE, text.UholStocenia);
+            setNumber(s, P_HEIGHT, style.markerSize);
+            setInt(s, P_P4, text.PovodBodu);
+            setInt(s, P_P5, int(text.VztaznyBod));
         },
         _uid);
 }
@@ -193,10 +210,10 @@ void TGIS_LayerVector::vgiPridajZnacku(const TVastorObjektAtributy& objekt, TVas
     buildPoint(
         *this, currShapeZnacka, objekt, kitPoint(symbol.XYZ.X, symbol.XYZ.Y, symbol.XYZ.Z), style,
         [&symbol](TGIS_Shape& s) {
-            setInt(s, QStringLiteral("P_TYPE"), int(TTypObjektu::TypObjektuZnacka));
-            setText(s, QStringLiteral("P_TEXT"), symbol.E);
-            setInt(s, QStringLiteral("P_SYMBOL"), symbol.SymbolNaBode);
-            setNumber(s, QStringLiteral("P_HEIGHT"), symbol.FontVyska);
+            setInt(s, P_TYPE, int(TTypObjektu::TypObjektuZnacka));
+            setText(s, P_TEXT, symbol.E);
+            setInt(s, P_SYMBOL, symbol.SymbolNaBode);
+            setNumber(s, P_HEIGHT, symbol.FontVyska);
         },
         _uid);
 }

@@ -36,6 +36,11 @@ QString codeTimes100000(const QString& K) {
 
 } // namespace
 
+namespace {
+void finishCisloParcely(int32_t typCisla, QString& K, QString& C, QString& P, QString& D,
+                        TVastorObjektAtributy& Entity);
+} // namespace
+
 void entUrciCisloParcely(const QString& text, int32_t typCisla, TVastorObjektAtributy& Entity) {
     resetObjektNoData(Entity, 0);
     QString K, C, P, D;
@@ -69,6 +74,40 @@ void entUrciCisloParcely(const QString& text, int32_t typCisla, TVastorObjektAtr
                 }
             }
         }
+    } else if (!text.contains(QLatin1Char(' '))) {
+        // Without blanks every part is a piece of the text as it stands: the same split on views,
+        // each part then without its leading zeros ("0" for none), with no string built per
+        // character.
+        const QStringView t(text);
+        QStringView parts[4]; // K, C, P, D
+        int n = 0;
+        qsizetype start = 0;
+        bool ended = false;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const QChar ch = t[i];
+            if (ch == QLatin1Char('-')) {
+                parts[0] = t.sliced(start, i - start);
+                start = i + 1;
+            } else if (ch == QLatin1Char('.') || ch == QLatin1Char('/') || ch == QLatin1Char(',')) {
+                if (n == 3) {
+                    ended = true;
+                    break;
+                }
+                parts[1 + n] = t.sliced(start, i - start);
+                start = i + 1;
+                ++n;
+            }
+        }
+        if (!ended && n < 3)
+            parts[1 + n] = t.sliced(start);
+        QString* out[4] = {&K, &C, &P, &D};
+        for (int k = 0; k < 4; ++k) {
+            QStringView v = parts[k];
+            while (!v.isEmpty() && v.front() == QLatin1Char('0'))
+                v = v.sliced(1);
+            *out[k] = v.isEmpty() ? kZero : v.toString();
+        }
+        return finishCisloParcely(typCisla, K, C, P, D, Entity);
     } else {
         int n = 0;
         QString B;
@@ -100,6 +139,15 @@ void entUrciCisloParcely(const QString& text, int32_t typCisla, TVastorObjektAtr
             *part = kZero;
         *part = _OdstranNevyznamneNuly(*part);
     }
+    finishCisloParcely(typCisla, K, C, P, D, Entity);
+}
+
+namespace {
+
+// The number's text of the given form and the entity's numbers from its parts K, C, P and D (each
+// without leading zeros, "0" for none).
+void finishCisloParcely(int32_t typCisla, QString& K, QString& C, QString& P, QString& D,
+                        TVastorObjektAtributy& Entity) {
 
     const bool kAboveZero = QString::compare(K, kZero, Qt::CaseSensitive) > 0;
     const bool pPositive = !P.isEmpty() && zeqStrToInt(P) >= 1;
@@ -140,6 +188,8 @@ void entUrciCisloParcely(const QString& text, int32_t typCisla, TVastorObjektAtr
     Entity.Diel = zeqStrToInt(D);
     Entity.Text = V;
 }
+
+} // namespace
 
 void zeqCisloParcelyUrci(const QString& Data, int32_t& Kod, int64_t& Cislo, int64_t& Cast, int64_t& Diel) {
     Kod = 0;

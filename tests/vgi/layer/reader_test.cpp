@@ -419,6 +419,15 @@ TEST_F(VgiReader, TextRecordItems) {
     }
 }
 
+// A text's shape holds the origin of its point and its reference point in P_P4 and P_P5.
+TEST_F(VgiReader, TextShapeHoldsOriginAndReferencePoint) {
+    auto layer = open(writeFile(QStringLiteral("t.vgi"), "&O LINIE 1\n&T 1 2 'abc' G=3 D=7\n&K\n"));
+    const auto texts = shapesOfType(*layer, 2);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->GetField(QStringLiteral("P_P4")).toInt32(), 3);
+    EXPECT_EQ(texts[0]->GetField(QStringLiteral("P_P5")).toInt32(), int(TGIS_LabelPosition::UpRight));
+}
+
 } // namespace
 
 // An attribute record gives the name and value the tokenizer's split at "=" gives, for one "="

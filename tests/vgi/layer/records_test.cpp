@@ -249,6 +249,18 @@ TEST(VgiRecords, FieldSplitMatchesTokenizer) {
             viewed << v.toString();
         EXPECT_EQ(viewed, quoted ? QStringList{QStringLiteral("left over")} : tkn.Result);
     }
+    // One list and one spare over all lines in turn, shorter and longer: the same fields.
+    QStringList running;
+    QStringList spare;
+    for (int round = 0; round < 2; ++round)
+        for (const char* text : lines) {
+            const QString line = QString::fromLatin1(text);
+            SCOPED_TRACE(text);
+            TGIS_Tokenizer tkn;
+            tkn.Execute(line, QStringLiteral(" \t"), true);
+            ASSERT_TRUE(splitFields(line, running, true, &spare));
+            EXPECT_EQ(running, tkn.Result);
+        }
     // The line may be one of the fields it refills; longer and shorter lines after each other.
     QStringList fields{QStringLiteral("a  b c"), QStringLiteral("x")};
     ASSERT_TRUE(splitFields(fields[0], fields));

@@ -3,6 +3,7 @@
 #include "vgi/model/vgi_parcel.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace vgi;
 
@@ -60,6 +61,17 @@ TEST(ParcelNumbers, EntUrciCisloParcelyByKind) {
         EXPECT_EQ(e.Text, QString::fromUtf8(c.display)) << label;
         EXPECT_EQ(e.Symbol, 0) << label; // the record is reset first
         EXPECT_EQ(e.Vyska, 1.0) << label;
+        // Outside kind 3 blanks are skipped: the text with one after each character reads the same.
+        if (c.typCisla == 3)
+            continue;
+        QString spaced;
+        for (const QChar ch : QString::fromUtf8(c.text))
+            spaced.append(ch).append(QLatin1Char(' '));
+        TVastorObjektAtributy b;
+        entUrciCisloParcely(spaced, c.typCisla, b);
+        EXPECT_EQ(std::tie(b.Kod, b.Cislo, b.Cast, b.Diel), std::tie(e.Kod, e.Cislo, e.Cast, e.Diel))
+            << label;
+        EXPECT_EQ(b.Text, e.Text) << label;
     }
 }
 
