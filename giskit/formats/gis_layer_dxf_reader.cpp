@@ -1,6 +1,7 @@
 // The group-code/value pair reader of the DXF layer, ASCII and binary.
 #include "giskit/formats/gis_layer_dxf.h"
 
+#include "giskit/gis_plain_decimal.h"
 #include "giskit/gis_resource.h"
 
 #include <array>
@@ -17,45 +18,6 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-// The powers of ten that a double holds exactly.
-constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// Reads the plain form "-12" or "-12.345" (digits on both sides of a point) that begins at b and
-// returns where it ends, with its value as std::from_chars gives it; nullptr when b begins no such
-// form or it is too long for this way. With at most 19 digits their integer does not overflow; with
-// at most 2^53 as that integer and at most 18 decimals both operands of the one division are exact,
-// so the division rounds correctly, which is what from_chars does. A caller takes the value only
-// when the form is followed by what may end the number.
-const char* plainDecimal(const char* b, const char* e, double& out) {
-    const bool negative = b < e && *b == '-';
-    if (negative)
-        ++b;
-    const char* stop = e - b > 19 ? b + 19 : e;
-    uint64_t digits = 0;
-    const char* p = b;
-    for (; p < stop && unsigned(*p - '0') < 10; ++p)
-        digits = digits * 10 + unsigned(*p - '0');
-    if (p == b)
-        return nullptr;
-    int decimals = 0;
-    if (p < stop && *p == '.') {
-        const char* f = ++p;
-        for (; p < stop && unsigned(*p - '0') < 10; ++p)
-            digits = digits * 10 + unsigned(*p - '0');
-        decimals = int(p - f);
-        if (decimals == 0)
-            return nullptr;
-    }
-    if (p == stop && p < e)
-        return nullptr; // longer than 19 characters
-    if (digits > (uint64_t(1) << 53))
-        return nullptr;
-    const double v = decimals == 0 ? double(digits) : double(digits) / kExactPow10[decimals];
-    out = negative ? -v : v;
-    return p;
-}
-
 // Parses a whole number text (blanks around it allowed, "+" accepted) into a double.
 bool parseNumber(const char* b, const char* e, double& out) {
     while (b < e && isBlank(*b))
@@ -66,7 +28,7 @@ bool parseNumber(const char* b, const char* e, double& out) {
         ++b;
     if (b == e)
         return false;
-    if (plainDecimal(b, e, out) == e)
+    if (gisReadPlainDecimal(b, e, false, out) == e)
         return true;
     const auto r = std::from_chars(b, e, out);
     return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
@@ -271,7 +233,7 @@ bool TGIS_DxfReader::nextAscii(TGIS_DxfPair& pair) {
     // A number in the plain form is read while its line's end is found.
     const char* vEnd = nullptr;
     if (numeric)
-        if (const char* n = plainDecimal(v, end_, pair.number))
+        if (const char* n = gisReadPlainDecimal(v, end_, false, pair.number))
             vEnd = lineEndAt(n, end_);
     const bool parsed = vEnd != nullptr;
     if (!parsed)

@@ -1,5 +1,6 @@
 #include "vgi/layer/gis_layer_vgi_records.h"
 
+#include "giskit/gis_plain_decimal.h"
 #include "giskit/gis_utils.h"
 #include "vgi/model/vgi_geometry.h"
 #include "vgi/model/vgi_layers.h"
@@ -26,52 +27,10 @@ QString splitPointNumber(QString& cislo) {
     return base.rightJustified(4, QLatin1Char('0'));
 }
 
-namespace {
-
-// A "-" or none, digits, and a "." or "," with more digits or none, at most 15 digits in all: the
-// integer of the digits is exact, and so is the power of ten, so their quotient is the correctly
-// rounded value of the decimal, the one from_chars gives.
-bool shortDecimal(QStringView text, double& value) {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    if (text.size() > 17) // a sign, 15 digits and a point at most
-        return false;
-    const char16_t* p = text.utf16();
-    const char16_t* const end = p + text.size();
-    const bool negative = p < end && *p == u'-';
-    if (negative)
-        ++p;
-    int64_t digits = 0;
-    const auto readDigits = [&] {
-        const char16_t* from = p;
-        for (; p < end && char16_t(*p - u'0') < 10; ++p)
-            digits = digits * 10 + (*p - u'0');
-        return p - from;
-    };
-    const qsizetype whole = readDigits();
-    qsizetype fraction = 0;
-    if (whole == 0)
-        return false;
-    if (p < end) {
-        if (*p != u'.' && *p != u',')
-            return false;
-        ++p;
-        fraction = readDigits();
-        if (fraction == 0 || p != end)
-            return false;
-    }
-    if (whole + fraction > 15)
-        return false;
-    value = double(digits) / kPowers[fraction];
-    if (negative)
-        value = -value;
-    return true;
-}
-
-} // namespace
-
 double finiteNumber(QStringView text) {
-    if (double v = 0; shortDecimal(text, v))
+    const char16_t* const b = text.utf16();
+    const char16_t* const e = b + text.size();
+    if (double v = 0; b != e && gisReadPlainDecimal(b, e, true, v) == e)
         return v;
     // A plain decimal (digits, "-", "." or ",") is parsed here exactly as DotStrToFloat parses it,
     // without its copies; anything else goes through it with its checks and messages.
