@@ -118,10 +118,24 @@ bool TGIS_LayerVGI::vgiReadLine(QString& line) {
     const bool quotes = hasQuote(line);
     if (quotes)
         line = cleanQuoted(line);
+    countLine();
+    return quotes;
+}
+
+void TGIS_LayerVGI::countLine() {
     ++vgiLineNo;
     if (vgiLineNo % 100 == 1)
         RaiseBusyShake(this, vgiFile->Position(), vgiFile->Size());
-    return quotes;
+}
+
+QByteArrayView TGIS_LayerVGI::vgiReadPlainLine() {
+    const QByteArrayView raw = vgiFile->peekAsciiLine();
+    // A line with quotes takes the general road, which cleans the blanks at its quotes.
+    if (raw.isNull() || raw.contains('\'') || raw.contains('"'))
+        return {};
+    vgiFile->skipPeekedLine();
+    countLine();
+    return raw;
 }
 
 bool TGIS_LayerVGI::vgiSkipLineOutsideStructure() {
@@ -144,9 +158,7 @@ bool TGIS_LayerVGI::vgiSkipLineOutsideStructure() {
             return false;
     }
     vgiFile->skipPeekedLine();
-    ++vgiLineNo;
-    if (vgiLineNo % 100 == 1)
-        RaiseBusyShake(this, vgiFile->Position(), vgiFile->Size());
+    countLine();
     return true;
 }
 

@@ -61,11 +61,25 @@ double finiteNumber(QStringView text) {
     return v;
 }
 
+double finiteNumber(QLatin1StringView text) {
+    const char* const b = text.data();
+    const char* const e = b + text.size();
+    if (double v = 0; b != e && gisReadPlainDecimal(b, e, true, v) == e)
+        return v;
+    return finiteNumber(QStringView(QString(text)));
+}
+
 double kitCoordinate(QStringView text) {
     return -std::fabs(finiteNumber(text));
 }
 
-void startPoint(TVastorLiniovyPrvok& b, QStringView first, QStringView second) {
+double kitCoordinate(QLatin1StringView text) {
+    return -std::fabs(finiteNumber(text));
+}
+
+namespace {
+
+template <typename View> void startPointOf(TVastorLiniovyPrvok& b, View first, View second) {
     b.XYZ.X = kitCoordinate(first);
     b.XYZ.Y = kitCoordinate(second);
     b.XYZ.Z = 0;
@@ -79,7 +93,7 @@ void startPoint(TVastorLiniovyPrvok& b, QStringView first, QStringView second) {
     b.UholStocenia = 0;
 }
 
-bool equalsAsciiUpper(QStringView text, QLatin1StringView word) {
+template <typename View> bool equalsAsciiUpperOf(View text, QLatin1StringView word) {
     if (text.size() != word.size())
         return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -90,6 +104,24 @@ bool equalsAsciiUpper(QStringView text, QLatin1StringView word) {
             return false;
     }
     return true;
+}
+
+} // namespace
+
+void startPoint(TVastorLiniovyPrvok& b, QStringView first, QStringView second) {
+    startPointOf(b, first, second);
+}
+
+void startPoint(TVastorLiniovyPrvok& b, QLatin1StringView first, QLatin1StringView second) {
+    startPointOf(b, first, second);
+}
+
+bool equalsAsciiUpper(QStringView text, QLatin1StringView word) {
+    return equalsAsciiUpperOf(text, word);
+}
+
+bool equalsAsciiUpper(QLatin1StringView text, QLatin1StringView word) {
+    return equalsAsciiUpperOf(text, word);
 }
 
 QString txtNahradCiarky(const QString& txt) {
@@ -219,8 +251,8 @@ namespace {
 // The most strings splitFields keeps for the next lines.
 constexpr qsizetype kSpareFields = 32;
 
-bool isControlOrBlank(QChar c) {
-    return c.unicode() <= ' ';
+template <typename Ch> bool isControlOrBlank(Ch c) {
+    return uint32_t(std::make_unsigned_t<Ch>(c)) <= ' ';
 }
 
 // A field in single quotes without them, a doubled quote inside as one, as the tokenizer unquotes.
@@ -235,21 +267,22 @@ QString unquoteSingle(QString field) {
 } // namespace
 
 // The split of splitFields without the unquoting: the line trimmed of control characters and
-// blanks, split at runs of blanks and tabs, each field trimmed the same way.
-void scanFieldViews(QStringView line, FieldViews& fields) {
+// blanks, split at runs of blanks and tabs, each field trimmed the same way. Ch is the line's code
+// unit (char16_t, or char for Latin-1 bytes).
+template <typename Ch, typename View, typename Fields>
+void scanViews(const Ch* d, View line, Fields& fields) {
     fields.clear();
-    const QChar* d = line.data();
     qsizetype b = 0;
     qsizetype e = line.size();
     while (b < e && isControlOrBlank(d[b]))
         ++b;
     while (e > b && isControlOrBlank(d[e - 1]))
         --e;
-    const auto isSeparator = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    const auto isSeparator = [](Ch c) { return c == Ch(' ') || c == Ch('\t'); };
     while (b < e) {
         // A run of printable characters up to a separator or the end is a field as it stands.
         qsizetype end = b;
-        while (end < e && d[end].unicode() > ' ')
+        while (end < e && !isControlOrBlank(d[end]))
             ++end;
         if (end == e || isSeparator(d[end])) {
             fields.append(line.sliced(b, end - b));
@@ -269,6 +302,14 @@ void scanFieldViews(QStringView line, FieldViews& fields) {
         while (b < e && isSeparator(d[b]))
             ++b;
     }
+}
+
+void scanFieldViews(QStringView line, FieldViews& fields) {
+    scanViews(line.utf16(), line, fields);
+}
+
+void scanFieldViews(QLatin1StringView line, LatinViews& fields) {
+    scanViews(line.data(), line, fields);
 }
 
 bool splitFieldViews(QStringView line, FieldViews& fields) {

@@ -25,16 +25,21 @@ QString splitPointNumber(QString& cislo);
 
 // A decimal number of a record (DotStrToFloat); infinite values are an error like malformed ones.
 double finiteNumber(QStringView text);
+// The same for characters given as their Latin-1 bytes.
+double finiteNumber(QLatin1StringView text);
 // A coordinate of a record in kit axes: the number's absolute value negated.
 double kitCoordinate(QStringView text);
+double kitCoordinate(QLatin1StringView text);
 
 // A new point at the two coordinates of a line record: height, numbers, origin, key, symbol and
 // rotation 0, scale 1, accuracy class 3; the other fields keep what the last point left.
 void startPoint(TVastorLiniovyPrvok& b, QStringView first, QStringView second);
+void startPoint(TVastorLiniovyPrvok& b, QLatin1StringView first, QLatin1StringView second);
 
 // text equals the upper-case ASCII word when its letters a to z are taken as upper case (as
 // asciiUpper would make them), without a copy.
 bool equalsAsciiUpper(QStringView text, QLatin1StringView word);
+bool equalsAsciiUpper(QLatin1StringView text, QLatin1StringView word);
 
 // Every "," of txt becomes ".".
 QString txtNahradCiarky(const QString& txt);
@@ -67,6 +72,9 @@ using FieldViews = QVarLengthArray<QStringView, 16>;
 bool splitFieldViews(QStringView line, FieldViews& fields);
 // The split of splitFieldViews for a line known to hold no quote.
 void scanFieldViews(QStringView line, FieldViews& fields);
+// The same split of a line of Latin-1 bytes (the stream's bytes of a plain ASCII line).
+using LatinViews = QVarLengthArray<QLatin1StringView, 16>;
+void scanFieldViews(QLatin1StringView line, LatinViews& fields);
 // Views of the strings of fields.
 FieldViews viewsOf(const QStringList& fields);
 
