@@ -126,9 +126,10 @@ public:
     // "&A", "&O" or "&K" record (the records the first pass reads); false, with nothing read,
     // for any other line.
     bool vgiSkipLineOutsideStructure();
-    // Reads the next line as the stream's bytes when it is ASCII without a quote and lies whole in
-    // the read buffer (the line vgiReadLine gives, its characters being these bytes in every code
-    // page), counted as vgiReadLine counts it; a null view, with nothing read, for any other line.
+    // Reads the next line as the stream's bytes when it is ASCII without a double quote, its quote
+    // cleaning drops nothing and it lies whole in the read buffer (the line vgiReadLine gives, its
+    // characters being these bytes in every code page), counted as vgiReadLine counts it; a null
+    // view, with nothing read, for any other line.
     // The bytes stay valid until the next read.
     QByteArrayView vgiReadPlainLine();
     // The reader takes plain lines as bytes (vgiReadPlainLine); false decodes every line.

@@ -24,7 +24,7 @@ QChar recordLetter(const QString& line) {
 
 // The value of an item: the text after its first "=", empty without one.
 template <typename View> View itemValue(View field) {
-    const qsizetype e = field.indexOf(QLatin1Char('='));
+    const qsizetype e = indexOfChar(field, '=');
     return e < 0 ? View() : field.sliced(e + 1);
 }
 
@@ -54,6 +54,36 @@ QString fieldText(QStringView field) {
 }
 QString fieldText(QLatin1StringView field) {
     return QString(field);
+}
+
+// Fields in single quotes without them, as splitFields unquotes; false, with the views partly
+// changed, when a quoted field holds a doubled quote (which no view can give as one).
+bool unquoteViews(LatinViews& fields) {
+    for (QLatin1StringView& v : fields) {
+        if (v.size() < 2 || v.front() != QLatin1Char('\'') || v.back() != QLatin1Char('\''))
+            continue;
+        v = v.sliced(1, v.size() - 2);
+        for (qsizetype q = indexOfChar(v, '\''); q >= 0; q = indexOfChar(v, '\'', q + 1))
+            if (q + 1 < v.size() && v[q + 1] == QLatin1Char('\''))
+                return false;
+    }
+    return true;
+}
+
+// The field starts with "K" in either case (as QStringView::startsWith folds it).
+bool startsWithK(QStringView field) {
+    return field.startsWith(QLatin1Char('K'), Qt::CaseInsensitive);
+}
+bool startsWithK(QLatin1StringView field) {
+    return !field.isEmpty() && (field.front() == QLatin1Char('K') || field.front() == QLatin1Char('k'));
+}
+
+// A field without the blanks QString::trimmed drops, as a view of it.
+QStringView trimmedView(const QString& field) {
+    return QStringView(field).trimmed();
+}
+QLatin1StringView trimmedView(QLatin1StringView field) {
+    return field.trimmed();
 }
 
 bool isNotDrawnJoin(TTypSpojenia j) {
@@ -110,8 +140,6 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly,
     // The reading of a layer's file takes plain lines as bytes.
     const bool plain = (structureOnly || pointViews) && svc.readPlainLine;
     while (!svc.eof()) {
-        if (structureOnly && svc.skipLineOutsideStructure && svc.skipLineOutsideStructure())
-            continue;
         if (plain) {
             if (const QByteArrayView raw = svc.readPlainLine(); !raw.isNull()) {
                 // Trimmed as trimControl trims; ASCII bytes are their own characters.
@@ -130,12 +158,20 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly,
                     if (upper != 'A' && upper != 'O' && upper != 'K')
                         continue;
                 }
-                latin1Line_ = text;
                 scanFieldViews(text, latin1Views_);
+                if (indexOfChar(text, '\'') >= 0 && !unquoteViews(latin1Views_)) {
+                    // A doubled quote inside a quoted field: the fields as strings.
+                    line = QString(text);
+                    splitFields(line, fields, true, &spareFields_);
+                    return true;
+                }
+                latin1Line_ = text;
                 latin1Read_ = true;
                 return true;
             }
         }
+        if (structureOnly && svc.skipLineOutsideStructure && svc.skipLineOutsideStructure())
+            continue;
         bool quotes = true; // not known for a line read as a copy
         if (svc.readLineInto) {
             quotes = svc.readLineInto(line);
@@ -281,6 +317,9 @@ void VgiReader::plainLine(bool structureOnly) {
         return;
     case 'L':
         lineRecord(f);
+        return;
+    case 'T':
+        textRecordOf(line, f);
         return;
     default:
         break;
@@ -554,13 +593,17 @@ int32_t VgiReader::vgiNacitajUdajeLinieK(const FieldViews& f) {
 
 template <typename Fields> int32_t VgiReader::lineKeyOf(const Fields& f) {
     for (const auto field : f) {
-        if (field.startsWith(QLatin1Char('K'), Qt::CaseInsensitive))
+        if (startsWithK(field))
             return valIntOf(itemValue(field));
     }
     return 0;
 }
 
 void VgiReader::textRecord(const QString& line, const QStringList& f) {
+    textRecordOf(QStringView(line), f);
+}
+
+template <typename Line, typename Fields> void VgiReader::textRecordOf(Line line, const Fields& f) {
     bool found = false;
     const QString text = textOfTextRecord(line, found);
     if (!found)
@@ -581,42 +624,54 @@ void VgiReader::textRecord(const QString& line, const QStringList& f) {
     t.Vyska = 0;
     t.UholStocenia = 0;
     // Items count in upper case only here (a lower-case h=2 is passed over).
-    parseTextItems(f, t, false);
+    parseTextItemsOf(f, t, false);
     appendText(t);
     S.spracujTextyaZnacky = 1;
 }
 
 void VgiReader::parseTextItems(const QStringList& f, TVastorTextovyPrvok& t, bool pointList) {
-    for (qsizetype i = 3; i < f.size(); ++i) {
-        const QString item = pointList ? asciiUpper(f[i]) : f[i].trimmed();
+    parseTextItemsOf(f, t, pointList);
+}
+
+template <typename Fields>
+void VgiReader::parseTextItemsOf(const Fields& f, TVastorTextovyPrvok& t, bool pointList) {
+    const auto parseItem = [&](const auto item) {
         if (item.size() < 2 || item[1] != QLatin1Char('='))
-            continue;
-        const QString v = item.mid(2);
+            return;
+        const auto v = item.sliced(2);
         switch (item[0].unicode()) {
         case 'E':
             if (!pointList)
                 break;
             [[fallthrough]];
         case 'D':
-            t.VztaznyBod = UrciVztaznyBodVGI(svc.valInt(v));
+            t.VztaznyBod = UrciVztaznyBodVGI(valIntOf(v));
             break;
         case 'F':
-            t.Font = int16_t(svc.valInt(v));
+            t.Font = int16_t(valIntOf(v));
             break;
         case 'G':
-            t.PovodBodu = int16_t(svc.valInt(v));
+            t.PovodBodu = int16_t(valIntOf(v));
             break;
         case 'H':
             t.Vyska = float(finiteNumber(v));
             break;
         case 'K':
-            t.KresliaciKluc = int16_t(svc.valInt(v));
+            t.KresliaciKluc = int16_t(valIntOf(v));
             break;
         case 'U':
-            t.UholStocenia = gonToDegrees(svc.valInt(v));
+            t.UholStocenia = gonToDegrees(valIntOf(v));
             break;
         default:
             break;
+        }
+    };
+    for (qsizetype i = 3; i < f.size(); ++i) {
+        if (pointList) {
+            const QString item = asciiUpper(fieldText(f[i]));
+            parseItem(QStringView(item));
+        } else {
+            parseItem(trimmedView(f[i]));
         }
     }
 }

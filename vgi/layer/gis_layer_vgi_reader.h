@@ -37,8 +37,9 @@ struct ReaderServices {
     std::function<int32_t(QStringView)> valInt;           // vgiValInt
     std::function<int64_t(QStringView)> valInt64;         // vgiValInt64
     std::function<void(int32_t, const QString&)> setData; // SetData of the vector layer
-    // The next line's bytes when it is plain ASCII without a quote (when set): counted as read,
-    // valid until the next read; a null view, with nothing read, sends the line the general road.
+    // The next line's bytes when it is plain ASCII without a double quote and the quote cleaning
+    // changes nothing (when set): counted as read, valid until the next read; a null view, with
+    // nothing read, sends the line the general road.
     std::function<QByteArrayView()> readPlainLine;
 };
 
@@ -93,6 +94,8 @@ private:
     template <typename Fields> int32_t lineKeyOf(const Fields& f);
     template <typename Fields>
     void parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts);
+    template <typename Line, typename Fields> void textRecordOf(Line line, const Fields& f);
+    template <typename Fields> void parseTextItemsOf(const Fields& f, TVastorTextovyPrvok& t, bool pointList);
     // attributeRecord on the record's first field and the rest of its fields joined by blanks.
     void attributeRecordOf(const QString& first, const QString& rest);
     // A plain line of bytes (latin1Line_, latin1Views_) through the handlers of its pass.

@@ -6,8 +6,10 @@
 #include "vgi/model/vgi_layers.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace vgi::layer {
 
@@ -148,8 +150,8 @@ std::vector<AttributePair> splitAttribute(const QString& nazov, const QString& o
     // start past the first "=", so the walk is linear in the length of obsah.
     qsizetype start = 0;
     for (;;) {
-        const QString upper = asciiUpper(name);
-        if (upper == QLatin1String("JHT") || upper == QLatin1String("JHP")) {
+        if (equalsAsciiUpper(name, QLatin1StringView("JHT")) ||
+            equalsAsciiUpper(name, QLatin1StringView("JHP"))) {
             out.push_back({name, txtNahradCiarky(obsah.mid(start))});
             return out;
         }
@@ -169,19 +171,31 @@ std::vector<AttributePair> splitAttribute(const QString& nazov, const QString& o
     }
 }
 
-QString textOfTextRecord(const QString& line, bool& found) {
-    for (const QChar q : {QLatin1Char('\''), QLatin1Char('"')}) {
-        const qsizetype a = line.indexOf(q);
+namespace {
+
+template <typename View> QString textOfTextRecordOf(View line, bool& found) {
+    for (const QLatin1Char q : {QLatin1Char('\''), QLatin1Char('"')}) {
+        const qsizetype a = indexOfChar(line, q.toLatin1());
         if (a < 0)
             continue;
         found = true;
-        const qsizetype b = line.indexOf(q, a + 1);
-        QString text = b < 0 ? line.mid(a + 1) : line.mid(a + 1, b - a - 1);
+        const qsizetype b = indexOfChar(line, q.toLatin1(), a + 1);
+        QString text = (b < 0 ? line.sliced(a + 1) : line.sliced(a + 1, b - a - 1)).toString();
         text.remove(q);
         return text;
     }
     found = false;
     return {};
+}
+
+} // namespace
+
+QString textOfTextRecord(QStringView line, bool& found) {
+    return textOfTextRecordOf(line, found);
+}
+
+QString textOfTextRecord(QLatin1StringView line, bool& found) {
+    return textOfTextRecordOf(line, found);
 }
 
 namespace {
@@ -255,6 +269,30 @@ template <typename Ch> bool isControlOrBlank(Ch c) {
     return uint32_t(std::make_unsigned_t<Ch>(c)) <= ' ';
 }
 
+// The first position from i on before e whose character is a control character or a blank, e
+// without one.
+qsizetype nextControlOrBlank(const char16_t* d, qsizetype i, qsizetype e) {
+    while (i < e && !isControlOrBlank(d[i]))
+        ++i;
+    return i;
+}
+// The same over bytes of ASCII, eight at a time: the lowest flagged byte of a word is the first
+// one at or below the blank (a byte above 127 is never flagged, nor is any on the plain path).
+static_assert(std::endian::native == std::endian::little, "the byte scan takes the first byte as the lowest");
+qsizetype nextControlOrBlank(const char* d, qsizetype i, qsizetype e) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t tops = 0x8080808080808080ull;
+    for (; i + 8 <= e; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, d + i, 8);
+        if (const uint64_t hit = (w - 0x21 * ones) & ~w & tops; hit != 0)
+            return i + qsizetype(std::countr_zero(hit) / 8);
+    }
+    while (i < e && !isControlOrBlank(d[i]))
+        ++i;
+    return i;
+}
+
 // A field in single quotes without them, a doubled quote inside as one, as the tokenizer unquotes.
 QString unquoteSingle(QString field) {
     if (field.size() >= 2 && field.front() == QLatin1Char('\'') && field.back() == QLatin1Char('\'')) {
@@ -281,9 +319,7 @@ void scanViews(const Ch* d, View line, Fields& fields) {
     const auto isSeparator = [](Ch c) { return c == Ch(' ') || c == Ch('\t'); };
     while (b < e) {
         // A run of printable characters up to a separator or the end is a field as it stands.
-        qsizetype end = b;
-        while (end < e && !isControlOrBlank(d[end]))
-            ++end;
+        qsizetype end = nextControlOrBlank(d, b, e);
         if (end == e || isSeparator(d[end])) {
             fields.append(line.sliced(b, end - b));
         } else {
@@ -317,6 +353,18 @@ bool splitFieldViews(QStringView line, FieldViews& fields) {
         return false;
     scanFieldViews(line, fields);
     return true;
+}
+
+qsizetype indexOfChar(QStringView text, char c, qsizetype from) {
+    return text.indexOf(QLatin1Char(c), from);
+}
+
+qsizetype indexOfChar(QLatin1StringView text, char c, qsizetype from) {
+    if (from >= text.size())
+        return -1;
+    const char* d = text.data();
+    const void* hit = std::memchr(d + from, c, size_t(text.size() - from));
+    return hit ? static_cast<const char*>(hit) - d : -1;
 }
 
 FieldViews viewsOf(const QStringList& fields) {

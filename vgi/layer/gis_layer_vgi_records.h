@@ -75,13 +75,18 @@ void scanFieldViews(QStringView line, FieldViews& fields);
 // The same split of a line of Latin-1 bytes (the stream's bytes of a plain ASCII line).
 using LatinViews = QVarLengthArray<QLatin1StringView, 16>;
 void scanFieldViews(QLatin1StringView line, LatinViews& fields);
+// Position of the first character c of text from position from on, or -1 (a byte search for
+// Latin-1 text).
+qsizetype indexOfChar(QStringView text, char c, qsizetype from = 0);
+qsizetype indexOfChar(QLatin1StringView text, char c, qsizetype from = 0);
 // Views of the strings of fields.
 FieldViews viewsOf(const QStringList& fields);
 
 // The text of a text record line: between the first single quote and the next one (to the end
 // without one), else the same with double quotes; leftover quotes of that kind removed. found is
 // false when the line holds no quote at all.
-QString textOfTextRecord(const QString& line, bool& found);
+QString textOfTextRecord(QStringView line, bool& found);
+QString textOfTextRecord(QLatin1StringView line, bool& found);
 
 // Ranges [od, do] of the points of one part, as indices into the part.
 using PointRanges = std::vector<std::pair<int32_t, int32_t>>;

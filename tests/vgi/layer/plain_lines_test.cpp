@@ -83,6 +83,13 @@ TEST_F(VgiPlainLines, BytesAndDecodedLinesReadAlike) {
          "&A A 1,B=2,C=3\n&L P 400000 1200000\nL 400010 1200000\nL 400010 1200010\nL 400000 1200010\n"
          "L 400000 1200000\n&T 400005 1200005 '  12/0  ' D=5 F=1 H=1.6\n&T 400005 1200005 '' D=5\n"
          "&O LINIE 2\n&L P 400000 1200020 S=12\nL 400005 1200025\n&K\n"},
+        {"single quotes in texts, items and points",
+         "&O KLADPAR 1\n&A PARCIS='1/0'\n&A 'POPIS=a''b'\n&L P '400000' 1200000\nL 400010 1200000 'S=7'\n"
+         "L 400010 1200010\nL 400000 1200010\nL 400000 1200000\n&T 400005 1200005 'it''s' H=2\n"
+         "&T 400005 1200005 'a b' F=1 'H=2.5' D=3 d=4\n&T 400005 1200005 'abc  ' D=5\n"
+         "&T 400005 1200005 'x\n&T 400005 1200005 ''' U=100\n&T 1 2 x '' y ' z' K=3\n&K\n"},
+        {"a doubled quote in a quoted item", "&O LINIE 1\n&L P 400000 1200000\n&T 1 2 'x' 'H=2''5'\n"},
+        {"a text without a quote", "&O LINIE 1\n&L P 400000 1200000\n&T 1 2 abc\n"},
         {"attribute forms",
          "&O KLADPAR 3\n&A PARCIS=3/0\n&A KOD = 5\n&A NAZOV=a=b\n&A CISLO=\n&A VOLNY\n&A X=1 2  3\n"
          "&A\n&L P 400000 1200000\nL 400010 1200000\nL 400010 1200010\nL 400000 1200010\n"
