@@ -740,6 +740,11 @@ void VgiReader::parsePointItems(const FieldViews& f, qsizetype from, TVastorLini
 
 template <typename Fields>
 void VgiReader::parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts) {
+    // Without items and a base number the point number is 0, as the general steps below give it.
+    if (from >= f.size() && b.BazoveCislo >= 0) {
+        b.CisloBodu = 0;
+        return;
+    }
     QString cislo;
     for (qsizetype i = from; i < f.size(); ++i) {
         const QString item = asciiUpper(fieldText(f[i]));
