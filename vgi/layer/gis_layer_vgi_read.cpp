@@ -86,6 +86,17 @@ QLatin1StringView trimmedView(QLatin1StringView field) {
     return field.trimmed();
 }
 
+// The view without the control characters and blanks at its ends, as trimControl trims.
+QLatin1StringView trimControlView(QLatin1StringView v) {
+    qsizetype b = 0;
+    qsizetype e = v.size();
+    while (b < e && uint8_t(v.data()[b]) <= ' ')
+        ++b;
+    while (e > b && uint8_t(v.data()[e - 1]) <= ' ')
+        --e;
+    return v.sliced(b, e - b);
+}
+
 bool isNotDrawnJoin(TTypSpojenia j) {
     return j == TTypSpojenia::SpojeniePriameBezKresby ||
            j == TTypSpojenia::SpojenieKruznicovyOblukBezKresby ||
@@ -140,18 +151,14 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly,
     // The reading of a layer's file takes plain lines as bytes.
     const bool plain = (structureOnly || pointViews) && svc.readPlainLine;
     while (!svc.eof()) {
+        if (structureOnly && svc.skipLineOutsideStructure && svc.skipLineOutsideStructure())
+            continue;
         if (plain) {
             if (const QByteArrayView raw = svc.readPlainLine(); !raw.isNull()) {
-                // Trimmed as trimControl trims; ASCII bytes are their own characters.
-                qsizetype b = 0;
-                qsizetype e = raw.size();
-                while (b < e && uint8_t(raw[b]) <= ' ')
-                    ++b;
-                while (e > b && uint8_t(raw[e - 1]) <= ' ')
-                    --e;
-                if (b == e)
+                // ASCII bytes are their own characters.
+                const QLatin1StringView text = trimControlView(QLatin1StringView(raw.data(), raw.size()));
+                if (text.isEmpty())
                     continue;
-                const QLatin1StringView text(raw.data() + b, e - b);
                 if (structureOnly) {
                     const char c = text.data()[0] == '&' && text.size() > 1 ? text.data()[1] : 0;
                     const char upper = c >= 'a' && c <= 'z' ? char(c - 32) : c;
@@ -170,8 +177,6 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly,
                 return true;
             }
         }
-        if (structureOnly && svc.skipLineOutsideStructure && svc.skipLineOutsideStructure())
-            continue;
         bool quotes = true; // not known for a line read as a copy
         if (svc.readLineInto) {
             quotes = svc.readLineInto(line);
@@ -527,6 +532,16 @@ void VgiReader::attributeRecord(const QStringList& f) {
 void VgiReader::attributeRecord(const LatinViews& f) {
     if (f.size() < 2)
         return;
+    // The common "NAME=value" alone, of one "=" and without a comma or a quote: its two sides
+    // trimmed as attributeRecordOf trims them, built from the bytes.
+    const QLatin1StringView first = f[1];
+    if (const qsizetype eq = indexOfChar(first, '=');
+        f.size() == 2 && eq >= 0 && indexOfChar(first, '=', eq + 1) < 0 && indexOfChar(first, ',') < 0 &&
+        indexOfChar(first, '\'') < 0) {
+        vgiPridajAtributObjektu(QString(trimControlView(first.first(eq))),
+                                QString(trimControlView(first.sliced(eq + 1)).trimmed()));
+        return;
+    }
     QString rest;
     for (qsizetype i = 2; i < f.size(); ++i) {
         if (i > 2)
