@@ -884,7 +884,8 @@ void VgiReader::indexPatterns() {
 void VgiReader::vgiPridajAtributObjektu(const QString& nazov, const QString& obsah, bool listForm) {
     if (vzorIndexed_ != L.pocetVzorov)
         indexPatterns();
-    for (AttributePair& a : splitAttribute(nazov, obsah, listForm)) {
+    splitAttribute(nazov, obsah, listForm, pairs_);
+    for (AttributePair& a : pairs_) {
         TVastorAtribut entry;
         entry.NazovVGI = a.nazov;
         entry.NazovGIS = a.nazov;

@@ -150,6 +150,7 @@ private:
     QLatin1StringView latin1Line_; // the last plain line, trimmed, when latin1Read_
     LatinViews latin1Views_;       // its fields
     bool latin1Read_ = false;
+    std::vector<AttributePair> pairs_; // the attributes of the last record
     TGIS_Tokenizer eqTkn_;
     int32_t pieceCount_ = 0;
     TGIS_Shape* objektShape_ = nullptr; // the object's area or line shape while it is built

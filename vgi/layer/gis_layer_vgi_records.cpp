@@ -145,6 +145,13 @@ qsizetype unquotedComma(const QString& s, qsizetype from) {
 
 std::vector<AttributePair> splitAttribute(const QString& nazov, const QString& obsah, bool listForm) {
     std::vector<AttributePair> out;
+    splitAttribute(nazov, obsah, listForm, out);
+    return out;
+}
+
+void splitAttribute(const QString& nazov, const QString& obsah, bool listForm,
+                    std::vector<AttributePair>& out) {
+    out.clear();
     QString name = nazov;
     // The value of this round is obsah from position start on; each round either ends or moves
     // start past the first "=", so the walk is linear in the length of obsah.
@@ -153,17 +160,17 @@ std::vector<AttributePair> splitAttribute(const QString& nazov, const QString& o
         if (equalsAsciiUpper(name, QLatin1StringView("JHT")) ||
             equalsAsciiUpper(name, QLatin1StringView("JHP"))) {
             out.push_back({name, txtNahradCiarky(obsah.mid(start))});
-            return out;
+            return;
         }
         const qsizetype c = listForm ? unquotedComma(obsah, start) : -1;
         if (c < 0) {
             out.push_back({name, obsah.mid(start)});
-            return out;
+            return;
         }
         out.push_back({name, obsah.mid(start, c - start)});
         const qsizetype e = obsah.indexOf(QLatin1Char('='), start);
         if (e < 0)
-            return out; // the text after the comma names nothing
+            return; // the text after the comma names nothing
         // The next name runs from after the comma to before the "=", at least one character.
         const qsizetype len = std::max<qsizetype>(e - c - 1, 1);
         name = obsah.mid(c + 1, len);
@@ -309,7 +316,7 @@ QString unquoteSingle(QString field) {
 // unit (char16_t, or char for Latin-1 bytes).
 template <typename Ch, typename View, typename Fields>
 void scanViews(const Ch* d, View line, Fields& fields) {
-    fields.clear();
+    fields.erase(fields.cbegin(), fields.cend()); // without the call into reallocation clear() makes
     qsizetype b = 0;
     qsizetype e = line.size();
     while (b < e && isControlOrBlank(d[b]))

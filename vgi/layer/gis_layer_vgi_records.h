@@ -54,6 +54,9 @@ struct AttributePair {
 // piece without "=" after the comma is dropped). listForm false keeps the value whole. A loop, so
 // a long list costs no stack.
 std::vector<AttributePair> splitAttribute(const QString& nazov, const QString& obsah, bool listForm = true);
+// The same into out, emptied first (its storage kept for the next record).
+void splitAttribute(const QString& nazov, const QString& obsah, bool listForm,
+                    std::vector<AttributePair>& out);
 // Position (0-based) of the first "," of s from position from on that lies outside double quotes,
 // or -1.
 qsizetype unquotedComma(const QString& s, qsizetype from = 0);
