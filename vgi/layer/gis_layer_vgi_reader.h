@@ -80,9 +80,10 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& what) const;
-    // The next line that holds a field. With pointViews, a point line (a continuation or an "&L"
-    // record) without quotes is split into views_ only and viewsRead_ set; any other line fills
-    // fields.
+    // The next line that holds a field. In the passes over a layer's file (structureOnly or
+    // pointViews) a plain line that readPlainLine gives is split into latin1Views_ of its bytes and
+    // latin1Read_ set. Otherwise, with pointViews, a point line (a continuation or an "&L" record)
+    // without quotes is split into views_ only and viewsRead_ set; any other line fills fields.
     bool nextLine(QString& line, QStringList& fields, bool structureOnly = false, bool pointViews = false);
     void endObjectPass1(const QStringList& f);
     // The handlers' one body for each kind of fields (QStringList, FieldViews, LatinViews).
