@@ -82,6 +82,9 @@ void TGIS_Stream::fset_CodePageZEQ(int value) {
 bool TGIS_Stream::fillBuffer() {
     flushPending();
     bufferStart_ += bufferPos_;
+    // A peeked line may lie in the block being replaced (skipPeekedLine reads one byte past a CR
+    // at its end): that block stays until the next refill.
+    retired_.swap(buffer_);
     buffer_ = device_->read(kReadChunk);
     bufferPos_ = 0;
     return !buffer_.isEmpty();

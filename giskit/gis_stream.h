@@ -45,7 +45,8 @@ public:
     void readLineInto(QString& line);
     // The bytes of the next line when it is ASCII and lies whole in the read buffer (the line that
     // readLineInto gives as it stands), else a null view; nothing is read past. skipPeekedLine
-    // then moves past that line as readLineInto would.
+    // then moves past that line as readLineInto would; the view stays valid until the next read
+    // after that (a refill keeps the block the view lies in).
     QByteArrayView peekAsciiLine();
     void skipPeekedLine();
     // One line: raw bytes as characters when CodePageZEQ is 0, otherwise as ReadLine decodes.
@@ -99,6 +100,7 @@ private:
     int FCodePageZEQ = 0;
     QString FlayerEncodingZEQ;
     QByteArray buffer_;
+    QByteArray retired_; // the block before buffer_, kept for a view peekAsciiLine gave
     qsizetype bufferPos_ = 0;
     qsizetype peekedStop_ = -1; // the end of the line peekAsciiLine gave, -1 without one
     int64_t bufferStart_ = 0;   // device position of buffer_[0]

@@ -187,6 +187,17 @@ TEST(Stream, ReadLineIntoGivesReadLinesLines) {
     }
 }
 
+// The bytes of a peeked line stay valid after skipPeekedLine read past a CR at the buffer's end.
+TEST(Stream, PeekedLineOutlivesTheRefillAfterIt) {
+    QByteArray edge(65535, 'e');
+    edge.append("\r\nnext");
+    TGIS_MemoryStream s(edge);
+    const QByteArrayView line = s.peekAsciiLine();
+    s.skipPeekedLine();
+    EXPECT_EQ(line, QByteArray(65535, 'e'));
+    EXPECT_EQ(s.ReadLine(), QStringLiteral("next"));
+}
+
 TEST(Stream, SecondCodePageFallsBackToTheSystemCodePage) {
     TGIS_MemoryStream s(QByteArray("p\xE8\x9A\r\n", 5));
     s.setCodePageZEQ(99999);

@@ -132,6 +132,8 @@ vgi::layer::VgiReader TGIS_LayerVGI::makeReader() {
     svc.readLine = [this] { return vgiReadLine(); };
     svc.readLineInto = [this](QString& line) { return vgiReadLine(line); };
     svc.skipLineOutsideStructure = [this] { return vgiSkipLineOutsideStructure(); };
+    if (vgiPlainLines)
+        svc.readPlainLine = [this] { return vgiReadPlainLine(); };
     svc.eof = [this] { return vgiFile->Eof(); };
     svc.rewind = [this] { rewindVgiFile(); };
     svc.valInt = [this](QStringView s) { return vgiValInt(s); };

@@ -126,6 +126,14 @@ public:
     // "&A", "&O" or "&K" record (the records the first pass reads); false, with nothing read,
     // for any other line.
     bool vgiSkipLineOutsideStructure();
+    // Reads the next line as the stream's bytes when it is ASCII without a double quote, its quote
+    // cleaning drops nothing and it lies whole in the read buffer (the line vgiReadLine gives, its
+    // characters being these bytes in every code page), counted as vgiReadLine counts it; a null
+    // view, with nothing read, for any other line.
+    // The bytes stay valid until the next read.
+    QByteArrayView vgiReadPlainLine();
+    // The reader takes plain lines as bytes (vgiReadPlainLine); false decodes every line.
+    bool vgiPlainLines = true;
     // The quote cleaning of vgiReadLine on one line.
     static QString cleanQuoteBlanks(const QString& line);
     // Leading digits "0" to "9"; "0" when Data does not start with one.
@@ -233,6 +241,8 @@ private:
     void applyOptionDefaults(bool onlyInitialize);
     // Both passes of the reader over vgiFile, then the release of the working objects.
     void readVgiFile();
+    // Counts a line read and raises the busy event at lines 1, 101, 201, ...
+    void countLine();
     struct ReadingGuard;
 };
 

@@ -4,6 +4,7 @@
 #include "vgi/model/vgi_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 const QString TGIS_LayerVGI::msgBadInt = QStringLiteral("Chybná celočíselná hodnota, súbor %s, riadok %d");
@@ -12,8 +13,8 @@ const QString TGIS_LayerVGI::msgBadInt64 =
 
 namespace {
 
-bool isQuote(QChar c) {
-    return c == QLatin1Char('\'') || c == QLatin1Char('"');
+template <typename Ch> bool isQuote(Ch c) {
+    return c == Ch('\'') || c == Ch('"');
 }
 
 // A step of the quote cleaning: whether character c is kept. State 0: outside quotes, 1: right
@@ -50,22 +51,24 @@ QString cleanPass(const QString& line, bool backwards) {
     return out;
 }
 
-// The pass drops no character of line. A pass drops blanks only right after a quote that opens
-// (the first, third, ... quote in its direction).
-bool passKeepsAll(const QString& line, bool backwards) {
-    const qsizetype n = line.size();
-    const QChar* d = line.constData();
+// The pass drops no character of the line d[0, n). A pass drops blanks only right after a quote
+// that opens (the first, third, ... quote in its direction).
+template <typename Ch> bool passKeepsAll(const Ch* d, qsizetype n, bool backwards) {
     bool opening = true;
     for (qsizetype k = 0; k < n; ++k) {
         const qsizetype i = backwards ? n - 1 - k : k;
         if (!isQuote(d[i]))
             continue;
         const qsizetype next = backwards ? i - 1 : i + 1;
-        if (opening && next >= 0 && next < n && d[next] == QLatin1Char(' '))
+        if (opening && next >= 0 && next < n && d[next] == Ch(' '))
             return false;
         opening = !opening;
     }
     return true;
+}
+
+template <typename Ch> bool cleaningKeepsAll(const Ch* d, qsizetype n) {
+    return passKeepsAll(d, n, false) && passKeepsAll(d, n, true);
 }
 
 // The line holds a single or double quote.
@@ -80,7 +83,7 @@ bool hasQuote(const QString& line) {
 
 // The quote cleaning of a line with quotes; a line whose passes drop nothing stays shared.
 QString cleanQuoted(const QString& line) {
-    if (passKeepsAll(line, false) && passKeepsAll(line, true))
+    if (cleaningKeepsAll(line.utf16(), line.size()))
         return line;
     return cleanPass(cleanPass(line, false), true);
 }
@@ -118,10 +121,25 @@ bool TGIS_LayerVGI::vgiReadLine(QString& line) {
     const bool quotes = hasQuote(line);
     if (quotes)
         line = cleanQuoted(line);
+    countLine();
+    return quotes;
+}
+
+void TGIS_LayerVGI::countLine() {
     ++vgiLineNo;
     if (vgiLineNo % 100 == 1)
         RaiseBusyShake(this, vgiFile->Position(), vgiFile->Size());
-    return quotes;
+}
+
+QByteArrayView TGIS_LayerVGI::vgiReadPlainLine() {
+    const QByteArrayView raw = vgiFile->peekAsciiLine();
+    // A line with double quotes, or one whose quote cleaning drops a blank, takes the general road.
+    if (raw.isNull() || std::memchr(raw.data(), '"', size_t(raw.size())) ||
+        (std::memchr(raw.data(), '\'', size_t(raw.size())) && !cleaningKeepsAll(raw.data(), raw.size())))
+        return {};
+    vgiFile->skipPeekedLine();
+    countLine();
+    return raw;
 }
 
 bool TGIS_LayerVGI::vgiSkipLineOutsideStructure() {
@@ -144,9 +162,7 @@ bool TGIS_LayerVGI::vgiSkipLineOutsideStructure() {
             return false;
     }
     vgiFile->skipPeekedLine();
-    ++vgiLineNo;
-    if (vgiLineNo % 100 == 1)
-        RaiseBusyShake(this, vgiFile->Position(), vgiFile->Size());
+    countLine();
     return true;
 }
 

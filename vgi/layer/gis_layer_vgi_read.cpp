@@ -23,13 +23,13 @@ QChar recordLetter(const QString& line) {
 }
 
 // The value of an item: the text after its first "=", empty without one.
-QStringView itemValue(QStringView field) {
-    const qsizetype e = field.indexOf(QLatin1Char('='));
-    return e < 0 ? QStringView() : field.sliced(e + 1);
+template <typename View> View itemValue(View field) {
+    const qsizetype e = indexOfChar(field, '=');
+    return e < 0 ? View() : field.sliced(e + 1);
 }
 
 // The join of a line code, its letters a to z taken as upper case.
-TTypSpojenia joinOf(QStringView code) {
+template <typename View> TTypSpojenia joinOf(View code) {
     if (equalsAsciiUpper(code, QLatin1StringView("L")))
         return TTypSpojenia::SpojeniePriame;
     if (equalsAsciiUpper(code, QLatin1StringView("R")))
@@ -43,6 +43,58 @@ TTypSpojenia joinOf(QStringView code) {
     if (equalsAsciiUpper(code, QLatin1StringView("NC")))
         return TTypSpojenia::SpojenieKrivkoveBezKresby;
     return TTypSpojenia::SpojenieBezSpojenia;
+}
+
+// The text of a field of either kind; a QString field as it stands.
+const QString& fieldText(const QString& field) {
+    return field;
+}
+QString fieldText(QStringView field) {
+    return field.toString();
+}
+QString fieldText(QLatin1StringView field) {
+    return QString(field);
+}
+
+// Fields in single quotes without them, as splitFields unquotes; false, with the views partly
+// changed, when a quoted field holds a doubled quote (which no view can give as one).
+bool unquoteViews(LatinViews& fields) {
+    for (QLatin1StringView& v : fields) {
+        if (v.size() < 2 || v.front() != QLatin1Char('\'') || v.back() != QLatin1Char('\''))
+            continue;
+        v = v.sliced(1, v.size() - 2);
+        for (qsizetype q = indexOfChar(v, '\''); q >= 0; q = indexOfChar(v, '\'', q + 1))
+            if (q + 1 < v.size() && v[q + 1] == QLatin1Char('\''))
+                return false;
+    }
+    return true;
+}
+
+// The field starts with "K" in either case (as QStringView::startsWith folds it).
+bool startsWithK(QStringView field) {
+    return field.startsWith(QLatin1Char('K'), Qt::CaseInsensitive);
+}
+bool startsWithK(QLatin1StringView field) {
+    return !field.isEmpty() && (field.front() == QLatin1Char('K') || field.front() == QLatin1Char('k'));
+}
+
+// A field without the blanks QString::trimmed drops, as a view of it.
+QStringView trimmedView(const QString& field) {
+    return QStringView(field).trimmed();
+}
+QLatin1StringView trimmedView(QLatin1StringView field) {
+    return field.trimmed();
+}
+
+// The view without the control characters and blanks at its ends, as trimControl trims.
+QLatin1StringView trimControlView(QLatin1StringView v) {
+    qsizetype b = 0;
+    qsizetype e = v.size();
+    while (b < e && uint8_t(v.data()[b]) <= ' ')
+        ++b;
+    while (e > b && uint8_t(v.data()[e - 1]) <= ' ')
+        --e;
+    return v.sliced(b, e - b);
 }
 
 bool isNotDrawnJoin(TTypSpojenia j) {
@@ -95,9 +147,36 @@ void VgiReader::fail(const QString& what) const {
 
 bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly, bool pointViews) {
     viewsRead_ = false;
+    latin1Read_ = false;
+    // The reading of a layer's file takes plain lines as bytes.
+    const bool plain = (structureOnly || pointViews) && svc.readPlainLine;
     while (!svc.eof()) {
         if (structureOnly && svc.skipLineOutsideStructure && svc.skipLineOutsideStructure())
             continue;
+        if (plain) {
+            if (const QByteArrayView raw = svc.readPlainLine(); !raw.isNull()) {
+                // ASCII bytes are their own characters.
+                const QLatin1StringView text = trimControlView(QLatin1StringView(raw.data(), raw.size()));
+                if (text.isEmpty())
+                    continue;
+                if (structureOnly) {
+                    const char c = text.data()[0] == '&' && text.size() > 1 ? text.data()[1] : 0;
+                    const char upper = c >= 'a' && c <= 'z' ? char(c - 32) : c;
+                    if (upper != 'A' && upper != 'O' && upper != 'K')
+                        continue;
+                }
+                scanFieldViews(text, latin1Views_);
+                if (indexOfChar(text, '\'') >= 0 && !unquoteViews(latin1Views_)) {
+                    // A doubled quote inside a quoted field: the fields as strings.
+                    line = QString(text);
+                    splitFields(line, fields, true, &spareFields_);
+                    return true;
+                }
+                latin1Line_ = text;
+                latin1Read_ = true;
+                return true;
+            }
+        }
         bool quotes = true; // not known for a line read as a copy
         if (svc.readLineInto) {
             quotes = svc.readLineInto(line);
@@ -169,8 +248,12 @@ void VgiReader::read() {
         S.maxID = -1;
         S.maxIDMER = -1;
         pass1Open_ = false;
-        while (nextLine(line, f, true))
-            pass1Line(line, f);
+        while (nextLine(line, f, true)) {
+            if (latin1Read_)
+                plainLine(true);
+            else
+                pass1Line(line, f);
+        }
         // A last object that no "&K" ends is ended as one would, so its attributes get fields too.
         if (pass1Open_)
             endObjectPass1({});
@@ -189,7 +272,9 @@ void VgiReader::read() {
         svc.rewind();
         L.vgiLineNo = 0;
         while (nextLine(line, f, false, true)) {
-            if (!viewsRead_)
+            if (latin1Read_)
+                plainLine(false);
+            else if (!viewsRead_)
                 pass2Line(line, f);
             else if (line[0] == QLatin1Char('&'))
                 lineRecord(views_);
@@ -203,28 +288,85 @@ void VgiReader::read() {
     }
 }
 
+int32_t VgiReader::valIntOf(QStringView field) {
+    return svc.valInt(field);
+}
+
+int32_t VgiReader::valIntOf(QLatin1StringView field) {
+    QVarLengthArray<char16_t, 32> wide(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i)
+        wide[i] = char16_t(uint8_t(field.data()[i]));
+    return svc.valInt(QStringView(wide.data(), wide.size()));
+}
+
+void VgiReader::plainLine(bool structureOnly) {
+    const QLatin1StringView line = latin1Line_;
+    const LatinViews& f = latin1Views_;
+    if (line[0] != QLatin1Char('&')) {
+        if (!structureOnly)
+            vgiNacitajUdajeLinie(f);
+        return;
+    }
+    const char c = line.size() > 1 ? line.data()[1] : 0;
+    const QChar letter = QLatin1Char(c >= 'a' && c <= 'z' ? char(c - 32) : c);
+    if (structureOnly) {
+        pass1Record(letter, f);
+        return;
+    }
+    switch (letter.unicode()) {
+    case 'O':
+        objectStart(f);
+        return;
+    case 'A':
+        attributeRecord(f);
+        return;
+    case 'L':
+        lineRecord(f);
+        return;
+    case 'T':
+        textRecordOf(line, f);
+        return;
+    default:
+        break;
+    }
+    // The other records as the general road gives them: the line and its fields as strings.
+    QStringList fields;
+    fields.reserve(f.size());
+    for (const QLatin1StringView v : f)
+        fields.append(QString(v));
+    pass2Line(QString(line), fields);
+}
+
 void VgiReader::pass1Line(const QString& line, const QStringList& f) {
     if (line[0] != QLatin1Char('&'))
         return;
-    const QChar c = recordLetter(line);
+    pass1Record(recordLetter(line), f);
+}
+
+template <typename Fields> void VgiReader::pass1Record(QChar c, const Fields& f) {
     if (c == QLatin1Char('A')) {
         attributeRecord(f);
         pass1Open_ = true;
     } else if (c == QLatin1Char('K') || c == QLatin1Char('O')) {
-        endObjectPass1(f);
+        endObjectPass1Of(f);
         pass1Open_ = c == QLatin1Char('O');
     }
 }
 
 void VgiReader::endObjectPass1(const QStringList& f) {
+    endObjectPass1Of(f);
+}
+
+template <typename Fields> void VgiReader::endObjectPass1Of(const Fields& f) {
     vgiUkonciNacitanieObjektu(0);
     if (f.size() >= 3) {
-        S.ObjektCislo = svc.valInt(f[2]);
+        S.ObjektCislo = valIntOf(f[2]);
         S.maxID = std::max(S.maxID, S.ObjektCislo);
     }
     if (f.size() >= 2) {
-        S.ObjektHladinaMain = layerOf(f[1], S.ObjektHladinaCisloParcely);
-        if (S.ObjektHladinaMain == 0 && asciiUpper(f[1]) == QLatin1String("ML2000"))
+        const QString& nazov = fieldText(f[1]);
+        S.ObjektHladinaMain = layerOf(nazov, S.ObjektHladinaCisloParcely);
+        if (S.ObjektHladinaMain == 0 && asciiUpper(nazov) == QLatin1String("ML2000"))
             S.ObjektHladinaMain = layerOf(QStringLiteral("MLVKM"), S.ObjektHladinaCisloParcely);
     }
     // The highest measured-point number, whatever the order of the objects.
@@ -305,6 +447,14 @@ void VgiReader::pass2Line(const QString& line, const QStringList& f) {
 }
 
 void VgiReader::objectStart(const QStringList& f) {
+    objectStartOf(f);
+}
+
+void VgiReader::objectStart(const LatinViews& f) {
+    objectStartOf(f);
+}
+
+template <typename Fields> void VgiReader::objectStartOf(const Fields& f) {
     S.spracujTextyaZnacky = 0;
     S.firstLine = true;
     vgiUkonciNacitanieObjektu(1);
@@ -314,10 +464,11 @@ void VgiReader::objectStart(const QStringList& f) {
     if (f.size() > 1) {
         if (f.size() < 3)
             fail(QStringLiteral("objekt bez čísla, súbor %s, riadok %d"));
-        S.ObjektHladinaMain = layerOf(f[1], S.ObjektHladinaCisloParcely);
-        S.ObjektHladinaIndex = svc.valInt(f[2]);
+        const QString& nazov = fieldText(f[1]);
+        S.ObjektHladinaMain = layerOf(nazov, S.ObjektHladinaCisloParcely);
+        S.ObjektHladinaIndex = valIntOf(f[2]);
         if (S.ObjektHladinaMain == 0) {
-            const QString n = asciiUpper(f[1]);
+            const QString n = asciiUpper(nazov);
             const auto is = [&](std::initializer_list<const char*> names) {
                 for (const char* name : names)
                     if (n == QLatin1String(name))
@@ -364,7 +515,7 @@ void VgiReader::objectStart(const QStringList& f) {
     ++S.ObjektIndex;
     S.ObjektCislo = S.ObjektIndex;
     if (f.size() > 2)
-        S.ObjektCislo = svc.valInt(f[2]);
+        S.ObjektCislo = valIntOf(f[2]);
     S.spracujTextyaZnacky = 0;
     S.spracujLinie = 0;
     S.hlavnypolygon = 0;
@@ -375,8 +526,32 @@ void VgiReader::objectStart(const QStringList& f) {
 void VgiReader::attributeRecord(const QStringList& f) {
     if (f.size() < 2)
         return;
-    const QString& first = f[1];
-    const QString rest = f.size() > 2 ? f.mid(2).join(QLatin1Char(' ')).trimmed() : QString();
+    attributeRecordOf(f[1], f.size() > 2 ? f.mid(2).join(QLatin1Char(' ')).trimmed() : QString());
+}
+
+void VgiReader::attributeRecord(const LatinViews& f) {
+    if (f.size() < 2)
+        return;
+    // The common "NAME=value" alone, of one "=" and without a comma or a quote: its two sides
+    // trimmed as attributeRecordOf trims them, built from the bytes.
+    const QLatin1StringView first = f[1];
+    if (const qsizetype eq = indexOfChar(first, '=');
+        f.size() == 2 && eq >= 0 && indexOfChar(first, '=', eq + 1) < 0 && indexOfChar(first, ',') < 0 &&
+        indexOfChar(first, '\'') < 0) {
+        vgiPridajAtributObjektu(QString(trimControlView(first.first(eq))),
+                                QString(trimControlView(first.sliced(eq + 1)).trimmed()));
+        return;
+    }
+    QString rest;
+    for (qsizetype i = 2; i < f.size(); ++i) {
+        if (i > 2)
+            rest += QLatin1Char(' ');
+        rest += f[i];
+    }
+    attributeRecordOf(QString(f[1]), rest.trimmed());
+}
+
+void VgiReader::attributeRecordOf(const QString& first, const QString& rest) {
     const qsizetype eq = first.indexOf(QLatin1Char('='));
     // The list form needs a "," outside double quotes (a quoted value keeps its commas).
     if (eq >= 0 && unquotedComma(first) >= 0) {
@@ -405,8 +580,16 @@ void VgiReader::lineRecord(const QStringList& f) {
 }
 
 void VgiReader::lineRecord(const FieldViews& f) {
+    lineRecordOf(f);
+}
+
+void VgiReader::lineRecord(const LatinViews& f) {
+    lineRecordOf(f);
+}
+
+template <typename Fields> void VgiReader::lineRecordOf(const Fields& f) {
     if (S.firstLine) {
-        S.ObjektTemp.P5 = vgiNacitajUdajeLinieK(f);
+        S.ObjektTemp.P5 = lineKeyOf(f);
         S.firstLine = false;
     }
     if (S.pocetPolygonov == 0) {
@@ -420,14 +603,22 @@ void VgiReader::lineRecord(const FieldViews& f) {
 }
 
 int32_t VgiReader::vgiNacitajUdajeLinieK(const FieldViews& f) {
-    for (const QStringView field : f) {
-        if (field.startsWith(QLatin1Char('K'), Qt::CaseInsensitive))
-            return svc.valInt(itemValue(field));
+    return lineKeyOf(f);
+}
+
+template <typename Fields> int32_t VgiReader::lineKeyOf(const Fields& f) {
+    for (const auto field : f) {
+        if (startsWithK(field))
+            return valIntOf(itemValue(field));
     }
     return 0;
 }
 
 void VgiReader::textRecord(const QString& line, const QStringList& f) {
+    textRecordOf(QStringView(line), f);
+}
+
+template <typename Line, typename Fields> void VgiReader::textRecordOf(Line line, const Fields& f) {
     bool found = false;
     const QString text = textOfTextRecord(line, found);
     if (!found)
@@ -448,42 +639,54 @@ void VgiReader::textRecord(const QString& line, const QStringList& f) {
     t.Vyska = 0;
     t.UholStocenia = 0;
     // Items count in upper case only here (a lower-case h=2 is passed over).
-    parseTextItems(f, t, false);
+    parseTextItemsOf(f, t, false);
     appendText(t);
     S.spracujTextyaZnacky = 1;
 }
 
 void VgiReader::parseTextItems(const QStringList& f, TVastorTextovyPrvok& t, bool pointList) {
-    for (qsizetype i = 3; i < f.size(); ++i) {
-        const QString item = pointList ? asciiUpper(f[i]) : f[i].trimmed();
+    parseTextItemsOf(f, t, pointList);
+}
+
+template <typename Fields>
+void VgiReader::parseTextItemsOf(const Fields& f, TVastorTextovyPrvok& t, bool pointList) {
+    const auto parseItem = [&](const auto item) {
         if (item.size() < 2 || item[1] != QLatin1Char('='))
-            continue;
-        const QString v = item.mid(2);
+            return;
+        const auto v = item.sliced(2);
         switch (item[0].unicode()) {
         case 'E':
             if (!pointList)
                 break;
             [[fallthrough]];
         case 'D':
-            t.VztaznyBod = UrciVztaznyBodVGI(svc.valInt(v));
+            t.VztaznyBod = UrciVztaznyBodVGI(valIntOf(v));
             break;
         case 'F':
-            t.Font = int16_t(svc.valInt(v));
+            t.Font = int16_t(valIntOf(v));
             break;
         case 'G':
-            t.PovodBodu = int16_t(svc.valInt(v));
+            t.PovodBodu = int16_t(valIntOf(v));
             break;
         case 'H':
             t.Vyska = float(finiteNumber(v));
             break;
         case 'K':
-            t.KresliaciKluc = int16_t(svc.valInt(v));
+            t.KresliaciKluc = int16_t(valIntOf(v));
             break;
         case 'U':
-            t.UholStocenia = gonToDegrees(svc.valInt(v));
+            t.UholStocenia = gonToDegrees(valIntOf(v));
             break;
         default:
             break;
+        }
+    };
+    for (qsizetype i = 3; i < f.size(); ++i) {
+        if (pointList) {
+            const QString item = asciiUpper(fieldText(f[i]));
+            parseItem(QStringView(item));
+        } else {
+            parseItem(trimmedView(f[i]));
         }
     }
 }
@@ -502,25 +705,34 @@ void VgiReader::vgiNacitajUdajeLinie(const QStringList& f) {
 }
 
 void VgiReader::vgiNacitajUdajeLinie(const FieldViews& f) {
+    pointLineOf(f);
+}
+
+void VgiReader::vgiNacitajUdajeLinie(const LatinViews& f) {
+    pointLineOf(f);
+}
+
+template <typename Fields> void VgiReader::pointLineOf(const Fields& f) {
+    using View = std::decay_t<decltype(f[0])>;
     if (f.isEmpty())
         return;
     qsizetype start = 0;
-    QStringView code; // compared as upper case
+    View code; // compared as upper case
     if (equalsAsciiUpper(f[0], QLatin1StringView("&L"))) {
-        code = f.size() > 1 ? f[1] : QStringView();
+        code = f.size() > 1 ? f[1] : View();
         start = 2;
     } else {
         // A continuation line that starts with an item ("K=5 ...") holds no point.
         if (f[0].size() >= 2 && f[0][1] == QLatin1Char('='))
             return;
-        code = f.size() > 1 ? f[0] : QStringView();
+        code = f.size() > 1 ? f[0] : View();
         start = 1;
     }
     if (code.isEmpty() || f.size() < start + 2)
         return;
     TVastorLiniovyPrvok& b = S.LiniovyPrvok;
     startPoint(b, f[start], f[start + 1]);
-    parsePointItems(f, start + 2, b, false);
+    parsePointItemsOf(f, start + 2, b, false);
     b.TypSpojenia = joinOf(code);
     if (layerRowOf(S.ObjektTemp.Hladina).uzavretost) {
         if (isNotDrawnJoin(b.TypSpojenia)) {
@@ -538,10 +750,20 @@ void VgiReader::vgiNacitajUdajeLinie(const FieldViews& f) {
 }
 
 void VgiReader::parsePointItems(const FieldViews& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts) {
+    parsePointItemsOf(f, from, b, listTexts);
+}
+
+template <typename Fields>
+void VgiReader::parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts) {
+    // Without items and a base number the point number is 0, as the general steps below give it.
+    if (from >= f.size() && b.BazoveCislo >= 0) {
+        b.CisloBodu = 0;
+        return;
+    }
     QString cislo;
     for (qsizetype i = from; i < f.size(); ++i) {
-        const QString item = asciiUpper(f[i].toString());
-        const QString v = itemValue(item).toString();
+        const QString item = asciiUpper(fieldText(f[i]));
+        const QString v = itemValue(QStringView(item)).toString();
         switch (item.isEmpty() ? 0 : item[0].unicode()) {
         case 'B':
             b.BazoveCislo = svc.valInt64(v);
@@ -662,7 +884,8 @@ void VgiReader::indexPatterns() {
 void VgiReader::vgiPridajAtributObjektu(const QString& nazov, const QString& obsah, bool listForm) {
     if (vzorIndexed_ != L.pocetVzorov)
         indexPatterns();
-    for (AttributePair& a : splitAttribute(nazov, obsah, listForm)) {
+    splitAttribute(nazov, obsah, listForm, pairs_);
+    for (AttributePair& a : pairs_) {
         TVastorAtribut entry;
         entry.NazovVGI = a.nazov;
         entry.NazovGIS = a.nazov;

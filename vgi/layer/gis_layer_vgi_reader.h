@@ -37,6 +37,10 @@ struct ReaderServices {
     std::function<int32_t(QStringView)> valInt;           // vgiValInt
     std::function<int64_t(QStringView)> valInt64;         // vgiValInt64
     std::function<void(int32_t, const QString&)> setData; // SetData of the vector layer
+    // The next line's bytes when it is plain ASCII without a double quote and the quote cleaning
+    // changes nothing (when set): counted as read, valid until the next read; a null view, with
+    // nothing read, sends the line the general road.
+    std::function<QByteArrayView()> readPlainLine;
 };
 
 class VgiReader {
@@ -60,6 +64,11 @@ public:
     void vgiNacitajUdajeLinie(const QStringList& f);
     void vgiNacitajUdajeLinie(const FieldViews& f);
     int32_t vgiNacitajUdajeLinieK(const FieldViews& f);
+    // The same handlers for the fields of a plain ASCII line as views of its bytes.
+    void objectStart(const LatinViews& f);
+    void attributeRecord(const LatinViews& f);
+    void lineRecord(const LatinViews& f);
+    void vgiNacitajUdajeLinie(const LatinViews& f);
     void vgiNacitajUdajeLinieTHM(const QStringList& f, bool zbpp, bool ozeq);
     void vgiNacitajUdajeLinieTEXT(const QString& line, const QStringList& f, bool zbpp);
     void vgiPridajAtributObjektu(const QString& nazov, const QString& obsah, bool listForm = true);
@@ -71,11 +80,30 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& what) const;
-    // The next line that holds a field. With pointViews, a point line (a continuation or an "&L"
-    // record) without quotes is split into views_ only and viewsRead_ set; any other line fills
-    // fields.
+    // The next line that holds a field. In the passes over a layer's file (structureOnly or
+    // pointViews) a plain line that readPlainLine gives is split into latin1Views_ of its bytes and
+    // latin1Read_ set. Otherwise, with pointViews, a point line (a continuation or an "&L" record)
+    // without quotes is split into views_ only and viewsRead_ set; any other line fills fields.
     bool nextLine(QString& line, QStringList& fields, bool structureOnly = false, bool pointViews = false);
     void endObjectPass1(const QStringList& f);
+    // The handlers' one body for each kind of fields (QStringList, FieldViews, LatinViews).
+    template <typename Fields> void pass1Record(QChar letter, const Fields& f);
+    template <typename Fields> void endObjectPass1Of(const Fields& f);
+    template <typename Fields> void objectStartOf(const Fields& f);
+    template <typename Fields> void lineRecordOf(const Fields& f);
+    template <typename Fields> void pointLineOf(const Fields& f);
+    template <typename Fields> int32_t lineKeyOf(const Fields& f);
+    template <typename Fields>
+    void parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts);
+    template <typename Line, typename Fields> void textRecordOf(Line line, const Fields& f);
+    template <typename Fields> void parseTextItemsOf(const Fields& f, TVastorTextovyPrvok& t, bool pointList);
+    // attributeRecord on the record's first field and the rest of its fields joined by blanks.
+    void attributeRecordOf(const QString& first, const QString& rest);
+    // A plain line of bytes (latin1Line_, latin1Views_) through the handlers of its pass.
+    void plainLine(bool structureOnly);
+    // vgiValInt of a field of either kind.
+    int32_t valIntOf(QStringView field);
+    int32_t valIntOf(QLatin1StringView field);
     // The items of a point from field from on, then its point number; listTexts keeps E, I and Q
     // (point lists) where a layer's reader passes E and Q over and reads I as a height.
     void parsePointItems(const FieldViews& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts);
@@ -120,6 +148,10 @@ private:
     QHash<std::pair<QString, QString>, int32_t> layerByAttribute_; // (name, attribute) -> layer
     QStringList spareFields_; // strings splitFields keeps for the fields of the next lines
     bool viewsRead_ = false;
+    QLatin1StringView latin1Line_; // the last plain line, trimmed, when latin1Read_
+    LatinViews latin1Views_;       // its fields
+    bool latin1Read_ = false;
+    std::vector<AttributePair> pairs_; // the attributes of the last record
     TGIS_Tokenizer eqTkn_;
     int32_t pieceCount_ = 0;
     TGIS_Shape* objektShape_ = nullptr; // the object's area or line shape while it is built

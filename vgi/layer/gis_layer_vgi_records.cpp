@@ -6,8 +6,10 @@
 #include "vgi/model/vgi_layers.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace vgi::layer {
 
@@ -61,11 +63,25 @@ double finiteNumber(QStringView text) {
     return v;
 }
 
+double finiteNumber(QLatin1StringView text) {
+    const char* const b = text.data();
+    const char* const e = b + text.size();
+    if (double v = 0; b != e && gisReadPlainDecimal(b, e, true, v) == e)
+        return v;
+    return finiteNumber(QStringView(QString(text)));
+}
+
 double kitCoordinate(QStringView text) {
     return -std::fabs(finiteNumber(text));
 }
 
-void startPoint(TVastorLiniovyPrvok& b, QStringView first, QStringView second) {
+double kitCoordinate(QLatin1StringView text) {
+    return -std::fabs(finiteNumber(text));
+}
+
+namespace {
+
+template <typename View> void startPointOf(TVastorLiniovyPrvok& b, View first, View second) {
     b.XYZ.X = kitCoordinate(first);
     b.XYZ.Y = kitCoordinate(second);
     b.XYZ.Z = 0;
@@ -79,7 +95,7 @@ void startPoint(TVastorLiniovyPrvok& b, QStringView first, QStringView second) {
     b.UholStocenia = 0;
 }
 
-bool equalsAsciiUpper(QStringView text, QLatin1StringView word) {
+template <typename View> bool equalsAsciiUpperOf(View text, QLatin1StringView word) {
     if (text.size() != word.size())
         return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -90,6 +106,24 @@ bool equalsAsciiUpper(QStringView text, QLatin1StringView word) {
             return false;
     }
     return true;
+}
+
+} // namespace
+
+void startPoint(TVastorLiniovyPrvok& b, QStringView first, QStringView second) {
+    startPointOf(b, first, second);
+}
+
+void startPoint(TVastorLiniovyPrvok& b, QLatin1StringView first, QLatin1StringView second) {
+    startPointOf(b, first, second);
+}
+
+bool equalsAsciiUpper(QStringView text, QLatin1StringView word) {
+    return equalsAsciiUpperOf(text, word);
+}
+
+bool equalsAsciiUpper(QLatin1StringView text, QLatin1StringView word) {
+    return equalsAsciiUpperOf(text, word);
 }
 
 QString txtNahradCiarky(const QString& txt) {
@@ -111,25 +145,32 @@ qsizetype unquotedComma(const QString& s, qsizetype from) {
 
 std::vector<AttributePair> splitAttribute(const QString& nazov, const QString& obsah, bool listForm) {
     std::vector<AttributePair> out;
+    splitAttribute(nazov, obsah, listForm, out);
+    return out;
+}
+
+void splitAttribute(const QString& nazov, const QString& obsah, bool listForm,
+                    std::vector<AttributePair>& out) {
+    out.clear();
     QString name = nazov;
     // The value of this round is obsah from position start on; each round either ends or moves
     // start past the first "=", so the walk is linear in the length of obsah.
     qsizetype start = 0;
     for (;;) {
-        const QString upper = asciiUpper(name);
-        if (upper == QLatin1String("JHT") || upper == QLatin1String("JHP")) {
+        if (equalsAsciiUpper(name, QLatin1StringView("JHT")) ||
+            equalsAsciiUpper(name, QLatin1StringView("JHP"))) {
             out.push_back({name, txtNahradCiarky(obsah.mid(start))});
-            return out;
+            return;
         }
         const qsizetype c = listForm ? unquotedComma(obsah, start) : -1;
         if (c < 0) {
             out.push_back({name, obsah.mid(start)});
-            return out;
+            return;
         }
         out.push_back({name, obsah.mid(start, c - start)});
         const qsizetype e = obsah.indexOf(QLatin1Char('='), start);
         if (e < 0)
-            return out; // the text after the comma names nothing
+            return; // the text after the comma names nothing
         // The next name runs from after the comma to before the "=", at least one character.
         const qsizetype len = std::max<qsizetype>(e - c - 1, 1);
         name = obsah.mid(c + 1, len);
@@ -137,19 +178,31 @@ std::vector<AttributePair> splitAttribute(const QString& nazov, const QString& o
     }
 }
 
-QString textOfTextRecord(const QString& line, bool& found) {
-    for (const QChar q : {QLatin1Char('\''), QLatin1Char('"')}) {
-        const qsizetype a = line.indexOf(q);
+namespace {
+
+template <typename View> QString textOfTextRecordOf(View line, bool& found) {
+    for (const QLatin1Char q : {QLatin1Char('\''), QLatin1Char('"')}) {
+        const qsizetype a = indexOfChar(line, q.toLatin1());
         if (a < 0)
             continue;
         found = true;
-        const qsizetype b = line.indexOf(q, a + 1);
-        QString text = b < 0 ? line.mid(a + 1) : line.mid(a + 1, b - a - 1);
+        const qsizetype b = indexOfChar(line, q.toLatin1(), a + 1);
+        QString text = (b < 0 ? line.sliced(a + 1) : line.sliced(a + 1, b - a - 1)).toString();
         text.remove(q);
         return text;
     }
     found = false;
     return {};
+}
+
+} // namespace
+
+QString textOfTextRecord(QStringView line, bool& found) {
+    return textOfTextRecordOf(line, found);
+}
+
+QString textOfTextRecord(QLatin1StringView line, bool& found) {
+    return textOfTextRecordOf(line, found);
 }
 
 namespace {
@@ -219,8 +272,32 @@ namespace {
 // The most strings splitFields keeps for the next lines.
 constexpr qsizetype kSpareFields = 32;
 
-bool isControlOrBlank(QChar c) {
-    return c.unicode() <= ' ';
+template <typename Ch> bool isControlOrBlank(Ch c) {
+    return uint32_t(std::make_unsigned_t<Ch>(c)) <= ' ';
+}
+
+// The first position from i on before e whose character is a control character or a blank, e
+// without one.
+qsizetype nextControlOrBlank(const char16_t* d, qsizetype i, qsizetype e) {
+    while (i < e && !isControlOrBlank(d[i]))
+        ++i;
+    return i;
+}
+// The same over bytes of ASCII, eight at a time: the lowest flagged byte of a word is the first
+// one at or below the blank (a byte above 127 is never flagged, nor is any on the plain path).
+static_assert(std::endian::native == std::endian::little, "the byte scan takes the first byte as the lowest");
+qsizetype nextControlOrBlank(const char* d, qsizetype i, qsizetype e) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t tops = 0x8080808080808080ull;
+    for (; i + 8 <= e; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, d + i, 8);
+        if (const uint64_t hit = (w - 0x21 * ones) & ~w & tops; hit != 0)
+            return i + qsizetype(std::countr_zero(hit) / 8);
+    }
+    while (i < e && !isControlOrBlank(d[i]))
+        ++i;
+    return i;
 }
 
 // A field in single quotes without them, a doubled quote inside as one, as the tokenizer unquotes.
@@ -235,22 +312,21 @@ QString unquoteSingle(QString field) {
 } // namespace
 
 // The split of splitFields without the unquoting: the line trimmed of control characters and
-// blanks, split at runs of blanks and tabs, each field trimmed the same way.
-void scanFieldViews(QStringView line, FieldViews& fields) {
-    fields.clear();
-    const QChar* d = line.data();
+// blanks, split at runs of blanks and tabs, each field trimmed the same way. Ch is the line's code
+// unit (char16_t, or char for Latin-1 bytes).
+template <typename Ch, typename View, typename Fields>
+void scanViews(const Ch* d, View line, Fields& fields) {
+    fields.erase(fields.cbegin(), fields.cend()); // without the call into reallocation clear() makes
     qsizetype b = 0;
     qsizetype e = line.size();
     while (b < e && isControlOrBlank(d[b]))
         ++b;
     while (e > b && isControlOrBlank(d[e - 1]))
         --e;
-    const auto isSeparator = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    const auto isSeparator = [](Ch c) { return c == Ch(' ') || c == Ch('\t'); };
     while (b < e) {
         // A run of printable characters up to a separator or the end is a field as it stands.
-        qsizetype end = b;
-        while (end < e && d[end].unicode() > ' ')
-            ++end;
+        qsizetype end = nextControlOrBlank(d, b, e);
         if (end == e || isSeparator(d[end])) {
             fields.append(line.sliced(b, end - b));
         } else {
@@ -271,11 +347,31 @@ void scanFieldViews(QStringView line, FieldViews& fields) {
     }
 }
 
+void scanFieldViews(QStringView line, FieldViews& fields) {
+    scanViews(line.utf16(), line, fields);
+}
+
+void scanFieldViews(QLatin1StringView line, LatinViews& fields) {
+    scanViews(line.data(), line, fields);
+}
+
 bool splitFieldViews(QStringView line, FieldViews& fields) {
     if (line.contains(QLatin1Char('"')) || line.contains(QLatin1Char('\'')))
         return false;
     scanFieldViews(line, fields);
     return true;
+}
+
+qsizetype indexOfChar(QStringView text, char c, qsizetype from) {
+    return text.indexOf(QLatin1Char(c), from);
+}
+
+qsizetype indexOfChar(QLatin1StringView text, char c, qsizetype from) {
+    if (from >= text.size())
+        return -1;
+    const char* d = text.data();
+    const void* hit = std::memchr(d + from, c, size_t(text.size() - from));
+    return hit ? static_cast<const char*>(hit) - d : -1;
 }
 
 FieldViews viewsOf(const QStringList& fields) {

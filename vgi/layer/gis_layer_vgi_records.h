@@ -25,16 +25,21 @@ QString splitPointNumber(QString& cislo);
 
 // A decimal number of a record (DotStrToFloat); infinite values are an error like malformed ones.
 double finiteNumber(QStringView text);
+// The same for characters given as their Latin-1 bytes.
+double finiteNumber(QLatin1StringView text);
 // A coordinate of a record in kit axes: the number's absolute value negated.
 double kitCoordinate(QStringView text);
+double kitCoordinate(QLatin1StringView text);
 
 // A new point at the two coordinates of a line record: height, numbers, origin, key, symbol and
 // rotation 0, scale 1, accuracy class 3; the other fields keep what the last point left.
 void startPoint(TVastorLiniovyPrvok& b, QStringView first, QStringView second);
+void startPoint(TVastorLiniovyPrvok& b, QLatin1StringView first, QLatin1StringView second);
 
 // text equals the upper-case ASCII word when its letters a to z are taken as upper case (as
 // asciiUpper would make them), without a copy.
 bool equalsAsciiUpper(QStringView text, QLatin1StringView word);
+bool equalsAsciiUpper(QLatin1StringView text, QLatin1StringView word);
 
 // Every "," of txt becomes ".".
 QString txtNahradCiarky(const QString& txt);
@@ -49,6 +54,9 @@ struct AttributePair {
 // piece without "=" after the comma is dropped). listForm false keeps the value whole. A loop, so
 // a long list costs no stack.
 std::vector<AttributePair> splitAttribute(const QString& nazov, const QString& obsah, bool listForm = true);
+// The same into out, emptied first (its storage kept for the next record).
+void splitAttribute(const QString& nazov, const QString& obsah, bool listForm,
+                    std::vector<AttributePair>& out);
 // Position (0-based) of the first "," of s from position from on that lies outside double quotes,
 // or -1.
 qsizetype unquotedComma(const QString& s, qsizetype from = 0);
@@ -67,13 +75,21 @@ using FieldViews = QVarLengthArray<QStringView, 16>;
 bool splitFieldViews(QStringView line, FieldViews& fields);
 // The split of splitFieldViews for a line known to hold no quote.
 void scanFieldViews(QStringView line, FieldViews& fields);
+// The same split of a line of Latin-1 bytes (the stream's bytes of a plain ASCII line).
+using LatinViews = QVarLengthArray<QLatin1StringView, 16>;
+void scanFieldViews(QLatin1StringView line, LatinViews& fields);
+// Position of the first character c of text from position from on, or -1 (a byte search for
+// Latin-1 text).
+qsizetype indexOfChar(QStringView text, char c, qsizetype from = 0);
+qsizetype indexOfChar(QLatin1StringView text, char c, qsizetype from = 0);
 // Views of the strings of fields.
 FieldViews viewsOf(const QStringList& fields);
 
 // The text of a text record line: between the first single quote and the next one (to the end
 // without one), else the same with double quotes; leftover quotes of that kind removed. found is
 // false when the line holds no quote at all.
-QString textOfTextRecord(const QString& line, bool& found);
+QString textOfTextRecord(QStringView line, bool& found);
+QString textOfTextRecord(QLatin1StringView line, bool& found);
 
 // Ranges [od, do] of the points of one part, as indices into the part.
 using PointRanges = std::vector<std::pair<int32_t, int32_t>>;

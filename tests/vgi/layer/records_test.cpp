@@ -274,6 +274,40 @@ TEST(VgiRecords, FieldSplitMatchesTokenizer) {
     EXPECT_EQ(fields, QStringList{QStringLiteral("kept")});
 }
 
+// The split of a plain line's bytes gives the tokenizer's fields, wherever a blank or a control
+// character falls within the eight bytes the scan takes at once.
+TEST(VgiRecords, ByteSplitMatchesTokenizer) {
+    QList<QByteArray> lines = {"&L P 400000.00 1200000.00 S=12",
+                               "L 1.00\t2.00",
+                               "  &O  KLADPAR \t 12  ",
+                               "a \x01 b",
+                               "a\x01 b\x02",
+                               "\x7f\x7f",
+                               "x",
+                               "12345678 ",
+                               "abcdefgh\tijklmnopq",
+                               "K=5 1 2\r",
+                               "1234567\x01"
+                               "89 x"};
+    for (int at = 0; at < 20; ++at)
+        for (const char c : {' ', '\t', '\x01', '\x1f'}) {
+            QByteArray line(20, 'x');
+            line[at] = c;
+            lines << "L " + line + " 123456789012";
+        }
+    for (const QByteArray& bytes : lines) {
+        SCOPED_TRACE(bytes.toStdString());
+        TGIS_Tokenizer tkn;
+        tkn.Execute(QString::fromLatin1(bytes), QStringLiteral(" \t"), true);
+        LatinViews views{QLatin1StringView("left over")};
+        scanFieldViews(QLatin1StringView(bytes), views);
+        QStringList viewed;
+        for (const QLatin1StringView v : views)
+            viewed << QString(v);
+        EXPECT_EQ(viewed, tkn.Result);
+    }
+}
+
 // Numbers of records read as DotStrToFloat reads them; what it refuses is refused the same way.
 TEST(VgiRecords, FiniteNumberMatchesKitConversion) {
     const char* const texts[] = {"400000.00",
