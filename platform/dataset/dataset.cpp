@@ -252,6 +252,10 @@ const FieldDef& Field::def() const {
 }
 
 QVariant Field::value() const {
+    // A stored field of the edit buffer is read as it stands: the calculated fields are made when
+    // one of them is read.
+    if (ds_->editingBuffer() && !ds_->fields_.at(size_t(index_)).calculated)
+        return ds_->buffer_.value(index_);
     const auto& values = ds_->currentValues();
     return index_ < values.size() ? values[index_] : QVariant();
 }
@@ -688,7 +692,7 @@ void Dataset::buildFields(const QSqlRecord& record, const std::map<QString, QStr
     if (fieldsBuiltFrom_ && fieldsBuiltFrom_->mysql == mysqlNow && fieldsBuiltFrom_->record == record &&
         fieldsBuiltFrom_->declTypes == declTypes)
         return;
-    fieldsBuiltFrom_ = FieldsSource{record, declTypes, mysqlNow};
+    fieldsBuiltFrom_ = FieldsSource{record, declTypes, mysqlNow, {}, -1};
     fields_.clear();
     fieldIndex_.clear();
     fieldLookups_.clear();
@@ -878,6 +882,20 @@ QVariant Dataset::masterValue() const {
     return master_->field(*i).value();
 }
 
+Dataset::Statement Dataset::fetchStatement(Connection& c) {
+    PositionalSql ps = toPositional(sqlText());
+    Statement st;
+    for (const QString& n : ps.names)
+        st.values << param(n);
+    st.sql = std::move(ps.sql);
+    if (master_) {
+        st.sql = QStringLiteral("SELECT * FROM (%1) zeq_detail WHERE %2 = ?")
+                     .arg(st.sql, c.quoteIdentifier(detailField_));
+        st.values << masterValue();
+    }
+    return st;
+}
+
 void Dataset::fetch(bool keepPosition) {
     Connection& c = requireConnection();
     c.ensureOpen();
@@ -890,70 +908,73 @@ void Dataset::fetch(bool keepPosition) {
     if (keepPosition && current_ >= 0)
         keep = bookmark();
 
-    PositionalSql ps = toPositional(text);
-    QVariantList values;
-    for (const QString& n : ps.names)
-        values << param(n);
-    if (master_) {
-        const QVariant mv = masterValue();
-        lastMasterValue_ = mv;
-        ps.sql = QStringLiteral("SELECT * FROM (%1) zeq_detail WHERE %2 = ?")
-                     .arg(ps.sql, c.quoteIdentifier(detailField_));
-        values << mv;
-    }
+    Statement st = fetchStatement(c);
+    if (master_)
+        lastMasterValue_ = st.values.constLast();
+    const QString& sql = st.sql;
+    const QVariantList& values = st.values;
 
     // SQLite reports no declared column types through Qt: they come from the table's schema.
     std::map<QString, QString> declTypes;
     if (c.isSqlite())
         declTypes = sqliteDeclaredTypes(effectiveUpdateTable());
+    // A detail without a master key value compares its field with NULL, which no row matches: the
+    // fields made for the same statement under the same schema stay, and nothing is read.
+    const bool noRows = c.isSqlite() && master_ && lastMasterValue_.isNull() && fieldsBuiltFrom_ &&
+                        schemaVersion_ >= 0 && fieldsBuiltFrom_->sql == sql &&
+                        fieldsBuiltFrom_->schemaVersion == schemaVersion_;
 
-    // On SQLite the statement is kept on the connection, parsed once for the next read of the same
-    // text; it is finished however the read ends, so that it holds no lock.
-    std::optional<QSqlQuery> own;
-    QSqlQuery* statement = nullptr;
-    if (c.isSqlite()) {
-        statement = &c.prepared(ps.sql);
-    } else {
-        own.emplace(c.database());
-        own->setForwardOnly(true);
-        if (!own->prepare(ps.sql))
-            throw DatabaseError(c.scrub(own->lastError().text()));
-        statement = &*own;
-    }
-    QSqlQuery& q = *statement;
-    struct Finish {
-        QSqlQuery* q;
-        ~Finish() {
-            if (q)
-                q->finish();
-        }
-    } finish{&q};
-    for (int i = 0; i < values.size(); ++i)
-        Connection::bind(q, i, values[i]);
-    if (!q.exec())
-        throw DatabaseError(c.scrub(q.lastError().text()));
-    if (!q.isSelect()) {
-        q.finish();
-        throw DatabaseError(QStringLiteral("%1: the command returns no rows").arg(name_));
-    }
-    const QSqlRecord record = q.record();
-    buildFields(record, declTypes);
     std::vector<Row> rows;
-    const int stored = record.count();
-    while (q.next()) {
-        Row r;
-        r.values.resize(fieldCount());
-        for (int i = 0; i < stored; ++i)
-            r.values[i] = normalize(fields_[size_t(i)], q.value(i));
-        r.id = nextRowId_++;
-        rows.push_back(std::move(r));
+    if (!noRows) {
+        // On SQLite the statement is kept on the connection, parsed once for the next read of the same
+        // text; it is finished however the read ends, so that it holds no lock.
+        std::optional<QSqlQuery> own;
+        QSqlQuery* statement = nullptr;
+        if (c.isSqlite()) {
+            statement = &c.prepared(sql);
+        } else {
+            own.emplace(c.database());
+            own->setForwardOnly(true);
+            if (!own->prepare(sql))
+                throw DatabaseError(c.scrub(own->lastError().text()));
+            statement = &*own;
+        }
+        QSqlQuery& q = *statement;
+        struct Finish {
+            QSqlQuery* q;
+            ~Finish() {
+                if (q)
+                    q->finish();
+            }
+        } finish{&q};
+        for (int i = 0; i < values.size(); ++i)
+            Connection::bind(q, i, values[i]);
+        if (!q.exec())
+            throw DatabaseError(c.scrub(q.lastError().text()));
+        if (!q.isSelect()) {
+            q.finish();
+            throw DatabaseError(QStringLiteral("%1: the command returns no rows").arg(name_));
+        }
+        const QSqlRecord record = q.record();
+        buildFields(record, declTypes);
+        fieldsBuiltFrom_->sql = sql;
+        fieldsBuiltFrom_->schemaVersion = schemaVersion_;
+        const int stored = record.count();
+        while (q.next()) {
+            Row r;
+            r.values.resize(fieldCount());
+            for (int i = 0; i < stored; ++i)
+                r.values[i] = normalize(fields_[size_t(i)], q.value(i));
+            r.id = nextRowId_++;
+            rows.push_back(std::move(r));
+        }
+        if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+            throw DatabaseError(c.scrub(q.lastError().text()));
+        q.finish();
+        // The kept statement may be dropped by later statements on the connection (calculated-field
+        // handlers may run some): it is not touched again.
+        finish.q = nullptr;
     }
-    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-        throw DatabaseError(c.scrub(q.lastError().text()));
-    q.finish();
-    // The kept statement may be dropped by later statements on the connection (calculated-field
-    // handlers may run some): it is not touched again.
-    finish.q = nullptr;
     resolvedKeys_ = effectiveKeyFields();
     rows_ = std::move(rows);
     insertRow_ = -1;
@@ -1357,13 +1378,13 @@ void Dataset::append() {
     Row r;
     r.values.resize(fieldCount());
     r.id = nextRowId_++;
-    calcRow(r.values);
     rows_.push_back(r);
     insertRow_ = int(rows_.size()) - 1;
     view_.push_back(insertRow_);
     ++viewVersion_;
     buffer_ = r.values;
-    bufferCalcStale_ = false;
+    // The new row's calculated fields are made when one of them is read, or when it is posted.
+    bufferCalcStale_ = !calcFields_.empty();
     modified_ = false;
     current_ = int(view_.size()) - 1;
     bof_ = eof_ = false;
@@ -1678,6 +1699,10 @@ const QVector<QVariant>& Dataset::bufferValues() const {
     return buffer_;
 }
 
+bool Dataset::editingBuffer() const {
+    return !calcTarget_ && (state_ == DatasetState::Edit || state_ == DatasetState::Insert);
+}
+
 const QVector<QVariant>& Dataset::currentValues() const {
     static const QVector<QVariant> none;
     if (calcTarget_)
@@ -1693,7 +1718,8 @@ QVariant Dataset::valueAt(int row, int fieldIndex) const {
     if (row < 0 || row >= int(view_.size()) || fieldIndex < 0 || fieldIndex >= fieldCount())
         return {};
     if (row == current_ && (state_ == DatasetState::Edit || state_ == DatasetState::Insert))
-        return bufferValues().value(fieldIndex);
+        return fields_[size_t(fieldIndex)].calculated ? bufferValues().value(fieldIndex)
+                                                      : buffer_.value(fieldIndex);
     return rows_[size_t(view_[size_t(row)])].values.value(fieldIndex);
 }
 

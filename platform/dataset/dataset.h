@@ -349,6 +349,9 @@ private:
         QSqlRecord record;
         std::map<QString, QString> declTypes;
         bool mysql = false;
+        // The statement text they were last made or kept for, and the schema version then.
+        QString sql;
+        qint64 schemaVersion = -1;
     };
     std::optional<FieldsSource> fieldsBuiltFrom_;
     // Field names are found without regard to case and without making a lower-case copy per lookup.
@@ -375,6 +378,15 @@ private:
     } lastInsert_;
     // The schema version of the SQLite file read by the present fetch (-1: none read).
     mutable qint64 schemaVersion_ = -1;
+    // The statement a fetch runs now: the command in positional form with its parameters' values,
+    // read through the master's key value when the dataset is a detail.
+    struct Statement {
+        QString sql;
+        QVariantList values;
+    };
+    Statement fetchStatement(Connection& c);
+    // Fields are read from the edit buffer (editing or inserting, outside the calculation handler).
+    bool editingBuffer() const;
     std::vector<Row> rows_;
     std::vector<int> view_; // shown rows, indexes into rows_
     // Counts the changes of the shown rows and their values (the view rebuilt, a row appended,

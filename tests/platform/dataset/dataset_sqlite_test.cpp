@@ -248,6 +248,35 @@ TEST_F(SqliteDataset, BeforePostHookAndCalculatedFields) {
               QStringLiteral("3"));
 }
 
+// A row being appended shows calculated fields made from what has been set so far, to the field
+// and to a grid reading the row, from the first read on.
+TEST_F(SqliteDataset, CalculatedFieldsOfAnAppendedRowFollowItsStoredFields) {
+    auto t = query({QStringLiteral("SELECT * FROM `test` where testid=:test")});
+    t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    t->addCalcField(QStringLiteral("PISMENO"), FieldKind::String, 4);
+    t->setOnCalcFields([](Dataset& d) {
+        const int o = d.field(QStringLiteral("ODPOVED")).asInteger();
+        d.field(QStringLiteral("PISMENO"))
+            .setAsString(o >= 1 && o <= 4 ? QString(QChar(u'A' + o - 1)) : QStringLiteral("-"));
+    });
+    t->setParam(QStringLiteral("test"), 2);
+    t->open();
+    const int pismeno = *t->fieldIndex(QStringLiteral("PISMENO"));
+    t->append();
+    EXPECT_EQ(t->field(QStringLiteral("PISMENO")).asString(), QStringLiteral("-"));
+    t->field(QStringLiteral("TESTID")).setAsInteger(2);
+    t->field(QStringLiteral("ODPOVED")).setAsInteger(2);
+    EXPECT_EQ(t->field(QStringLiteral("ODPOVED")).asInteger(), 2);
+    EXPECT_EQ(t->valueAt(t->recNo() - 1, pismeno).toString(), QStringLiteral("B"));
+    t->field(QStringLiteral("ODPOVED")).setAsInteger(3);
+    EXPECT_EQ(t->field(QStringLiteral("PISMENO")).asString(), QStringLiteral("C"));
+    t->post();
+    EXPECT_EQ(t->field(QStringLiteral("PISMENO")).asString(), QStringLiteral("C"));
+    t->append();
+    EXPECT_FALSE(t->field(QStringLiteral("PISMENO")).isNull());
+    EXPECT_EQ(t->valueAt(t->recNo() - 1, pismeno).toString(), QStringLiteral("-"));
+}
+
 TEST_F(SqliteDataset, OrderFilterLocateBookmarksAndRefreshKeepTheRow) {
     auto t = query({QStringLiteral("SELECT * FROM `test` ")});
     t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
@@ -336,6 +365,36 @@ TEST_F(SqliteDataset, DetailIsEmptyWithoutACurrentMasterRow) {
     master->post();
     EXPECT_EQ(detail->recordCount(), 3);
     EXPECT_EQ(detail->field(QStringLiteral("TESTID")).asInteger(), 2);
+}
+
+// The detail of a master row being appended is empty with the columns its statement has under
+// the schema of that moment, also when the table changed since the detail was read.
+TEST_F(SqliteDataset, DetailOfAnAppendedMasterRowHasTheColumnsOfThePresentSchema) {
+    auto master = query({QStringLiteral("SELECT * FROM `vysledky` ")});
+    master->setUpdateTable(QStringLiteral("VYSLEDKY"), {QStringLiteral("TESTID")}, QStringLiteral("TESTID"));
+    master->setIndexFieldNames({QStringLiteral("TESTID")});
+    auto detail = query({QStringLiteral("SELECT * FROM `test` ")});
+    detail->setMaster(master.get(), QStringLiteral("TESTID"), QStringLiteral("TESTID"));
+    master->open();
+    detail->open();
+    ASSERT_EQ(detail->recordCount(), 2);
+    const int columns = detail->fieldCount();
+    master->append();
+    EXPECT_TRUE(detail->isEmpty());
+    EXPECT_EQ(detail->fieldCount(), columns);
+    master->cancel();
+    master->first();
+    EXPECT_EQ(detail->recordCount(), 2);
+
+    file.sqlite(QStringLiteral("ALTER TABLE test ADD COLUMN POZNAMKA TEXT"));
+    master->append();
+    EXPECT_TRUE(detail->isEmpty());
+    EXPECT_EQ(detail->fieldCount(), columns + 1);
+    EXPECT_TRUE(detail->fieldIndex(QStringLiteral("POZNAMKA")).has_value());
+    master->cancel();
+    master->first();
+    EXPECT_EQ(detail->recordCount(), 2);
+    EXPECT_TRUE(detail->field(QStringLiteral("POZNAMKA")).isNull());
 }
 
 TEST_F(SqliteDataset, ScratchStatementsAndFailures) {
