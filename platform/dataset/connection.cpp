@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <array>
 #include <cstring>
 
 namespace zeq {
@@ -16,7 +17,8 @@ QAtomicInt serial;
 }
 
 Connection::Connection(QString name, QString driver)
-    : name_(std::move(name)), driver_(std::move(driver)),
+    : name_(std::move(name)), driver_(std::move(driver)), sqlite_(driver_ == QLatin1String("QSQLITE")),
+      mysql_(driver_ == QLatin1String("QMYSQL")),
       connectionName_(QStringLiteral("zeq-%1-%2").arg(name_).arg(serial.fetchAndAddRelaxed(1))) {}
 
 Connection::~Connection() {
@@ -146,47 +148,61 @@ QSqlQuery& Connection::prepared(const QString& sql) {
     return statements_.emplace(sql, std::move(q)).first->second;
 }
 
-void Connection::bind(QSqlQuery& q, int position, const QVariant& value) {
+bool Connection::isBound(const QSqlQuery& q, int position, const QVariant& value) {
     // A prepared statement keeps its values from one run to the next; binding one costs more than
     // the row it goes into, so a value of the same type, nullness and content stays bound.
     // Only kinds whose equality means the same bound value are compared (not date-times, which
     // compare equal across time zones), each straight from its storage (doubles by their bits, so
     // that -0.0 is not 0.0).
     const QVariant bound = q.boundValue(position);
-    if (bound.typeId() == value.typeId() && bound.isNull() == value.isNull()) {
-        const void* a = bound.constData();
-        const void* b = value.constData();
-        switch (value.typeId()) {
-        case QMetaType::LongLong:
-            if (value.isNull() || *static_cast<const qlonglong*>(a) == *static_cast<const qlonglong*>(b))
-                return;
-            break;
-        case QMetaType::Int:
-            if (value.isNull() || *static_cast<const int*>(a) == *static_cast<const int*>(b))
-                return;
-            break;
-        case QMetaType::QString:
-            // A null text is bound as NULL, an empty one as ''.
-            if (value.isNull() ||
-                (static_cast<const QString*>(a)->isNull() == static_cast<const QString*>(b)->isNull() &&
-                 *static_cast<const QString*>(a) == *static_cast<const QString*>(b)))
-                return;
-            break;
-        case QMetaType::Double:
-            if (value.isNull() || std::memcmp(a, b, sizeof(double)) == 0)
-                return;
-            break;
-        default:
-            break;
-        }
+    if (bound.typeId() != value.typeId() || bound.isNull() != value.isNull())
+        return false;
+    const void* a = bound.constData();
+    const void* b = value.constData();
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return value.isNull() || *static_cast<const qlonglong*>(a) == *static_cast<const qlonglong*>(b);
+    case QMetaType::Int:
+        return value.isNull() || *static_cast<const int*>(a) == *static_cast<const int*>(b);
+    case QMetaType::QString:
+        // A null text is bound as NULL, an empty one as ''.
+        return value.isNull() ||
+               (static_cast<const QString*>(a)->isNull() == static_cast<const QString*>(b)->isNull() &&
+                *static_cast<const QString*>(a) == *static_cast<const QString*>(b));
+    case QMetaType::Double:
+        return value.isNull() || std::memcmp(a, b, sizeof(double)) == 0;
+    default:
+        return false;
     }
-    q.bindValue(position, value);
 }
 
-int Connection::exec(const QString& sql, const QVariantList& values, QVariant* lastInsertId) {
+void Connection::bind(QSqlQuery& q, int position, const QVariant& value) {
+    if (!isBound(q, position, value))
+        q.bindValue(position, value);
+}
+
+QString Connection::placeholder(int position) {
+    static const std::array<QString, 64> made = [] {
+        std::array<QString, 64> names;
+        for (size_t i = 0; i < names.size(); ++i)
+            names[i] = QStringLiteral(":zeq") + QString::number(i);
+        return names;
+    }();
+    if (position >= 0 && size_t(position) < made.size())
+        return made[size_t(position)];
+    return QStringLiteral(":zeq") + QString::number(position);
+}
+
+void Connection::bindNamed(QSqlQuery& q, int position, const QVariant& value) {
+    // Named values are kept by their place in the text too, so the check by position holds.
+    if (!isBound(q, position, value))
+        q.bindValue(placeholder(position), value);
+}
+
+int Connection::run(const QString& sql, const QVariantList& values, QVariant* lastInsertId, bool named) {
     QSqlQuery& q = prepared(sql);
     for (int i = 0; i < values.size(); ++i)
-        bind(q, i, values[i]);
+        named ? bindNamed(q, i, values[i]) : bind(q, i, values[i]);
     if (!q.exec()) {
         const QString err = scrub(q.lastError().text());
         q.finish();
@@ -197,6 +213,14 @@ int Connection::exec(const QString& sql, const QVariantList& values, QVariant* l
         *lastInsertId = q.lastInsertId();
     q.finish();
     return n;
+}
+
+int Connection::exec(const QString& sql, const QVariantList& values, QVariant* lastInsertId) {
+    return run(sql, values, lastInsertId, false);
+}
+
+int Connection::execNamed(const QString& sql, const QVariantList& values, QVariant* lastInsertId) {
+    return run(sql, values, lastInsertId, true);
 }
 
 } // namespace zeq

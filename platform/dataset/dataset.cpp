@@ -2,10 +2,10 @@
 
 #include "platform/core/day_number.h"
 #include "platform/core/format_settings.h"
+#include "platform/dataset/declared_type.h"
 #include "platform/dataset/single_table.h"
 #include "platform/dataset/sql_params.h"
 
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlIndex>
@@ -111,38 +111,6 @@ QString formatFloat(double v) {
     if (formatSettings().decimalSeparator != QLatin1Char('.'))
         t.replace(QLatin1Char('.'), formatSettings().decimalSeparator);
     return t;
-}
-
-FieldKind kindFromDeclaredType(const QString& declared, int& size) {
-    const QString t = declared.toUpper();
-    static const QRegularExpression sizeRe(QStringLiteral("\\((\\d+)"));
-    const auto m = sizeRe.match(t);
-    size = m.hasMatch() ? m.captured(1).toInt() : 0;
-    // 64-bit integers keep their own kind, as they do on the server.
-    if (t.contains(QLatin1String("BIGINT")) || t.contains(QLatin1String("INT8")) ||
-        t.contains(QLatin1String("INT64")))
-        return FieldKind::LargeInt;
-    if (t.contains(QLatin1String("INT")))
-        return FieldKind::Integer;
-    if (t.contains(QLatin1String("DATETIME")) || t.contains(QLatin1String("TIMESTAMP")))
-        return FieldKind::DateTime;
-    if (t.contains(QLatin1String("TIME")))
-        return FieldKind::Time;
-    if (t.contains(QLatin1String("DATE")))
-        return FieldKind::Date;
-    if (t.contains(QLatin1String("CHAR")))
-        return size > 0 ? FieldKind::String : FieldKind::Memo;
-    if (t.contains(QLatin1String("TEXT")) || t.contains(QLatin1String("CLOB")))
-        return FieldKind::Memo;
-    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) ||
-        t.contains(QLatin1String("DOUB")) || t.contains(QLatin1String("NUMERIC")) ||
-        t.contains(QLatin1String("DECIMAL")))
-        return FieldKind::Float;
-    if (t.contains(QLatin1String("BOOL")))
-        return FieldKind::Boolean;
-    if (t.contains(QLatin1String("BLOB")))
-        return FieldKind::Bytes;
-    return FieldKind::Unknown;
 }
 
 FieldKind kindFromSqlField(const QSqlField& f, bool mysql) {
@@ -493,8 +461,8 @@ void Dataset::setFieldCheckBox(const QString& field, bool checkBox) {
         fields_[size_t(*i)].checkBox = checkBox;
 }
 
-void Dataset::applyOptions(FieldDef& def) const {
-    const auto it = options_.find(lower(def.name));
+void Dataset::applyOptions(FieldDef& def, const QString& lowerName) const {
+    const auto it = options_.find(lowerName);
     if (it == options_.end())
         return;
     const FieldOptions& o = it->second;
@@ -703,12 +671,13 @@ void Dataset::buildFields(const QSqlRecord& record, const std::map<QString, QStr
         const QSqlField f = record.field(i);
         FieldDef d;
         d.name = f.name();
-        const auto it = declTypes.find(lower(d.name));
+        const QString lowerName = lower(d.name);
+        const auto it = declTypes.find(lowerName);
         int size = 0;
         d.kind = it != declTypes.end() ? kindFromDeclaredType(it->second, size) : kindFromSqlField(f, mysql);
         d.size = size > 0 ? size : (f.length() > 0 ? f.length() : 0);
-        applyOptions(d);
-        fieldIndex_.emplace(lower(d.name), int(fields_.size()));
+        applyOptions(d, lowerName);
+        fieldIndex_.emplace(lowerName, int(fields_.size()));
         fields_.push_back(d);
     }
     for (const auto& c : calcFields_) {
@@ -717,8 +686,9 @@ void Dataset::buildFields(const QSqlRecord& record, const std::map<QString, QStr
         d.kind = c.kind;
         d.size = c.size;
         d.calculated = true;
-        applyOptions(d);
-        fieldIndex_.emplace(lower(d.name), int(fields_.size()));
+        const QString lowerName = lower(d.name);
+        applyOptions(d, lowerName);
+        fieldIndex_.emplace(lowerName, int(fields_.size()));
         fields_.push_back(d);
     }
 }
@@ -1075,6 +1045,25 @@ void Dataset::rebuildView(std::optional<quint64> keepRowId) {
     eof_ = view_.empty();
 }
 
+bool Dataset::appendedRowStaysLast(int rowIndex) const {
+    // The shown rows are those the view was last made of, filtered and in order, and the appended
+    // row after them. Without filters every row is shown, and a view whose last row sorts after
+    // the one before it is in order: a rebuild would leave it as it is.
+    if (view_.empty() || view_.back() != rowIndex || current_ != int(view_.size()) - 1 ||
+        view_.size() != rows_.size() || !rowFilters_.empty() || (filtered_ && filter_))
+        return false;
+    if (indexFields_.isEmpty() || view_.size() == 1)
+        return true;
+    std::vector<int> columns;
+    for (const QString& f : indexFields_) {
+        const auto i = fieldIndex(f);
+        if (!i)
+            return false;
+        columns.push_back(*i);
+    }
+    return compareRows(rows_[size_t(rowIndex)], rows_[size_t(view_[view_.size() - 2])], columns) >= 0;
+}
+
 void Dataset::open() {
     if (isOpen())
         return;
@@ -1295,10 +1284,11 @@ std::optional<int> Dataset::locateByIndex(int field, const QVariant& wanted) {
                 index.usable = false;
             }
         }
-        if (index.usable)
-            std::sort(index.rows.begin(), index.rows.end());
-        else
+        // Rows read in the order of their key (a bank by its numbers) are in order already.
+        if (!index.usable)
             index.rows.clear();
+        else if (!std::is_sorted(index.rows.begin(), index.rows.end()))
+            std::sort(index.rows.begin(), index.rows.end());
     }
     if (!index.usable)
         return std::nullopt;
@@ -1440,8 +1430,9 @@ void Dataset::post() {
         leftToDatabase = writeInsert();
     else
         writeUpdate();
-    Row& row = rows_[size_t(view_[size_t(current_)])];
-    row.values = buffer_;
+    const int rowIndex = view_[size_t(current_)];
+    Row& row = rows_[size_t(rowIndex)];
+    row.values = std::move(buffer_);
     if (inserting) {
         // Only a row with fields the database filled in has values to read back.
         if (leftToDatabase)
@@ -1454,8 +1445,19 @@ void Dataset::post() {
     modified_ = false;
     const quint64 id = row.id;
     const int before = current_;
-    const std::vector<int> oldView = view_;
-    rebuildView(id);
+    // A posted insert always tells that the rows changed; only an update compares the views.
+    std::vector<int> oldView;
+    if (!inserting)
+        oldView = view_;
+    if (inserting && appendedRowStaysLast(rowIndex)) {
+        // What rebuildView(id) makes of it, without filtering and comparing every row again.
+        ++viewVersion_;
+        current_ = int(view_.size()) - 1;
+        bof_ = current_ <= 0;
+        eof_ = false;
+    } else {
+        rebuildView(id);
+    }
     setState(DatasetState::Browse);
     if (view_ != oldView || inserting) {
         emit rowsReset();
@@ -1482,7 +1484,8 @@ void Dataset::writeUpdate() {
         const FieldDef& d = fields_[size_t(i)];
         if (d.calculated || sameValue(old.value(i), buffer_.value(i)))
             continue;
-        sets << c.quoteIdentifier(d.name) + QStringLiteral(" = ?");
+        sets << c.quoteIdentifier(d.name) + QStringLiteral(" = ") +
+                    Connection::placeholder(int(values.size()));
         values << bindValue(d, buffer_.value(i));
     }
     if (sets.isEmpty())
@@ -1492,13 +1495,14 @@ void Dataset::writeUpdate() {
         const auto i = fieldIndex(k);
         if (!i)
             throw notFound(name_, k);
-        where << c.quoteIdentifier(fields_[size_t(*i)].name) + QStringLiteral(" = ?");
+        where << c.quoteIdentifier(fields_[size_t(*i)].name) + QStringLiteral(" = ") +
+                     Connection::placeholder(int(values.size()));
         values << bindValue(fields_[size_t(*i)], old.value(*i));
     }
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                             .arg(c.quoteIdentifier(table), sets.join(QStringLiteral(", ")),
                                  where.join(QStringLiteral(" AND ")));
-    const int n = c.exec(sql, values);
+    const int n = c.execNamed(sql, values);
     if (n != 1)
         throw DatabaseError(QStringLiteral("%1: the row to update was not found in %2 (changed or deleted by "
                                            "another user); %3 rows matched")
@@ -1537,7 +1541,7 @@ bool Dataset::writeInsert() {
         QStringList cols, marks;
         for (const int i : columns) {
             cols << c.quoteIdentifier(fields_[size_t(i)].name);
-            marks << QStringLiteral("?");
+            marks << Connection::placeholder(int(marks.size()));
         }
         if (cols.isEmpty())
             lastInsert_.sql =
@@ -1551,7 +1555,7 @@ bool Dataset::writeInsert() {
         lastInsert_.columns = std::move(columns);
     }
     QVariant id;
-    c.exec(lastInsert_.sql, values, &id);
+    c.execNamed(lastInsert_.sql, values, &id);
     if (autoInc >= 0 && buffer_.value(autoInc).isNull()) {
         if (id.isValid() && !id.isNull())
             buffer_[autoInc] = normalize(fields_[size_t(autoInc)], id);
@@ -1575,7 +1579,8 @@ void Dataset::refreshRowFromTable(Row& row) {
     QVariantList values;
     for (const QString& k : resolvedKeys_) {
         const int i = *fieldIndex(k);
-        where << c.quoteIdentifier(fields_[size_t(i)].name) + QStringLiteral(" = ?");
+        where << c.quoteIdentifier(fields_[size_t(i)].name) + QStringLiteral(" = ") +
+                     Connection::placeholder(int(values.size()));
         values << bindValue(fields_[size_t(i)], row.values.value(i));
     }
     QSqlQuery* prepared = nullptr;
@@ -1587,7 +1592,7 @@ void Dataset::refreshRowFromTable(Row& row) {
     }
     QSqlQuery& q = *prepared;
     for (int i = 0; i < values.size(); ++i)
-        Connection::bind(q, i, values[i]);
+        Connection::bindNamed(q, i, values[i]);
     if (q.exec() && q.next()) {
         const QSqlRecord rec = q.record();
         for (int j = 0; j < rec.count(); ++j)
@@ -1622,12 +1627,13 @@ void Dataset::remove() {
     QVariantList bind;
     for (const QString& k : resolvedKeys_) {
         const int i = *fieldIndex(k);
-        where << c.quoteIdentifier(fields_[size_t(i)].name) + QStringLiteral(" = ?");
+        where << c.quoteIdentifier(fields_[size_t(i)].name) + QStringLiteral(" = ") +
+                     Connection::placeholder(int(bind.size()));
         bind << bindValue(fields_[size_t(i)], values.value(i));
     }
-    const int n = c.exec(QStringLiteral("DELETE FROM %1 WHERE %2")
-                             .arg(c.quoteIdentifier(table), where.join(QStringLiteral(" AND "))),
-                         bind);
+    const int n = c.execNamed(QStringLiteral("DELETE FROM %1 WHERE %2")
+                                  .arg(c.quoteIdentifier(table), where.join(QStringLiteral(" AND "))),
+                              bind);
     if (n != 1)
         throw DatabaseError(QStringLiteral("%1: the row to delete was not found in %2").arg(name_, table));
     rows_.erase(rows_.begin() + rowIndex);

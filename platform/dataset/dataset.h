@@ -287,9 +287,12 @@ private:
     std::map<QString, QString> sqliteDeclaredTypes(const QString& table) const;
     QString effectiveUpdateTable() const;
     QStringList effectiveKeyFields() const;
-    void applyOptions(FieldDef& def) const;
+    void applyOptions(FieldDef& def, const QString& lowerName) const;
     FieldOptions& options(const QString& field);
     void rebuildView(std::optional<quint64> keepRowId);
+    // Whether a rebuilt view would keep the row just appended and posted (at rowIndex) last and
+    // the other shown rows as they are.
+    bool appendedRowStaysLast(int rowIndex) const;
     bool accepts(int rowIndex) const;
     void calcRow(QVector<QVariant>& values);
     void setCurrent(int row, bool emitAlways = false);

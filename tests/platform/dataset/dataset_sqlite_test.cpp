@@ -9,6 +9,8 @@
 #include <QSqlIndex>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using namespace zeq;
 
@@ -275,6 +277,60 @@ TEST_F(SqliteDataset, CalculatedFieldsOfAnAppendedRowFollowItsStoredFields) {
     t->append();
     EXPECT_FALSE(t->field(QStringLiteral("PISMENO")).isNull());
     EXPECT_EQ(t->valueAt(t->recNo() - 1, pismeno).toString(), QStringLiteral("-"));
+}
+
+// Rows appended one by one show where a view made again from every row puts them: in order, out
+// of order, with equal or missing order numbers, with and without a filter, with and without an
+// order.
+TEST_F(SqliteDataset, AppendedRowsShowWhereAViewMadeAgainPutsThem) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> rows; // TESTID, TESTPORADIE (-1: none)
+        bool filter, ordered;
+    };
+    const Case cases[] = {
+        {"in order", {{3, 1}, {3, 2}, {3, 3}, {4, 1}}, false, true},
+        {"out of order", {{3, 2}, {3, 1}, {2, 9}, {3, 3}}, false, true},
+        {"equal keys", {{5, 1}, {5, 1}, {5, 1}}, false, true},
+        {"before the rows read", {{1, 0}, {0, 5}}, false, true},
+        {"without an order number", {{6, 1}, {6, -1}, {6, 2}}, false, true},
+        {"filtered", {{7, 2}, {2, 4}, {7, 1}, {8, 1}}, true, true},
+        {"unordered", {{9, 2}, {9, 1}}, false, false},
+    };
+    const auto shownIds = [](const Dataset& d) {
+        std::vector<qint64> ids;
+        const int id = *d.fieldIndex(QStringLiteral("ID"));
+        for (int row = 0; row < d.recordCount(); ++row)
+            ids.push_back(d.valueAt(row, id).toLongLong());
+        return ids;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = query({QStringLiteral("SELECT * FROM `test` ")});
+        t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+        if (c.ordered)
+            t->setIndexFieldNames({QStringLiteral("TESTID"), QStringLiteral("TESTPORADIE")});
+        if (c.filter)
+            t->setRowFilter(QStringLiteral("grid"),
+                            [](const RecordView& r) { return r.asInteger(QStringLiteral("TESTID")) != 2; });
+        t->open();
+        for (const auto& [testid, poradie] : c.rows) {
+            t->append();
+            t->field(QStringLiteral("TESTID")).setAsInteger(testid);
+            if (poradie >= 0)
+                t->field(QStringLiteral("TESTPORADIE")).setAsInteger(poradie);
+            t->field(QStringLiteral("OTAZKACISLO")).setAsInteger(100 + poradie);
+            t->post();
+            const qint64 posted = t->field(QStringLiteral("ID")).asLargeInt();
+            const int recNo = t->recNo();
+            const std::vector<qint64> shown = shownIds(*t);
+            t->setIndexFieldNames(t->indexFieldNames());
+            EXPECT_EQ(shownIds(*t), shown);
+            EXPECT_EQ(t->field(QStringLiteral("ID")).asLargeInt(), posted);
+            EXPECT_EQ(t->recNo(), recNo);
+            EXPECT_FALSE(t->eof());
+        }
+    }
 }
 
 TEST_F(SqliteDataset, OrderFilterLocateBookmarksAndRefreshKeepTheRow) {
@@ -577,8 +633,12 @@ TEST_F(SqliteDataset, ADateTimeIsWrittenAsItsWallClockTextInEveryTimeZone) {
 // A statement run again binds each value anew unless the same value is bound already: what is
 // stored follows every value, also where only nullness or the kind differs.
 TEST_F(SqliteDataset, AStatementRunAgainStoresEveryValueItIsGiven) {
+    // The same values through a statement bound by position and one bound by name.
     file.sqlite(QStringLiteral("CREATE TABLE values_seen (n INTEGER PRIMARY KEY, x, y);"));
-    const QString insert = QStringLiteral("INSERT INTO values_seen (n, x, y) VALUES (?, ?, ?)");
+    const QString positional = QStringLiteral("INSERT INTO values_seen (n, x, y) VALUES (?, ?, ?)");
+    const QString named =
+        QStringLiteral("INSERT INTO values_seen (n, x, y) VALUES (%1, %2, %3)")
+            .arg(Connection::placeholder(0), Connection::placeholder(1), Connection::placeholder(2));
     const QVariant values[] = {QStringLiteral("a"),
                                QStringLiteral("a"),
                                QStringLiteral(""),
@@ -595,16 +655,27 @@ TEST_F(SqliteDataset, AStatementRunAgainStoresEveryValueItIsGiven) {
                                QStringLiteral("1.5"),
                                QVariant(QMetaType::fromType<QString>()),
                                QStringLiteral("")};
+    const QString stored = QStringLiteral("'a' 'a' '' NULL NULL '' 7 7 7 NULL 0 1.5 1.5 '1.5' NULL ''");
     int n = 0;
-    for (const QVariant& v : values) {
-        ++n;
-        conn.exec(insert, {n, v, QStringLiteral("same")});
+    for (const bool byName : {false, true}) {
+        SCOPED_TRACE(byName ? "by name" : "by position");
+        const int first = n;
+        for (const QVariant& v : values) {
+            ++n;
+            if (byName)
+                conn.execNamed(named, {n, v, QStringLiteral("same")});
+            else
+                conn.exec(positional, {n, v, QStringLiteral("same")});
+        }
+        EXPECT_EQ(file.sqlite(QStringLiteral("SELECT group_concat(quote(x), ' ') FROM (SELECT x FROM "
+                                             "values_seen WHERE n > %1 ORDER BY n);")
+                                  .arg(first)),
+                  stored);
+        EXPECT_EQ(
+            file.sqlite(
+                QStringLiteral("SELECT COUNT(*) FROM values_seen WHERE y='same' AND n > %1;").arg(first)),
+            QString::number(n - first));
     }
-    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT group_concat(quote(x), ' ') FROM (SELECT x FROM values_seen "
-                                         "ORDER BY n);")),
-              QStringLiteral("'a' 'a' '' NULL NULL '' 7 7 7 NULL 0 1.5 1.5 '1.5' NULL ''"));
-    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT COUNT(*) FROM values_seen WHERE y='same';")),
-              QString::number(n));
 }
 
 // Locate on an integer field finds the first shown row whose value equals the wanted one compared
