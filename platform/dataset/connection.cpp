@@ -148,61 +148,94 @@ QSqlQuery& Connection::prepared(const QString& sql) {
     return statements_.emplace(sql, std::move(q)).first->second;
 }
 
-bool Connection::isBound(const QSqlQuery& q, int position, const QVariant& value) {
+bool Connection::isBound(const QVariant& bound, const QVariant& value) {
     // A prepared statement keeps its values from one run to the next; binding one costs more than
     // the row it goes into, so a value of the same type, nullness and content stays bound.
     // Only kinds whose equality means the same bound value are compared (not date-times, which
     // compare equal across time zones), each straight from its storage (doubles by their bits, so
-    // that -0.0 is not 0.0).
-    const QVariant bound = q.boundValue(position);
-    if (bound.typeId() != value.typeId() || bound.isNull() != value.isNull())
+    // that -0.0 is not 0.0). For these kinds a variant is null exactly when its null flag is set.
+    const QVariant::Private& b = bound.data_ptr();
+    const QVariant::Private& v = value.data_ptr();
+    const int type = v.typeId();
+    if (b.typeId() != type)
         return false;
-    const void* a = bound.constData();
-    const void* b = value.constData();
-    switch (value.typeId()) {
+    switch (type) {
     case QMetaType::LongLong:
-        return value.isNull() || *static_cast<const qlonglong*>(a) == *static_cast<const qlonglong*>(b);
     case QMetaType::Int:
-        return value.isNull() || *static_cast<const int*>(a) == *static_cast<const int*>(b);
     case QMetaType::QString:
-        // A null text is bound as NULL, an empty one as ''.
-        return value.isNull() ||
-               (static_cast<const QString*>(a)->isNull() == static_cast<const QString*>(b)->isNull() &&
-                *static_cast<const QString*>(a) == *static_cast<const QString*>(b));
     case QMetaType::Double:
-        return value.isNull() || std::memcmp(a, b, sizeof(double)) == 0;
+        break;
     default:
         return false;
+    }
+    if (b.is_null != v.is_null)
+        return false;
+    if (v.is_null)
+        return true;
+    const void* x = bound.constData();
+    const void* y = value.constData();
+    switch (type) {
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong*>(x) == *static_cast<const qlonglong*>(y);
+    case QMetaType::Int:
+        return *static_cast<const int*>(x) == *static_cast<const int*>(y);
+    case QMetaType::QString:
+        // A null text is bound as NULL, an empty one as ''.
+        return static_cast<const QString*>(x)->isNull() == static_cast<const QString*>(y)->isNull() &&
+               *static_cast<const QString*>(x) == *static_cast<const QString*>(y);
+    default:
+        return std::memcmp(x, y, sizeof(double)) == 0;
     }
 }
 
 void Connection::bind(QSqlQuery& q, int position, const QVariant& value) {
-    if (!isBound(q, position, value))
+    if (!isBound(q.boundValue(position), value))
         q.bindValue(position, value);
 }
 
 QString Connection::placeholder(int position) {
-    static const std::array<QString, 64> made = [] {
-        std::array<QString, 64> names;
-        for (size_t i = 0; i < names.size(); ++i)
-            names[i] = QStringLiteral(":zeq") + QString::number(i);
-        return names;
-    }();
-    if (position >= 0 && size_t(position) < made.size())
-        return made[size_t(position)];
+#define ZEQ_PLACEHOLDER(n) QStringLiteral(":zeq" #n)
+#define ZEQ_PLACEHOLDERS10(t)                                                                                \
+    ZEQ_PLACEHOLDER(t##0), ZEQ_PLACEHOLDER(t##1), ZEQ_PLACEHOLDER(t##2), ZEQ_PLACEHOLDER(t##3),              \
+        ZEQ_PLACEHOLDER(t##4), ZEQ_PLACEHOLDER(t##5), ZEQ_PLACEHOLDER(t##6), ZEQ_PLACEHOLDER(t##7),          \
+        ZEQ_PLACEHOLDER(t##8), ZEQ_PLACEHOLDER(t##9)
+    // The first forty as texts of the program, made by the compiler.
+    static const QString written[] = {ZEQ_PLACEHOLDER(0),   ZEQ_PLACEHOLDER(1),    ZEQ_PLACEHOLDER(2),
+                                      ZEQ_PLACEHOLDER(3),   ZEQ_PLACEHOLDER(4),    ZEQ_PLACEHOLDER(5),
+                                      ZEQ_PLACEHOLDER(6),   ZEQ_PLACEHOLDER(7),    ZEQ_PLACEHOLDER(8),
+                                      ZEQ_PLACEHOLDER(9),   ZEQ_PLACEHOLDERS10(1), ZEQ_PLACEHOLDERS10(2),
+                                      ZEQ_PLACEHOLDERS10(3)};
+#undef ZEQ_PLACEHOLDERS10
+#undef ZEQ_PLACEHOLDER
+    if (position >= 0 && position < int(std::size(written)))
+        return written[position];
     return QStringLiteral(":zeq") + QString::number(position);
 }
 
 void Connection::bindNamed(QSqlQuery& q, int position, const QVariant& value) {
     // Named values are kept by their place in the text too, so the check by position holds.
-    if (!isBound(q, position, value))
+    if (!isBound(q.boundValue(position), value))
         q.bindValue(placeholder(position), value);
 }
 
 int Connection::run(const QString& sql, const QVariantList& values, QVariant* lastInsertId, bool named) {
     QSqlQuery& q = prepared(sql);
-    for (int i = 0; i < values.size(); ++i)
-        named ? bindNamed(q, i, values[i]) : bind(q, i, values[i]);
+    // The values bound now are read once; the list is let go before any value is bound, which
+    // would otherwise copy it.
+    std::array<bool, 64> same{};
+    {
+        const QVariantList bound = q.boundValues();
+        for (qsizetype i = 0; i < values.size() && i < qsizetype(same.size()); ++i)
+            same[size_t(i)] = i < bound.size() && isBound(bound.at(i), values[i]);
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        if (i < int(same.size()) && same[size_t(i)])
+            continue;
+        if (named)
+            q.bindValue(placeholder(i), values[i]);
+        else
+            q.bindValue(i, values[i]);
+    }
     if (!q.exec()) {
         const QString err = scrub(q.lastError().text());
         q.finish();

@@ -108,8 +108,8 @@ private:
     std::unordered_map<QString, TableSchema> tableSchemas_; // by table name as asked for
     qint64 schemaVersion_ = -1;
     void dropStatements();
-    // Whether value is bound at position already (then binding it again changes nothing).
-    static bool isBound(const QSqlQuery& q, int position, const QVariant& value);
+    // Whether value is what bound holds already (then binding it again changes nothing).
+    static bool isBound(const QVariant& bound, const QVariant& value);
     int run(const QString& sql, const QVariantList& values, QVariant* lastInsertId, bool named);
 };
 

@@ -678,6 +678,33 @@ TEST_F(SqliteDataset, AStatementRunAgainStoresEveryValueItIsGiven) {
     }
 }
 
+TEST(Connection, PlaceholdersAreNumberedNames) {
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(Connection::placeholder(i), QStringLiteral(":zeq%1").arg(i));
+}
+
+// A statement of more values than are compared before binding binds the rest every time.
+TEST_F(SqliteDataset, AStatementOfManyValuesBoundByNameStoresThemAll) {
+    const int columns = 70;
+    QStringList names, marks;
+    for (int i = 0; i < columns; ++i) {
+        names << QStringLiteral("c%1").arg(i);
+        marks << Connection::placeholder(i);
+    }
+    file.sqlite(QStringLiteral("CREATE TABLE wide (%1);").arg(names.join(QLatin1Char(','))));
+    const QString insert = QStringLiteral("INSERT INTO wide (%1) VALUES (%2)")
+                               .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    for (int row = 0; row < 3; ++row) {
+        QVariantList values;
+        for (int i = 0; i < columns; ++i)
+            values << (i % 2 ? QVariant(row * 1000 + i) : QVariant(i)); // odd columns change per row
+        conn.execNamed(insert, values);
+    }
+    EXPECT_EQ(
+        file.sqlite(QStringLiteral("SELECT group_concat(c1 || ':' || c68 || ':' || c69, ' ') FROM wide;")),
+        QStringLiteral("1:68:69 1001:68:1069 2001:68:2069"));
+}
+
 // Locate on an integer field finds the first shown row whose value equals the wanted one compared
 // as numbers (as doubles, so 2^53 + 1 equals 2^53), or the first null for null, also after the shown
 // rows changed: a new row posted, a filter switched on, a refresh.
