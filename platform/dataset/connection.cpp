@@ -42,7 +42,7 @@ bool Connection::isConnected() const {
 }
 
 void Connection::dropStatements() {
-    statements_.clear();
+    forgetStatements();
     scratch_ = QSqlQuery();
     tableSchemas_.clear();
     schemaVersion_ = -1;
@@ -50,10 +50,16 @@ void Connection::dropStatements() {
 
 void Connection::schemaVersionSeen(qint64 version) {
     if (version >= 0 && schemaVersion_ >= 0 && version != schemaVersion_) {
-        statements_.clear();
+        forgetStatements();
         scratch_ = QSqlQuery();
     }
     schemaVersion_ = version;
+}
+
+void Connection::forgetStatements() {
+    lastStatement_ = nullptr;
+    lastText_.clear();
+    statements_.clear();
 }
 
 void Connection::close() {
@@ -132,12 +138,20 @@ void Connection::ensureOpen() {
 QSqlQuery& Connection::prepared(const QString& sql) {
     ensureOpen();
     if (isSqlite()) {
-        if (auto it = statements_.find(sql); it != statements_.end())
+        // The text of the last statement asked for again (a dataset's insert, row after row) is
+        // known by its shared buffer, which cannot change while it is held here.
+        if (lastStatement_ && sql.data_ptr().isSharedWith(lastText_.data_ptr()) &&
+            sql.constData() == lastText_.constData() && sql.size() == lastText_.size())
+            return *lastStatement_;
+        if (auto it = statements_.find(sql); it != statements_.end()) {
+            lastText_ = sql;
+            lastStatement_ = &it->second;
             return it->second;
+        }
         // A few statements repeat (the inserts and read-backs of each table); a connection that
         // runs many different texts starts its list again.
         if (statements_.size() >= 64)
-            statements_.clear();
+            forgetStatements();
     }
     QSqlQuery q(database());
     q.setForwardOnly(true);
@@ -145,7 +159,10 @@ QSqlQuery& Connection::prepared(const QString& sql) {
         throw DatabaseError(scrub(q.lastError().text()));
     if (!isSqlite())
         return scratch_ = std::move(q);
-    return statements_.emplace(sql, std::move(q)).first->second;
+    QSqlQuery& kept = statements_.emplace(sql, std::move(q)).first->second;
+    lastText_ = sql;
+    lastStatement_ = &kept;
+    return kept;
 }
 
 bool Connection::isBound(const QVariant& bound, const QVariant& value) {

@@ -104,6 +104,10 @@ private:
     std::function<void(Connection&)> beforeConnect_;
     // Prepared statements of the open connection, by their text; emptied before it closes.
     std::unordered_map<QString, QSqlQuery> statements_;
+    // The kept statement asked for last and its text (nodes stay where they are until removed).
+    QSqlQuery* lastStatement_ = nullptr;
+    QString lastText_;
+    void forgetStatements();
     QSqlQuery scratch_;                                     // the statement of a driver that keeps none
     std::unordered_map<QString, TableSchema> tableSchemas_; // by table name as asked for
     qint64 schemaVersion_ = -1;

@@ -485,6 +485,7 @@ void Dataset::applyOptions(FieldDef& def, const QString& lowerName) const {
 
 void Dataset::setIndexFieldNames(const QStringList& fields) {
     indexFields_ = fields;
+    indexColumns_.reset();
     if (!isOpen())
         return;
     checkBrowseMode();
@@ -662,6 +663,7 @@ void Dataset::buildFields(const QSqlRecord& record, const std::map<QString, QStr
         return;
     fieldsBuiltFrom_ = FieldsSource{record, declTypes, mysqlNow, {}, -1};
     fields_.clear();
+    indexColumns_.reset();
     fieldIndex_.clear();
     fieldLookups_.clear();
     literalLookups_.fill({});
@@ -853,16 +855,28 @@ QVariant Dataset::masterValue() const {
 }
 
 Dataset::Statement Dataset::fetchStatement(Connection& c) {
-    PositionalSql ps = toPositional(sqlText());
-    Statement st;
-    for (const QString& n : ps.names)
-        st.values << param(n);
-    st.sql = std::move(ps.sql);
-    if (master_) {
-        st.sql = QStringLiteral("SELECT * FROM (%1) zeq_detail WHERE %2 = ?")
-                     .arg(st.sql, c.quoteIdentifier(detailField_));
-        st.values << masterValue();
+    // The text is made again only when the lines, the detail field or the quoting change.
+    FetchText& m = fetchText_;
+    const bool detail = master_ != nullptr;
+    if (!m.made || m.lines != sql_ || m.detail != detail || m.detailField != detailField_ ||
+        m.mysql != c.isMysql()) {
+        m.lines = sql_;
+        m.detail = detail;
+        m.detailField = detailField_;
+        m.mysql = c.isMysql();
+        PositionalSql ps = toPositional(sqlText());
+        m.names = std::move(ps.names);
+        m.sql = detail ? QStringLiteral("SELECT * FROM (%1) zeq_detail WHERE %2 = ?")
+                             .arg(ps.sql, c.quoteIdentifier(detailField_))
+                       : std::move(ps.sql);
+        m.made = true;
     }
+    Statement st;
+    st.sql = m.sql;
+    for (const QString& n : m.names)
+        st.values << param(n);
+    if (detail)
+        st.values << masterValue();
     return st;
 }
 
@@ -1010,14 +1024,11 @@ void Dataset::rebuildView(std::optional<quint64> keepRowId) {
         if (accepts(i))
             view_.push_back(i);
     if (!indexFields_.isEmpty()) {
-        // The index fields are looked up once per sort, not once per comparison.
-        std::vector<int> columns;
-        for (const QString& f : indexFields_) {
-            const auto i = fieldIndex(f);
-            if (!i)
-                throw notFound(name_, f);
-            columns.push_back(*i);
-        }
+        QString missing;
+        const std::vector<int>* found = indexColumns(&missing);
+        if (!found)
+            throw notFound(name_, missing);
+        const std::vector<int>& columns = *found;
         const auto less = [this, &columns](int a, int b) {
             // The provisional row of an append stays at the end until it is posted.
             if (a == insertRow_ || b == insertRow_)
@@ -1054,14 +1065,26 @@ bool Dataset::appendedRowStaysLast(int rowIndex) const {
         return false;
     if (indexFields_.isEmpty() || view_.size() == 1)
         return true;
+    const std::vector<int>* columns = indexColumns();
+    return columns &&
+           compareRows(rows_[size_t(rowIndex)], rows_[size_t(view_[view_.size() - 2])], *columns) >= 0;
+}
+
+const std::vector<int>* Dataset::indexColumns(QString* missing) const {
+    if (indexColumns_)
+        return &*indexColumns_;
     std::vector<int> columns;
     for (const QString& f : indexFields_) {
         const auto i = fieldIndex(f);
-        if (!i)
-            return false;
+        if (!i) {
+            if (missing)
+                *missing = f;
+            return nullptr;
+        }
         columns.push_back(*i);
     }
-    return compareRows(rows_[size_t(rowIndex)], rows_[size_t(view_[view_.size() - 2])], columns) >= 0;
+    indexColumns_ = std::move(columns);
+    return &*indexColumns_;
 }
 
 void Dataset::open() {

@@ -388,6 +388,20 @@ private:
         QVariantList values;
     };
     Statement fetchStatement(Connection& c);
+    // What fetchStatement made its text of, the parameter names and the text.
+    struct FetchText {
+        bool made = false;
+        QStringList lines;
+        bool detail = false;
+        QString detailField;
+        bool mysql = false;
+        QStringList names;
+        QString sql;
+    } fetchText_;
+    // The columns of the index fields, looked up once while the fields and the index fields stay;
+    // nullptr when one of them is no field (its name then in missing).
+    const std::vector<int>* indexColumns(QString* missing = nullptr) const;
+    mutable std::optional<std::vector<int>> indexColumns_;
     // Fields are read from the edit buffer (editing or inserting, outside the calculation handler).
     bool editingBuffer() const;
     std::vector<Row> rows_;

@@ -333,6 +333,32 @@ TEST_F(SqliteDataset, AppendedRowsShowWhereAViewMadeAgainPutsThem) {
     }
 }
 
+// The order of an open dataset changed: the rows, and a row appended after that, follow the new
+// index fields.
+TEST_F(SqliteDataset, AChangedOrderSortsByTheNewFields) {
+    auto t = query({QStringLiteral("SELECT * FROM `test` ")});
+    t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    t->setIndexFieldNames({QStringLiteral("TESTID"), QStringLiteral("TESTPORADIE")});
+    t->open();
+    const auto order = [&t] {
+        QStringList numbers;
+        for (t->first(); !t->eof(); t->next())
+            numbers << t->field(QStringLiteral("OTAZKACISLO")).asString();
+        return numbers;
+    };
+    EXPECT_EQ(order(), QStringList({"11", "12", "21", "22", "23"}));
+    t->setIndexFieldNames({QStringLiteral("BODY"), QStringLiteral("OTAZKACISLO")});
+    EXPECT_EQ(order(), QStringList({"11", "21", "23", "12", "22"}));
+    t->append();
+    t->field(QStringLiteral("TESTID")).setAsInteger(0);
+    t->field(QStringLiteral("OTAZKACISLO")).setAsInteger(5);
+    t->field(QStringLiteral("BODY")).setAsInteger(2);
+    t->post();
+    EXPECT_EQ(order(), QStringList({"11", "21", "23", "5", "12", "22"}));
+    t->setIndexFieldNames({QStringLiteral("TESTID"), QStringLiteral("TESTPORADIE")});
+    EXPECT_EQ(order(), QStringList({"5", "11", "12", "21", "22", "23"}));
+}
+
 TEST_F(SqliteDataset, OrderFilterLocateBookmarksAndRefreshKeepTheRow) {
     auto t = query({QStringLiteral("SELECT * FROM `test` ")});
     t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
