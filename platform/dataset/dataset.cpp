@@ -669,6 +669,7 @@ void Dataset::buildFields(const QSqlRecord& record, const std::map<QString, QStr
     literalLookups_.fill({});
     lastInsert_ = {};
     const bool mysql = connection_->isMysql();
+    fields_.reserve(size_t(record.count()) + calcFields_.size());
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);
         FieldDef d;
@@ -680,7 +681,7 @@ void Dataset::buildFields(const QSqlRecord& record, const std::map<QString, QStr
         d.size = size > 0 ? size : (f.length() > 0 ? f.length() : 0);
         applyOptions(d, lowerName);
         fieldIndex_.emplace(lowerName, int(fields_.size()));
-        fields_.push_back(d);
+        fields_.push_back(std::move(d));
     }
     for (const auto& c : calcFields_) {
         FieldDef d;
@@ -691,11 +692,20 @@ void Dataset::buildFields(const QSqlRecord& record, const std::map<QString, QStr
         const QString lowerName = lower(d.name);
         applyOptions(d, lowerName);
         fieldIndex_.emplace(lowerName, int(fields_.size()));
-        fields_.push_back(d);
+        fields_.push_back(std::move(d));
     }
 }
 
 QVariant Dataset::normalize(const FieldDef& d, const QVariant& v) const {
+    // Texts for text fields and 64-bit integers for integer fields (what the program sets and the
+    // driver reads most) stay as they are, told from the variant's own fields.
+    const QVariant::Private& p = v.data_ptr();
+    if (!p.is_null) {
+        const int stored = p.typeId();
+        if ((stored == QMetaType::QString && (d.kind == FieldKind::String || d.kind == FieldKind::Memo)) ||
+            (stored == QMetaType::LongLong && isIntegerKind(d.kind)))
+            return v;
+    }
     if (!v.isValid() || v.isNull())
         return QVariant();
     const auto fail = [&]() {
@@ -1391,11 +1401,12 @@ void Dataset::append() {
     Row r;
     r.values.resize(fieldCount());
     r.id = nextRowId_++;
-    rows_.push_back(r);
+    rows_.push_back(std::move(r));
     insertRow_ = int(rows_.size()) - 1;
     view_.push_back(insertRow_);
     ++viewVersion_;
-    buffer_ = r.values;
+    // A buffer of its own, not one shared with the provisional row that the first set copies.
+    buffer_ = QVector<QVariant>(fieldCount());
     // The new row's calculated fields are made when one of them is read, or when it is posted.
     bufferCalcStale_ = !calcFields_.empty();
     modified_ = false;

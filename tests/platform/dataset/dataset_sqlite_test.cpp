@@ -56,6 +56,46 @@ TEST_F(SqliteDataset, FieldKindsComeFromTheSchemaAndNamesMatchWithoutCase) {
     EXPECT_THROW(t->field(QStringLiteral("NOSUCH")), DatabaseError);
 }
 
+// A value set into a field takes the field's own form: integers as 64-bit integers, texts as
+// texts, date-times as day numbers, empty text in a number or date field as NULL.
+TEST_F(SqliteDataset, ASetValueTakesTheFormOfItsField) {
+    auto t = query({QStringLiteral("SELECT * FROM `test` ")});
+    t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    t->open();
+    const struct {
+        const char* field;
+        QVariant set;
+        QVariant expected; // invalid: NULL
+    } cases[] = {
+        {"OTAZKA", QStringLiteral("text"), QStringLiteral("text")},
+        {"OTAZKA", 5, QStringLiteral("5")},
+        {"OTAZKA", QString(), QString()},
+        {"TESTPORADIE", qint64(7), qint64(7)},
+        {"TESTPORADIE", 7, qint64(7)},
+        {"TESTPORADIE", QStringLiteral(" 8 "), qint64(8)},
+        {"TESTPORADIE", 2.6, qint64(3)},
+        {"TESTPORADIE", QStringLiteral(""), QVariant()},
+        {"TESTPORADIE", QVariant(QMetaType::fromType<qint64>()), QVariant()},
+        {"CAS", QStringLiteral("2023-03-15 12:00:00.000"), 45000.5},
+        {"CAS", 45000.5, 45000.5},
+        {"CAS", QStringLiteral(" "), QVariant()},
+    };
+    t->append();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " <- " + c.set.toString().toStdString());
+        Field f = t->field(QString::fromLatin1(c.field));
+        f.setValue(c.set);
+        const QVariant got = f.value();
+        if (!c.expected.isValid()) {
+            EXPECT_FALSE(got.isValid());
+            continue;
+        }
+        EXPECT_EQ(got.typeId(), c.expected.typeId());
+        EXPECT_EQ(got, c.expected);
+    }
+    t->cancel();
+}
+
 TEST_F(SqliteDataset, DateTimesReadIsoTextAndDayNumbersAndWriteIsoText) {
     auto v = query({QStringLiteral("SELECT * FROM `vysledky` ")});
     v->setIndexFieldNames({QStringLiteral("TESTID")});
