@@ -103,10 +103,11 @@ void TDataModuleVastorixMain::pridajOtazku(int poradie, int cislootazky) {
                               bank.field(QStringLiteral("ODPOVED2")).asString(),
                               bank.field(QStringLiteral("ODPOVED3")).asString(),
                               bank.field(QStringLiteral("ODPOVED4")).asString()};
-    static const char* const letters[] = {"A", "B", "C", "D"};
+    // Field names as texts of the program: found by their address, not made and hashed per row.
+    static const QString letters[] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
+                                      QStringLiteral("D")};
     for (int p = 1; p <= 4; ++p)
-        fdpqryTest.field(QLatin1String(letters[p - 1]))
-            .setAsString(UrciOdpoved(p, odpoved[p], answers, correct));
+        fdpqryTest.field(letters[p - 1]).setAsString(UrciOdpoved(p, odpoved[p], answers, correct));
 
     fdpqryTest.field(QStringLiteral("ODPOVEDSPRAVNA")).setAsInteger(correct);
     fdpqryTest.field(QStringLiteral("ODPOVED")).setAsInteger(-1);

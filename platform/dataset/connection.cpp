@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <array>
 #include <cstring>
 
 namespace zeq {
@@ -16,7 +17,8 @@ QAtomicInt serial;
 }
 
 Connection::Connection(QString name, QString driver)
-    : name_(std::move(name)), driver_(std::move(driver)),
+    : name_(std::move(name)), driver_(std::move(driver)), sqlite_(driver_ == QLatin1String("QSQLITE")),
+      mysql_(driver_ == QLatin1String("QMYSQL")),
       connectionName_(QStringLiteral("zeq-%1-%2").arg(name_).arg(serial.fetchAndAddRelaxed(1))) {}
 
 Connection::~Connection() {
@@ -40,7 +42,7 @@ bool Connection::isConnected() const {
 }
 
 void Connection::dropStatements() {
-    statements_.clear();
+    forgetStatements();
     scratch_ = QSqlQuery();
     tableSchemas_.clear();
     schemaVersion_ = -1;
@@ -48,10 +50,16 @@ void Connection::dropStatements() {
 
 void Connection::schemaVersionSeen(qint64 version) {
     if (version >= 0 && schemaVersion_ >= 0 && version != schemaVersion_) {
-        statements_.clear();
+        forgetStatements();
         scratch_ = QSqlQuery();
     }
     schemaVersion_ = version;
+}
+
+void Connection::forgetStatements() {
+    lastStatement_ = nullptr;
+    lastText_.clear();
+    statements_.clear();
 }
 
 void Connection::close() {
@@ -130,12 +138,20 @@ void Connection::ensureOpen() {
 QSqlQuery& Connection::prepared(const QString& sql) {
     ensureOpen();
     if (isSqlite()) {
-        if (auto it = statements_.find(sql); it != statements_.end())
+        // The text of the last statement asked for again (a dataset's insert, row after row) is
+        // known by its shared buffer, which cannot change while it is held here.
+        if (lastStatement_ && sql.data_ptr().isSharedWith(lastText_.data_ptr()) &&
+            sql.constData() == lastText_.constData() && sql.size() == lastText_.size())
+            return *lastStatement_;
+        if (auto it = statements_.find(sql); it != statements_.end()) {
+            lastText_ = sql;
+            lastStatement_ = &it->second;
             return it->second;
+        }
         // A few statements repeat (the inserts and read-backs of each table); a connection that
         // runs many different texts starts its list again.
         if (statements_.size() >= 64)
-            statements_.clear();
+            forgetStatements();
     }
     QSqlQuery q(database());
     q.setForwardOnly(true);
@@ -143,50 +159,100 @@ QSqlQuery& Connection::prepared(const QString& sql) {
         throw DatabaseError(scrub(q.lastError().text()));
     if (!isSqlite())
         return scratch_ = std::move(q);
-    return statements_.emplace(sql, std::move(q)).first->second;
+    QSqlQuery& kept = statements_.emplace(sql, std::move(q)).first->second;
+    lastText_ = sql;
+    lastStatement_ = &kept;
+    return kept;
 }
 
-void Connection::bind(QSqlQuery& q, int position, const QVariant& value) {
+bool Connection::isBound(const QVariant& bound, const QVariant& value) {
     // A prepared statement keeps its values from one run to the next; binding one costs more than
     // the row it goes into, so a value of the same type, nullness and content stays bound.
     // Only kinds whose equality means the same bound value are compared (not date-times, which
     // compare equal across time zones), each straight from its storage (doubles by their bits, so
-    // that -0.0 is not 0.0).
-    const QVariant bound = q.boundValue(position);
-    if (bound.typeId() == value.typeId() && bound.isNull() == value.isNull()) {
-        const void* a = bound.constData();
-        const void* b = value.constData();
-        switch (value.typeId()) {
-        case QMetaType::LongLong:
-            if (value.isNull() || *static_cast<const qlonglong*>(a) == *static_cast<const qlonglong*>(b))
-                return;
-            break;
-        case QMetaType::Int:
-            if (value.isNull() || *static_cast<const int*>(a) == *static_cast<const int*>(b))
-                return;
-            break;
-        case QMetaType::QString:
-            // A null text is bound as NULL, an empty one as ''.
-            if (value.isNull() ||
-                (static_cast<const QString*>(a)->isNull() == static_cast<const QString*>(b)->isNull() &&
-                 *static_cast<const QString*>(a) == *static_cast<const QString*>(b)))
-                return;
-            break;
-        case QMetaType::Double:
-            if (value.isNull() || std::memcmp(a, b, sizeof(double)) == 0)
-                return;
-            break;
-        default:
-            break;
-        }
+    // that -0.0 is not 0.0). For these kinds a variant is null exactly when its null flag is set.
+    const QVariant::Private& b = bound.data_ptr();
+    const QVariant::Private& v = value.data_ptr();
+    const int type = v.typeId();
+    if (b.typeId() != type)
+        return false;
+    switch (type) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::QString:
+    case QMetaType::Double:
+        break;
+    default:
+        return false;
     }
-    q.bindValue(position, value);
+    if (b.is_null != v.is_null)
+        return false;
+    if (v.is_null)
+        return true;
+    const void* x = bound.constData();
+    const void* y = value.constData();
+    switch (type) {
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong*>(x) == *static_cast<const qlonglong*>(y);
+    case QMetaType::Int:
+        return *static_cast<const int*>(x) == *static_cast<const int*>(y);
+    case QMetaType::QString:
+        // A null text is bound as NULL, an empty one as ''.
+        return static_cast<const QString*>(x)->isNull() == static_cast<const QString*>(y)->isNull() &&
+               *static_cast<const QString*>(x) == *static_cast<const QString*>(y);
+    default:
+        return std::memcmp(x, y, sizeof(double)) == 0;
+    }
 }
 
-int Connection::exec(const QString& sql, const QVariantList& values, QVariant* lastInsertId) {
+void Connection::bind(QSqlQuery& q, int position, const QVariant& value) {
+    if (!isBound(q.boundValue(position), value))
+        q.bindValue(position, value);
+}
+
+QString Connection::placeholder(int position) {
+#define ZEQ_PLACEHOLDER(n) QStringLiteral(":zeq" #n)
+#define ZEQ_PLACEHOLDERS10(t)                                                                                \
+    ZEQ_PLACEHOLDER(t##0), ZEQ_PLACEHOLDER(t##1), ZEQ_PLACEHOLDER(t##2), ZEQ_PLACEHOLDER(t##3),              \
+        ZEQ_PLACEHOLDER(t##4), ZEQ_PLACEHOLDER(t##5), ZEQ_PLACEHOLDER(t##6), ZEQ_PLACEHOLDER(t##7),          \
+        ZEQ_PLACEHOLDER(t##8), ZEQ_PLACEHOLDER(t##9)
+    // The first forty as texts of the program, made by the compiler.
+    static const QString written[] = {ZEQ_PLACEHOLDER(0),   ZEQ_PLACEHOLDER(1),    ZEQ_PLACEHOLDER(2),
+                                      ZEQ_PLACEHOLDER(3),   ZEQ_PLACEHOLDER(4),    ZEQ_PLACEHOLDER(5),
+                                      ZEQ_PLACEHOLDER(6),   ZEQ_PLACEHOLDER(7),    ZEQ_PLACEHOLDER(8),
+                                      ZEQ_PLACEHOLDER(9),   ZEQ_PLACEHOLDERS10(1), ZEQ_PLACEHOLDERS10(2),
+                                      ZEQ_PLACEHOLDERS10(3)};
+#undef ZEQ_PLACEHOLDERS10
+#undef ZEQ_PLACEHOLDER
+    if (position >= 0 && position < int(std::size(written)))
+        return written[position];
+    return QStringLiteral(":zeq") + QString::number(position);
+}
+
+void Connection::bindNamed(QSqlQuery& q, int position, const QVariant& value) {
+    // Named values are kept by their place in the text too, so the check by position holds.
+    if (!isBound(q.boundValue(position), value))
+        q.bindValue(placeholder(position), value);
+}
+
+int Connection::run(const QString& sql, const QVariantList& values, QVariant* lastInsertId, bool named) {
     QSqlQuery& q = prepared(sql);
-    for (int i = 0; i < values.size(); ++i)
-        bind(q, i, values[i]);
+    // The values bound now are read once; the list is let go before any value is bound, which
+    // would otherwise copy it.
+    std::array<bool, 64> same{};
+    {
+        const QVariantList bound = q.boundValues();
+        for (qsizetype i = 0; i < values.size() && i < qsizetype(same.size()); ++i)
+            same[size_t(i)] = i < bound.size() && isBound(bound.at(i), values[i]);
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        if (i < int(same.size()) && same[size_t(i)])
+            continue;
+        if (named)
+            q.bindValue(placeholder(i), values[i]);
+        else
+            q.bindValue(i, values[i]);
+    }
     if (!q.exec()) {
         const QString err = scrub(q.lastError().text());
         q.finish();
@@ -197,6 +263,14 @@ int Connection::exec(const QString& sql, const QVariantList& values, QVariant* l
         *lastInsertId = q.lastInsertId();
     q.finish();
     return n;
+}
+
+int Connection::exec(const QString& sql, const QVariantList& values, QVariant* lastInsertId) {
+    return run(sql, values, lastInsertId, false);
+}
+
+int Connection::execNamed(const QString& sql, const QVariantList& values, QVariant* lastInsertId) {
+    return run(sql, values, lastInsertId, true);
 }
 
 } // namespace zeq

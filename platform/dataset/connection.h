@@ -24,8 +24,8 @@ public:
 
     const QString& name() const { return name_; }
     const QString& driver() const { return driver_; }
-    bool isSqlite() const { return driver_ == QLatin1String("QSQLITE"); }
-    bool isMysql() const { return driver_ == QLatin1String("QMYSQL"); }
+    bool isSqlite() const { return sqlite_; }
+    bool isMysql() const { return mysql_; }
 
     // Settings; they take effect at the next open.
     void setDatabaseName(const QString& v) { databaseName_ = v; }
@@ -61,6 +61,15 @@ public:
     // Binds a value to a statement's placeholder unless that value is bound there already.
     static void bind(QSqlQuery& q, int position, const QVariant& value);
 
+    // The placeholders of the statements the layer makes itself: ":zeq0", ":zeq1", … each once and
+    // in this order. Qt binds a value by name with one look-up, where a value bound by position
+    // has the position's name made anew each time (most of the cost of a bound value).
+    static QString placeholder(int position);
+    // As exec(), for a statement whose placeholders are placeholder(0), placeholder(1), …
+    int execNamed(const QString& sql, const QVariantList& values, QVariant* lastInsertId = nullptr);
+    // As bind(), by placeholder(position).
+    static void bindNamed(QSqlQuery& q, int position, const QVariant& value);
+
     // What the schema of a SQLite file says about one table, kept while the file's schema version
     // stays as it was when it was read; datasets of the connection share it. Emptied when the
     // connection closes or opens again.
@@ -85,6 +94,8 @@ public:
 private:
     QString name_;
     QString driver_;
+    // Which driver, told once (asked for every value bound).
+    bool sqlite_ = false, mysql_ = false;
     QString connectionName_;
     QString databaseName_, hostName_, userName_, password_, connectOptions_;
     int port_ = -1;
@@ -93,10 +104,17 @@ private:
     std::function<void(Connection&)> beforeConnect_;
     // Prepared statements of the open connection, by their text; emptied before it closes.
     std::unordered_map<QString, QSqlQuery> statements_;
+    // The kept statement asked for last and its text (nodes stay where they are until removed).
+    QSqlQuery* lastStatement_ = nullptr;
+    QString lastText_;
+    void forgetStatements();
     QSqlQuery scratch_;                                     // the statement of a driver that keeps none
     std::unordered_map<QString, TableSchema> tableSchemas_; // by table name as asked for
     qint64 schemaVersion_ = -1;
     void dropStatements();
+    // Whether value is what bound holds already (then binding it again changes nothing).
+    static bool isBound(const QVariant& bound, const QVariant& value);
+    int run(const QString& sql, const QVariantList& values, QVariant* lastInsertId, bool named);
 };
 
 } // namespace zeq

@@ -2,10 +2,10 @@
 
 #include "platform/core/day_number.h"
 #include "platform/core/format_settings.h"
+#include "platform/dataset/declared_type.h"
 #include "platform/dataset/single_table.h"
 #include "platform/dataset/sql_params.h"
 
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlIndex>
@@ -111,38 +111,6 @@ QString formatFloat(double v) {
     if (formatSettings().decimalSeparator != QLatin1Char('.'))
         t.replace(QLatin1Char('.'), formatSettings().decimalSeparator);
     return t;
-}
-
-FieldKind kindFromDeclaredType(const QString& declared, int& size) {
-    const QString t = declared.toUpper();
-    static const QRegularExpression sizeRe(QStringLiteral("\\((\\d+)"));
-    const auto m = sizeRe.match(t);
-    size = m.hasMatch() ? m.captured(1).toInt() : 0;
-    // 64-bit integers keep their own kind, as they do on the server.
-    if (t.contains(QLatin1String("BIGINT")) || t.contains(QLatin1String("INT8")) ||
-        t.contains(QLatin1String("INT64")))
-        return FieldKind::LargeInt;
-    if (t.contains(QLatin1String("INT")))
-        return FieldKind::Integer;
-    if (t.contains(QLatin1String("DATETIME")) || t.contains(QLatin1String("TIMESTAMP")))
-        return FieldKind::DateTime;
-    if (t.contains(QLatin1String("TIME")))
-        return FieldKind::Time;
-    if (t.contains(QLatin1String("DATE")))
-        return FieldKind::Date;
-    if (t.contains(QLatin1String("CHAR")))
-        return size > 0 ? FieldKind::String : FieldKind::Memo;
-    if (t.contains(QLatin1String("TEXT")) || t.contains(QLatin1String("CLOB")))
-        return FieldKind::Memo;
-    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) ||
-        t.contains(QLatin1String("DOUB")) || t.contains(QLatin1String("NUMERIC")) ||
-        t.contains(QLatin1String("DECIMAL")))
-        return FieldKind::Float;
-    if (t.contains(QLatin1String("BOOL")))
-        return FieldKind::Boolean;
-    if (t.contains(QLatin1String("BLOB")))
-        return FieldKind::Bytes;
-    return FieldKind::Unknown;
 }
 
 FieldKind kindFromSqlField(const QSqlField& f, bool mysql) {
@@ -252,6 +220,10 @@ const FieldDef& Field::def() const {
 }
 
 QVariant Field::value() const {
+    // A stored field of the edit buffer is read as it stands: the calculated fields are made when
+    // one of them is read.
+    if (ds_->editingBuffer() && !ds_->fields_.at(size_t(index_)).calculated)
+        return ds_->buffer_.value(index_);
     const auto& values = ds_->currentValues();
     return index_ < values.size() ? values[index_] : QVariant();
 }
@@ -489,8 +461,8 @@ void Dataset::setFieldCheckBox(const QString& field, bool checkBox) {
         fields_[size_t(*i)].checkBox = checkBox;
 }
 
-void Dataset::applyOptions(FieldDef& def) const {
-    const auto it = options_.find(lower(def.name));
+void Dataset::applyOptions(FieldDef& def, const QString& lowerName) const {
+    const auto it = options_.find(lowerName);
     if (it == options_.end())
         return;
     const FieldOptions& o = it->second;
@@ -513,6 +485,7 @@ void Dataset::applyOptions(FieldDef& def) const {
 
 void Dataset::setIndexFieldNames(const QStringList& fields) {
     indexFields_ = fields;
+    indexColumns_.reset();
     if (!isOpen())
         return;
     checkBrowseMode();
@@ -688,24 +661,27 @@ void Dataset::buildFields(const QSqlRecord& record, const std::map<QString, QStr
     if (fieldsBuiltFrom_ && fieldsBuiltFrom_->mysql == mysqlNow && fieldsBuiltFrom_->record == record &&
         fieldsBuiltFrom_->declTypes == declTypes)
         return;
-    fieldsBuiltFrom_ = FieldsSource{record, declTypes, mysqlNow};
+    fieldsBuiltFrom_ = FieldsSource{record, declTypes, mysqlNow, {}, -1};
     fields_.clear();
+    indexColumns_.reset();
     fieldIndex_.clear();
     fieldLookups_.clear();
     literalLookups_.fill({});
     lastInsert_ = {};
     const bool mysql = connection_->isMysql();
+    fields_.reserve(size_t(record.count()) + calcFields_.size());
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField f = record.field(i);
         FieldDef d;
         d.name = f.name();
-        const auto it = declTypes.find(lower(d.name));
+        const QString lowerName = lower(d.name);
+        const auto it = declTypes.find(lowerName);
         int size = 0;
         d.kind = it != declTypes.end() ? kindFromDeclaredType(it->second, size) : kindFromSqlField(f, mysql);
         d.size = size > 0 ? size : (f.length() > 0 ? f.length() : 0);
-        applyOptions(d);
-        fieldIndex_.emplace(lower(d.name), int(fields_.size()));
-        fields_.push_back(d);
+        applyOptions(d, lowerName);
+        fieldIndex_.emplace(lowerName, int(fields_.size()));
+        fields_.push_back(std::move(d));
     }
     for (const auto& c : calcFields_) {
         FieldDef d;
@@ -713,13 +689,23 @@ void Dataset::buildFields(const QSqlRecord& record, const std::map<QString, QStr
         d.kind = c.kind;
         d.size = c.size;
         d.calculated = true;
-        applyOptions(d);
-        fieldIndex_.emplace(lower(d.name), int(fields_.size()));
-        fields_.push_back(d);
+        const QString lowerName = lower(d.name);
+        applyOptions(d, lowerName);
+        fieldIndex_.emplace(lowerName, int(fields_.size()));
+        fields_.push_back(std::move(d));
     }
 }
 
 QVariant Dataset::normalize(const FieldDef& d, const QVariant& v) const {
+    // Texts for text fields and 64-bit integers for integer fields (what the program sets and the
+    // driver reads most) stay as they are, told from the variant's own fields.
+    const QVariant::Private& p = v.data_ptr();
+    if (!p.is_null) {
+        const int stored = p.typeId();
+        if ((stored == QMetaType::QString && (d.kind == FieldKind::String || d.kind == FieldKind::Memo)) ||
+            (stored == QMetaType::LongLong && isIntegerKind(d.kind)))
+            return v;
+    }
     if (!v.isValid() || v.isNull())
         return QVariant();
     const auto fail = [&]() {
@@ -878,6 +864,32 @@ QVariant Dataset::masterValue() const {
     return master_->field(*i).value();
 }
 
+Dataset::Statement Dataset::fetchStatement(Connection& c) {
+    // The text is made again only when the lines, the detail field or the quoting change.
+    FetchText& m = fetchText_;
+    const bool detail = master_ != nullptr;
+    if (!m.made || m.lines != sql_ || m.detail != detail || m.detailField != detailField_ ||
+        m.mysql != c.isMysql()) {
+        m.lines = sql_;
+        m.detail = detail;
+        m.detailField = detailField_;
+        m.mysql = c.isMysql();
+        PositionalSql ps = toPositional(sqlText());
+        m.names = std::move(ps.names);
+        m.sql = detail ? QStringLiteral("SELECT * FROM (%1) zeq_detail WHERE %2 = ?")
+                             .arg(ps.sql, c.quoteIdentifier(detailField_))
+                       : std::move(ps.sql);
+        m.made = true;
+    }
+    Statement st;
+    st.sql = m.sql;
+    for (const QString& n : m.names)
+        st.values << param(n);
+    if (detail)
+        st.values << masterValue();
+    return st;
+}
+
 void Dataset::fetch(bool keepPosition) {
     Connection& c = requireConnection();
     c.ensureOpen();
@@ -890,70 +902,73 @@ void Dataset::fetch(bool keepPosition) {
     if (keepPosition && current_ >= 0)
         keep = bookmark();
 
-    PositionalSql ps = toPositional(text);
-    QVariantList values;
-    for (const QString& n : ps.names)
-        values << param(n);
-    if (master_) {
-        const QVariant mv = masterValue();
-        lastMasterValue_ = mv;
-        ps.sql = QStringLiteral("SELECT * FROM (%1) zeq_detail WHERE %2 = ?")
-                     .arg(ps.sql, c.quoteIdentifier(detailField_));
-        values << mv;
-    }
+    Statement st = fetchStatement(c);
+    if (master_)
+        lastMasterValue_ = st.values.constLast();
+    const QString& sql = st.sql;
+    const QVariantList& values = st.values;
 
     // SQLite reports no declared column types through Qt: they come from the table's schema.
     std::map<QString, QString> declTypes;
     if (c.isSqlite())
         declTypes = sqliteDeclaredTypes(effectiveUpdateTable());
+    // A detail without a master key value compares its field with NULL, which no row matches: the
+    // fields made for the same statement under the same schema stay, and nothing is read.
+    const bool noRows = c.isSqlite() && master_ && lastMasterValue_.isNull() && fieldsBuiltFrom_ &&
+                        schemaVersion_ >= 0 && fieldsBuiltFrom_->sql == sql &&
+                        fieldsBuiltFrom_->schemaVersion == schemaVersion_;
 
-    // On SQLite the statement is kept on the connection, parsed once for the next read of the same
-    // text; it is finished however the read ends, so that it holds no lock.
-    std::optional<QSqlQuery> own;
-    QSqlQuery* statement = nullptr;
-    if (c.isSqlite()) {
-        statement = &c.prepared(ps.sql);
-    } else {
-        own.emplace(c.database());
-        own->setForwardOnly(true);
-        if (!own->prepare(ps.sql))
-            throw DatabaseError(c.scrub(own->lastError().text()));
-        statement = &*own;
-    }
-    QSqlQuery& q = *statement;
-    struct Finish {
-        QSqlQuery* q;
-        ~Finish() {
-            if (q)
-                q->finish();
-        }
-    } finish{&q};
-    for (int i = 0; i < values.size(); ++i)
-        Connection::bind(q, i, values[i]);
-    if (!q.exec())
-        throw DatabaseError(c.scrub(q.lastError().text()));
-    if (!q.isSelect()) {
-        q.finish();
-        throw DatabaseError(QStringLiteral("%1: the command returns no rows").arg(name_));
-    }
-    const QSqlRecord record = q.record();
-    buildFields(record, declTypes);
     std::vector<Row> rows;
-    const int stored = record.count();
-    while (q.next()) {
-        Row r;
-        r.values.resize(fieldCount());
-        for (int i = 0; i < stored; ++i)
-            r.values[i] = normalize(fields_[size_t(i)], q.value(i));
-        r.id = nextRowId_++;
-        rows.push_back(std::move(r));
+    if (!noRows) {
+        // On SQLite the statement is kept on the connection, parsed once for the next read of the same
+        // text; it is finished however the read ends, so that it holds no lock.
+        std::optional<QSqlQuery> own;
+        QSqlQuery* statement = nullptr;
+        if (c.isSqlite()) {
+            statement = &c.prepared(sql);
+        } else {
+            own.emplace(c.database());
+            own->setForwardOnly(true);
+            if (!own->prepare(sql))
+                throw DatabaseError(c.scrub(own->lastError().text()));
+            statement = &*own;
+        }
+        QSqlQuery& q = *statement;
+        struct Finish {
+            QSqlQuery* q;
+            ~Finish() {
+                if (q)
+                    q->finish();
+            }
+        } finish{&q};
+        for (int i = 0; i < values.size(); ++i)
+            Connection::bind(q, i, values[i]);
+        if (!q.exec())
+            throw DatabaseError(c.scrub(q.lastError().text()));
+        if (!q.isSelect()) {
+            q.finish();
+            throw DatabaseError(QStringLiteral("%1: the command returns no rows").arg(name_));
+        }
+        const QSqlRecord record = q.record();
+        buildFields(record, declTypes);
+        fieldsBuiltFrom_->sql = sql;
+        fieldsBuiltFrom_->schemaVersion = schemaVersion_;
+        const int stored = record.count();
+        while (q.next()) {
+            Row r;
+            r.values.resize(fieldCount());
+            for (int i = 0; i < stored; ++i)
+                r.values[i] = normalize(fields_[size_t(i)], q.value(i));
+            r.id = nextRowId_++;
+            rows.push_back(std::move(r));
+        }
+        if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
+            throw DatabaseError(c.scrub(q.lastError().text()));
+        q.finish();
+        // The kept statement may be dropped by later statements on the connection (calculated-field
+        // handlers may run some): it is not touched again.
+        finish.q = nullptr;
     }
-    if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError)
-        throw DatabaseError(c.scrub(q.lastError().text()));
-    q.finish();
-    // The kept statement may be dropped by later statements on the connection (calculated-field
-    // handlers may run some): it is not touched again.
-    finish.q = nullptr;
     resolvedKeys_ = effectiveKeyFields();
     rows_ = std::move(rows);
     insertRow_ = -1;
@@ -1019,14 +1034,11 @@ void Dataset::rebuildView(std::optional<quint64> keepRowId) {
         if (accepts(i))
             view_.push_back(i);
     if (!indexFields_.isEmpty()) {
-        // The index fields are looked up once per sort, not once per comparison.
-        std::vector<int> columns;
-        for (const QString& f : indexFields_) {
-            const auto i = fieldIndex(f);
-            if (!i)
-                throw notFound(name_, f);
-            columns.push_back(*i);
-        }
+        QString missing;
+        const std::vector<int>* found = indexColumns(&missing);
+        if (!found)
+            throw notFound(name_, missing);
+        const std::vector<int>& columns = *found;
         const auto less = [this, &columns](int a, int b) {
             // The provisional row of an append stays at the end until it is posted.
             if (a == insertRow_ || b == insertRow_)
@@ -1052,6 +1064,37 @@ void Dataset::rebuildView(std::optional<quint64> keepRowId) {
         current_ = std::clamp(current_, 0, int(view_.size()) - 1);
     bof_ = current_ <= 0;
     eof_ = view_.empty();
+}
+
+bool Dataset::appendedRowStaysLast(int rowIndex) const {
+    // The shown rows are those the view was last made of, filtered and in order, and the appended
+    // row after them. Without filters every row is shown, and a view whose last row sorts after
+    // the one before it is in order: a rebuild would leave it as it is.
+    if (view_.empty() || view_.back() != rowIndex || current_ != int(view_.size()) - 1 ||
+        view_.size() != rows_.size() || !rowFilters_.empty() || (filtered_ && filter_))
+        return false;
+    if (indexFields_.isEmpty() || view_.size() == 1)
+        return true;
+    const std::vector<int>* columns = indexColumns();
+    return columns &&
+           compareRows(rows_[size_t(rowIndex)], rows_[size_t(view_[view_.size() - 2])], *columns) >= 0;
+}
+
+const std::vector<int>* Dataset::indexColumns(QString* missing) const {
+    if (indexColumns_)
+        return &*indexColumns_;
+    std::vector<int> columns;
+    for (const QString& f : indexFields_) {
+        const auto i = fieldIndex(f);
+        if (!i) {
+            if (missing)
+                *missing = f;
+            return nullptr;
+        }
+        columns.push_back(*i);
+    }
+    indexColumns_ = std::move(columns);
+    return &*indexColumns_;
 }
 
 void Dataset::open() {
@@ -1274,10 +1317,11 @@ std::optional<int> Dataset::locateByIndex(int field, const QVariant& wanted) {
                 index.usable = false;
             }
         }
-        if (index.usable)
-            std::sort(index.rows.begin(), index.rows.end());
-        else
+        // Rows read in the order of their key (a bank by its numbers) are in order already.
+        if (!index.usable)
             index.rows.clear();
+        else if (!std::is_sorted(index.rows.begin(), index.rows.end()))
+            std::sort(index.rows.begin(), index.rows.end());
     }
     if (!index.usable)
         return std::nullopt;
@@ -1357,13 +1401,14 @@ void Dataset::append() {
     Row r;
     r.values.resize(fieldCount());
     r.id = nextRowId_++;
-    calcRow(r.values);
-    rows_.push_back(r);
+    rows_.push_back(std::move(r));
     insertRow_ = int(rows_.size()) - 1;
     view_.push_back(insertRow_);
     ++viewVersion_;
-    buffer_ = r.values;
-    bufferCalcStale_ = false;
+    // A buffer of its own, not one shared with the provisional row that the first set copies.
+    buffer_ = QVector<QVariant>(fieldCount());
+    // The new row's calculated fields are made when one of them is read, or when it is posted.
+    bufferCalcStale_ = !calcFields_.empty();
     modified_ = false;
     current_ = int(view_.size()) - 1;
     bof_ = eof_ = false;
@@ -1419,8 +1464,9 @@ void Dataset::post() {
         leftToDatabase = writeInsert();
     else
         writeUpdate();
-    Row& row = rows_[size_t(view_[size_t(current_)])];
-    row.values = buffer_;
+    const int rowIndex = view_[size_t(current_)];
+    Row& row = rows_[size_t(rowIndex)];
+    row.values = std::move(buffer_);
     if (inserting) {
         // Only a row with fields the database filled in has values to read back.
         if (leftToDatabase)
@@ -1433,8 +1479,19 @@ void Dataset::post() {
     modified_ = false;
     const quint64 id = row.id;
     const int before = current_;
-    const std::vector<int> oldView = view_;
-    rebuildView(id);
+    // A posted insert always tells that the rows changed; only an update compares the views.
+    std::vector<int> oldView;
+    if (!inserting)
+        oldView = view_;
+    if (inserting && appendedRowStaysLast(rowIndex)) {
+        // What rebuildView(id) makes of it, without filtering and comparing every row again.
+        ++viewVersion_;
+        current_ = int(view_.size()) - 1;
+        bof_ = current_ <= 0;
+        eof_ = false;
+    } else {
+        rebuildView(id);
+    }
     setState(DatasetState::Browse);
     if (view_ != oldView || inserting) {
         emit rowsReset();
@@ -1461,7 +1518,8 @@ void Dataset::writeUpdate() {
         const FieldDef& d = fields_[size_t(i)];
         if (d.calculated || sameValue(old.value(i), buffer_.value(i)))
             continue;
-        sets << c.quoteIdentifier(d.name) + QStringLiteral(" = ?");
+        sets << c.quoteIdentifier(d.name) + QStringLiteral(" = ") +
+                    Connection::placeholder(int(values.size()));
         values << bindValue(d, buffer_.value(i));
     }
     if (sets.isEmpty())
@@ -1471,13 +1529,14 @@ void Dataset::writeUpdate() {
         const auto i = fieldIndex(k);
         if (!i)
             throw notFound(name_, k);
-        where << c.quoteIdentifier(fields_[size_t(*i)].name) + QStringLiteral(" = ?");
+        where << c.quoteIdentifier(fields_[size_t(*i)].name) + QStringLiteral(" = ") +
+                     Connection::placeholder(int(values.size()));
         values << bindValue(fields_[size_t(*i)], old.value(*i));
     }
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                             .arg(c.quoteIdentifier(table), sets.join(QStringLiteral(", ")),
                                  where.join(QStringLiteral(" AND ")));
-    const int n = c.exec(sql, values);
+    const int n = c.execNamed(sql, values);
     if (n != 1)
         throw DatabaseError(QStringLiteral("%1: the row to update was not found in %2 (changed or deleted by "
                                            "another user); %3 rows matched")
@@ -1516,7 +1575,7 @@ bool Dataset::writeInsert() {
         QStringList cols, marks;
         for (const int i : columns) {
             cols << c.quoteIdentifier(fields_[size_t(i)].name);
-            marks << QStringLiteral("?");
+            marks << Connection::placeholder(int(marks.size()));
         }
         if (cols.isEmpty())
             lastInsert_.sql =
@@ -1530,7 +1589,7 @@ bool Dataset::writeInsert() {
         lastInsert_.columns = std::move(columns);
     }
     QVariant id;
-    c.exec(lastInsert_.sql, values, &id);
+    c.execNamed(lastInsert_.sql, values, &id);
     if (autoInc >= 0 && buffer_.value(autoInc).isNull()) {
         if (id.isValid() && !id.isNull())
             buffer_[autoInc] = normalize(fields_[size_t(autoInc)], id);
@@ -1554,7 +1613,8 @@ void Dataset::refreshRowFromTable(Row& row) {
     QVariantList values;
     for (const QString& k : resolvedKeys_) {
         const int i = *fieldIndex(k);
-        where << c.quoteIdentifier(fields_[size_t(i)].name) + QStringLiteral(" = ?");
+        where << c.quoteIdentifier(fields_[size_t(i)].name) + QStringLiteral(" = ") +
+                     Connection::placeholder(int(values.size()));
         values << bindValue(fields_[size_t(i)], row.values.value(i));
     }
     QSqlQuery* prepared = nullptr;
@@ -1566,7 +1626,7 @@ void Dataset::refreshRowFromTable(Row& row) {
     }
     QSqlQuery& q = *prepared;
     for (int i = 0; i < values.size(); ++i)
-        Connection::bind(q, i, values[i]);
+        Connection::bindNamed(q, i, values[i]);
     if (q.exec() && q.next()) {
         const QSqlRecord rec = q.record();
         for (int j = 0; j < rec.count(); ++j)
@@ -1601,12 +1661,13 @@ void Dataset::remove() {
     QVariantList bind;
     for (const QString& k : resolvedKeys_) {
         const int i = *fieldIndex(k);
-        where << c.quoteIdentifier(fields_[size_t(i)].name) + QStringLiteral(" = ?");
+        where << c.quoteIdentifier(fields_[size_t(i)].name) + QStringLiteral(" = ") +
+                     Connection::placeholder(int(bind.size()));
         bind << bindValue(fields_[size_t(i)], values.value(i));
     }
-    const int n = c.exec(QStringLiteral("DELETE FROM %1 WHERE %2")
-                             .arg(c.quoteIdentifier(table), where.join(QStringLiteral(" AND "))),
-                         bind);
+    const int n = c.execNamed(QStringLiteral("DELETE FROM %1 WHERE %2")
+                                  .arg(c.quoteIdentifier(table), where.join(QStringLiteral(" AND "))),
+                              bind);
     if (n != 1)
         throw DatabaseError(QStringLiteral("%1: the row to delete was not found in %2").arg(name_, table));
     rows_.erase(rows_.begin() + rowIndex);
@@ -1678,6 +1739,10 @@ const QVector<QVariant>& Dataset::bufferValues() const {
     return buffer_;
 }
 
+bool Dataset::editingBuffer() const {
+    return !calcTarget_ && (state_ == DatasetState::Edit || state_ == DatasetState::Insert);
+}
+
 const QVector<QVariant>& Dataset::currentValues() const {
     static const QVector<QVariant> none;
     if (calcTarget_)
@@ -1693,7 +1758,8 @@ QVariant Dataset::valueAt(int row, int fieldIndex) const {
     if (row < 0 || row >= int(view_.size()) || fieldIndex < 0 || fieldIndex >= fieldCount())
         return {};
     if (row == current_ && (state_ == DatasetState::Edit || state_ == DatasetState::Insert))
-        return bufferValues().value(fieldIndex);
+        return fields_[size_t(fieldIndex)].calculated ? bufferValues().value(fieldIndex)
+                                                      : buffer_.value(fieldIndex);
     return rows_[size_t(view_[size_t(row)])].values.value(fieldIndex);
 }
 

@@ -287,9 +287,12 @@ private:
     std::map<QString, QString> sqliteDeclaredTypes(const QString& table) const;
     QString effectiveUpdateTable() const;
     QStringList effectiveKeyFields() const;
-    void applyOptions(FieldDef& def) const;
+    void applyOptions(FieldDef& def, const QString& lowerName) const;
     FieldOptions& options(const QString& field);
     void rebuildView(std::optional<quint64> keepRowId);
+    // Whether a rebuilt view would keep the row just appended and posted (at rowIndex) last and
+    // the other shown rows as they are.
+    bool appendedRowStaysLast(int rowIndex) const;
     bool accepts(int rowIndex) const;
     void calcRow(QVector<QVariant>& values);
     void setCurrent(int row, bool emitAlways = false);
@@ -349,6 +352,9 @@ private:
         QSqlRecord record;
         std::map<QString, QString> declTypes;
         bool mysql = false;
+        // The statement text they were last made or kept for, and the schema version then.
+        QString sql;
+        qint64 schemaVersion = -1;
     };
     std::optional<FieldsSource> fieldsBuiltFrom_;
     // Field names are found without regard to case and without making a lower-case copy per lookup.
@@ -375,6 +381,29 @@ private:
     } lastInsert_;
     // The schema version of the SQLite file read by the present fetch (-1: none read).
     mutable qint64 schemaVersion_ = -1;
+    // The statement a fetch runs now: the command in positional form with its parameters' values,
+    // read through the master's key value when the dataset is a detail.
+    struct Statement {
+        QString sql;
+        QVariantList values;
+    };
+    Statement fetchStatement(Connection& c);
+    // What fetchStatement made its text of, the parameter names and the text.
+    struct FetchText {
+        bool made = false;
+        QStringList lines;
+        bool detail = false;
+        QString detailField;
+        bool mysql = false;
+        QStringList names;
+        QString sql;
+    } fetchText_;
+    // The columns of the index fields, looked up once while the fields and the index fields stay;
+    // nullptr when one of them is no field (its name then in missing).
+    const std::vector<int>* indexColumns(QString* missing = nullptr) const;
+    mutable std::optional<std::vector<int>> indexColumns_;
+    // Fields are read from the edit buffer (editing or inserting, outside the calculation handler).
+    bool editingBuffer() const;
     std::vector<Row> rows_;
     std::vector<int> view_; // shown rows, indexes into rows_
     // Counts the changes of the shown rows and their values (the view rebuilt, a row appended,

@@ -7,8 +7,11 @@
 //   vytvor_test_bench [--conn FILE] [--pairs P] [--warm W]
 //
 // Cold runs: each measurement is a fresh process of this program (--one ours|direct FOLDER) with a
-// fresh results file; its set-up (the data module, the open datasets, the bank read once) is not
-// timed. Warm runs: one data module and one direct file in this process, W alternated pairs after a
+// fresh results file, P pairs (25 unless told). Both kinds of process make the same untimed set-up
+// (the data module on the fresh file, the datasets the test window keeps open, the bank read once,
+// the rows to write read from an earlier test), so both start from the same state; then one times
+// VytvorTest, the other the same writes made directly on the data module's own results connection.
+// Warm runs: one data module and one direct file in this process, W alternated pairs after a
 // discarded one. Both sides alternate, and which goes first alternates too.
 //
 // The bank's connection comes from FILE (the program's connection settings format, as written by
@@ -98,44 +101,48 @@ struct Ours {
     }
 };
 
+// A QSQLITE connection of its own on a results file, removed with it.
+struct OwnConnection {
+    QString name;
+    QSqlDatabase db;
+    OwnConnection(const QString& connectionName, const QString& file)
+        : name(connectionName), db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName)) {
+        db.setDatabaseName(file);
+        db.open();
+    }
+    ~OwnConnection() {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
 // The test rows a generated test wrote, read back to be written again directly.
 std::vector<QVariantList> readRows(const QString& results) {
     std::vector<QVariantList> rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-read"));
-        db.setDatabaseName(results);
-        db.open();
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("SELECT TESTPORADIE, OTAZKACISLO, SKUPINA, OTAZKA, A, B, C, D, ODPOVEDSPRAVNA, "
-                              "ODPOVED, CAS, BODY FROM test WHERE TESTID=(SELECT MAX(TESTID) FROM test) "
-                              "ORDER BY TESTPORADIE"));
-        while (q.next()) {
-            QVariantList row;
-            for (int i = 0; i < 12; ++i)
-                row << q.value(i);
-            rows.push_back(row);
-        }
+    OwnConnection from(QStringLiteral("bench-read"), results);
+    QSqlQuery q(from.db);
+    q.exec(QStringLiteral("SELECT TESTPORADIE, OTAZKACISLO, SKUPINA, OTAZKA, A, B, C, D, ODPOVEDSPRAVNA, "
+                          "ODPOVED, CAS, BODY FROM test WHERE TESTID=(SELECT MAX(TESTID) FROM test) "
+                          "ORDER BY TESTPORADIE"));
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < 12; ++i)
+            row << q.value(i);
+        rows.push_back(row);
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-read"));
     return rows;
 }
 
 // The same writes made directly with QSqlQuery on a results file of its own, each committed on its
 // own as the program does: the vysledky row, the clean-up statements and the test rows.
 struct Direct {
-    QString connection;
+    QSqlDatabase db;
     std::vector<QVariantList> rows;
     int test = 0;
-    Direct(const Root& root, std::vector<QVariantList> r, const QString& name)
-        : connection(name), rows(std::move(r)) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(root.results());
-        db.open();
-    }
-    ~Direct() { QSqlDatabase::removeDatabase(connection); }
+    Direct(QSqlDatabase database, std::vector<QVariantList> r)
+        : db(std::move(database)), rows(std::move(r)) {}
     double run() {
         ++test;
-        QSqlDatabase db = QSqlDatabase::database(connection);
         const auto t0 = std::chrono::steady_clock::now();
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO vysledky (TESTID, BODY, CAS, POZNAMKA) VALUES (?, 0, ?, '')"));
@@ -191,7 +198,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString conn = qEnvironmentVariable("ZEQ_TEST_MARIADB_CONN_FILE");
     QString rowsFrom;
-    int pairs = 7;
+    int pairs = 25;
     int warm = 15;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -218,10 +225,10 @@ int main(int argc, char** argv) {
             return 1;
         double ms = -1;
         try {
-            if (args[2] == QLatin1String("ours"))
-                ms = Ours(root, conn).run();
-            else
-                ms = Direct(root, readRows(rowsFrom), QStringLiteral("bench-direct")).run();
+            // The same set-up on both sides; only what is timed differs.
+            Ours ours(root, conn);
+            Direct direct(ours.dm.fdconTest.database(), readRows(rowsFrom));
+            ms = args[2] == QLatin1String("ours") ? ours.run() : direct.run();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "vytvor_test_bench: %s\n", e.what());
             return 1;
@@ -252,7 +259,8 @@ int main(int argc, char** argv) {
                 std::printf("note: the bank holds %d questions, fewer than 600\n",
                             ours.dm.fdpqryzeqotazkyVyber.recordCount());
             ours.run();
-            Direct direct(directRoot, readRows(oursRoot.results()), QStringLiteral("bench-warm"));
+            OwnConnection directFile(QStringLiteral("bench-warm"), directRoot.results());
+            Direct direct(directFile.db, readRows(oursRoot.results()));
             if (direct.rows.empty()) {
                 std::fprintf(stderr, "vytvor_test_bench: the generated test has no rows\n");
                 return 1;

@@ -9,6 +9,8 @@
 #include <QSqlIndex>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using namespace zeq;
 
@@ -52,6 +54,46 @@ TEST_F(SqliteDataset, FieldKindsComeFromTheSchemaAndNamesMatchWithoutCase) {
     EXPECT_EQ(t->field(QStringLiteral("SKUPINA")).asString(), QString());
     EXPECT_EQ(t->field(QStringLiteral("SKUPINA")).asInteger(), 0);
     EXPECT_THROW(t->field(QStringLiteral("NOSUCH")), DatabaseError);
+}
+
+// A value set into a field takes the field's own form: integers as 64-bit integers, texts as
+// texts, date-times as day numbers, empty text in a number or date field as NULL.
+TEST_F(SqliteDataset, ASetValueTakesTheFormOfItsField) {
+    auto t = query({QStringLiteral("SELECT * FROM `test` ")});
+    t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    t->open();
+    const struct {
+        const char* field;
+        QVariant set;
+        QVariant expected; // invalid: NULL
+    } cases[] = {
+        {"OTAZKA", QStringLiteral("text"), QStringLiteral("text")},
+        {"OTAZKA", 5, QStringLiteral("5")},
+        {"OTAZKA", QString(), QString()},
+        {"TESTPORADIE", qint64(7), qint64(7)},
+        {"TESTPORADIE", 7, qint64(7)},
+        {"TESTPORADIE", QStringLiteral(" 8 "), qint64(8)},
+        {"TESTPORADIE", 2.6, qint64(3)},
+        {"TESTPORADIE", QStringLiteral(""), QVariant()},
+        {"TESTPORADIE", QVariant(QMetaType::fromType<qint64>()), QVariant()},
+        {"CAS", QStringLiteral("2023-03-15 12:00:00.000"), 45000.5},
+        {"CAS", 45000.5, 45000.5},
+        {"CAS", QStringLiteral(" "), QVariant()},
+    };
+    t->append();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " <- " + c.set.toString().toStdString());
+        Field f = t->field(QString::fromLatin1(c.field));
+        f.setValue(c.set);
+        const QVariant got = f.value();
+        if (!c.expected.isValid()) {
+            EXPECT_FALSE(got.isValid());
+            continue;
+        }
+        EXPECT_EQ(got.typeId(), c.expected.typeId());
+        EXPECT_EQ(got, c.expected);
+    }
+    t->cancel();
 }
 
 TEST_F(SqliteDataset, DateTimesReadIsoTextAndDayNumbersAndWriteIsoText) {
@@ -248,6 +290,115 @@ TEST_F(SqliteDataset, BeforePostHookAndCalculatedFields) {
               QStringLiteral("3"));
 }
 
+// A row being appended shows calculated fields made from what has been set so far, to the field
+// and to a grid reading the row, from the first read on.
+TEST_F(SqliteDataset, CalculatedFieldsOfAnAppendedRowFollowItsStoredFields) {
+    auto t = query({QStringLiteral("SELECT * FROM `test` where testid=:test")});
+    t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    t->addCalcField(QStringLiteral("PISMENO"), FieldKind::String, 4);
+    t->setOnCalcFields([](Dataset& d) {
+        const int o = d.field(QStringLiteral("ODPOVED")).asInteger();
+        d.field(QStringLiteral("PISMENO"))
+            .setAsString(o >= 1 && o <= 4 ? QString(QChar(u'A' + o - 1)) : QStringLiteral("-"));
+    });
+    t->setParam(QStringLiteral("test"), 2);
+    t->open();
+    const int pismeno = *t->fieldIndex(QStringLiteral("PISMENO"));
+    t->append();
+    EXPECT_EQ(t->field(QStringLiteral("PISMENO")).asString(), QStringLiteral("-"));
+    t->field(QStringLiteral("TESTID")).setAsInteger(2);
+    t->field(QStringLiteral("ODPOVED")).setAsInteger(2);
+    EXPECT_EQ(t->field(QStringLiteral("ODPOVED")).asInteger(), 2);
+    EXPECT_EQ(t->valueAt(t->recNo() - 1, pismeno).toString(), QStringLiteral("B"));
+    t->field(QStringLiteral("ODPOVED")).setAsInteger(3);
+    EXPECT_EQ(t->field(QStringLiteral("PISMENO")).asString(), QStringLiteral("C"));
+    t->post();
+    EXPECT_EQ(t->field(QStringLiteral("PISMENO")).asString(), QStringLiteral("C"));
+    t->append();
+    EXPECT_FALSE(t->field(QStringLiteral("PISMENO")).isNull());
+    EXPECT_EQ(t->valueAt(t->recNo() - 1, pismeno).toString(), QStringLiteral("-"));
+}
+
+// Rows appended one by one show where a view made again from every row puts them: in order, out
+// of order, with equal or missing order numbers, with and without a filter, with and without an
+// order.
+TEST_F(SqliteDataset, AppendedRowsShowWhereAViewMadeAgainPutsThem) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> rows; // TESTID, TESTPORADIE (-1: none)
+        bool filter, ordered;
+    };
+    const Case cases[] = {
+        {"in order", {{3, 1}, {3, 2}, {3, 3}, {4, 1}}, false, true},
+        {"out of order", {{3, 2}, {3, 1}, {2, 9}, {3, 3}}, false, true},
+        {"equal keys", {{5, 1}, {5, 1}, {5, 1}}, false, true},
+        {"before the rows read", {{1, 0}, {0, 5}}, false, true},
+        {"without an order number", {{6, 1}, {6, -1}, {6, 2}}, false, true},
+        {"filtered", {{7, 2}, {2, 4}, {7, 1}, {8, 1}}, true, true},
+        {"unordered", {{9, 2}, {9, 1}}, false, false},
+    };
+    const auto shownIds = [](const Dataset& d) {
+        std::vector<qint64> ids;
+        const int id = *d.fieldIndex(QStringLiteral("ID"));
+        for (int row = 0; row < d.recordCount(); ++row)
+            ids.push_back(d.valueAt(row, id).toLongLong());
+        return ids;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = query({QStringLiteral("SELECT * FROM `test` ")});
+        t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+        if (c.ordered)
+            t->setIndexFieldNames({QStringLiteral("TESTID"), QStringLiteral("TESTPORADIE")});
+        if (c.filter)
+            t->setRowFilter(QStringLiteral("grid"),
+                            [](const RecordView& r) { return r.asInteger(QStringLiteral("TESTID")) != 2; });
+        t->open();
+        for (const auto& [testid, poradie] : c.rows) {
+            t->append();
+            t->field(QStringLiteral("TESTID")).setAsInteger(testid);
+            if (poradie >= 0)
+                t->field(QStringLiteral("TESTPORADIE")).setAsInteger(poradie);
+            t->field(QStringLiteral("OTAZKACISLO")).setAsInteger(100 + poradie);
+            t->post();
+            const qint64 posted = t->field(QStringLiteral("ID")).asLargeInt();
+            const int recNo = t->recNo();
+            const std::vector<qint64> shown = shownIds(*t);
+            t->setIndexFieldNames(t->indexFieldNames());
+            EXPECT_EQ(shownIds(*t), shown);
+            EXPECT_EQ(t->field(QStringLiteral("ID")).asLargeInt(), posted);
+            EXPECT_EQ(t->recNo(), recNo);
+            EXPECT_FALSE(t->eof());
+        }
+    }
+}
+
+// The order of an open dataset changed: the rows, and a row appended after that, follow the new
+// index fields.
+TEST_F(SqliteDataset, AChangedOrderSortsByTheNewFields) {
+    auto t = query({QStringLiteral("SELECT * FROM `test` ")});
+    t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
+    t->setIndexFieldNames({QStringLiteral("TESTID"), QStringLiteral("TESTPORADIE")});
+    t->open();
+    const auto order = [&t] {
+        QStringList numbers;
+        for (t->first(); !t->eof(); t->next())
+            numbers << t->field(QStringLiteral("OTAZKACISLO")).asString();
+        return numbers;
+    };
+    EXPECT_EQ(order(), QStringList({"11", "12", "21", "22", "23"}));
+    t->setIndexFieldNames({QStringLiteral("BODY"), QStringLiteral("OTAZKACISLO")});
+    EXPECT_EQ(order(), QStringList({"11", "21", "23", "12", "22"}));
+    t->append();
+    t->field(QStringLiteral("TESTID")).setAsInteger(0);
+    t->field(QStringLiteral("OTAZKACISLO")).setAsInteger(5);
+    t->field(QStringLiteral("BODY")).setAsInteger(2);
+    t->post();
+    EXPECT_EQ(order(), QStringList({"11", "21", "23", "5", "12", "22"}));
+    t->setIndexFieldNames({QStringLiteral("TESTID"), QStringLiteral("TESTPORADIE")});
+    EXPECT_EQ(order(), QStringList({"5", "11", "12", "21", "22", "23"}));
+}
+
 TEST_F(SqliteDataset, OrderFilterLocateBookmarksAndRefreshKeepTheRow) {
     auto t = query({QStringLiteral("SELECT * FROM `test` ")});
     t->setUpdateTable(QStringLiteral("TEST"), {QStringLiteral("ID")}, QStringLiteral("ID"));
@@ -336,6 +487,36 @@ TEST_F(SqliteDataset, DetailIsEmptyWithoutACurrentMasterRow) {
     master->post();
     EXPECT_EQ(detail->recordCount(), 3);
     EXPECT_EQ(detail->field(QStringLiteral("TESTID")).asInteger(), 2);
+}
+
+// The detail of a master row being appended is empty with the columns its statement has under
+// the schema of that moment, also when the table changed since the detail was read.
+TEST_F(SqliteDataset, DetailOfAnAppendedMasterRowHasTheColumnsOfThePresentSchema) {
+    auto master = query({QStringLiteral("SELECT * FROM `vysledky` ")});
+    master->setUpdateTable(QStringLiteral("VYSLEDKY"), {QStringLiteral("TESTID")}, QStringLiteral("TESTID"));
+    master->setIndexFieldNames({QStringLiteral("TESTID")});
+    auto detail = query({QStringLiteral("SELECT * FROM `test` ")});
+    detail->setMaster(master.get(), QStringLiteral("TESTID"), QStringLiteral("TESTID"));
+    master->open();
+    detail->open();
+    ASSERT_EQ(detail->recordCount(), 2);
+    const int columns = detail->fieldCount();
+    master->append();
+    EXPECT_TRUE(detail->isEmpty());
+    EXPECT_EQ(detail->fieldCount(), columns);
+    master->cancel();
+    master->first();
+    EXPECT_EQ(detail->recordCount(), 2);
+
+    file.sqlite(QStringLiteral("ALTER TABLE test ADD COLUMN POZNAMKA TEXT"));
+    master->append();
+    EXPECT_TRUE(detail->isEmpty());
+    EXPECT_EQ(detail->fieldCount(), columns + 1);
+    EXPECT_TRUE(detail->fieldIndex(QStringLiteral("POZNAMKA")).has_value());
+    master->cancel();
+    master->first();
+    EXPECT_EQ(detail->recordCount(), 2);
+    EXPECT_TRUE(detail->field(QStringLiteral("POZNAMKA")).isNull());
 }
 
 TEST_F(SqliteDataset, ScratchStatementsAndFailures) {
@@ -518,8 +699,12 @@ TEST_F(SqliteDataset, ADateTimeIsWrittenAsItsWallClockTextInEveryTimeZone) {
 // A statement run again binds each value anew unless the same value is bound already: what is
 // stored follows every value, also where only nullness or the kind differs.
 TEST_F(SqliteDataset, AStatementRunAgainStoresEveryValueItIsGiven) {
+    // The same values through a statement bound by position and one bound by name.
     file.sqlite(QStringLiteral("CREATE TABLE values_seen (n INTEGER PRIMARY KEY, x, y);"));
-    const QString insert = QStringLiteral("INSERT INTO values_seen (n, x, y) VALUES (?, ?, ?)");
+    const QString positional = QStringLiteral("INSERT INTO values_seen (n, x, y) VALUES (?, ?, ?)");
+    const QString named =
+        QStringLiteral("INSERT INTO values_seen (n, x, y) VALUES (%1, %2, %3)")
+            .arg(Connection::placeholder(0), Connection::placeholder(1), Connection::placeholder(2));
     const QVariant values[] = {QStringLiteral("a"),
                                QStringLiteral("a"),
                                QStringLiteral(""),
@@ -536,16 +721,54 @@ TEST_F(SqliteDataset, AStatementRunAgainStoresEveryValueItIsGiven) {
                                QStringLiteral("1.5"),
                                QVariant(QMetaType::fromType<QString>()),
                                QStringLiteral("")};
+    const QString stored = QStringLiteral("'a' 'a' '' NULL NULL '' 7 7 7 NULL 0 1.5 1.5 '1.5' NULL ''");
     int n = 0;
-    for (const QVariant& v : values) {
-        ++n;
-        conn.exec(insert, {n, v, QStringLiteral("same")});
+    for (const bool byName : {false, true}) {
+        SCOPED_TRACE(byName ? "by name" : "by position");
+        const int first = n;
+        for (const QVariant& v : values) {
+            ++n;
+            if (byName)
+                conn.execNamed(named, {n, v, QStringLiteral("same")});
+            else
+                conn.exec(positional, {n, v, QStringLiteral("same")});
+        }
+        EXPECT_EQ(file.sqlite(QStringLiteral("SELECT group_concat(quote(x), ' ') FROM (SELECT x FROM "
+                                             "values_seen WHERE n > %1 ORDER BY n);")
+                                  .arg(first)),
+                  stored);
+        EXPECT_EQ(
+            file.sqlite(
+                QStringLiteral("SELECT COUNT(*) FROM values_seen WHERE y='same' AND n > %1;").arg(first)),
+            QString::number(n - first));
     }
-    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT group_concat(quote(x), ' ') FROM (SELECT x FROM values_seen "
-                                         "ORDER BY n);")),
-              QStringLiteral("'a' 'a' '' NULL NULL '' 7 7 7 NULL 0 1.5 1.5 '1.5' NULL ''"));
-    EXPECT_EQ(file.sqlite(QStringLiteral("SELECT COUNT(*) FROM values_seen WHERE y='same';")),
-              QString::number(n));
+}
+
+TEST(Connection, PlaceholdersAreNumberedNames) {
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(Connection::placeholder(i), QStringLiteral(":zeq%1").arg(i));
+}
+
+// A statement of more values than are compared before binding binds the rest every time.
+TEST_F(SqliteDataset, AStatementOfManyValuesBoundByNameStoresThemAll) {
+    const int columns = 70;
+    QStringList names, marks;
+    for (int i = 0; i < columns; ++i) {
+        names << QStringLiteral("c%1").arg(i);
+        marks << Connection::placeholder(i);
+    }
+    file.sqlite(QStringLiteral("CREATE TABLE wide (%1);").arg(names.join(QLatin1Char(','))));
+    const QString insert = QStringLiteral("INSERT INTO wide (%1) VALUES (%2)")
+                               .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    for (int row = 0; row < 3; ++row) {
+        QVariantList values;
+        for (int i = 0; i < columns; ++i)
+            values << (i % 2 ? QVariant(row * 1000 + i) : QVariant(i)); // odd columns change per row
+        conn.execNamed(insert, values);
+    }
+    EXPECT_EQ(
+        file.sqlite(QStringLiteral("SELECT group_concat(c1 || ':' || c68 || ':' || c69, ' ') FROM wide;")),
+        QStringLiteral("1:68:69 1001:68:1069 2001:68:2069"));
 }
 
 // Locate on an integer field finds the first shown row whose value equals the wanted one compared
