@@ -579,6 +579,22 @@ int TGIS_Shape::plainSlot(int idx) const {
     return f.Saved && sameStoredText(f) ? idx : -1;
 }
 
+const GisValueStore* TGIS_Shape::PlainValues(const int* indexes, size_t count) const {
+    // plainSlot for each index, in one loop.
+    if (!layer_)
+        return nullptr;
+    const size_t stored = values_.size();
+    for (size_t k = 0; k < count; ++k) {
+        const int idx = indexes[k];
+        if (idx < 0 || size_t(idx) >= stored)
+            return nullptr;
+        const TGIS_FieldInfo& f = layer_->FieldInfo(idx);
+        if (!f.Saved || !sameStoredText(f))
+            return nullptr;
+    }
+    return &values_;
+}
+
 template <class T, class Read, class Convert>
 T TGIS_Shape::getResolvedWith(const QString& name, int idx, Read read, Convert convert) const {
     T v{};

@@ -11,6 +11,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace vgi;
@@ -18,6 +19,12 @@ using namespace vgi;
 const QString TGIS_LayerVGI::msgUnsupportedShape = QStringLiteral("nepodporovaný typ VGI/VKM objektu");
 
 namespace {
+
+// "00" to "99".
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 // The text QString::number(value, 'f', decimals) gives. Qt writes the exact binary value rounded
 // to the decimals, a value halfway between two results rounded up. Up to 3 decimals the rounding is
@@ -47,18 +54,35 @@ void appendNumber(std::string& out, double value, int decimals) {
                 if (rest >= (uint64_t(1) << (shift - 1)))
                     ++all;
             } // else: scaled is below 2^63, so below half a unit
-            const uint64_t whole = all / kPow10[decimals];
-            uint64_t frac = all % kPow10[decimals];
-            char* end = std::to_chars(buf, buf + sizeof buf, whole).ptr;
-            if (decimals > 0) {
-                *end++ = '.';
-                for (int i = decimals - 1; i >= 0; --i) {
-                    end[i] = char('0' + frac % 10);
-                    frac /= 10;
-                }
-                end += decimals;
+            // The digits from the last one back, two at a time: the decimals, the point, the whole
+            // part.
+            char* const last = buf + sizeof buf;
+            char* p = last;
+            const auto pair = [&p](uint64_t r) {
+                p -= 2;
+                std::memcpy(p, kDigitPairs + 2 * r, 2);
+            };
+            int d = decimals;
+            if (d % 2 == 1) {
+                *--p = char('0' + all % 10);
+                all /= 10;
+                --d;
             }
-            out.append(buf, end);
+            for (; d > 0; d -= 2) {
+                pair(all % 100);
+                all /= 100;
+            }
+            if (decimals > 0)
+                *--p = '.';
+            while (all >= 100) {
+                pair(all % 100);
+                all /= 100;
+            }
+            if (all >= 10)
+                pair(all);
+            else
+                *--p = char('0' + all);
+            out.append(p, last);
             return;
         }
         // Halfway: the fraction times 2^(decimals+1) is an odd whole number (exact scaling).
