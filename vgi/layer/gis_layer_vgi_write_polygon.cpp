@@ -157,11 +157,11 @@ void VgiShapeWriter::writePolygon() {
     }
     const int32_t vgiK = layerRowOf(h).vgiK;
 
-    auto put = [this](const QString& prefix, TGIS_Point3D v, const QString& extra = {}) {
+    auto put = [this](QLatin1String prefix, TGIS_Point3D v) {
         QString suffix;
         UrciBod(v, QString(), zDefault, suffix);
         KonverziaWGS(v);
-        ZapisRiadok(prefix, v, suffix + extra);
+        ZapisRiadok(prefix, v, suffix);
     };
     // The vertices from `from` on, each but a near repeat of the one before, then the first again
     // unless the ring ends on it.
@@ -170,11 +170,11 @@ void VgiShapeWriter::writePolygon() {
         for (size_t i = from; i < r.size(); ++i) {
             if (distance(r[i], r[prev]) < kTolerance)
                 continue;
-            put(QStringLiteral(" L "), r[i]);
+            put(QLatin1String(" L "), r[i]);
             prev = i;
         }
         if (distance(r.back(), r[0]) >= kTolerance)
-            put(QStringLiteral(" L "), r[0]);
+            put(QLatin1String(" L "), r[0]);
     };
     const int32_t maxDepth = n > 0 ? *std::max_element(depth.begin(), depth.end()) : 0;
     bool outerWritten = false;
@@ -195,11 +195,11 @@ void VgiShapeWriter::writePolygon() {
                 KonverziaWGS(v);
                 if (vgiK > 0)
                     suffix += QStringLiteral(" K=") % QString::number(vgiK);
-                ZapisRiadok(QStringLiteral("&L P "), v, suffix + areaSuffix);
+                ZapisRiadok(QLatin1String("&L P "), v, areaSuffix.isEmpty() ? suffix : suffix + areaSuffix);
             }
             if (ring.size() < 2)
                 continue;
-            put(QStringLiteral(" L "), ring[1]);
+            put(QLatin1String(" L "), ring[1]);
             for (int32_t hIdx : order) {
                 if (hIdx == r || depth[size_t(hIdx)] != level + 1)
                     continue;
@@ -208,9 +208,9 @@ void VgiShapeWriter::writePolygon() {
                 const auto& hole = rings[size_t(hIdx)];
                 if (hole.empty())
                     continue;
-                put(QStringLiteral(" NL "), hole[0]);
+                put(QLatin1String(" NL "), hole[0]);
                 walkAndClose(hole, 1);
-                put(QStringLiteral(" NL "), ring[1]);
+                put(QLatin1String(" NL "), ring[1]);
             }
             walkAndClose(ring, 2);
         }

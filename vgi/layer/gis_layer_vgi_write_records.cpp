@@ -1,5 +1,7 @@
 // Object and attribute records of the VGI writer: the layer name of "&O", the main attribute by
 // layer, free attributes, field records, the extra records of some layers.
+#include "giskit/gis_layer_vector.h"
+#include "giskit/gis_predefined.h"
 #include "vgi/layer/gis_layer_vgi_writer.h"
 #include "vgi/model/vgi_module.h"
 #include "vgi/model/vgi_parcel.h"
@@ -8,7 +10,9 @@
 #include <QStringBuilder>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
+#include <stdexcept>
 
 using namespace vgi;
 
@@ -99,11 +103,35 @@ void VgiShapeWriter::continuedContourHeight() {
     zDefault = zeqStrToFloat(t);
 }
 
-TGIS_Variant VgiShapeWriter::fieldValue(const QString& name) const {
-    const TGIS_Variant v = shape.GetField(name);
+namespace {
+
+TGIS_Variant valueOrZero(TGIS_Variant v) {
     if (v.isNull() || v.kind() == TGIS_Variant::Kind::Unassigned)
         return TGIS_Variant(int64_t(0));
     return v;
+}
+
+QString textOf(const TGIS_Variant& v) {
+    if (v.isNull() || v.kind() == TGIS_Variant::Kind::Unassigned)
+        return {};
+    if (v.kind() == TGIS_Variant::Kind::Float) {
+        QString s = v.toString();
+        return s.replace(QLatin1Char('.'), vgiDecimalSeparator());
+    }
+    return v.toString();
+}
+
+} // namespace
+
+TGIS_Variant VgiShapeWriter::fieldValue(const QString& name) const {
+    return valueOrZero(shape.GetField(name));
+}
+
+int vgiPFieldPosition(const char* name) {
+    for (size_t k = 0; k < GIS_P_FIELDS.size(); ++k)
+        if (std::strcmp(GIS_P_FIELDS[k].Name, name) == 0)
+            return int(k);
+    throw std::logic_error(name);
 }
 
 void VgiShapeWriter::attributeLine(const QString& name, const QString& value, bool keepCommas) {
@@ -124,15 +152,31 @@ void VgiShapeWriter::attributeLine(const QString& name, const QString& value, bo
     emitLine(keepCommas ? line : commasToPeriods(line));
 }
 
+TGIS_Variant VgiShapeWriter::pField(int position) const {
+    static const std::vector<QString> names = [] {
+        std::vector<QString> r;
+        for (const auto& f : GIS_P_FIELDS)
+            r.push_back(QString::fromLatin1(f.Name));
+        return r;
+    }();
+    const QString& name = names[size_t(position)];
+    const TGIS_LayerVector* layer = shape.Layer();
+    if (!layer)
+        return shape.GetField(name);
+    // The layer's index of its P_ fields stands for the look-up by name (same field, same value).
+    return shape.GetFieldResolved(name, layer->PFieldIndexes()[size_t(position)]);
+}
+
+TGIS_Variant VgiShapeWriter::pFieldValue(int position) const {
+    return valueOrZero(pField(position));
+}
+
+QString VgiShapeWriter::pFieldText(int position) const {
+    return textOf(pField(position));
+}
+
 QString VgiShapeWriter::fieldText(const QString& name) const {
-    const TGIS_Variant v = shape.GetField(name);
-    if (v.isNull() || v.kind() == TGIS_Variant::Kind::Unassigned)
-        return {};
-    if (v.kind() == TGIS_Variant::Kind::Float) {
-        QString s = v.toString();
-        return s.replace(QLatin1Char('.'), vgiDecimalSeparator());
-    }
-    return v.toString();
+    return textOf(shape.GetField(name));
 }
 
 void VgiShapeWriter::ZapisHlavickuaAtributy() {

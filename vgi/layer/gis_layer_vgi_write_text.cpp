@@ -44,9 +44,10 @@ void VgiShapeWriter::writeText() {
     KonverziaWGS(p);
     if (vgiIs(key.Hladina, lay.getLayerKLADMER))
         p.Y += 0.05;
-    zapisTextUrceny(std::fabs(p.X), std::fabs(p.Y), fieldText(QStringLiteral("P_TEXT")),
-                    fieldValue(QStringLiteral("P_ANGLE")).toInt32(),
-                    fieldValue(QStringLiteral("P_P5")).toInt32());
+    static const int text = vgiPFieldPosition("P_TEXT"), angle = vgiPFieldPosition("P_ANGLE"),
+                     p5 = vgiPFieldPosition("P_P5");
+    zapisTextUrceny(std::fabs(p.X), std::fabs(p.Y), pFieldText(text), pFieldValue(angle).toInt32(),
+                    pFieldValue(p5).toInt32());
 }
 
 void VgiShapeWriter::zapisTextUrceny(double X, double Y, QString text, int32_t uhol, int32_t vztaznybod) {
@@ -156,12 +157,13 @@ void VgiShapeWriter::zapisTextUrceny(double X, double Y, QString text, int32_t u
 }
 
 void VgiShapeWriter::writeSymbol() {
+    static const int symbol = vgiPFieldPosition("P_SYMBOL"), angle = vgiPFieldPosition("P_ANGLE");
     TGIS_Point3D p = shape.GetPoint3D(0, 0);
     if (vgiIs(key.Hladina, lay.getLayerKLADMER))
         p.Y += 0.05;
     KonverziaWGS(p);
-    zapisZnackyUrceny(std::fabs(p.X), std::fabs(p.Y), fieldText(QStringLiteral("P_SYMBOL")),
-                      fieldValue(QStringLiteral("P_ANGLE")).toFloat(), false);
+    zapisZnackyUrceny(std::fabs(p.X), std::fabs(p.Y), pFieldText(symbol), pFieldValue(angle).toFloat(),
+                      false);
 }
 
 void VgiShapeWriter::zapisZnackyUrceny(double X, double Y, const QString& znacka, double uhol, bool circle) {

@@ -64,6 +64,8 @@ inline void appendAscii(std::string& out, const QString& ascii) {
 QChar vgiDecimalSeparator();
 // Control characters (C0, tab included) become one blank each, so that no value can end a record.
 QString vgiCleanControls(QString s);
+// The position of a P_ field in GIS_P_FIELDS.
+int vgiPFieldPosition(const char* name);
 // True when the layer number is the special layer g (an unset special layer matches nothing).
 inline bool vgiIs(int32_t hladina, int32_t g) {
     return g != 0 && hladina == g;
@@ -101,6 +103,8 @@ public:
     // Heights of all vertices for height mode (parts of points).
     std::vector<std::vector<TGIS_Point3D>> UrciBody(double zDefault) const;
     void ZapisRiadok(const QString& prefix, const TGIS_Point3D& p, const QString& suffix);
+    // The same for an ASCII prefix.
+    void ZapisRiadok(QLatin1String prefix, const TGIS_Point3D& p, const QString& suffix);
     void writePoint();
     void writeMultiPoint();
     void writeLine();
@@ -126,6 +130,11 @@ public:
     // A field of the shape as a number (0 for a missing or empty value; a value that does not
     // convert raises).
     TGIS_Variant fieldValue(const QString& name) const;
+    // GetField, fieldText and fieldValue of the P_ field at a position of GIS_P_FIELDS (see
+    // vgiPFieldPosition), looked up through the layer's index of its P_ fields.
+    TGIS_Variant pField(int position) const;
+    QString pFieldText(int position) const;
+    TGIS_Variant pFieldValue(int position) const;
     // One "&A name=value" record of the object, commas turned into periods unless keepCommas; a
     // name already written for this object is not written again (so a file read and saved keeps
     // one record per attribute).
