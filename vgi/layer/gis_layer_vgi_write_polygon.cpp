@@ -193,8 +193,16 @@ void VgiShapeWriter::writePolygon() {
                 QString suffix;
                 UrciBod(v, QString(), zDefault, suffix);
                 KonverziaWGS(v);
-                if (vgiK > 0)
-                    suffix += QStringLiteral(" K=") % QString::number(vgiK);
+                if (vgiK > 0) {
+                    // The key's text, made again only for another key.
+                    thread_local int32_t lastK = 0;
+                    thread_local QString lastKey;
+                    if (vgiK != lastK) {
+                        lastKey = QStringLiteral(" K=") % QString::number(vgiK);
+                        lastK = vgiK;
+                    }
+                    suffix += lastKey;
+                }
                 ZapisRiadok(QLatin1String("&L P "), v, areaSuffix.isEmpty() ? suffix : suffix + areaSuffix);
             }
             if (ring.size() < 2)

@@ -134,8 +134,25 @@ int vgiPFieldPosition(const char* name) {
     throw std::logic_error(name);
 }
 
+namespace {
+
+// toUpper leaves the name as it is (no lower-case letter, nothing beyond ASCII).
+bool upperAscii(const QString& s) {
+    for (QChar c : s)
+        if (c.unicode() >= 128 || (c.unicode() >= 'a' && c.unicode() <= 'z'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QStringList& VgiShapeWriter::objectNames() {
+    thread_local QStringList names;
+    return names;
+}
+
 void VgiShapeWriter::attributeLine(const QString& name, const QString& value, bool keepCommas) {
-    const QString upper = name.toUpper();
+    const QString upper = upperAscii(name) ? name : name.toUpper();
     if (writtenNames.contains(upper))
         return;
     writtenNames << upper;

@@ -159,8 +159,10 @@ public:
     // Height mode for a line or polygon: the object's records wait in held.
     bool holding = false;
     std::vector<QString> held;
-    // Upper-cased names of the attribute records of the current object.
-    QStringList writtenNames;
+    // Upper-cased names of the attribute records of the current object: one list of the thread for
+    // all writers (emptied at each object head, so it keeps its memory from shape to shape).
+    QStringList& writtenNames = objectNames();
+    static QStringList& objectNames();
     // A record of this shape has been written (or the held ones released).
     bool wroteAny = false;
 };
