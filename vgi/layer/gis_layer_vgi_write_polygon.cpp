@@ -106,9 +106,9 @@ void VgiShapeWriter::writePolygon() {
     }
 
     // Rings: a single ring keeps its heights (and is the shape's own), rings of a multi-ring
-    // polygon are copied in 2-D.
+    // polygon are copied in 2-D. The working lists are the thread's, kept from polygon to polygon.
     const int32_t n = shape.GetNumParts();
-    std::vector<std::vector<TGIS_Point3D>> flat;
+    thread_local std::vector<std::vector<TGIS_Point3D>> flat;
     if (n > 1) {
         flat = shape.Parts();
         for (auto& ring : flat)
@@ -116,12 +116,14 @@ void VgiShapeWriter::writePolygon() {
                 v.Z = v.M = 0;
     }
     const std::vector<std::vector<TGIS_Point3D>>& rings = n > 1 ? flat : shape.Parts();
-    std::vector<int32_t> depth(static_cast<size_t>(n), 0);
-    std::vector<int32_t> order(static_cast<size_t>(n));
+    thread_local std::vector<int32_t> depth, order;
+    depth.assign(size_t(n), 0);
+    order.resize(size_t(n));
     std::iota(order.begin(), order.end(), 0);
     const bool closed = layerRowOf(h).uzavretost;
     // inside[p * n + q]: ring p lies in ring q.
-    std::vector<char> inside;
+    thread_local std::vector<char> inside;
+    inside.clear();
     if (closed && n > 1) {
         RingSet set(rings);
         const std::vector<double>& area = set.area;
@@ -132,14 +134,22 @@ void VgiShapeWriter::writePolygon() {
                     inside[size_t(p) * size_t(n) + size_t(q)] = 1;
                     ++depth[size_t(p)];
                 }
-        std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        const auto before = [&](int32_t a, int32_t b) {
             const int32_t da = depth[size_t(a)], db = depth[size_t(b)];
             if ((da % 2) != (db % 2))
                 return da % 2 == 0;
             if (da != db)
                 return da < db;
             return area[size_t(a)] > area[size_t(b)];
-        });
+        };
+        // A stable insertion sort: no buffer, and no dearer than the ring tests above.
+        for (size_t i = 1; i < order.size(); ++i) {
+            const int32_t x = order[i];
+            size_t j = i;
+            for (; j > 0 && before(x, order[j - 1]); --j)
+                order[j] = order[j - 1];
+            order[j] = x;
+        }
     }
 
     QString areaSuffix;
