@@ -124,6 +124,40 @@ void vgiAppendFixed(std::string& out, double value, int decimals, char sep) {
         std::replace(out.begin() + std::string::difference_type(start), out.end(), '.', sep);
 }
 
+namespace {
+
+// Appends the digits from first to last (nullptr: none, false) with sep for the point. The
+// digits lie in a buffer of 24 bytes or more from first.
+bool appendDigits(VgiLineBuffer& out, const char* first, const char* last, char sep) {
+    if (!first)
+        return false;
+    char* at = out.end();
+    std::memcpy(at, first, 24); // a fixed copy; the bytes beyond the number do not count
+    const size_t n = size_t(last - first);
+    if (sep != '.')
+        std::replace(at, at + n, '.', sep);
+    out.grow(n);
+    return true;
+}
+
+// A coordinate (2 decimals) to either kind of record.
+bool appendCoordinate(VgiLineBuffer& out, double value, char sep) {
+    char digits[48];
+    char* const last = digits + 24;
+    return appendDigits(out, shortFixedOf<2>(last, value), last, sep);
+}
+bool appendCoordinate(std::string& out, double value, char sep) {
+    return vgiAppendNumber(out, value, 2, sep);
+}
+
+} // namespace
+
+bool vgiAppendNumber(VgiLineBuffer& out, double value, int decimals, char sep) {
+    char digits[48];
+    char* const last = digits + 24;
+    return appendDigits(out, shortFixed(last, value, decimals), last, sep);
+}
+
 QString vgiFixed(double value, int decimals, QChar sep) {
     std::string s;
     appendNumber(s, value, decimals);
@@ -378,85 +412,21 @@ bool asciiText(const QString& t) {
     return t.isEmpty() || QtPrivate::isAscii(QStringView(t));
 }
 
-// A coordinate record squeezed into a fixed buffer as it is built, by the rules of
-// VgiSqueezedAscii: blanks and controls of texts become one blank between words, none at either end.
-class SqueezedLine {
-public:
-    // Room for texts of this many characters together.
-    static constexpr qsizetype kTextRoom = 200;
-
-    // ASCII text.
-    void text(QLatin1String t) {
-        for (char c : t)
-            put(c);
-    }
-    void text(const QString& t) {
-        for (QChar c : t)
-            put(char(c.unicode()));
-    }
-    void blank() { blank_ = true; }
-    void word() {
-        if (blank_ && size_ > 0)
-            data_[size_++] = ' ';
-        blank_ = false;
-    }
-    void literal(const char* t) {
-        word();
-        while (*t)
-            data_[size_++] = *t++;
-    }
-    // A number with 2 decimals of shortFixed as a word, sep for its decimal point; false for a value
-    // it leaves.
-    bool number2(double value, char sep) {
-        char digits[48];
-        char* const last = digits + 24;
-        const char* first = shortFixedOf<2>(last, value);
-        if (!first)
-            return false;
-        word();
-        std::memcpy(data_ + size_, first, 24); // a fixed copy; the bytes beyond the number do not count
-        const size_t n = size_t(last - first);
-        if (sep != '.')
-            std::replace(data_ + size_, data_ + size_ + n, '.', sep);
-        size_ += n;
-        return true;
-    }
-    const char* data() const { return data_; }
-    qsizetype size() const { return qsizetype(size_); }
-
-private:
-    void put(char b) {
-        if (uint8_t(b) <= ' ') {
-            blank_ = true;
-            return;
-        }
-        word();
-        data_[size_++] = b;
-    }
-
-    char data_[kTextRoom + 120];
-    size_t size_ = 0;
-    bool blank_ = false;
-};
-
-// The coordinate record in a fixed buffer: false (nothing written) when a text is too long or a
-// number takes another way.
-template <class Prefix>
-bool coordinateRecordShort(SqueezedLine& out, const Prefix& prefix, const TGIS_Point3D& p,
-                           const QString& suffix, QChar zSep) {
-    if (prefix.size() + suffix.size() > SqueezedLine::kTextRoom)
-        return false;
+// The squeezed coordinate record of an ASCII prefix and suffix as bytes in line; false (nothing
+// to write) when a number does not fit a line buffer.
+template <class Out, class Prefix>
+bool coordinateRecord(Out& line, const Prefix& prefix, const TGIS_Point3D& p, const QString& suffix,
+                      QChar zSep) {
+    VgiSqueezed<Out> out(line);
     out.text(prefix);
-    if (!out.number2(std::fabs(p.X), '.'))
+    if (!appendCoordinate(out.word(), std::fabs(p.X), '.'))
         return false;
     out.blank();
-    if (!out.number2(std::fabs(p.Y), '.'))
+    if (!appendCoordinate(out.word(), std::fabs(p.Y), '.'))
         return false;
     if (p.Z > 0) {
         out.blank();
-        out.literal("Z=");
-        // "Z=" and the number are one word.
-        if (!out.number2(p.Z, char(zSep.unicode())))
+        if (!appendCoordinate(out.word() += "Z=", p.Z, char(zSep.unicode())))
             return false;
     }
     out.blank();
@@ -464,36 +434,19 @@ bool coordinateRecordShort(SqueezedLine& out, const Prefix& prefix, const TGIS_P
     return true;
 }
 
-// The squeezed coordinate record of an ASCII prefix and suffix as bytes.
-template <class Prefix>
-const std::string& coordinateRecord(const Prefix& prefix, const TGIS_Point3D& p, const QString& suffix,
-                                    QChar zSep) {
-    thread_local std::string line;
-    VgiSqueezedAscii out(line);
-    out.text(prefix);
-    vgiAppendFixed(out.word(), std::fabs(p.X), 2);
-    out.blank();
-    vgiAppendFixed(out.word(), std::fabs(p.Y), 2);
-    if (p.Z > 0) {
-        out.blank();
-        vgiAppendFixed(out.word() += "Z=", p.Z, 2, char(zSep.unicode()));
-    }
-    out.blank();
-    out.text(suffix);
-    return line;
-}
-
 } // namespace
 
 void VgiShapeWriter::ZapisRiadok(QLatin1String prefix, const TGIS_Point3D& p, const QString& suffix) {
     const QChar zSep = vgiDecimalSeparator();
     if (asciiSeparator(zSep) && asciiText(suffix)) {
-        SqueezedLine out;
-        if (coordinateRecordShort(out, prefix, p, suffix, zSep)) {
-            file.WriteAsciiLine(out.data(), out.size());
+        VgiLineBuffer out;
+        if (size_t(prefix.size() + suffix.size()) <= VgiLineBuffer::kTexts &&
+            coordinateRecord(out, prefix, p, suffix, zSep)) {
+            file.WriteAsciiLine(out.data(), qsizetype(out.size()));
             return;
         }
-        const std::string& line = coordinateRecord(prefix, p, suffix, zSep);
+        thread_local std::string line;
+        coordinateRecord(line, prefix, p, suffix, zSep);
         file.WriteAsciiLine(line.data(), qsizetype(line.size()));
         return;
     }
@@ -504,7 +457,8 @@ void VgiShapeWriter::ZapisRiadok(const QString& prefix, const TGIS_Point3D& p, c
     // The common case: the record in ASCII bytes, written without building texts.
     const QChar zSep = vgiDecimalSeparator();
     if (asciiSeparator(zSep) && asciiText(prefix) && asciiText(suffix)) {
-        const std::string& line = coordinateRecord(prefix, p, suffix, zSep);
+        thread_local std::string line;
+        coordinateRecord(line, prefix, p, suffix, zSep);
         file.WriteAsciiLine(line.data(), qsizetype(line.size()));
         return;
     }

@@ -241,12 +241,16 @@ TEST_F(VgiWriteTest, TextAndSymbolCoordinatesTakeTheDecimalSeparator) {
     EXPECT_EQ(linesOf(path).value(2), QStringLiteral("&L P 400000,50 1200000,25 S=12"));
 }
 
-// An ASCII text record is built as bytes, any other through texts: both give the same line, with
-// the layer's style items and either decimal separator.
+// An ASCII text record is built as bytes (short texts in a line buffer, long ones in a string),
+// any other through texts: all give the same line, with the layer's style items and either decimal
+// separator.
 TEST_F(VgiWriteTest, TextRecordSameForAsciiAndOtherTexts) {
+    const std::string texts[] = {"x  y", "\xC4\x8D  y", std::string(190, 'a') + "  \t b",
+                                 std::string(199, 'c') + " d", std::string(600, 'e') + "   f"};
     for (const char sep : {'.', ','}) {
-        for (const char* text : {"x  y", "\xC4\x8D  y"}) {
-            SCOPED_TRACE(std::string(1, sep) + text);
+        for (const std::string& t : texts) {
+            const char* text = t.c_str();
+            SCOPED_TRACE(std::string(1, sep) + t.substr(0, 20) + " " + std::to_string(t.size()));
             zeq::formatSettings().decimalSeparator = QLatin1Char(sep);
             TGIS_LayerVector src;
             addShape(src, {TGIS_ShapeType::Point, 3, 0, 0, 2, {{pt(-400000.5, -1200000.25)}}})
