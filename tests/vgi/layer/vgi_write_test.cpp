@@ -428,3 +428,16 @@ TEST_F(VgiWriteTest, FieldRecordsKeepCommasAndDoNotRepeatFreeAttributes) {
     EXPECT_EQ(lines.count(QStringLiteral("&A NOTE=a")), 1);
     EXPECT_TRUE(lines.filter(QStringLiteral("DXF_")).isEmpty());
 }
+
+// A field record is left out after a free attribute of the same name in other letter cases, and an
+// upper-case name after a mixed-case one.
+TEST_F(VgiWriteTest, RepeatedNamesAreFoundWithoutRegardToCase) {
+    TGIS_LayerVector src;
+    TGIS_Shape* s = addShape(src, parcelSpec(3, 1));
+    addText(src, *s, "NOTE", "a");
+    s->AddAtribut(QStringLiteral("Note"), QString(), QStringLiteral("b"));
+    const QString path =
+        exportTo(src, QStringLiteral("ade.vgi"), [](TGIS_LayerVGI& l) { l.setForceExportAde(true); });
+    const QStringList notes = linesOf(path).filter(QStringLiteral("NOTE="), Qt::CaseInsensitive);
+    EXPECT_EQ(notes, QStringList{QStringLiteral("&A Note=b")});
+}
