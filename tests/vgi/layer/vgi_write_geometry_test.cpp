@@ -265,6 +265,53 @@ TEST_F(VgiWriteTest, TextRecordSameForAsciiAndOtherTexts) {
     }
 }
 
+// Points and multipoints, written by writeGeometry only (the driver does not export them): in
+// height mode with their height and the "S=1" item, a point without a height left out.
+TEST_F(VgiWriteTest, PointsThroughTheGeometryWriter) {
+    struct Case {
+        const char* name;
+        TGIS_ShapeType type;
+        bool height;
+        std::vector<TGIS_Point3D> points;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"point", TGIS_ShapeType::Point, false, {pt(-10, -20, 5)}, "&L P 10.00 20.00 Z=5.00\r\n"},
+        {"point_height_mode",
+         TGIS_ShapeType::Point,
+         true,
+         {pt(-10, -20, 5)},
+         "&L P 10.00 20.00 Z=5.00 S=1\r\n"},
+        {"point_without_height", TGIS_ShapeType::Point, true, {pt(-10, -20)}, ""},
+        {"multipoint_height_mode",
+         TGIS_ShapeType::MultiPoint,
+         true,
+         {pt(-10, -20, 5), pt(-11, -21, 6)},
+         "&L P 10.00 20.00 Z=5.00 S=1\r\nP 11.00 21.00 Z=6.00 S=1\r\n"},
+        {"multipoint",
+         TGIS_ShapeType::MultiPoint,
+         false,
+         {pt(-10, -20), pt(-11, -21)},
+         "&L P 10.00 20.00\r\nP 11.00 21.00\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGIS_LayerVector src;
+        TGIS_Shape* s = addShape(src, {c.type, 3, 1, 0, 4, {c.points}});
+        TGIS_LayerVGI layer;
+        layer.setForceVysky(c.height);
+        layer.setZapisAtributyMain(false);
+        TGIS_MemoryStream ms(QByteArray(), 1250);
+        vgi::TVastorObjektEntity key;
+        key.Hladina = 3;
+        key.TypObjektu = TTypObjektu::TypObjektuBod;
+        bool start = true;
+        layer.writeGeometry(ms, s, 0, key, start, nullptr);
+        ms.Close();
+        EXPECT_EQ(QString::fromLatin1(ms.data()), QString::fromLatin1(c.lines));
+    }
+}
+
 // The circle writer, reached only by its own callers.
 TEST_F(VgiWriteTest, CircleInsideSlovakiaOnly) {
     struct Case {
