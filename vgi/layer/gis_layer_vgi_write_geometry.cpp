@@ -316,17 +316,17 @@ void VgiShapeWriter::emitLine(const QString& line) {
         file.WriteLine(vgiCleanControls(line));
 }
 
-void VgiShapeWriter::emitBytes(std::string& line, bool keepCommas) {
-    for (char& c : line) {
-        if (uint8_t(c) < 32)
-            c = ' ';
-        else if (c == ',' && !keepCommas)
-            c = '.';
+void VgiShapeWriter::emitBytes(char* line, size_t size, bool keepCommas) {
+    for (char* c = line; c != line + size; ++c) {
+        if (uint8_t(*c) < 32)
+            *c = ' ';
+        else if (*c == ',' && !keepCommas)
+            *c = '.';
     }
     if (holding && start && !wroteAny)
-        held.push_back(QString::fromLatin1(line.data(), qsizetype(line.size())));
+        held.push_back(QString::fromLatin1(line, qsizetype(size)));
     else
-        file.WriteAsciiLine(line.data(), qsizetype(line.size()));
+        file.WriteAsciiLine(line, qsizetype(size));
 }
 
 void VgiShapeWriter::releaseHeld() {

@@ -157,12 +157,21 @@ void VgiShapeWriter::attributeLine(const QString& name, const QString& value, bo
         return;
     writtenNames << upper;
     if (QtPrivate::isAscii(QStringView(name)) && QtPrivate::isAscii(QStringView(value))) {
-        thread_local std::string bytes;
-        bytes.assign("&A ");
-        appendAscii(bytes, name);
-        bytes += '=';
-        appendAscii(bytes, value);
-        emitBytes(bytes, keepCommas);
+        const auto write = [&](auto& out) {
+            out.clear();
+            out += "&A ";
+            appendAscii(out, name);
+            out += '=';
+            appendAscii(out, value);
+            emitBytes(out.data(), out.size(), keepCommas);
+        };
+        if (size_t(name.size() + value.size()) <= VgiLineBuffer::kTexts) {
+            VgiLineBuffer line;
+            write(line);
+        } else {
+            thread_local std::string bytes;
+            write(bytes);
+        }
         return;
     }
     const QString line = QStringLiteral("&A ") % name % QLatin1Char('=') % value;
@@ -204,13 +213,22 @@ void VgiShapeWriter::ZapisHlavickuaAtributy() {
     // The chained arg would also fill a placeholder inside the layer name: only such a name takes it.
     if (!layerName.isEmpty() && !layerName.contains(QLatin1Char('%')) &&
         QtPrivate::isAscii(QStringView(layerName))) {
-        thread_local std::string bytes;
-        bytes.assign("&O ");
-        appendAscii(bytes, layerName);
-        bytes += ' ';
-        char digits[24];
-        bytes.append(digits, std::to_chars(digits, digits + sizeof digits, L.shpUID).ptr);
-        emitBytes(bytes, false);
+        const auto write = [&](auto& out) {
+            out.clear();
+            out += "&O ";
+            appendAscii(out, layerName);
+            out += ' ';
+            char digits[24];
+            out.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, L.shpUID).ptr - digits));
+            emitBytes(out.data(), out.size(), false);
+        };
+        if (size_t(layerName.size()) <= VgiLineBuffer::kTexts) {
+            VgiLineBuffer line;
+            write(line);
+        } else {
+            thread_local std::string bytes;
+            write(bytes);
+        }
     } else {
         const QString oLine =
             layerName.isEmpty() ? QStringLiteral("&O CHYBA ") % QString::number(L.shpUID)

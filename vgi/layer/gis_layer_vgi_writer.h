@@ -48,6 +48,7 @@ public:
         return *this;
     }
     const char* data() const { return data_; }
+    char* data() { return data_; }
     size_t size() const { return size_; }
     // The free room after the bytes, and taking n bytes of it.
     char* end() { return data_ + size_; }
@@ -103,8 +104,8 @@ inline bool vgiAppendNumber(std::string& out, double value, int decimals, char s
     return true;
 }
 bool vgiAppendNumber(VgiLineBuffer& out, double value, int decimals, char sep);
-// Appends an ASCII text as bytes.
-inline void appendAscii(std::string& out, const QString& ascii) {
+// Appends an ASCII text as bytes (to a std::string or a VgiLineBuffer).
+template <class Out> void appendAscii(Out& out, const QString& ascii) {
     for (QChar c : ascii)
         out += char(c.unicode());
 }
@@ -136,7 +137,8 @@ public:
     void ZapisHlavickuaAtributy();
     // emitLine for an ASCII record as bytes: controls become blanks, commas periods unless
     // keepCommas.
-    void emitBytes(std::string& line, bool keepCommas);
+    void emitBytes(char* line, size_t size, bool keepCommas);
+    void emitBytes(std::string& line, bool keepCommas) { emitBytes(line.data(), line.size(), keepCommas); }
     // Writes the held-back records (height mode), once.
     void releaseHeld();
 
