@@ -102,6 +102,7 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
         Entity_List& list = *g.LayerList;
         list.DeleteData();
         list.Sorted = false;
+        list.Entities.reserve(size_t(std::max(0, _layer->Items())));
         FCisloDieluMax = 0;
 
         // The shape to write: the shape itself or its part in the extent; none when unusable.

@@ -176,12 +176,26 @@ void Entity_List::SortStrict() {
     if (std::is_sorted(packed.begin(), packed.end()))
         return;
     std::sort(packed.begin(), packed.end());
+    // Entry i takes the entry at position from[i]: the permutation applied in place, cycle by cycle
+    // (a position done is marked as taking itself).
     const uint64_t mask = (uint64_t(1) << low) - 1;
-    std::vector<TVastorObjektEntity> sorted;
-    sorted.reserve(n);
-    for (uint64_t p : packed)
-        sorted.push_back(Entities[size_t(p & mask)]);
-    Entities = std::move(sorted);
+    std::vector<uint64_t>& from = packed;
+    for (uint64_t& p : from)
+        p &= mask;
+    for (size_t i = 0; i < n; ++i) {
+        if (from[i] == i)
+            continue;
+        const TVastorObjektEntity first = Entities[i];
+        size_t j = i;
+        while (from[j] != i) {
+            const size_t k = size_t(from[j]);
+            Entities[j] = Entities[k];
+            from[j] = j;
+            j = k;
+        }
+        Entities[j] = first;
+        from[j] = j;
+    }
 }
 
 void Entity_List::SortEntityAdd() {
