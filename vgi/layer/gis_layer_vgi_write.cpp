@@ -102,7 +102,8 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
         Entity_List& list = *g.LayerList;
         list.DeleteData();
         list.Sorted = false;
-        list.Entities.reserve(size_t(std::max(0, _layer->Items())));
+        if (end > 0 && end < (int64_t(1) << 26)) // uids of at least 1: no more keys than the last uid
+            list.Entities.reserve(size_t(end));
         FCisloDieluMax = 0;
 
         // The shape to write: the shape itself or its part in the extent; none when unusable.
