@@ -6,6 +6,7 @@
 #include "giskit/gis_topology.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -577,6 +578,23 @@ int TGIS_Shape::plainSlot(int idx) const {
         return -1;
     const TGIS_FieldInfo& f = layer_->FieldInfo(idx);
     return f.Saved && sameStoredText(f) ? idx : -1;
+}
+
+const GisValueStore* TGIS_Shape::PlainValues(const int* indexes, size_t count) const {
+    // plainSlot for each index, in one loop over the layer's field list.
+    if (!layer_ || layer_->Fields() == 0)
+        return nullptr;
+    const size_t stored = std::min(values_.size(), size_t(layer_->Fields()));
+    const TGIS_FieldInfo* fields = &layer_->FieldInfo(0);
+    for (size_t k = 0; k < count; ++k) {
+        const size_t idx = size_t(indexes[k]); // a negative index is beyond every count
+        if (idx >= stored)
+            return nullptr;
+        const TGIS_FieldInfo& f = fields[idx];
+        if (!f.Saved || !sameStoredText(f))
+            return nullptr;
+    }
+    return &values_;
 }
 
 template <class T, class Read, class Convert>

@@ -111,6 +111,10 @@ public:
     void SetFieldResolvedFloat(const QString& name, int index, double value);
     void SetFieldResolvedBool(const QString& name, int index, bool value);
     void SetFieldResolvedString(const QString& name, int index, const QString& value);
+    // The shape's value store when GetFieldResolved reads every field index of `indexes` as stored
+    // there (each a saved, unrenamed field the shape has a slot for), else nullptr. For readers of
+    // many fields by index: the store's typed reads, GetFieldResolved for what they leave.
+    const GisValueStore* PlainValues(const int* indexes, size_t count) const;
     // Raw access by field index of the layer.
     TGIS_Variant fieldValue(int index) const;
     void setFieldValue(int index, const TGIS_Variant& value);

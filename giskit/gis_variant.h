@@ -83,6 +83,8 @@ public:
     void useBlock(void* mem, size_t n, size_t texts);
 
     size_t size() const { return size_; }
+    // The kind of value i.
+    TGIS_Variant::Kind kindAt(size_t i) const { return kinds()[i]; }
     // n values: the first ones kept, new ones null.
     void resize(size_t n);
     TGIS_Variant get(size_t i) const;

@@ -192,7 +192,8 @@ void BM_KeySort(benchmark::State& state) {
         vgi::Entity_List list;
         for (const auto& k : keys)
             list.Entities.push_back(k);
-        list.SortEntity();
+        // The export's sort for keys of distinct uids (the list's own quicksort is for the rest).
+        list.SortStrict();
         list.Sorted = true;
         benchmark::DoNotOptimize(list.Entities.data());
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

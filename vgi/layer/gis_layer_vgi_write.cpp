@@ -102,6 +102,8 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
         Entity_List& list = *g.LayerList;
         list.DeleteData();
         list.Sorted = false;
+        if (end > 0 && end < (int64_t(1) << 26)) // uids of at least 1: no more keys than the last uid
+            list.Entities.reserve(size_t(end));
         FCisloDieluMax = 0;
 
         // The shape to write: the shape itself or its part in the extent; none when unusable.
@@ -154,21 +156,14 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
             ++counter;
         }
         // With every uid at least 1 (and uids taking part in the order) no two keys compare equal,
-        // so the order is strict and total and any sort gives the one sorted list; std::sort gives
+        // so the order is strict and total and any sort gives the one sorted list; SortStrict gives
         // it faster than the list's own quicksort, which stays for the other cases.
         const bool strict =
             !list.MainData && std::all_of(list.Entities.begin(), list.Entities.end(),
                                           [](const TVastorObjektEntity& e) { return e.UID >= 1; });
-        if (strict) {
-            // CompareData's order for such keys: the fields, the object type, then the uid.
-            const auto before = [](const TVastorObjektEntity& a, const TVastorObjektEntity& b) {
-                return std::tie(a.Kataster, a.Hladina, a.Kod, a.Cislo, a.Cast, a.Diel, a.TypObjektu, a.UID) <
-                       std::tie(b.Kataster, b.Hladina, b.Kod, b.Cislo, b.Cast, b.Diel, b.TypObjektu, b.UID);
-            };
-            // A layer read from a written file comes in this order already.
-            if (!std::is_sorted(list.Entities.begin(), list.Entities.end(), before))
-                std::sort(list.Entities.begin(), list.Entities.end(), before);
-        } else
+        if (strict)
+            list.SortStrict();
+        else
             list.SortEntity();
         list.Sorted = true;
         shpUID = 0;

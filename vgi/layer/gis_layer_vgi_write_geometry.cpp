@@ -11,6 +11,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace vgi;
@@ -19,48 +20,90 @@ const QString TGIS_LayerVGI::msgUnsupportedShape = QStringLiteral("nepodporovan√
 
 namespace {
 
-// The text QString::number(value, 'f', decimals) gives. Qt writes the exact binary value rounded
-// to the decimals, a value halfway between two results rounded up. Up to 3 decimals the rounding is
-// done here on the exact value in whole numbers; more decimals go through std::to_chars, which
-// rounds halfway values to even and so leaves those to Qt, as it leaves negative, huge and odd
-// values.
+// "00" to "99".
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The digits of QString::number(value, 'f', decimals) for up to 3 decimals and a value from 0 to
+// below 1e15, written to end at `last` (at most 20 bytes before it); the first byte, or nullptr
+// for other values. Qt writes the exact binary value rounded to the decimals, a value halfway
+// between two results rounded up: here the rounding is done on the exact value in whole numbers.
+template <int decimals> char* shortFixedOf(char* last, double value) {
+    if (!std::isfinite(value) || std::signbit(value) || value >= 1e15)
+        return nullptr;
+    // value = m * 2^e exactly; value * 10^decimals rounded half up in whole numbers. m is below
+    // 2^53 and value below 1e15, so m * 1000 and the result fit in 64 bits.
+    constexpr uint64_t kPow10[] = {1, 10, 100, 1000};
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    const int biased = int(bits >> 52) & 0x7ff;
+    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+    const uint64_t m = biased == 0 ? fraction : fraction | (uint64_t(1) << 52);
+    const int e = biased == 0 ? -1074 : biased - 1075;
+    const uint64_t scaled = m * kPow10[decimals];
+    uint64_t all = 0;
+    if (e >= 0) {
+        all = scaled << e; // a whole number below 1e18
+    } else if (e > -64) {
+        const int shift = -e;
+        all = scaled >> shift;
+        const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1);
+        if (rest >= (uint64_t(1) << (shift - 1)))
+            ++all;
+    } // else: scaled is below 2^63, so below half a unit
+    // The digits from the last one back, two at a time: the decimals, the point, the whole part.
+    char* p = last;
+    const auto pair = [&p](uint64_t r) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * r, 2);
+    };
+    if constexpr (decimals % 2 == 1) {
+        *--p = char('0' + all % 10);
+        all /= 10;
+    }
+    for (int d = decimals / 2; d > 0; --d) {
+        pair(all % 100);
+        all /= 100;
+    }
+    if constexpr (decimals > 0)
+        *--p = '.';
+    while (all >= 100) {
+        pair(all % 100);
+        all /= 100;
+    }
+    if (all >= 10)
+        pair(all);
+    else
+        *--p = char('0' + all);
+    return p;
+}
+
+char* shortFixed(char* last, double value, int decimals) {
+    switch (decimals) {
+    case 0:
+        return shortFixedOf<0>(last, value);
+    case 1:
+        return shortFixedOf<1>(last, value);
+    case 2:
+        return shortFixedOf<2>(last, value);
+    case 3:
+        return shortFixedOf<3>(last, value);
+    default:
+        return nullptr;
+    }
+}
+
+// The text QString::number(value, 'f', decimals) gives: shortFixed where it can; more decimals go
+// through std::to_chars, which rounds halfway values to even and so leaves those to Qt, as it
+// leaves negative, huge and odd values.
 void appendNumber(std::string& out, double value, int decimals) {
+    char buf[40];
+    if (char* p = shortFixed(buf + sizeof buf, value, decimals)) {
+        out.append(p, size_t(buf + sizeof buf - p));
+        return;
+    }
     if (std::isfinite(value) && !std::signbit(value) && value < 1e15 && decimals >= 0 && decimals <= 9) {
-        char buf[40];
-        if (decimals <= 3) {
-            // value = m * 2^e exactly; value * 10^decimals rounded half up in whole numbers. m is
-            // below 2^53 and value below 1e15, so m * 1000 and the result fit in 64 bits.
-            static constexpr uint64_t kPow10[] = {1, 10, 100, 1000};
-            const uint64_t bits = std::bit_cast<uint64_t>(value);
-            const int biased = int(bits >> 52) & 0x7ff;
-            const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
-            const uint64_t m = biased == 0 ? fraction : fraction | (uint64_t(1) << 52);
-            const int e = biased == 0 ? -1074 : biased - 1075;
-            const uint64_t scaled = m * kPow10[decimals];
-            uint64_t all = 0;
-            if (e >= 0) {
-                all = scaled << e; // a whole number below 1e18
-            } else if (e > -64) {
-                const int shift = -e;
-                all = scaled >> shift;
-                const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1);
-                if (rest >= (uint64_t(1) << (shift - 1)))
-                    ++all;
-            } // else: scaled is below 2^63, so below half a unit
-            const uint64_t whole = all / kPow10[decimals];
-            uint64_t frac = all % kPow10[decimals];
-            char* end = std::to_chars(buf, buf + sizeof buf, whole).ptr;
-            if (decimals > 0) {
-                *end++ = '.';
-                for (int i = decimals - 1; i >= 0; --i) {
-                    end[i] = char('0' + frac % 10);
-                    frac /= 10;
-                }
-                end += decimals;
-            }
-            out.append(buf, end);
-            return;
-        }
         // Halfway: the fraction times 2^(decimals+1) is an odd whole number (exact scaling).
         const double halves = (value - std::floor(value)) * double(1 << (decimals + 1));
         if (halves != std::floor(halves) || std::fmod(halves, 2.0) != 1.0) {
@@ -79,6 +122,40 @@ void vgiAppendFixed(std::string& out, double value, int decimals, char sep) {
     appendNumber(out, value, decimals);
     if (sep != '.')
         std::replace(out.begin() + std::string::difference_type(start), out.end(), '.', sep);
+}
+
+namespace {
+
+// Appends the digits from first to last (nullptr: none, false) with sep for the point. The
+// digits lie in a buffer of 24 bytes or more from first.
+bool appendDigits(VgiLineBuffer& out, const char* first, const char* last, char sep) {
+    if (!first)
+        return false;
+    char* at = out.end();
+    std::memcpy(at, first, 24); // a fixed copy; the bytes beyond the number do not count
+    const size_t n = size_t(last - first);
+    if (sep != '.')
+        std::replace(at, at + n, '.', sep);
+    out.grow(n);
+    return true;
+}
+
+// A coordinate (2 decimals) to either kind of record.
+bool appendCoordinate(VgiLineBuffer& out, double value, char sep) {
+    char digits[48];
+    char* const last = digits + 24;
+    return appendDigits(out, shortFixedOf<2>(last, value), last, sep);
+}
+bool appendCoordinate(std::string& out, double value, char sep) {
+    return vgiAppendNumber(out, value, 2, sep);
+}
+
+} // namespace
+
+bool vgiAppendNumber(VgiLineBuffer& out, double value, int decimals, char sep) {
+    char digits[48];
+    char* const last = digits + 24;
+    return appendDigits(out, shortFixed(last, value, decimals), last, sep);
 }
 
 QString vgiFixed(double value, int decimals, QChar sep) {
@@ -239,17 +316,17 @@ void VgiShapeWriter::emitLine(const QString& line) {
         file.WriteLine(vgiCleanControls(line));
 }
 
-void VgiShapeWriter::emitBytes(std::string& line, bool keepCommas) {
-    for (char& c : line) {
-        if (uint8_t(c) < 32)
-            c = ' ';
-        else if (c == ',' && !keepCommas)
-            c = '.';
+void VgiShapeWriter::emitBytes(char* line, size_t size, bool keepCommas) {
+    for (char* c = line; c != line + size; ++c) {
+        if (uint8_t(*c) < 32)
+            *c = ' ';
+        else if (*c == ',' && !keepCommas)
+            *c = '.';
     }
     if (holding && start && !wroteAny)
-        held.push_back(QString::fromLatin1(line.data(), qsizetype(line.size())));
+        held.push_back(QString::fromLatin1(line, qsizetype(size)));
     else
-        file.WriteAsciiLine(line.data(), qsizetype(line.size()));
+        file.WriteAsciiLine(line, qsizetype(size));
 }
 
 void VgiShapeWriter::releaseHeld() {
@@ -295,6 +372,10 @@ void VgiShapeWriter::UrciBod(TGIS_Point3D& p, const QString& symbol, double zDef
         p.Z = hladajBod(p, ck, cn, cb);
     if (p.Z == 0)
         p.Z = zDef;
+    if (cb <= 0) { // both point-number items need cb
+        suffix = symbol.isEmpty() ? QString() : symbol + QLatin1Char(' ');
+        return;
+    }
     const QString b =
         ((ck > 0 || cn > 0) && cb > 0)
             ? QStringLiteral("B=%1%2").arg(cn, 2, 10, QLatin1Char('0')).arg(ck, 4, 10, QLatin1Char('0'))
@@ -320,24 +401,64 @@ std::vector<std::vector<TGIS_Point3D>> VgiShapeWriter::UrciBody(double zDef) con
     return parts;
 }
 
-void VgiShapeWriter::ZapisRiadok(const QString& prefix, const TGIS_Point3D& p, const QString& suffix) {
-    // The common case: the record in ASCII bytes, written without building texts (a decimal
-    // separator that would count as a blank takes the texts).
+namespace {
+
+// A decimal separator that the record's bytes can take (one that counts as a blank takes the texts).
+bool asciiSeparator(QChar sep) {
+    return sep.unicode() > 32 && sep.unicode() < 128;
+}
+
+bool asciiText(const QString& t) {
+    return t.isEmpty() || QtPrivate::isAscii(QStringView(t));
+}
+
+// The squeezed coordinate record of an ASCII prefix and suffix as bytes in line; false (nothing
+// to write) when a number does not fit a line buffer.
+template <class Out, class Prefix>
+bool coordinateRecord(Out& line, const Prefix& prefix, const TGIS_Point3D& p, const QString& suffix,
+                      QChar zSep) {
+    VgiSqueezed<Out> out(line);
+    out.text(prefix);
+    if (!appendCoordinate(out.word(), std::fabs(p.X), '.'))
+        return false;
+    out.blank();
+    if (!appendCoordinate(out.word(), std::fabs(p.Y), '.'))
+        return false;
+    if (p.Z > 0) {
+        out.blank();
+        if (!appendCoordinate(out.word() += "Z=", p.Z, char(zSep.unicode())))
+            return false;
+    }
+    out.blank();
+    out.text(suffix);
+    return true;
+}
+
+} // namespace
+
+void VgiShapeWriter::ZapisRiadok(QLatin1String prefix, const TGIS_Point3D& p, const QString& suffix) {
     const QChar zSep = vgiDecimalSeparator();
-    if (zSep.unicode() > 32 && zSep.unicode() < 128 && QtPrivate::isAscii(QStringView(prefix)) &&
-        QtPrivate::isAscii(QStringView(suffix))) {
-        thread_local std::string line;
-        VgiSqueezedAscii out(line);
-        out.text(prefix);
-        vgiAppendFixed(out.word(), std::fabs(p.X), 2);
-        out.blank();
-        vgiAppendFixed(out.word(), std::fabs(p.Y), 2);
-        if (p.Z > 0) {
-            out.blank();
-            vgiAppendFixed(out.word() += "Z=", p.Z, 2, char(zSep.unicode()));
+    if (asciiSeparator(zSep) && asciiText(suffix)) {
+        VgiLineBuffer out;
+        if (size_t(prefix.size() + suffix.size()) <= VgiLineBuffer::kTexts &&
+            coordinateRecord(out, prefix, p, suffix, zSep)) {
+            file.WriteAsciiLine(out.data(), qsizetype(out.size()));
+            return;
         }
-        out.blank();
-        out.text(suffix);
+        thread_local std::string line;
+        coordinateRecord(line, prefix, p, suffix, zSep);
+        file.WriteAsciiLine(line.data(), qsizetype(line.size()));
+        return;
+    }
+    ZapisRiadok(QString(prefix), p, suffix);
+}
+
+void VgiShapeWriter::ZapisRiadok(const QString& prefix, const TGIS_Point3D& p, const QString& suffix) {
+    // The common case: the record in ASCII bytes, written without building texts.
+    const QChar zSep = vgiDecimalSeparator();
+    if (asciiSeparator(zSep) && asciiText(prefix) && asciiText(suffix)) {
+        thread_local std::string line;
+        coordinateRecord(line, prefix, p, suffix, zSep);
         file.WriteAsciiLine(line.data(), qsizetype(line.size()));
         return;
     }
@@ -417,7 +538,7 @@ void VgiShapeWriter::writeLine() {
     if (p.Z == 0)
         p.Z = m;
     KonverziaWGS(p);
-    ZapisRiadok(QStringLiteral("&L P "), p, suffix);
+    ZapisRiadok(QLatin1String("&L P "), p, suffix);
     for (int32_t part = 0; part < shape.GetNumParts(); ++part) {
         const int32_t n = shape.GetPartSize(part);
         for (int32_t i = part == 0 ? 1 : 0; i < n; ++i) {
@@ -426,7 +547,7 @@ void VgiShapeWriter::writeLine() {
                 v.Z = m;
             UrciBod(v, QString(), zDefault, suffix);
             KonverziaWGS(v);
-            ZapisRiadok(part > 0 && i == 0 ? QStringLiteral(" NL ") : QStringLiteral(" L "), v, suffix);
+            ZapisRiadok(part > 0 && i == 0 ? QLatin1String(" NL ") : QLatin1String(" L "), v, suffix);
         }
     }
 }

@@ -106,9 +106,9 @@ void VgiShapeWriter::writePolygon() {
     }
 
     // Rings: a single ring keeps its heights (and is the shape's own), rings of a multi-ring
-    // polygon are copied in 2-D.
+    // polygon are copied in 2-D. The working lists are the thread's, kept from polygon to polygon.
     const int32_t n = shape.GetNumParts();
-    std::vector<std::vector<TGIS_Point3D>> flat;
+    thread_local std::vector<std::vector<TGIS_Point3D>> flat;
     if (n > 1) {
         flat = shape.Parts();
         for (auto& ring : flat)
@@ -116,12 +116,14 @@ void VgiShapeWriter::writePolygon() {
                 v.Z = v.M = 0;
     }
     const std::vector<std::vector<TGIS_Point3D>>& rings = n > 1 ? flat : shape.Parts();
-    std::vector<int32_t> depth(static_cast<size_t>(n), 0);
-    std::vector<int32_t> order(static_cast<size_t>(n));
+    thread_local std::vector<int32_t> depth, order;
+    depth.assign(size_t(n), 0);
+    order.resize(size_t(n));
     std::iota(order.begin(), order.end(), 0);
     const bool closed = layerRowOf(h).uzavretost;
     // inside[p * n + q]: ring p lies in ring q.
-    std::vector<char> inside;
+    thread_local std::vector<char> inside;
+    inside.clear();
     if (closed && n > 1) {
         RingSet set(rings);
         const std::vector<double>& area = set.area;
@@ -132,14 +134,22 @@ void VgiShapeWriter::writePolygon() {
                     inside[size_t(p) * size_t(n) + size_t(q)] = 1;
                     ++depth[size_t(p)];
                 }
-        std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        const auto before = [&](int32_t a, int32_t b) {
             const int32_t da = depth[size_t(a)], db = depth[size_t(b)];
             if ((da % 2) != (db % 2))
                 return da % 2 == 0;
             if (da != db)
                 return da < db;
             return area[size_t(a)] > area[size_t(b)];
-        });
+        };
+        // A stable insertion sort: no buffer, and no dearer than the ring tests above.
+        for (size_t i = 1; i < order.size(); ++i) {
+            const int32_t x = order[i];
+            size_t j = i;
+            for (; j > 0 && before(x, order[j - 1]); --j)
+                order[j] = order[j - 1];
+            order[j] = x;
+        }
     }
 
     QString areaSuffix;
@@ -157,11 +167,11 @@ void VgiShapeWriter::writePolygon() {
     }
     const int32_t vgiK = layerRowOf(h).vgiK;
 
-    auto put = [this](const QString& prefix, TGIS_Point3D v, const QString& extra = {}) {
+    auto put = [this](QLatin1String prefix, TGIS_Point3D v) {
         QString suffix;
         UrciBod(v, QString(), zDefault, suffix);
         KonverziaWGS(v);
-        ZapisRiadok(prefix, v, suffix + extra);
+        ZapisRiadok(prefix, v, suffix);
     };
     // The vertices from `from` on, each but a near repeat of the one before, then the first again
     // unless the ring ends on it.
@@ -170,11 +180,11 @@ void VgiShapeWriter::writePolygon() {
         for (size_t i = from; i < r.size(); ++i) {
             if (distance(r[i], r[prev]) < kTolerance)
                 continue;
-            put(QStringLiteral(" L "), r[i]);
+            put(QLatin1String(" L "), r[i]);
             prev = i;
         }
         if (distance(r.back(), r[0]) >= kTolerance)
-            put(QStringLiteral(" L "), r[0]);
+            put(QLatin1String(" L "), r[0]);
     };
     const int32_t maxDepth = n > 0 ? *std::max_element(depth.begin(), depth.end()) : 0;
     bool outerWritten = false;
@@ -193,13 +203,21 @@ void VgiShapeWriter::writePolygon() {
                 QString suffix;
                 UrciBod(v, QString(), zDefault, suffix);
                 KonverziaWGS(v);
-                if (vgiK > 0)
-                    suffix += QStringLiteral(" K=") % QString::number(vgiK);
-                ZapisRiadok(QStringLiteral("&L P "), v, suffix + areaSuffix);
+                if (vgiK > 0) {
+                    // The key's text, made again only for another key.
+                    thread_local int32_t lastK = 0;
+                    thread_local QString lastKey;
+                    if (vgiK != lastK) {
+                        lastKey = QStringLiteral(" K=") % QString::number(vgiK);
+                        lastK = vgiK;
+                    }
+                    suffix += lastKey;
+                }
+                ZapisRiadok(QLatin1String("&L P "), v, areaSuffix.isEmpty() ? suffix : suffix + areaSuffix);
             }
             if (ring.size() < 2)
                 continue;
-            put(QStringLiteral(" L "), ring[1]);
+            put(QLatin1String(" L "), ring[1]);
             for (int32_t hIdx : order) {
                 if (hIdx == r || depth[size_t(hIdx)] != level + 1)
                     continue;
@@ -208,9 +226,9 @@ void VgiShapeWriter::writePolygon() {
                 const auto& hole = rings[size_t(hIdx)];
                 if (hole.empty())
                     continue;
-                put(QStringLiteral(" NL "), hole[0]);
+                put(QLatin1String(" NL "), hole[0]);
                 walkAndClose(hole, 1);
-                put(QStringLiteral(" NL "), ring[1]);
+                put(QLatin1String(" NL "), ring[1]);
             }
             walkAndClose(ring, 2);
         }

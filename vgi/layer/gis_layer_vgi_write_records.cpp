@@ -1,5 +1,7 @@
 // Object and attribute records of the VGI writer: the layer name of "&O", the main attribute by
 // layer, free attributes, field records, the extra records of some layers.
+#include "giskit/gis_layer_vector.h"
+#include "giskit/gis_predefined.h"
 #include "vgi/layer/gis_layer_vgi_writer.h"
 #include "vgi/model/vgi_module.h"
 #include "vgi/model/vgi_parcel.h"
@@ -8,7 +10,9 @@
 #include <QStringBuilder>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
+#include <stdexcept>
 
 using namespace vgi;
 
@@ -99,33 +103,15 @@ void VgiShapeWriter::continuedContourHeight() {
     zDefault = zeqStrToFloat(t);
 }
 
-TGIS_Variant VgiShapeWriter::fieldValue(const QString& name) const {
-    const TGIS_Variant v = shape.GetField(name);
+namespace {
+
+TGIS_Variant valueOrZero(TGIS_Variant v) {
     if (v.isNull() || v.kind() == TGIS_Variant::Kind::Unassigned)
         return TGIS_Variant(int64_t(0));
     return v;
 }
 
-void VgiShapeWriter::attributeLine(const QString& name, const QString& value, bool keepCommas) {
-    const QString upper = name.toUpper();
-    if (writtenNames.contains(upper))
-        return;
-    writtenNames << upper;
-    if (QtPrivate::isAscii(QStringView(name)) && QtPrivate::isAscii(QStringView(value))) {
-        thread_local std::string bytes;
-        bytes.assign("&A ");
-        appendAscii(bytes, name);
-        bytes += '=';
-        appendAscii(bytes, value);
-        emitBytes(bytes, keepCommas);
-        return;
-    }
-    const QString line = QStringLiteral("&A ") % name % QLatin1Char('=') % value;
-    emitLine(keepCommas ? line : commasToPeriods(line));
-}
-
-QString VgiShapeWriter::fieldText(const QString& name) const {
-    const TGIS_Variant v = shape.GetField(name);
+QString textOf(const TGIS_Variant& v) {
     if (v.isNull() || v.kind() == TGIS_Variant::Kind::Unassigned)
         return {};
     if (v.kind() == TGIS_Variant::Kind::Float) {
@@ -133,6 +119,90 @@ QString VgiShapeWriter::fieldText(const QString& name) const {
         return s.replace(QLatin1Char('.'), vgiDecimalSeparator());
     }
     return v.toString();
+}
+
+} // namespace
+
+TGIS_Variant VgiShapeWriter::fieldValue(const QString& name) const {
+    return valueOrZero(shape.GetField(name));
+}
+
+int vgiPFieldPosition(const char* name) {
+    for (size_t k = 0; k < GIS_P_FIELDS.size(); ++k)
+        if (std::strcmp(GIS_P_FIELDS[k].Name, name) == 0)
+            return int(k);
+    throw std::logic_error(name);
+}
+
+namespace {
+
+// toUpper leaves the name as it is (no lower-case letter, nothing beyond ASCII).
+bool upperAscii(const QString& s) {
+    for (QChar c : s)
+        if (c.unicode() >= 128 || (c.unicode() >= 'a' && c.unicode() <= 'z'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QStringList& VgiShapeWriter::objectNames() {
+    thread_local QStringList names;
+    return names;
+}
+
+void VgiShapeWriter::attributeLine(const QString& name, const QString& value, bool keepCommas) {
+    const QString upper = upperAscii(name) ? name : name.toUpper();
+    if (writtenNames.contains(upper))
+        return;
+    writtenNames << upper;
+    if (QtPrivate::isAscii(QStringView(name)) && QtPrivate::isAscii(QStringView(value))) {
+        const auto write = [&](auto& out) {
+            out.clear();
+            out += "&A ";
+            appendAscii(out, name);
+            out += '=';
+            appendAscii(out, value);
+            emitBytes(out.data(), out.size(), keepCommas);
+        };
+        if (size_t(name.size() + value.size()) <= VgiLineBuffer::kTexts) {
+            VgiLineBuffer line;
+            write(line);
+        } else {
+            thread_local std::string bytes;
+            write(bytes);
+        }
+        return;
+    }
+    const QString line = QStringLiteral("&A ") % name % QLatin1Char('=') % value;
+    emitLine(keepCommas ? line : commasToPeriods(line));
+}
+
+TGIS_Variant VgiShapeWriter::pField(int position) const {
+    static const std::vector<QString> names = [] {
+        std::vector<QString> r;
+        for (const auto& f : GIS_P_FIELDS)
+            r.push_back(QString::fromLatin1(f.Name));
+        return r;
+    }();
+    const QString& name = names[size_t(position)];
+    const TGIS_LayerVector* layer = shape.Layer();
+    if (!layer)
+        return shape.GetField(name);
+    // The layer's index of its P_ fields stands for the look-up by name (same field, same value).
+    return shape.GetFieldResolved(name, layer->PFieldIndexes()[size_t(position)]);
+}
+
+TGIS_Variant VgiShapeWriter::pFieldValue(int position) const {
+    return valueOrZero(pField(position));
+}
+
+QString VgiShapeWriter::pFieldText(int position) const {
+    return textOf(pField(position));
+}
+
+QString VgiShapeWriter::fieldText(const QString& name) const {
+    return textOf(shape.GetField(name));
 }
 
 void VgiShapeWriter::ZapisHlavickuaAtributy() {
@@ -143,13 +213,22 @@ void VgiShapeWriter::ZapisHlavickuaAtributy() {
     // The chained arg would also fill a placeholder inside the layer name: only such a name takes it.
     if (!layerName.isEmpty() && !layerName.contains(QLatin1Char('%')) &&
         QtPrivate::isAscii(QStringView(layerName))) {
-        thread_local std::string bytes;
-        bytes.assign("&O ");
-        appendAscii(bytes, layerName);
-        bytes += ' ';
-        char digits[24];
-        bytes.append(digits, std::to_chars(digits, digits + sizeof digits, L.shpUID).ptr);
-        emitBytes(bytes, false);
+        const auto write = [&](auto& out) {
+            out.clear();
+            out += "&O ";
+            appendAscii(out, layerName);
+            out += ' ';
+            char digits[24];
+            out.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, L.shpUID).ptr - digits));
+            emitBytes(out.data(), out.size(), false);
+        };
+        if (size_t(layerName.size()) <= VgiLineBuffer::kTexts) {
+            VgiLineBuffer line;
+            write(line);
+        } else {
+            thread_local std::string bytes;
+            write(bytes);
+        }
     } else {
         const QString oLine =
             layerName.isEmpty() ? QStringLiteral("&O CHYBA ") % QString::number(L.shpUID)

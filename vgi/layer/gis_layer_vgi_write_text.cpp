@@ -37,6 +37,51 @@ int projectReference(int32_t vztaznybod) {
     }
 }
 
+// The squeezed ASCII text record in bytes: position, text, the items of the layer's row, the style
+// and, for the fixed styles, the rotation; false (nothing to write) when a number does not fit a
+// line buffer.
+template <class Out>
+bool textRecord(Out& bytes, double X, double Y, const QString& text, const TVKMpopis* row,
+                const QString& style, const QString* rot, char s) {
+    VgiSqueezed<Out> out(bytes);
+    out.word() += "&T";
+    out.blank();
+    if (!vgiAppendNumber(out.word(), X, 2, s))
+        return false;
+    out.blank();
+    if (!vgiAppendNumber(out.word(), Y, 2, s))
+        return false;
+    out.blank();
+    out.word() += '\'';
+    out.text(text);
+    out.word() += '\'';
+    out.blank();
+    if (row) {
+        const auto item = [&out](const char* name, int64_t v) {
+            if (v > 0) {
+                out.blank();
+                char digits[24];
+                (out.word() += name)
+                    .append(digits, size_t(std::to_chars(digits, digits + 24, v).ptr - digits));
+            }
+        };
+        item("K=", row->vgiKtext);
+        item("F=", row->vgiF);
+        item("D=", row->vgiD);
+        if (row->vgiH > 0) {
+            out.blank();
+            if (!vgiAppendNumber(out.word() += "H=", row->vgiH, 1, s))
+                return false;
+        }
+    }
+    out.text(style);
+    if (rot) {
+        out.blank();
+        out.text(*rot);
+    }
+    return true;
+}
+
 } // namespace
 
 void VgiShapeWriter::writeText() {
@@ -44,9 +89,10 @@ void VgiShapeWriter::writeText() {
     KonverziaWGS(p);
     if (vgiIs(key.Hladina, lay.getLayerKLADMER))
         p.Y += 0.05;
-    zapisTextUrceny(std::fabs(p.X), std::fabs(p.Y), fieldText(QStringLiteral("P_TEXT")),
-                    fieldValue(QStringLiteral("P_ANGLE")).toInt32(),
-                    fieldValue(QStringLiteral("P_P5")).toInt32());
+    static const int text = vgiPFieldPosition("P_TEXT"), angle = vgiPFieldPosition("P_ANGLE"),
+                     p5 = vgiPFieldPosition("P_P5");
+    zapisTextUrceny(std::fabs(p.X), std::fabs(p.Y), pFieldText(text), pFieldValue(angle).toInt32(),
+                    pFieldValue(p5).toInt32());
 }
 
 void VgiShapeWriter::zapisTextUrceny(double X, double Y, QString text, int32_t uhol, int32_t vztaznybod) {
@@ -99,40 +145,15 @@ void VgiShapeWriter::zapisTextUrceny(double X, double Y, QString text, int32_t u
     // that would count as a blank takes the texts).
     if (sep.unicode() > 32 && sep.unicode() < 128 && QtPrivate::isAscii(QStringView(text)) &&
         QtPrivate::isAscii(QStringView(style)) && QtPrivate::isAscii(QStringView(rot))) {
-        thread_local std::string bytes;
-        VgiSqueezedAscii out(bytes);
         const char s = char(sep.unicode());
-        out.word() += "&T";
-        out.blank();
-        vgiAppendFixed(out.word(), X, 2, s);
-        out.blank();
-        vgiAppendFixed(out.word(), Y, 2, s);
-        out.blank();
-        out.word() += '\'';
-        out.text(text);
-        out.word() += '\'';
-        out.blank();
-        if (row) {
-            const auto item = [&out](const char* name, int64_t v) {
-                if (v > 0) {
-                    out.blank();
-                    char digits[24];
-                    out.word().append(name).append(digits, std::to_chars(digits, digits + 24, v).ptr);
-                }
-            };
-            item("K=", row->vgiKtext);
-            item("F=", row->vgiF);
-            item("D=", row->vgiD);
-            if (row->vgiH > 0) {
-                out.blank();
-                vgiAppendFixed(out.word() += "H=", row->vgiH, 1, s);
-            }
+        VgiLineBuffer line;
+        if (size_t(text.size() + style.size() + rot.size()) <= VgiLineBuffer::kTexts &&
+            textRecord(line, X, Y, text, row, style, fixed ? &rot : nullptr, s)) {
+            file.WriteAsciiLine(line.data(), qsizetype(line.size()));
+            return;
         }
-        out.text(style);
-        if (fixed) {
-            out.blank();
-            out.text(rot);
-        }
+        thread_local std::string bytes;
+        textRecord(bytes, X, Y, text, row, style, fixed ? &rot : nullptr, s);
         file.WriteAsciiLine(bytes.data(), qsizetype(bytes.size()));
         return;
     }
@@ -156,12 +177,13 @@ void VgiShapeWriter::zapisTextUrceny(double X, double Y, QString text, int32_t u
 }
 
 void VgiShapeWriter::writeSymbol() {
+    static const int symbol = vgiPFieldPosition("P_SYMBOL"), angle = vgiPFieldPosition("P_ANGLE");
     TGIS_Point3D p = shape.GetPoint3D(0, 0);
     if (vgiIs(key.Hladina, lay.getLayerKLADMER))
         p.Y += 0.05;
     KonverziaWGS(p);
-    zapisZnackyUrceny(std::fabs(p.X), std::fabs(p.Y), fieldText(QStringLiteral("P_SYMBOL")),
-                      fieldValue(QStringLiteral("P_ANGLE")).toFloat(), false);
+    zapisZnackyUrceny(std::fabs(p.X), std::fabs(p.Y), pFieldText(symbol), pFieldValue(angle).toFloat(),
+                      false);
 }
 
 void VgiShapeWriter::zapisZnackyUrceny(double X, double Y, const QString& znacka, double uhol, bool circle) {

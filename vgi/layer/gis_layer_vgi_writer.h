@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,50 @@ void vgiAppendFixed(std::string& out, double value, int decimals, char sep = '.'
 // txtOdstranMedzery(vgiCleanControls(line)) for ASCII text, in place: controls become blanks, runs
 // of blanks one blank, none at either end.
 void vgiSqueezeAscii(std::string& line);
-// A record squeezed as it is built, the same bytes as vgiSqueezeAscii of the whole: blanks and
-// controls of texts become one blank between words, none at either end; numbers are words.
-class VgiSqueezedAscii {
+// A record line kept in place, without memory of its own: room for the bytes of a squeezed record
+// of short texts (the writer checks the lengths before it uses one).
+class VgiLineBuffer {
 public:
-    explicit VgiSqueezedAscii(std::string& out) : out_(out) { out_.clear(); }
+    static constexpr size_t kRoom = 400;
+    // The most characters of texts a record in one may take. The rest of the room holds what a
+    // record adds to them: its fixed parts, up to four numbers of 20 bytes and three whole-number
+    // items of 22 with their blanks, and the 24 bytes a number's copy needs.
+    static constexpr size_t kTexts = 200;
+    static_assert(kTexts + 8 + 4 * 21 + 3 * 23 + 24 <= kRoom);
+
+    void clear() { size_ = 0; }
+    bool empty() const { return size_ == 0; }
+    VgiLineBuffer& operator+=(char c) {
+        data_[size_++] = c;
+        return *this;
+    }
+    VgiLineBuffer& operator+=(const char* s) {
+        while (*s)
+            data_[size_++] = *s++;
+        return *this;
+    }
+    VgiLineBuffer& append(const char* p, size_t n) {
+        std::memcpy(data_ + size_, p, n);
+        size_ += n;
+        return *this;
+    }
+    const char* data() const { return data_; }
+    char* data() { return data_; }
+    size_t size() const { return size_; }
+    // The free room after the bytes, and taking n bytes of it.
+    char* end() { return data_ + size_; }
+    void grow(size_t n) { size_ += n; }
+
+private:
+    char data_[kRoom];
+    size_t size_ = 0;
+};
+// A record squeezed as it is built, the same bytes as vgiSqueezeAscii of the whole: blanks and
+// controls of texts become one blank between words, none at either end; numbers are words. Out is
+// std::string or VgiLineBuffer.
+template <class Out> class VgiSqueezed {
+public:
+    explicit VgiSqueezed(Out& out) : out_(out) { out_.clear(); }
     // ASCII text.
     void text(QLatin1String t) {
         for (char b : t)
@@ -35,7 +75,7 @@ public:
     }
     void blank() { blank_ = true; }
     // Starts a word: the blank before it, unless it is the first.
-    std::string& word() {
+    Out& word() {
         if (blank_ && !out_.empty())
             out_ += ' ';
         blank_ = false;
@@ -52,11 +92,20 @@ private:
         out_ += b;
     }
 
-    std::string& out_;
+    Out& out_;
     bool blank_ = false;
 };
-// Appends an ASCII text as bytes.
-inline void appendAscii(std::string& out, const QString& ascii) {
+using VgiSqueezedAscii = VgiSqueezed<std::string>;
+// Appends the text of vgiFixed(value, decimals, sep) to a record: to a std::string always; to a
+// line buffer for up to 3 decimals and a value from 0 to below 1e15 (at most 20 bytes; the buffer
+// needs 24 bytes of room), else false with nothing appended.
+inline bool vgiAppendNumber(std::string& out, double value, int decimals, char sep) {
+    vgiAppendFixed(out, value, decimals, sep);
+    return true;
+}
+bool vgiAppendNumber(VgiLineBuffer& out, double value, int decimals, char sep);
+// Appends an ASCII text as bytes (to a std::string or a VgiLineBuffer).
+template <class Out> void appendAscii(Out& out, const QString& ascii) {
     for (QChar c : ascii)
         out += char(c.unicode());
 }
@@ -64,6 +113,8 @@ inline void appendAscii(std::string& out, const QString& ascii) {
 QChar vgiDecimalSeparator();
 // Control characters (C0, tab included) become one blank each, so that no value can end a record.
 QString vgiCleanControls(QString s);
+// The position of a P_ field in GIS_P_FIELDS.
+int vgiPFieldPosition(const char* name);
 // True when the layer number is the special layer g (an unset special layer matches nothing).
 inline bool vgiIs(int32_t hladina, int32_t g) {
     return g != 0 && hladina == g;
@@ -86,7 +137,8 @@ public:
     void ZapisHlavickuaAtributy();
     // emitLine for an ASCII record as bytes: controls become blanks, commas periods unless
     // keepCommas.
-    void emitBytes(std::string& line, bool keepCommas);
+    void emitBytes(char* line, size_t size, bool keepCommas);
+    void emitBytes(std::string& line, bool keepCommas) { emitBytes(line.data(), line.size(), keepCommas); }
     // Writes the held-back records (height mode), once.
     void releaseHeld();
 
@@ -101,6 +153,8 @@ public:
     // Heights of all vertices for height mode (parts of points).
     std::vector<std::vector<TGIS_Point3D>> UrciBody(double zDefault) const;
     void ZapisRiadok(const QString& prefix, const TGIS_Point3D& p, const QString& suffix);
+    // The same for an ASCII prefix.
+    void ZapisRiadok(QLatin1String prefix, const TGIS_Point3D& p, const QString& suffix);
     void writePoint();
     void writeMultiPoint();
     void writeLine();
@@ -126,6 +180,11 @@ public:
     // A field of the shape as a number (0 for a missing or empty value; a value that does not
     // convert raises).
     TGIS_Variant fieldValue(const QString& name) const;
+    // GetField, fieldText and fieldValue of the P_ field at a position of GIS_P_FIELDS (see
+    // vgiPFieldPosition), looked up through the layer's index of its P_ fields.
+    TGIS_Variant pField(int position) const;
+    QString pFieldText(int position) const;
+    TGIS_Variant pFieldValue(int position) const;
     // One "&A name=value" record of the object, commas turned into periods unless keepCommas; a
     // name already written for this object is not written again (so a file read and saved keeps
     // one record per attribute).
@@ -150,8 +209,10 @@ public:
     // Height mode for a line or polygon: the object's records wait in held.
     bool holding = false;
     std::vector<QString> held;
-    // Upper-cased names of the attribute records of the current object.
-    QStringList writtenNames;
+    // Upper-cased names of the attribute records of the current object: one list of the thread for
+    // all writers (emptied at each object head, so it keeps its memory from shape to shape).
+    QStringList& writtenNames = objectNames();
+    static QStringList& objectNames();
     // A record of this shape has been written (or the held ones released).
     bool wroteAny = false;
 };

@@ -1,5 +1,10 @@
 #include "vgi/model/vgi_entity_list.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <limits>
+#include <tuple>
 #include <utility>
 
 namespace vgi {
@@ -99,6 +104,98 @@ void Entity_List::quickSort(int32_t LL, int32_t HH) {
 void Entity_List::SortEntity() {
     if (Entities.size() > 1)
         quickSort(0, int32_t(Entities.size()) - 1);
+}
+
+namespace {
+
+// Packs numbers of a known range into the high bits of a whole number, the first most significant.
+struct KeyPacker {
+    struct Field {
+        int64_t least = std::numeric_limits<int64_t>::max();
+        int64_t most = std::numeric_limits<int64_t>::min();
+        int shift = 0;
+        void see(int64_t v) {
+            least = std::min(least, v);
+            most = std::max(most, v);
+        }
+        int bits() const { return std::bit_width(uint64_t(most) - uint64_t(least)); }
+    };
+    static constexpr size_t kFields = 8;
+    std::array<Field, kFields> fields;
+
+    static std::array<int64_t, kFields> of(const TVastorObjektEntity& e) {
+        return {e.Kataster, e.Hladina, e.Kod, e.Cislo, e.Cast, e.Diel, int64_t(uint8_t(e.TypObjektu)), e.UID};
+    }
+    // The shifts of the fields above `low` bits; false when they do not fit 64 bits.
+    bool place(int low) {
+        int at = low;
+        for (size_t f = kFields; f-- > 0;) {
+            fields[f].shift = at;
+            at += fields[f].bits();
+        }
+        return at <= 64;
+    }
+    uint64_t pack(const TVastorObjektEntity& e) const {
+        const auto v = of(e);
+        uint64_t r = 0;
+        for (size_t f = 0; f < kFields; ++f)
+            if (fields[f].bits() > 0)
+                r |= (uint64_t(v[f]) - uint64_t(fields[f].least)) << fields[f].shift;
+        return r;
+    }
+};
+
+} // namespace
+
+void Entity_List::SortStrict() {
+    const size_t n = Entities.size();
+    if (n <= 1)
+        return;
+    KeyPacker packer;
+    for (const TVastorObjektEntity& e : Entities) {
+        const auto v = KeyPacker::of(e);
+        for (size_t f = 0; f < KeyPacker::kFields; ++f)
+            packer.fields[f].see(v[f]);
+    }
+    const int low = std::bit_width(uint64_t(n - 1));
+    if (!packer.place(low)) {
+        // CompareData's order for such keys: the fields, the object type, then the uid.
+        const auto before = [](const TVastorObjektEntity& a, const TVastorObjektEntity& b) {
+            return std::tie(a.Kataster, a.Hladina, a.Kod, a.Cislo, a.Cast, a.Diel, a.TypObjektu, a.UID) <
+                   std::tie(b.Kataster, b.Hladina, b.Kod, b.Cislo, b.Cast, b.Diel, b.TypObjektu, b.UID);
+        };
+        // A layer read from a written file comes in this order already.
+        if (!std::is_sorted(Entities.begin(), Entities.end(), before))
+            std::sort(Entities.begin(), Entities.end(), before);
+        return;
+    }
+    // Each key with its position in the low bits: the fields decide, as no two keys are equal.
+    std::vector<uint64_t> packed(n);
+    for (size_t i = 0; i < n; ++i)
+        packed[i] = packer.pack(Entities[i]) | uint64_t(i);
+    if (std::is_sorted(packed.begin(), packed.end()))
+        return;
+    std::sort(packed.begin(), packed.end());
+    // Entry i takes the entry at position from[i]: the permutation applied in place, cycle by cycle
+    // (a position done is marked as taking itself).
+    const uint64_t mask = (uint64_t(1) << low) - 1;
+    std::vector<uint64_t>& from = packed;
+    for (uint64_t& p : from)
+        p &= mask;
+    for (size_t i = 0; i < n; ++i) {
+        if (from[i] == i)
+            continue;
+        const TVastorObjektEntity first = Entities[i];
+        size_t j = i;
+        while (from[j] != i) {
+            const size_t k = size_t(from[j]);
+            Entities[j] = Entities[k];
+            from[j] = j;
+            j = k;
+        }
+        Entities[j] = first;
+        from[j] = j;
+    }
 }
 
 void Entity_List::SortEntityAdd() {

@@ -25,6 +25,10 @@ public:
     // -1, 0 or 1; 0 when either key is missing. Z never takes part.
     int32_t CompareData(const TVastorObjektEntity* Item1, const TVastorObjektEntity* Item2) const;
     void SortEntity();
+    // The order SortEntity gives for keys whose uids are distinct and at least 1 (no two keys
+    // compare equal, so the order is strict and total): by whole numbers when the keys' fields,
+    // less their least values, fit 64 bits together with the entry's position, else by the fields.
+    void SortStrict();
     // Places the last entry into the order of the entries before it, or drops it when one of them
     // is equal to it.
     void SortEntityAdd();

@@ -147,16 +147,82 @@ private:
     const std::array<int, 22>* index_;
 };
 
+// The reads of GetShapeData: from the shape's value store when all its P_ fields are plain slots
+// there (the kinds the store's typed reads leave go through PFields), else through PFields.
+class PReader {
+public:
+    PReader(const TGIS_Shape& shape, const QString& prefix) : f_(shape, prefix) {
+        if (prefix.isEmpty() && shape.Layer()) {
+            index_ = &shape.Layer()->PFieldIndexes();
+            plain_ = shape.PlainValues(index_->data(), index_->size());
+        }
+    }
+
+    int32_t int32(int pos, const QString& name, bool noPrefix = false) const {
+        int64_t v = 0;
+        if (plain_ && plain_->readInt64(slot(pos), v) && v >= std::numeric_limits<int32_t>::min() &&
+            v <= std::numeric_limits<int32_t>::max())
+            return int32_t(v);
+        return f_.int32(pos, name, noPrefix);
+    }
+    int64_t int64(int pos, const QString& name) const {
+        int64_t v = 0;
+        if (plain_ && plain_->readInt64(slot(pos), v))
+            return v;
+        return f_.int64(pos, name);
+    }
+    double real(int pos, const QString& name) const {
+        double v = 0;
+        if (plain_ && plain_->readFloat(slot(pos), v))
+            return v;
+        return f_.real(pos, name);
+    }
+    QString text(int pos, const QString& name, bool noPrefix = false) const {
+        QString v;
+        if (plain_ && plain_->readString(slot(pos), v))
+            return v;
+        return f_.text(pos, name, noPrefix);
+    }
+    bool flag(int pos, const QString& name) const {
+        if (plain_) {
+            const size_t i = slot(pos);
+            int64_t v = 0;
+            switch (plain_->kindAt(i)) {
+            case TGIS_Variant::Kind::Null:
+                return false; // reads as ""
+            case TGIS_Variant::Kind::Boolean:
+                return plain_->readInt64(i, v) && v != 0;
+            default:
+                break;
+            }
+        }
+        return flagFromText(f_.get(pos, name));
+    }
+
+private:
+    size_t slot(int pos) const { return size_t((*index_)[size_t(pos)]); }
+
+    PFields f_;
+    const std::array<int, 22>* index_ = nullptr;
+    const GisValueStore* plain_ = nullptr;
+};
+
 } // namespace
 
 void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const QString& layerTxt, bool all) {
     const QString& p = layerTxt;
     const PPositions& P = pPositions();
-    const PFields f(layer, p);
+    const PReader f(layer, p);
     try {
-        objekt.Index =
-            layer.GetField(p.isEmpty() ? QStringLiteral("GIS_UID") : p + QStringLiteral("GIS_UID")).toInt32();
-        layer.GetField(QStringLiteral("GIS_AREA")); // read and not used
+        if (p.isEmpty() && layer.Layer()) {
+            // What GetField gives for the computed GIS_UID (GIS_AREA is read and not used).
+            objekt.Index = layer.Uid();
+        } else {
+            objekt.Index =
+                layer.GetField(p.isEmpty() ? QStringLiteral("GIS_UID") : p + QStringLiteral("GIS_UID"))
+                    .toInt32();
+            layer.GetField(QStringLiteral("GIS_AREA")); // read and not used
+        }
         objekt.Kataster = f.int32(P.KU, QStringLiteral("P_KU"));
         objekt.Hladina = f.int32(P.HLADINA, QStringLiteral("P_HLADINA"));
         objekt.Kod = f.int32(P.KOD, QStringLiteral("P_KOD"));
@@ -176,9 +242,9 @@ void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const 
             objekt.Work = f.real(P.WORK, QStringLiteral("P_WORK"));
         }
         if (all) {
-            objekt.P1 = flagFromText(f.get(P.P1, QStringLiteral("P_P1")));
-            objekt.P2 = flagFromText(f.get(P.P2, QStringLiteral("P_P2")));
-            objekt.P3 = flagFromText(f.get(P.P3, QStringLiteral("P_P3")));
+            objekt.P1 = f.flag(P.P1, QStringLiteral("P_P1"));
+            objekt.P2 = f.flag(P.P2, QStringLiteral("P_P2"));
+            objekt.P3 = f.flag(P.P3, QStringLiteral("P_P3"));
             objekt.P4 = f.int32(P.P4, QStringLiteral("P_P4"));
             objekt.P5 = f.int32(P.P5, QStringLiteral("P_P5"));
         }

@@ -1,6 +1,7 @@
 // The writer's direct number and record texts against the Qt texts they stand for: fixed numbers
 // as QString::number(value, 'f', decimals) writes them (halfway values included), and the squeezed
 // ASCII record as txtOdstranMedzery(vgiCleanControls(...)).
+#include "platform/core/format_settings.h"
 #include "vgi/layer/gis_layer_vgi_writer.h"
 
 #include <cmath>
@@ -102,6 +103,58 @@ TEST(VgiWriteFormat, SqueezedAsciiIsTheSqueezedText) {
         ASSERT_EQ(QString::fromLatin1(ours.data(), qsizetype(ours.size())), qt)
             << "input " << testing::PrintToString(s);
     }
+}
+
+// A coordinate record ("&L", "L", "NL" and the rest) is the squeezed text of its parts, whether it
+// is built in a fixed buffer (short ASCII prefix and suffix, plain numbers) or not: long suffixes,
+// huge, odd and missing numbers, controls and both decimal separators.
+TEST(VgiWriteFormat, CoordinateRecordsAreTheSqueezedText) {
+    const char* prefixes[] = {"&L P ", " L ", " NL ", "   P ", "", "\tL\t"};
+    const QString longSuffix = QStringLiteral(" K=1 ") + QString(400, QLatin1Char('x'));
+    const QString suffixes[] = {QString(), QStringLiteral(" K=83"), QStringLiteral("S=1 B=010002 C=0003 "),
+                                QStringLiteral(" a\tb\r\n"), longSuffix};
+    const TGIS_Point3D points[] = {{-400000.125, -1203985.375, 0, 0},
+                                   {-10, -10, 12.5, 0},
+                                   {0.004999, 0.005, -3, 0},
+                                   {-1e15, -2e15, 1e16, 0},
+                                   {-999999999999999.9, -1.005, 99.995, 0},
+                                   {std::numeric_limits<double>::quiet_NaN(), 1, 1, 0},
+                                   {1, 2, std::numeric_limits<double>::infinity(), 0}};
+    TGIS_LayerVGI layer;
+    TGIS_LayerVector source;
+    TGIS_Shape* shape = source.CreateShape(TGIS_ShapeType::Point);
+    const vgi::TVastorObjektEntity key;
+    bool start = true;
+    for (const QChar sep : {QLatin1Char('.'), QLatin1Char(',')}) {
+        zeq::formatSettings().decimalSeparator = sep;
+        for (const char* prefix : prefixes)
+            for (const QString& suffix : suffixes)
+                for (const TGIS_Point3D& p : points) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "prefix '" << prefix << "' suffix '" << suffix.left(20).toStdString()
+                                 << "' point " << p.X << " " << p.Y << " " << p.Z << " sep "
+                                 << char(sep.unicode()));
+                    QString text = QString::fromLatin1(prefix) + QString::number(std::fabs(p.X), 'f', 2) +
+                                   QLatin1Char(' ') + QString::number(std::fabs(p.Y), 'f', 2);
+                    if (p.Z > 0)
+                        text += QStringLiteral(" Z=") +
+                                QString::number(p.Z, 'f', 2).replace(QLatin1Char('.'), sep);
+                    text += QLatin1Char(' ') + suffix;
+                    const QString expected =
+                        TGIS_LayerVGI::txtOdstranMedzery(vgiCleanControls(text)) + QStringLiteral("\r\n");
+                    for (bool latin1 : {true, false}) {
+                        TGIS_MemoryStream ms(QByteArray(), 1250);
+                        VgiShapeWriter w(layer, ms, *shape, 0, key, start, nullptr);
+                        if (latin1)
+                            w.ZapisRiadok(QLatin1String(prefix), p, suffix);
+                        else
+                            w.ZapisRiadok(QString::fromLatin1(prefix), p, suffix);
+                        ms.Close();
+                        ASSERT_EQ(QString::fromLatin1(ms.data()), expected) << (latin1 ? "latin1" : "text");
+                    }
+                }
+    }
+    zeq::formatSettings().decimalSeparator = QLatin1Char('.');
 }
 
 } // namespace

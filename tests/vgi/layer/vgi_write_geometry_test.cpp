@@ -241,12 +241,16 @@ TEST_F(VgiWriteTest, TextAndSymbolCoordinatesTakeTheDecimalSeparator) {
     EXPECT_EQ(linesOf(path).value(2), QStringLiteral("&L P 400000,50 1200000,25 S=12"));
 }
 
-// An ASCII text record is built as bytes, any other through texts: both give the same line, with
-// the layer's style items and either decimal separator.
+// An ASCII text record is built as bytes (short texts in a line buffer, long ones in a string),
+// any other through texts: all give the same line, with the layer's style items and either decimal
+// separator.
 TEST_F(VgiWriteTest, TextRecordSameForAsciiAndOtherTexts) {
+    const std::string texts[] = {"x  y", "\xC4\x8D  y", std::string(190, 'a') + "  \t b",
+                                 std::string(199, 'c') + " d", std::string(600, 'e') + "   f"};
     for (const char sep : {'.', ','}) {
-        for (const char* text : {"x  y", "\xC4\x8D  y"}) {
-            SCOPED_TRACE(std::string(1, sep) + text);
+        for (const std::string& t : texts) {
+            const char* text = t.c_str();
+            SCOPED_TRACE(std::string(1, sep) + t.substr(0, 20) + " " + std::to_string(t.size()));
             zeq::formatSettings().decimalSeparator = QLatin1Char(sep);
             TGIS_LayerVector src;
             addShape(src, {TGIS_ShapeType::Point, 3, 0, 0, 2, {{pt(-400000.5, -1200000.25)}}})
@@ -258,6 +262,53 @@ TEST_F(VgiWriteTest, TextRecordSameForAsciiAndOtherTexts) {
                                          .replace(QLatin1Char('.'), QLatin1Char(sep));
             EXPECT_EQ(linesOf(path).value(2), expected);
         }
+    }
+}
+
+// Points and multipoints, written by writeGeometry only (the driver does not export them): in
+// height mode with their height and the "S=1" item, a point without a height left out.
+TEST_F(VgiWriteTest, PointsThroughTheGeometryWriter) {
+    struct Case {
+        const char* name;
+        TGIS_ShapeType type;
+        bool height;
+        std::vector<TGIS_Point3D> points;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"point", TGIS_ShapeType::Point, false, {pt(-10, -20, 5)}, "&L P 10.00 20.00 Z=5.00\r\n"},
+        {"point_height_mode",
+         TGIS_ShapeType::Point,
+         true,
+         {pt(-10, -20, 5)},
+         "&L P 10.00 20.00 Z=5.00 S=1\r\n"},
+        {"point_without_height", TGIS_ShapeType::Point, true, {pt(-10, -20)}, ""},
+        {"multipoint_height_mode",
+         TGIS_ShapeType::MultiPoint,
+         true,
+         {pt(-10, -20, 5), pt(-11, -21, 6)},
+         "&L P 10.00 20.00 Z=5.00 S=1\r\nP 11.00 21.00 Z=6.00 S=1\r\n"},
+        {"multipoint",
+         TGIS_ShapeType::MultiPoint,
+         false,
+         {pt(-10, -20), pt(-11, -21)},
+         "&L P 10.00 20.00\r\nP 11.00 21.00\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGIS_LayerVector src;
+        TGIS_Shape* s = addShape(src, {c.type, 3, 1, 0, 4, {c.points}});
+        TGIS_LayerVGI layer;
+        layer.setForceVysky(c.height);
+        layer.setZapisAtributyMain(false);
+        TGIS_MemoryStream ms(QByteArray(), 1250);
+        vgi::TVastorObjektEntity key;
+        key.Hladina = 3;
+        key.TypObjektu = TTypObjektu::TypObjektuBod;
+        bool start = true;
+        layer.writeGeometry(ms, s, 0, key, start, nullptr);
+        ms.Close();
+        EXPECT_EQ(QString::fromLatin1(ms.data()), QString::fromLatin1(c.lines));
     }
 }
 

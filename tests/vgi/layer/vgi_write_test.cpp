@@ -428,3 +428,31 @@ TEST_F(VgiWriteTest, FieldRecordsKeepCommasAndDoNotRepeatFreeAttributes) {
     EXPECT_EQ(lines.count(QStringLiteral("&A NOTE=a")), 1);
     EXPECT_TRUE(lines.filter(QStringLiteral("DXF_")).isEmpty());
 }
+
+// Attribute values of any length are written whole, commas as periods, controls as blanks.
+TEST_F(VgiWriteTest, AttributeValuesOfAnyLengthAreWrittenWhole) {
+    for (const int length : {10, 190, 250, 600}) {
+        SCOPED_TRACE(length);
+        const QString value = QString(length, QLatin1Char('v')) + QStringLiteral(",1\t2");
+        TGIS_LayerVector src;
+        TGIS_Shape* s = addShape(src, parcelSpec(3, 1));
+        s->AddAtribut(QStringLiteral("POPIS"), QString(), value);
+        const QString path = exportTo(src, QStringLiteral("long.vgi"));
+        EXPECT_EQ(linesOf(path).filter(QStringLiteral("&A POPIS=")),
+                  QStringList{QStringLiteral("&A POPIS=") + QString(length, QLatin1Char('v')) +
+                              QStringLiteral(".1 2")});
+    }
+}
+
+// A field record is left out after a free attribute of the same name in other letter cases, and an
+// upper-case name after a mixed-case one.
+TEST_F(VgiWriteTest, RepeatedNamesAreFoundWithoutRegardToCase) {
+    TGIS_LayerVector src;
+    TGIS_Shape* s = addShape(src, parcelSpec(3, 1));
+    addText(src, *s, "NOTE", "a");
+    s->AddAtribut(QStringLiteral("Note"), QString(), QStringLiteral("b"));
+    const QString path =
+        exportTo(src, QStringLiteral("ade.vgi"), [](TGIS_LayerVGI& l) { l.setForceExportAde(true); });
+    const QStringList notes = linesOf(path).filter(QStringLiteral("NOTE="), Qt::CaseInsensitive);
+    EXPECT_EQ(notes, QStringList{QStringLiteral("&A Note=b")});
+}

@@ -192,4 +192,55 @@ TEST(EntityList, EqualKeysAndUidZeroBeyondSixteenEntries) {
     EXPECT_EQ(got, order);
 }
 
+// Keys of distinct uids of at least 1: SortStrict gives the order SortEntity gives, whether the
+// fields pack into whole numbers (small, negative, single-valued ranges) or not (the full range of
+// the 64-bit fields), from random, ascending and descending input.
+TEST(EntityList, StrictSortAgreesWithTheListsOwnSort) {
+    struct Case {
+        const char* name;
+        int64_t numbers; // Cislo from -numbers/2 on
+        bool wide;       // Diel over the whole 64-bit range
+        int order;       // 0 random, 1 ascending, -1 descending
+        int size;
+    };
+    const Case cases[] = {
+        {"packed_random", 50, false, 0, 3000},
+        {"packed_ascending", 50, false, 1, 500},
+        {"packed_descending", 50, false, -1, 500},
+        {"single_values", 1, false, 0, 40},
+        {"wide_random", 1000, true, 0, 2000},
+        {"wide_ascending", 1000, true, 1, 300},
+        {"two_keys", 7, false, -1, 2},
+    };
+    std::mt19937_64 rng(20261216);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TVastorObjektEntity> keys;
+        for (int i = 0; i < c.size; ++i) {
+            TVastorObjektEntity e =
+                key(int64_t(rng() % uint64_t(c.numbers)) - c.numbers / 2, 1 + i, int32_t(rng() % 4) - 1);
+            e.Kataster = int32_t(rng() % 3) * 400000;
+            e.Kod = int32_t(rng() % 2);
+            e.Cast = int32_t(rng() % 5) - 2;
+            e.Diel = c.wide ? int64_t(rng()) : int64_t(rng() % 3);
+            e.TypObjektu = TTypObjektu(uint8_t(rng() % 4));
+            keys.push_back(e);
+        }
+        Entity_List reference;
+        reference.Entities = keys;
+        reference.SortEntity();
+        if (c.order != 0) {
+            keys = reference.Entities;
+            if (c.order < 0)
+                std::reverse(keys.begin(), keys.end());
+        }
+        Entity_List strict;
+        strict.Entities = keys;
+        strict.SortStrict();
+        ASSERT_EQ(strict.GetNumOfEntities(), c.size);
+        for (int i = 0; i < c.size; ++i)
+            ASSERT_EQ(strict.Entities[size_t(i)].UID, reference.Entities[size_t(i)].UID) << i;
+    }
+}
+
 } // namespace
