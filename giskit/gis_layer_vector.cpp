@@ -43,6 +43,27 @@ size_t GisFieldNameHash::operator()(QStringView name) const noexcept {
     return h;
 }
 
+bool GisFieldNameEqual::operator()(QStringView a, QStringView b) const noexcept {
+    // ASCII names of equal length are compared here (ASCII folds only A-Z); anything else, where a
+    // non-ASCII letter may fold to an ASCII one, takes Qt's comparison.
+    if (a.size() == b.size()) {
+        const char16_t* x = a.utf16();
+        const char16_t* y = b.utf16();
+        qsizetype i = 0;
+        for (; i < a.size(); ++i) {
+            const char16_t cx = x[i];
+            const char16_t cy = y[i];
+            if (cx >= 0x80 || cy >= 0x80)
+                break;
+            if (cx != cy && ((cx | 0x20) != (cy | 0x20) || (cx | 0x20) < 'a' || (cx | 0x20) > 'z'))
+                return false;
+        }
+        if (i == a.size())
+            return true;
+    }
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 namespace {
 size_t literalSlot(const QChar* text, size_t mask) {
     return ((reinterpret_cast<uintptr_t>(text) >> 1) * 0x9E3779B97F4A7C15ull >> 20) & mask;

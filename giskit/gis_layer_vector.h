@@ -47,9 +47,7 @@ struct GisFieldNameHash {
 };
 struct GisFieldNameEqual {
     using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const noexcept {
-        return a.compare(b, Qt::CaseInsensitive) == 0;
-    }
+    bool operator()(QStringView a, QStringView b) const noexcept;
 };
 
 class TGIS_LayerVector : public TGIS_Layer {

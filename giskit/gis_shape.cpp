@@ -657,19 +657,19 @@ void TGIS_Shape::setResolvedWith(const QString& name, int idx, const T& value, S
 }
 
 void TGIS_Shape::SetFieldResolvedInt64(const QString& name, int idx, int64_t value) {
-    setResolvedWith(name, idx, value, storeInt64);
+    setResolvedWith(name, idx, value, [](auto&&... a) { return storeInt64(a...); });
 }
 
 void TGIS_Shape::SetFieldResolvedFloat(const QString& name, int idx, double value) {
-    setResolvedWith(name, idx, value, storeFloat);
+    setResolvedWith(name, idx, value, [](auto&&... a) { return storeFloat(a...); });
 }
 
 void TGIS_Shape::SetFieldResolvedBool(const QString& name, int idx, bool value) {
-    setResolvedWith(name, idx, value, storeBool);
+    setResolvedWith(name, idx, value, [](auto&&... a) { return storeBool(a...); });
 }
 
 void TGIS_Shape::SetFieldResolvedString(const QString& name, int idx, const QString& value) {
-    setResolvedWith(name, idx, value, storeString);
+    setResolvedWith(name, idx, value, [](auto&&... a) { return storeString(a...); });
 }
 
 TGIS_ParamsSection& TGIS_Shape::Params() {

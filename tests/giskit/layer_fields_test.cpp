@@ -156,6 +156,22 @@ TEST(FieldLookup, NamesWithoutRegardToCaseDeletionAndReAdding) {
     EXPECT_EQ(s->GetField(QStringLiteral("orig_id")).toInt64(), s->Uid());
 }
 
+// The field names' equality gives Qt's case-insensitive comparison: ASCII pairs that differ by the
+// case bit without being letters, and non-ASCII letters that fold to ASCII ones.
+TEST(FieldLookup, NameEqualityIsQtsCaseInsensitiveComparison) {
+    const char16_t* const names[] = {
+        u"",       u"A",      u"a",   u"[",        u"{",   u"@",   u"`",      u"^",  u"~",      u"P_KU",
+        u"p_ku",   u"P_KV",   u"P_K", u"POPIS ",   u"K",   u"k",   u"\u212A", u"S",  u"\u017F", u"Výmera",
+        u"VÝMERA", u"VYMERA", u"1_2", u"1\u007F2", u"ÄBC", u"äbc", u"\u00DF", u"ss", u"Z",      u"z"};
+    const GisFieldNameEqual equal;
+    for (const char16_t* a : names)
+        for (const char16_t* b : names) {
+            const QStringView x(a), y(b);
+            SCOPED_TRACE((x.toString() + QLatin1String(" / ") + y.toString()).toStdString());
+            EXPECT_EQ(equal(x, y), x.compare(y, Qt::CaseInsensitive) == 0);
+        }
+}
+
 // One literal asked for before and after its field is added and deleted: the look-up follows.
 TEST(FieldLookup, ALiteralNameFollowsAddingAndDeleting) {
     TGIS_LayerVector layer;

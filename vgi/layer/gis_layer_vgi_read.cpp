@@ -158,6 +158,7 @@ int32_t VgiReader::layerOf(const QString& nazov, const QString& atribut) {
 void VgiReader::read() {
     layerByName_.clear();
     layerByAttribute_.clear();
+    lastLayerByAttribute_ = {};
     S.PouziPredoslyObjekt = false;
     indexPatterns();
     QString line;

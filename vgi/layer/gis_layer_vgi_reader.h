@@ -118,6 +118,14 @@ private:
     FieldViews views_;
     QHash<QString, std::pair<int32_t, int32_t>> layerByName_;      // name -> layer, parcel-number layer
     QHash<std::pair<QString, QString>, int32_t> layerByAttribute_; // (name, attribute) -> layer
+    // The mapping's last layerOf(name, attribute); emptied with layerByAttribute_.
+    struct LayerByAttributeMemo {
+        QString nazov;
+        QString atribut;
+        int32_t hladina = 0;
+        bool valid = false;
+    };
+    LayerByAttributeMemo lastLayerByAttribute_;
     QStringList spareFields_; // strings splitFields keeps for the fields of the next lines
     bool viewsRead_ = false;
     TGIS_Tokenizer eqTkn_;

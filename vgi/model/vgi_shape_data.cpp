@@ -239,11 +239,14 @@ void SetShapeData(TGIS_Shape& layer, const std::vector<TVastorAtribut>& zoznamAt
             // Computed fields take nothing from a file.
             if (a.NazovVGI.startsWith(QLatin1String("GIS_"), Qt::CaseInsensitive))
                 continue;
-            const QString name = layerTxt + a.NazovVGI;
-            if (layer.GetField(name).isUnassigned())
+            const QString name = layerTxt.isEmpty() ? a.NazovVGI : layerTxt + a.NazovVGI;
+            // The name (no computed one) is looked up once for the test and the store. A shape
+            // outside a layer fails the read.
+            const int index = layer.Layer() ? layer.Layer()->FindField(name) : -1;
+            if (layer.GetFieldResolved(name, index).isUnassigned())
                 continue;
             try {
-                layer.SetField(name, TGIS_Variant(a.Obsah));
+                layer.SetFieldResolvedString(name, index, a.Obsah);
             } catch (const std::exception&) {
                 // A value the same-named field cannot take (text in a number field) goes to the
                 // text field that the attribute's pattern made; without one the error stands.
