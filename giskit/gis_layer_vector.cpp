@@ -7,6 +7,7 @@
 #include "giskit/gis_utils.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 TGIS_LayerVector::TGIS_LayerVector() {
@@ -125,10 +126,25 @@ const std::array<int, 22>& TGIS_LayerVector::PFieldIndexes() const {
 }
 
 int TGIS_LayerVector::findFieldByText(const QString& name, bool literal) const {
+    // The same text (not only the same name without regard to case) gives the same field.
+    const qsizetype n = name.size();
+    const bool recent = !literal && n <= qsizetype(RecentName{}.text.size());
+    if (recent) {
+        for (const RecentName& r : recentNames_)
+            if (r.size == n && std::equal(r.text.begin(), r.text.begin() + n, name.utf16()))
+                return r.index;
+    }
     const auto it = fieldIndex_.find(QStringView(name));
     const int index = it == fieldIndex_.end() ? -1 : it->second;
-    if (literal)
+    if (literal) {
         rememberLiteral(name, index);
+    } else if (recent) {
+        RecentName& r = recentNames_[recentNext_];
+        recentNext_ = (recentNext_ + 1) % recentNames_.size();
+        r.size = n;
+        std::copy(name.utf16(), name.utf16() + n, r.text.begin());
+        r.index = index;
+    }
     return index;
 }
 

@@ -184,6 +184,45 @@ TEST(FieldLookup, ALiteralNameFollowsAddingAndDeleting) {
     EXPECT_EQ(layer.FindField(name.left(4)), -1); // a shorter text at another place
 }
 
+// Names built at run time, asked for again and again while fields come and go, several of them
+// in turn and some longer than the look-up keeps: each answer is the one of the index.
+TEST(FieldLookup, RepeatedNamesFollowAddingAndDeleting) {
+    TGIS_LayerVector layer;
+    const QStringList names = {
+        QStringLiteral("PARCIS"),      QStringLiteral("parcis"), QStringLiteral("DRP"),
+        QStringLiteral("PKK"),         QStringLiteral("P_KU"),   QStringLiteral("P_K"),
+        QString(25, QLatin1Char('B')), QStringLiteral("POPIS"),  QString(24, QLatin1Char('A'))};
+    // Each name twice in a row, then all of them in turn (more than the look-up keeps), the walks
+    // forth and back: the last names of one check are the first of the next, so a kept answer is
+    // asked for again after the fields changed.
+    const auto expectAll = [&](const char* when) {
+        for (int round = 0; round < 6; ++round)
+            for (qsizetype j = 0; j < names.size(); ++j) {
+                const QString& n = names[round % 2 == 0 ? j : names.size() - 1 - j];
+                SCOPED_TRACE(std::string(when) + " " + n.toStdString());
+                const QString copy(n.constData(), n.size()); // a new string of the same text
+                int expected = -1;
+                for (int i = 0; i < layer.Fields(); ++i)
+                    if (!layer.FieldInfo(i).Deleted &&
+                        layer.FieldInfo(i).NewName.compare(n, Qt::CaseInsensitive) == 0)
+                        expected = i;
+                EXPECT_EQ(layer.FindField(copy), expected);
+                if (round < 3)
+                    EXPECT_EQ(layer.FindField(QString(n.constData(), n.size())), expected);
+            }
+    };
+    expectAll("at first");
+    layer.AddField(QStringLiteral("Parcis"), TGIS_FieldType::String, 10, 0);
+    layer.AddField(QString(24, QLatin1Char('a')), TGIS_FieldType::String, 10, 0);
+    layer.AddField(QString(25, QLatin1Char('b')), TGIS_FieldType::String, 10, 0);
+    expectAll("added");
+    layer.DeleteField(QStringLiteral("PARCIS"));
+    expectAll("deleted");
+    layer.AddField(QStringLiteral("pArCiS"), TGIS_FieldType::Number, 5, 0);
+    layer.AddField(QStringLiteral("DRP"), TGIS_FieldType::Number, 5, 0);
+    expectAll("added again");
+}
+
 namespace {
 
 // What a read or a store gave, as text, or "error".
