@@ -459,18 +459,6 @@ TGIS_Variant computedField(const TGIS_Shape& s, const QString& upper, bool& foun
 
 namespace {
 
-// name.startsWith("GIS_", Qt::CaseInsensitive), decided without a call into Qt when the first
-// four characters are ASCII (other characters may fold to these letters, so they take Qt's way).
-bool startsWithGisPrefix(const QString& name) {
-    if (name.size() < 4)
-        return false;
-    const QChar* c = name.constData();
-    if (c[0].unicode() < 0x80 && c[1].unicode() < 0x80 && c[2].unicode() < 0x80 && c[3].unicode() < 0x80)
-        return (c[0].unicode() | 0x20) == 'g' && (c[1].unicode() | 0x20) == 'i' &&
-               (c[2].unicode() | 0x20) == 's' && c[3].unicode() == '_';
-    return name.startsWith(QLatin1String("GIS_"), Qt::CaseInsensitive);
-}
-
 bool isUpperAscii(const QString& name) {
     for (QChar c : name)
         if (c.unicode() >= 'a' && c.unicode() <= 'z')
@@ -540,10 +528,22 @@ bool storeConverted(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, co
 
 } // namespace
 
+bool gisStartsWithGisPrefix(const QString& name) {
+    // Decided without a call into Qt when the first four characters are ASCII (other characters
+    // may fold to these letters, so they take Qt's way).
+    if (name.size() < 4)
+        return false;
+    const QChar* c = name.constData();
+    if (c[0].unicode() < 0x80 && c[1].unicode() < 0x80 && c[2].unicode() < 0x80 && c[3].unicode() < 0x80)
+        return (c[0].unicode() | 0x20) == 'g' && (c[1].unicode() | 0x20) == 'i' &&
+               (c[2].unicode() | 0x20) == 's' && c[3].unicode() == '_';
+    return name.startsWith(QLatin1String("GIS_"), Qt::CaseInsensitive);
+}
+
 TGIS_Variant TGIS_Shape::GetFieldEx(const QString& name, int, bool) const {
     if (!layer_)
         throw EGIS_Exception(GIS_RS_ERR_SHAPENOLAYER);
-    if (startsWithGisPrefix(name)) {
+    if (gisStartsWithGisPrefix(name)) {
         const QString upper = isUpperAscii(name) ? name : name.toUpper();
         bool found = false;
         TGIS_Variant v = computedField(*this, upper, found);

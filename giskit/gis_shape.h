@@ -220,6 +220,9 @@ public:
         : TGIS_Shape(TGIS_ShapeType::Polygon, dim) {}
 };
 
+// name.startsWith("GIS_", Qt::CaseInsensitive): the prefix of the computed field names.
+bool gisStartsWithGisPrefix(const QString& name);
+
 // Geometry helpers shared by the shape measures and the exporters.
 namespace gisgeom {
 // Signed shoelace area of a ring, closed implicitly.

@@ -172,6 +172,18 @@ TEST(FieldLookup, NameEqualityIsQtsCaseInsensitiveComparison) {
         }
 }
 
+// The computed names' prefix test gives Qt's case-insensitive startsWith("GIS_").
+TEST(FieldLookup, ComputedPrefixIsQtsCaseInsensitiveStartsWith) {
+    const char16_t* const names[] = {
+        u"",          u"GIS",       u"GIS_", u"gis_uid", u"GiS_AREA", u"GIS-", u"GIS_\u00E1", u"\u01E6IS_",
+        u"G\u0130S_", u"GI\u017F_", u"gjs_", u"FIS_",    u"P_GIS_",   u"gis",  u"Gis_",       u"gIs"};
+    for (const char16_t* n : names) {
+        const QString name = QString::fromUtf16(n);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(gisStartsWithGisPrefix(name), name.startsWith(QLatin1String("GIS_"), Qt::CaseInsensitive));
+    }
+}
+
 // One literal asked for before and after its field is added and deleted: the look-up follows.
 TEST(FieldLookup, ALiteralNameFollowsAddingAndDeleting) {
     TGIS_LayerVector layer;
@@ -207,8 +219,9 @@ TEST(FieldLookup, RepeatedNamesFollowAddingAndDeleting) {
                         layer.FieldInfo(i).NewName.compare(n, Qt::CaseInsensitive) == 0)
                         expected = i;
                 EXPECT_EQ(layer.FindField(copy), expected);
-                if (round < 3)
+                if (round < 3) {
                     EXPECT_EQ(layer.FindField(QString(n.constData(), n.size())), expected);
+                }
             }
     };
     expectAll("at first");

@@ -301,7 +301,7 @@ void SetShapeData(TGIS_Shape& layer, const std::vector<TVastorAtribut>& zoznamAt
         for (size_t i = 0; i < count; ++i) {
             const TVastorAtribut& a = zoznamAtributov[i];
             // Computed fields take nothing from a file.
-            if (a.NazovVGI.startsWith(QLatin1String("GIS_"), Qt::CaseInsensitive))
+            if (gisStartsWithGisPrefix(a.NazovVGI))
                 continue;
             const QString name = layerTxt.isEmpty() ? a.NazovVGI : layerTxt + a.NazovVGI;
             // The name (no computed one) is looked up once for the test and the store. A shape
