@@ -192,6 +192,16 @@ void TGIS_Shape::AddPoint3D(const TGIS_Point3D& p) {
     changed();
 }
 
+void TGIS_Shape::AddPoints3D(const TGIS_Point3D* points, size_t count) {
+    if (count == 0)
+        return;
+    if (parts_.empty())
+        parts_.emplace_back();
+    auto& part = parts_.back();
+    part.insert(part.end(), points, points + count);
+    changed();
+}
+
 void TGIS_Shape::insertPoint(int32_t _part, int32_t _pos, const TGIS_Point3D& _ptg) {
     checkPart(_part);
     auto& part = parts_[size_t(_part)];
