@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <unordered_map>
 
@@ -126,6 +127,19 @@ private:
         bool valid = false;
     };
     LayerByAttributeMemo lastLayerByAttribute_;
+    // The last two names layerOf(name) answered (a file's objects name few layers, mostly the
+    // one before), each text copied so no field string stays shared; emptied with layerByName_.
+    struct LayerByNameMemo {
+        QString nazov;
+        std::pair<int32_t, int32_t> layer;
+        bool valid = false;
+    };
+    std::array<LayerByNameMemo, 2> lastLayerByName_;
+    size_t lastLayerByNameNext_ = 0;
+    void forgetLayerLookUps() {
+        lastLayerByAttribute_ = {};
+        lastLayerByName_ = {};
+    }
     QStringList spareFields_; // strings splitFields keeps for the fields of the next lines
     bool viewsRead_ = false;
     TGIS_Tokenizer eqTkn_;
