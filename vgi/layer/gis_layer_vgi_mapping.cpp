@@ -341,13 +341,18 @@ void VgiReader::mapByAttributes() {
     const auto id = [this](const char* n) { return cisloID(QLatin1String(n)); };
     const auto trim = [this](const char* n) { return trimmedAttr(QLatin1String(n)); };
     const auto attr = [this](const char* n) { return vgiUrciAtributObjektu(QLatin1String(n)); };
-    // Most objects of a file ask for the same (layer, attribute) pair as the one before.
+    // Objects of a file ask for the same few (layer, attribute) pairs again and again.
     const auto lookup = [&](const QString& name) {
         const QString& nazov = layerRowOf(o.Hladina).Nazov;
-        LayerByAttributeMemo& m = lastLayerByAttribute_;
-        if (!m.valid || m.nazov != nazov || m.atribut != name)
-            m = LayerByAttributeMemo{nazov, name, layerOf(nazov, name), true};
-        return m.hladina;
+        for (const LayerByAttributeMemo& m : lastLayerByAttribute_)
+            if (m.valid && m.atribut == name && m.nazov == nazov)
+                return m.hladina;
+        const int32_t hladina = layerOf(nazov, name);
+        // The attribute's text copied: a field string of the reader may be reused in place.
+        lastLayerByAttribute_[lastLayerByAttributeNext_] =
+            LayerByAttributeMemo{nazov, QString(name.constData(), name.size()), hladina, true};
+        lastLayerByAttributeNext_ = (lastLayerByAttributeNext_ + 1) % lastLayerByAttribute_.size();
+        return hladina;
     };
 
     // Step 5: the layer from the attributes, in up to two passes.

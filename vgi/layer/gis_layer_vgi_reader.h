@@ -119,14 +119,17 @@ private:
     FieldViews views_;
     QHash<QString, std::pair<int32_t, int32_t>> layerByName_;      // name -> layer, parcel-number layer
     QHash<std::pair<QString, QString>, int32_t> layerByAttribute_; // (name, attribute) -> layer
-    // The mapping's last layerOf(name, attribute); emptied with layerByAttribute_.
+    // The mapping's last layerOf(name, attribute) answers (objects of one layer name the same few
+    // attributes); emptied with layerByAttribute_. QHash's seeded string hash costs far more
+    // than comparing a few short texts.
     struct LayerByAttributeMemo {
         QString nazov;
         QString atribut;
         int32_t hladina = 0;
         bool valid = false;
     };
-    LayerByAttributeMemo lastLayerByAttribute_;
+    std::array<LayerByAttributeMemo, 8> lastLayerByAttribute_;
+    size_t lastLayerByAttributeNext_ = 0;
     // The last two names layerOf(name) answered (a file's objects name few layers, mostly the
     // one before), each text copied so no field string stays shared; emptied with layerByName_.
     struct LayerByNameMemo {
