@@ -7,6 +7,7 @@
 #include "giskit/gis_utils.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 TGIS_LayerVector::TGIS_LayerVector() {
@@ -41,6 +42,27 @@ size_t GisFieldNameHash::operator()(QStringView name) const noexcept {
         h = (h ^ size_t(QChar::toCaseFolded(c))) * 1099511628211ull;
     }
     return h;
+}
+
+bool GisFieldNameEqual::operator()(QStringView a, QStringView b) const noexcept {
+    // ASCII names of equal length are compared here (ASCII folds only A-Z); anything else, where a
+    // non-ASCII letter may fold to an ASCII one, takes Qt's comparison.
+    if (a.size() == b.size()) {
+        const char16_t* x = a.utf16();
+        const char16_t* y = b.utf16();
+        qsizetype i = 0;
+        for (; i < a.size(); ++i) {
+            const char16_t cx = x[i];
+            const char16_t cy = y[i];
+            if (cx >= 0x80 || cy >= 0x80)
+                break;
+            if (cx != cy && ((cx | 0x20) != (cy | 0x20) || (cx | 0x20) < 'a' || (cx | 0x20) > 'z'))
+                return false;
+        }
+        if (i == a.size())
+            return true;
+    }
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 namespace {
@@ -104,10 +126,25 @@ const std::array<int, 22>& TGIS_LayerVector::PFieldIndexes() const {
 }
 
 int TGIS_LayerVector::findFieldByText(const QString& name, bool literal) const {
+    // The same text (not only the same name without regard to case) gives the same field.
+    const qsizetype n = name.size();
+    const bool recent = !literal && n <= qsizetype(RecentName{}.text.size());
+    if (recent) {
+        for (const RecentName& r : recentNames_)
+            if (r.size == n && std::equal(r.text.begin(), r.text.begin() + n, name.utf16()))
+                return r.index;
+    }
     const auto it = fieldIndex_.find(QStringView(name));
     const int index = it == fieldIndex_.end() ? -1 : it->second;
-    if (literal)
+    if (literal) {
         rememberLiteral(name, index);
+    } else if (recent) {
+        RecentName& r = recentNames_[recentNext_];
+        recentNext_ = (recentNext_ + 1) % recentNames_.size();
+        r.size = n;
+        std::copy(name.utf16(), name.utf16() + n, r.text.begin());
+        r.index = index;
+    }
     return index;
 }
 

@@ -47,9 +47,7 @@ struct GisFieldNameHash {
 };
 struct GisFieldNameEqual {
     using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const noexcept {
-        return a.compare(b, Qt::CaseInsensitive) == 0;
-    }
+    bool operator()(QStringView a, QStringView b) const noexcept;
 };
 
 class TGIS_LayerVector : public TGIS_Layer {
@@ -228,10 +226,21 @@ private:
     // The look-up by the name's text (FindField's path for names not in the literal table).
     int findFieldByText(const QString& name, bool literal) const;
     void rememberLiteral(const QString& name, int index) const;
+    // The last few short names looked up by their text and what they gave: readers ask for the
+    // same attributes' fields for every object, each time in a new string of the same text. The
+    // characters are copied, so no caller's string stays shared.
+    struct RecentName {
+        qsizetype size = -1; // -1: empty slot
+        std::array<char16_t, 24> text{};
+        int index = -1;
+    };
+    mutable std::array<RecentName, 4> recentNames_{};
+    mutable size_t recentNext_ = 0;
     void fieldsChanged() {
         literalIndex_.clear();
         literalCount_ = 0;
         pFieldIndexValid_ = false;
+        recentNames_.fill(RecentName{});
     }
     mutable std::array<int, 22> pFieldIndex_{};
     mutable bool pFieldIndexValid_ = false;

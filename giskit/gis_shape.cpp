@@ -193,6 +193,16 @@ void TGIS_Shape::AddPoint3D(const TGIS_Point3D& p) {
     changed();
 }
 
+void TGIS_Shape::AddPoints3D(const TGIS_Point3D* points, size_t count) {
+    if (count == 0)
+        return;
+    if (parts_.empty())
+        parts_.emplace_back();
+    auto& part = parts_.back();
+    part.insert(part.end(), points, points + count);
+    changed();
+}
+
 void TGIS_Shape::insertPoint(int32_t _part, int32_t _pos, const TGIS_Point3D& _ptg) {
     checkPart(_part);
     auto& part = parts_[size_t(_part)];
@@ -460,18 +470,6 @@ TGIS_Variant computedField(const TGIS_Shape& s, const QString& upper, bool& foun
 
 namespace {
 
-// name.startsWith("GIS_", Qt::CaseInsensitive), decided without a call into Qt when the first
-// four characters are ASCII (other characters may fold to these letters, so they take Qt's way).
-bool startsWithGisPrefix(const QString& name) {
-    if (name.size() < 4)
-        return false;
-    const QChar* c = name.constData();
-    if (c[0].unicode() < 0x80 && c[1].unicode() < 0x80 && c[2].unicode() < 0x80 && c[3].unicode() < 0x80)
-        return (c[0].unicode() | 0x20) == 'g' && (c[1].unicode() | 0x20) == 'i' &&
-               (c[2].unicode() | 0x20) == 's' && c[3].unicode() == '_';
-    return name.startsWith(QLatin1String("GIS_"), Qt::CaseInsensitive);
-}
-
 bool isUpperAscii(const QString& name) {
     for (QChar c : name)
         if (c.unicode() >= 'a' && c.unicode() <= 'z')
@@ -541,10 +539,22 @@ bool storeConverted(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, co
 
 } // namespace
 
+bool gisStartsWithGisPrefix(const QString& name) {
+    // Decided without a call into Qt when the first four characters are ASCII (other characters
+    // may fold to these letters, so they take Qt's way).
+    if (name.size() < 4)
+        return false;
+    const QChar* c = name.constData();
+    if (c[0].unicode() < 0x80 && c[1].unicode() < 0x80 && c[2].unicode() < 0x80 && c[3].unicode() < 0x80)
+        return (c[0].unicode() | 0x20) == 'g' && (c[1].unicode() | 0x20) == 'i' &&
+               (c[2].unicode() | 0x20) == 's' && c[3].unicode() == '_';
+    return name.startsWith(QLatin1String("GIS_"), Qt::CaseInsensitive);
+}
+
 TGIS_Variant TGIS_Shape::GetFieldEx(const QString& name, int, bool) const {
     if (!layer_)
         throw EGIS_Exception(GIS_RS_ERR_SHAPENOLAYER);
-    if (startsWithGisPrefix(name)) {
+    if (gisStartsWithGisPrefix(name)) {
         const QString upper = isUpperAscii(name) ? name : name.toUpper();
         bool found = false;
         TGIS_Variant v = computedField(*this, upper, found);
@@ -675,19 +685,19 @@ void TGIS_Shape::setResolvedWith(const QString& name, int idx, const T& value, S
 }
 
 void TGIS_Shape::SetFieldResolvedInt64(const QString& name, int idx, int64_t value) {
-    setResolvedWith(name, idx, value, storeInt64);
+    setResolvedWith(name, idx, value, [](auto&&... a) { return storeInt64(a...); });
 }
 
 void TGIS_Shape::SetFieldResolvedFloat(const QString& name, int idx, double value) {
-    setResolvedWith(name, idx, value, storeFloat);
+    setResolvedWith(name, idx, value, [](auto&&... a) { return storeFloat(a...); });
 }
 
 void TGIS_Shape::SetFieldResolvedBool(const QString& name, int idx, bool value) {
-    setResolvedWith(name, idx, value, storeBool);
+    setResolvedWith(name, idx, value, [](auto&&... a) { return storeBool(a...); });
 }
 
 void TGIS_Shape::SetFieldResolvedString(const QString& name, int idx, const QString& value) {
-    setResolvedWith(name, idx, value, storeString);
+    setResolvedWith(name, idx, value, [](auto&&... a) { return storeString(a...); });
 }
 
 TGIS_ParamsSection& TGIS_Shape::Params() {

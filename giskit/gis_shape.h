@@ -62,6 +62,8 @@ public:
     void AddPart();
     void AddPoint(const TGIS_Point& p);
     void AddPoint3D(const TGIS_Point3D& p);
+    // AddPoint3D for each of the count points in order, with one allocation for them.
+    void AddPoints3D(const TGIS_Point3D* points, size_t count);
     // Inserts a point at _pos of part _part (the kit's point insertion, made public).
     void insertPointZEQ(int32_t _part, int32_t _pos, const TGIS_Point& _ptg);
     void Reset();
@@ -223,6 +225,9 @@ public:
     explicit TGIS_ShapePolygon(TGIS_DimensionType dim = TGIS_DimensionType::XYZ)
         : TGIS_Shape(TGIS_ShapeType::Polygon, dim) {}
 };
+
+// name.startsWith("GIS_", Qt::CaseInsensitive): the prefix of the computed field names.
+bool gisStartsWithGisPrefix(const QString& name);
 
 // Geometry helpers shared by the shape measures and the exporters.
 namespace gisgeom {

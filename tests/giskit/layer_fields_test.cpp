@@ -156,6 +156,34 @@ TEST(FieldLookup, NamesWithoutRegardToCaseDeletionAndReAdding) {
     EXPECT_EQ(s->GetField(QStringLiteral("orig_id")).toInt64(), s->Uid());
 }
 
+// The field names' equality gives Qt's case-insensitive comparison: ASCII pairs that differ by the
+// case bit without being letters, and non-ASCII letters that fold to ASCII ones.
+TEST(FieldLookup, NameEqualityIsQtsCaseInsensitiveComparison) {
+    const char16_t* const names[] = {
+        u"",       u"A",      u"a",   u"[",        u"{",   u"@",   u"`",      u"^",  u"~",      u"P_KU",
+        u"p_ku",   u"P_KV",   u"P_K", u"POPIS ",   u"K",   u"k",   u"\u212A", u"S",  u"\u017F", u"Výmera",
+        u"VÝMERA", u"VYMERA", u"1_2", u"1\u007F2", u"ÄBC", u"äbc", u"\u00DF", u"ss", u"Z",      u"z"};
+    const GisFieldNameEqual equal;
+    for (const char16_t* a : names)
+        for (const char16_t* b : names) {
+            const QStringView x(a), y(b);
+            SCOPED_TRACE((x.toString() + QLatin1String(" / ") + y.toString()).toStdString());
+            EXPECT_EQ(equal(x, y), x.compare(y, Qt::CaseInsensitive) == 0);
+        }
+}
+
+// The computed names' prefix test gives Qt's case-insensitive startsWith("GIS_").
+TEST(FieldLookup, ComputedPrefixIsQtsCaseInsensitiveStartsWith) {
+    const char16_t* const names[] = {
+        u"",          u"GIS",       u"GIS_", u"gis_uid", u"GiS_AREA", u"GIS-", u"GIS_\u00E1", u"\u01E6IS_",
+        u"G\u0130S_", u"GI\u017F_", u"gjs_", u"FIS_",    u"P_GIS_",   u"gis",  u"Gis_",       u"gIs"};
+    for (const char16_t* n : names) {
+        const QString name = QString::fromUtf16(n);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(gisStartsWithGisPrefix(name), name.startsWith(QLatin1String("GIS_"), Qt::CaseInsensitive));
+    }
+}
+
 // One literal asked for before and after its field is added and deleted: the look-up follows.
 TEST(FieldLookup, ALiteralNameFollowsAddingAndDeleting) {
     TGIS_LayerVector layer;
@@ -166,6 +194,46 @@ TEST(FieldLookup, ALiteralNameFollowsAddingAndDeleting) {
     layer.DeleteField(QStringLiteral("Nove_Pole"));
     EXPECT_EQ(layer.FindField(name), -1);
     EXPECT_EQ(layer.FindField(name.left(4)), -1); // a shorter text at another place
+}
+
+// Names built at run time, asked for again and again while fields come and go, several of them
+// in turn and some longer than the look-up keeps: each answer is the one of the index.
+TEST(FieldLookup, RepeatedNamesFollowAddingAndDeleting) {
+    TGIS_LayerVector layer;
+    const QStringList names = {
+        QStringLiteral("PARCIS"),      QStringLiteral("parcis"), QStringLiteral("DRP"),
+        QStringLiteral("PKK"),         QStringLiteral("P_KU"),   QStringLiteral("P_K"),
+        QString(25, QLatin1Char('B')), QStringLiteral("POPIS"),  QString(24, QLatin1Char('A'))};
+    // Each name twice in a row, then all of them in turn (more than the look-up keeps), the walks
+    // forth and back: the last names of one check are the first of the next, so a kept answer is
+    // asked for again after the fields changed.
+    const auto expectAll = [&](const char* when) {
+        for (int round = 0; round < 6; ++round)
+            for (qsizetype j = 0; j < names.size(); ++j) {
+                const QString& n = names[round % 2 == 0 ? j : names.size() - 1 - j];
+                SCOPED_TRACE(std::string(when) + " " + n.toStdString());
+                const QString copy(n.constData(), n.size()); // a new string of the same text
+                int expected = -1;
+                for (int i = 0; i < layer.Fields(); ++i)
+                    if (!layer.FieldInfo(i).Deleted &&
+                        layer.FieldInfo(i).NewName.compare(n, Qt::CaseInsensitive) == 0)
+                        expected = i;
+                EXPECT_EQ(layer.FindField(copy), expected);
+                if (round < 3) {
+                    EXPECT_EQ(layer.FindField(QString(n.constData(), n.size())), expected);
+                }
+            }
+    };
+    expectAll("at first");
+    layer.AddField(QStringLiteral("Parcis"), TGIS_FieldType::String, 10, 0);
+    layer.AddField(QString(24, QLatin1Char('a')), TGIS_FieldType::String, 10, 0);
+    layer.AddField(QString(25, QLatin1Char('b')), TGIS_FieldType::String, 10, 0);
+    expectAll("added");
+    layer.DeleteField(QStringLiteral("PARCIS"));
+    expectAll("deleted");
+    layer.AddField(QStringLiteral("pArCiS"), TGIS_FieldType::Number, 5, 0);
+    layer.AddField(QStringLiteral("DRP"), TGIS_FieldType::Number, 5, 0);
+    expectAll("added again");
 }
 
 namespace {

@@ -203,3 +203,52 @@ TEST(ShapeGeometry, AreaFollowsEveryEdit) {
         EXPECT_DOUBLE_EQ(s->Area(), e.area);
     }
 }
+
+// Points added at once give the shape that adding them one by one gives: into a shape without
+// parts, after a part's points, none at all, in every kind of shape.
+TEST(AddPoints3D, SameAsAddingOneByOne) {
+    const std::vector<TGIS_Point3D> points = {{1, 2, 3, 4}, {5, 6, 7, 8}, {-1, -2, 0, 0}, {1, 2, 3, 4}};
+    struct Case {
+        const char* name;
+        TGIS_ShapeType type;
+        bool partFirst;
+        size_t before; // points added one by one first
+        size_t count;
+    };
+    const Case cases[] = {{"no part yet", TGIS_ShapeType::Polygon, false, 0, 4},
+                          {"new part", TGIS_ShapeType::Polygon, true, 0, 4},
+                          {"after points", TGIS_ShapeType::Arc, true, 2, 2},
+                          {"nothing", TGIS_ShapeType::Arc, false, 0, 0},
+                          {"nothing after a part", TGIS_ShapeType::MultiPoint, true, 1, 0},
+                          {"point", TGIS_ShapeType::Point, false, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGIS_LayerVector layer;
+        TGIS_Shape* one = layer.CreateShape(c.type);
+        TGIS_Shape* all = layer.CreateShape(c.type);
+        for (TGIS_Shape* s : {one, all}) {
+            if (c.partFirst)
+                s->AddPart();
+            for (size_t i = 0; i < c.before; ++i)
+                s->AddPoint3D(points[i]);
+        }
+        for (size_t i = 0; i < c.count; ++i)
+            one->AddPoint3D(points[c.before + i]);
+        (void)all->Extent(); // measures kept from before must not survive the addition
+        (void)all->Area();
+        layer.FIsModified = false;
+        all->AddPoints3D(points.data() + c.before, c.count);
+        EXPECT_EQ(layer.FIsModified, c.count > 0);
+        ASSERT_EQ(all->GetNumParts(), one->GetNumParts());
+        for (int32_t k = 0; k < one->GetNumParts(); ++k) {
+            ASSERT_EQ(all->GetPartSize(k), one->GetPartSize(k));
+            for (int32_t i = 0; i < one->GetPartSize(k); ++i) {
+                const TGIS_Point3D a = all->GetPoint3D(k, i), b = one->GetPoint3D(k, i);
+                EXPECT_TRUE(a.X == b.X && a.Y == b.Y && a.Z == b.Z && a.M == b.M) << k << " " << i;
+            }
+        }
+        const TGIS_Extent ea = all->Extent(), eb = one->Extent();
+        EXPECT_TRUE(ea.XMin == eb.XMin && ea.YMin == eb.YMin && ea.XMax == eb.XMax && ea.YMax == eb.YMax);
+        EXPECT_EQ(all->Area(), one->Area());
+    }
+}

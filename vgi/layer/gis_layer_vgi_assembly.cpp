@@ -8,6 +8,8 @@
 #include "vgi/model/vgi_shape_data.h"
 #include "vgi/model/vgi_text.h"
 
+#include <QVarLengthArray>
+
 namespace vgi::layer {
 
 namespace {
@@ -147,13 +149,15 @@ void VgiReader::addPiece(const std::vector<TVastorLiniovyPrvok>& p, int32_t od, 
     TGIS_Shape& shape = *objektShape_;
     shape.Lock(TGIS_Lock::Projection);
     shape.AddPart();
-    shape.AddPoint3D(p[size_t(od)].XYZ);
+    QVarLengthArray<TGIS_Point3D, 64> points;
+    points.append(p[size_t(od)].XYZ);
     for (int32_t j = od + 1; j <= dO; ++j) {
         if (!samePlace(p[size_t(j)], p[size_t(j - 1)]))
-            shape.AddPoint3D(p[size_t(j)].XYZ);
+            points.append(p[size_t(j)].XYZ);
     }
     if (closeAgain)
-        shape.AddPoint3D(p[size_t(od)].XYZ);
+        points.append(p[size_t(od)].XYZ);
+    shape.AddPoints3D(points.constData(), size_t(points.size()));
     if (withAttributes) {
         fillShape(shape);
         shape.EntityAtributes.assign(L.zoznamAtributov.begin(), L.zoznamAtributov.begin() + L.pocetAtributov);

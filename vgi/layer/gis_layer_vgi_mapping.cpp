@@ -77,6 +77,11 @@ bool isMl(const Reg& r, int32_t h) {
            h == r.getLayerMLSMO || h == r.getLayerMLUO || h == r.getLayerMLVIEW || h == r.getLayerMLVKM;
 }
 
+// The name in ASCII upper case is word.
+bool isWord(const QString& name, const char* word) {
+    return equalsAsciiUpper(name, QLatin1StringView(word));
+}
+
 bool startsWithDigit(const QString& s) {
     return !s.isEmpty() && s[0].unicode() >= '0' && s[0].unicode() <= '9';
 }
@@ -336,7 +341,19 @@ void VgiReader::mapByAttributes() {
     const auto id = [this](const char* n) { return cisloID(QLatin1String(n)); };
     const auto trim = [this](const char* n) { return trimmedAttr(QLatin1String(n)); };
     const auto attr = [this](const char* n) { return vgiUrciAtributObjektu(QLatin1String(n)); };
-    const auto lookup = [&](const QString& name) { return layerOf(layerRowOf(o.Hladina).Nazov, name); };
+    // Objects of a file ask for the same few (layer, attribute) pairs again and again.
+    const auto lookup = [&](const QString& name) {
+        const QString& nazov = layerRowOf(o.Hladina).Nazov;
+        for (const LayerByAttributeMemo& m : lastLayerByAttribute_)
+            if (m.valid && m.atribut == name && m.nazov == nazov)
+                return m.hladina;
+        const int32_t hladina = layerOf(nazov, name);
+        // The attribute's text copied: a field string of the reader may be reused in place.
+        lastLayerByAttribute_[lastLayerByAttributeNext_] =
+            LayerByAttributeMemo{nazov, QString(name.constData(), name.size()), hladina, true};
+        lastLayerByAttributeNext_ = (lastLayerByAttributeNext_ + 1) % lastLayerByAttribute_.size();
+        return hladina;
+    };
 
     // Step 5: the layer from the attributes, in up to two passes.
     int32_t tmpHladina = 0;
@@ -351,7 +368,6 @@ void VgiReader::mapByAttributes() {
             return;
         const QString content = L.zoznamAtributov[size_t(i)].Obsah;
         const QString N = L.zoznamAtributov[size_t(i)].NazovVGI;
-        const QString U = asciiUpper(N);
         const int32_t T = tmpHladina;
         const int32_t typ = layerRow(T).typSpracovania;
         if (!content.isEmpty()) {
@@ -408,10 +424,10 @@ void VgiReader::mapByAttributes() {
                 if (T == r.getLayerTARCHYLINIE || T == r.getLayerTARCHYPLOCHY) {
                     if (o.Cislo == 0)
                         o.Cislo = S.ObjektCislo;
-                    if (U == QLatin1String("VB"))
+                    if (isWord(N, "VB"))
                         o.Text = content;
                 } else if (T == r.getLayerLINIE || T == r.getLayerHRCHS) {
-                    if (U == QLatin1String("DON")) {
+                    if (isWord(N, "DON")) {
                         entUrciCisloParcely(content, 0, o);
                         o.Hladina = r.getLayerHRCHS;
                         o.Text = content;
@@ -464,21 +480,20 @@ void VgiReader::mapByAttributes() {
     int32_t n = L.pocetAtributov;
     for (int32_t i = 0; i < n; ++i) {
         const QString N = L.zoznamAtributov[size_t(i)].NazovVGI;
-        const QString U = asciiUpper(N);
         if (N.isEmpty()) {
             tmpHladina = layerOf(layerRowOf(S.ObjektHladinaMain).Nazov, N);
-        } else if (U == QLatin1String("CPA")) {
+        } else if (isWord(N, "CPA")) {
             tmpHladina = lookup(QStringLiteral("CPA"));
             if (tmpHladina == 0 && S.ObjektHladinaMain == r.getLayerRKN)
                 tmpHladina = lookup(QStringLiteral("PARCIS"));
             if (tmpHladina == 0 && S.ObjektHladinaMain == r.getLayerRUO)
                 tmpHladina = lookup(QStringLiteral("UO"));
-        } else if (U == QLatin1String("ZEQ") && o.Hladina == r.getLayerOBVODZUOB) {
+        } else if (isWord(N, "ZEQ") && o.Hladina == r.getLayerOBVODZUOB) {
             tmpHladina = r.getLayerOBVODZUOB;
             o.Cislo = 6;
             o.Cast = 0;
             o.Diel = o.Index;
-        } else if (U == QLatin1String("DON")) {
+        } else if (isWord(N, "DON")) {
             tmpHladina = r.getLayerHRCHS;
         } else {
             tmpHladina = lookup(N);
@@ -490,18 +505,17 @@ void VgiReader::mapByAttributes() {
         n = L.pocetAtributov;
         for (int32_t i = 0; i < n; ++i) {
             const QString N = L.zoznamAtributov[size_t(i)].NazovVGI;
-            const QString U = asciiUpper(N);
             if (tmpHladina == 0)
                 tmpHladina = lookup(N);
-            if (tmpHladina == 0 && S.ObjektHladinaMain == r.getLayerRKN && U == QLatin1String("CPA"))
+            if (tmpHladina == 0 && S.ObjektHladinaMain == r.getLayerRKN && isWord(N, "CPA"))
                 tmpHladina = lookup(QStringLiteral("PARCIS"));
-            if (tmpHladina == 0 && S.ObjektHladinaMain == r.getLayerRUO && U == QLatin1String("CPA"))
+            if (tmpHladina == 0 && S.ObjektHladinaMain == r.getLayerRUO && isWord(N, "CPA"))
                 tmpHladina = lookup(QStringLiteral("UO"));
-            if (tmpHladina == 0 && U == QLatin1String("VB"))
+            if (tmpHladina == 0 && isWord(N, "VB"))
                 tmpHladina = r.getLayerTARCHYLINIE;
-            if (tmpHladina == 0 && U == QLatin1String("HCU"))
+            if (tmpHladina == 0 && isWord(N, "HCU"))
                 tmpHladina = r.getLayerHRCHS;
-            if (tmpHladina == 0 && U == QLatin1String("ML"))
+            if (tmpHladina == 0 && isWord(N, "ML"))
                 tmpHladina = o.Hladina > 0 ? o.Hladina : r.getLayerMLVKM;
             if (tmpHladina == 0)
                 tmpHladina = lookup(N);

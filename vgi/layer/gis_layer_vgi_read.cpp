@@ -216,12 +216,21 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly,
 }
 
 int32_t VgiReader::layerOf(const QString& nazov, int32_t& hladinaCisloParcely) {
+    for (const LayerByNameMemo& m : lastLayerByName_) {
+        if (m.valid && m.nazov == nazov) {
+            hladinaCisloParcely = m.layer.second;
+            return m.layer.first;
+        }
+    }
     auto it = layerByName_.constFind(nazov);
     if (it == layerByName_.constEnd()) {
         int32_t cislo = 0;
         const int32_t hladina = UrciCisloHladiny(nazov, cislo);
         it = layerByName_.insert(nazov, {hladina, cislo});
     }
+    lastLayerByName_[lastLayerByNameNext_] =
+        LayerByNameMemo{QString(nazov.constData(), nazov.size()), *it, true};
+    lastLayerByNameNext_ = (lastLayerByNameNext_ + 1) % lastLayerByName_.size();
     hladinaCisloParcely = it->second;
     return it->first;
 }
@@ -237,6 +246,7 @@ int32_t VgiReader::layerOf(const QString& nazov, const QString& atribut) {
 void VgiReader::read() {
     layerByName_.clear();
     layerByAttribute_.clear();
+    forgetLayerLookUps();
     S.PouziPredoslyObjekt = false;
     indexPatterns();
     QString line;

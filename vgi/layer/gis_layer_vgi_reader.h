@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <unordered_map>
 
@@ -146,6 +147,30 @@ private:
     FieldViews views_;
     QHash<QString, std::pair<int32_t, int32_t>> layerByName_;      // name -> layer, parcel-number layer
     QHash<std::pair<QString, QString>, int32_t> layerByAttribute_; // (name, attribute) -> layer
+    // The mapping's last layerOf(name, attribute) answers (objects of one layer name the same few
+    // attributes); emptied with layerByAttribute_. QHash's seeded string hash costs far more
+    // than comparing a few short texts.
+    struct LayerByAttributeMemo {
+        QString nazov;
+        QString atribut;
+        int32_t hladina = 0;
+        bool valid = false;
+    };
+    std::array<LayerByAttributeMemo, 8> lastLayerByAttribute_;
+    size_t lastLayerByAttributeNext_ = 0;
+    // The last two names layerOf(name) answered (a file's objects name few layers, mostly the
+    // one before), each text copied so no field string stays shared; emptied with layerByName_.
+    struct LayerByNameMemo {
+        QString nazov;
+        std::pair<int32_t, int32_t> layer;
+        bool valid = false;
+    };
+    std::array<LayerByNameMemo, 2> lastLayerByName_;
+    size_t lastLayerByNameNext_ = 0;
+    void forgetLayerLookUps() {
+        lastLayerByAttribute_ = {};
+        lastLayerByName_ = {};
+    }
     QStringList spareFields_; // strings splitFields keeps for the fields of the next lines
     bool viewsRead_ = false;
     QLatin1StringView latin1Line_; // the last plain line, trimmed, when latin1Read_

@@ -28,6 +28,7 @@ template <typename T> void put(std::vector<T>& list, int32_t& count, const T& va
 void VgiReader::readPointList() {
     layerByName_.clear();
     layerByAttribute_.clear();
+    forgetLayerLookUps();
     S.zoznamTHMbodyPocet = 0;
     S.zoznamZBPPbodyPocet = 0;
     S.zoznamZBPPtextyPocet = 0;

@@ -167,7 +167,7 @@ QString getLayerDataOperat(int32_t hladina) {
 namespace {
 
 // Leading ASCII digits of S as a number; false when there is no digit or the value exceeds max.
-bool leadingDigits(const QString& S, int64_t max, int64_t& value) {
+bool leadingDigits(QStringView S, int64_t max, int64_t& value) {
     value = 0;
     qsizetype n = 0;
     bool overflow = false;
@@ -187,6 +187,10 @@ bool leadingDigits(const QString& S, int64_t max, int64_t& value) {
 } // namespace
 
 int32_t zeqStrToInt(const QString& S) {
+    return zeqStrToInt(QStringView(S));
+}
+
+int32_t zeqStrToInt(QStringView S) {
     int64_t v = 0;
     if (!leadingDigits(S, std::numeric_limits<int32_t>::max(), v))
         return 0;
@@ -194,6 +198,10 @@ int32_t zeqStrToInt(const QString& S) {
 }
 
 int64_t zeqStrToInt64(const QString& S, int64_t Default) {
+    return zeqStrToInt64(QStringView(S), Default);
+}
+
+int64_t zeqStrToInt64(QStringView S, int64_t Default) {
     int64_t v = 0;
     if (!leadingDigits(S, std::numeric_limits<int64_t>::max(), v))
         return Default;

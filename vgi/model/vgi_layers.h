@@ -122,8 +122,10 @@ QString getLayerDataOperat(int32_t hladina);
 // Lenient integer reading: the leading ASCII digits; 0 when there are none or the value does not
 // fit in int32.
 int32_t zeqStrToInt(const QString& S);
+int32_t zeqStrToInt(QStringView S);
 // The same in 64 bits, with Default for no digits or a value that does not fit.
 int64_t zeqStrToInt64(const QString& S, int64_t Default = 0);
+int64_t zeqStrToInt64(QStringView S, int64_t Default = 0);
 
 // Upper-cases the ASCII letters only (accented letters stay as they are).
 QString asciiUpper(const QString& s);

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace vgi {
 
@@ -29,7 +30,7 @@ bool hasDigit(const QString& s) {
 }
 
 // Decimal text of k x 100000 for a code read as a 64-bit integer, exact for every code.
-QString codeTimes100000(const QString& K) {
+QString codeTimes100000(QStringView K) {
     const int64_t k = zeqStrToInt64(K);
     return k == 0 ? kZero : QString::number(k) + QLatin1String("00000");
 }
@@ -37,7 +38,7 @@ QString codeTimes100000(const QString& K) {
 } // namespace
 
 namespace {
-void finishCisloParcely(int32_t typCisla, QString& K, QString& C, QString& P, QString& D,
+void finishCisloParcely(int32_t typCisla, QStringView K, QStringView C, QStringView P, QStringView D,
                         TVastorObjektAtributy& Entity);
 } // namespace
 
@@ -100,14 +101,13 @@ void entUrciCisloParcely(const QString& text, int32_t typCisla, TVastorObjektAtr
         }
         if (!ended && n < 3)
             parts[1 + n] = t.sliced(start);
-        QString* out[4] = {&K, &C, &P, &D};
-        for (int k = 0; k < 4; ++k) {
-            QStringView v = parts[k];
+        for (QStringView& v : parts) {
             while (!v.isEmpty() && v.front() == QLatin1Char('0'))
                 v = v.sliced(1);
-            *out[k] = v.isEmpty() ? kZero : v.toString();
+            if (v.isEmpty())
+                v = kZero;
         }
-        return finishCisloParcely(typCisla, K, C, P, D, Entity);
+        return finishCisloParcely(typCisla, parts[0], parts[1], parts[2], parts[3], Entity);
     } else {
         int n = 0;
         QString B;
@@ -144,24 +144,38 @@ void entUrciCisloParcely(const QString& text, int32_t typCisla, TVastorObjektAtr
 
 namespace {
 
+// The pieces one after another in one new string.
+QString joined(std::initializer_list<QStringView> pieces) {
+    qsizetype n = 0;
+    for (QStringView v : pieces)
+        n += v.size();
+    QString s;
+    s.reserve(n);
+    for (QStringView v : pieces)
+        s.append(v);
+    return s;
+}
+
 // The number's text of the given form and the entity's numbers from its parts K, C, P and D (each
 // without leading zeros, "0" for none).
-void finishCisloParcely(int32_t typCisla, QString& K, QString& C, QString& P, QString& D,
+void finishCisloParcely(int32_t typCisla, QStringView K, QStringView C, QStringView P, QStringView D,
                         TVastorObjektAtributy& Entity) {
-
-    const bool kAboveZero = QString::compare(K, kZero, Qt::CaseSensitive) > 0;
+    const QStringView slash(u"/");
+    const QStringView dash(u"-");
+    const QStringView dot(u".");
+    const bool kAboveZero = K.compare(QStringView(kZero), Qt::CaseSensitive) > 0;
     const bool pPositive = !P.isEmpty() && zeqStrToInt(P) >= 1;
-    const auto plainForm = [&]() { return pPositive ? C + QLatin1Char('/') + P : C; };
-    const auto codeForm = [&](const QString& code) {
-        return pPositive ? code + QLatin1Char('-') + C + QLatin1Char('/') + P : code + QLatin1Char('-') + C;
+    const auto plainForm = [&]() { return pPositive ? joined({C, slash, P}) : C.toString(); };
+    const auto codeForm = [&](QStringView code) {
+        return pPositive ? joined({code, dash, C, slash, P}) : joined({code, dash, C});
     };
     QString V;
     switch (typCisla) {
     case 0:
-        V = kAboveZero ? C + QLatin1Char('/') + P + QLatin1Char('-') + codeTimes100000(K) : plainForm();
+        V = kAboveZero ? joined({C, slash, P, dash, codeTimes100000(K)}) : plainForm();
         break;
     case 1:
-        V = codeForm(kAboveZero ? K : kZero);
+        V = codeForm(kAboveZero ? K : QStringView(kZero));
         break;
     case 2:
     case 3:
@@ -172,10 +186,10 @@ void finishCisloParcely(int32_t typCisla, QString& K, QString& C, QString& P, QS
         P = C;
         C = K;
         K = kZero;
-        V = C + QLatin1Char('-') + P + QLatin1Char('/') + D;
+        V = joined({C, dash, P, slash, D});
         break;
     case 45:
-        V = C + QLatin1Char('.') + P + QLatin1Char('.') + D;
+        V = joined({C, dot, P, dot, D});
         break;
     default:
         break;

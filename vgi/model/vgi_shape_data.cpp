@@ -259,8 +259,72 @@ void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const 
     splitCadastralNumber(objekt);
 }
 
+namespace {
+
+// The P_ names in the order of GIS_P_FIELDS.
+const std::array<QString, 22>& pNames() {
+    static const std::array<QString, 22> names = [] {
+        std::array<QString, 22> n;
+        for (size_t k = 0; k < n.size(); ++k)
+            n[k] = QString::fromLatin1(GIS_P_FIELDS[k].Name);
+        return n;
+    }();
+    return names;
+}
+
+// SetShapeData without a prefix: each value straight to the field the layer's P_ indexes name,
+// the same stores in the same order as by name.
+void setPlainShapeData(TGIS_Shape& s, const std::array<int, 22>& at, const TVastorObjektAtributy& objekt,
+                       bool all) {
+    const PPositions& P = pPositions();
+    const std::array<QString, 22>& n = pNames();
+    const auto number = [&](int pos, int64_t v) {
+        s.SetFieldResolvedInt64(n[size_t(pos)], at[size_t(pos)], v);
+    };
+    const auto real = [&](int pos, double v) { s.SetFieldResolvedFloat(n[size_t(pos)], at[size_t(pos)], v); };
+    const auto flag = [&](int pos, bool v) { s.SetFieldResolvedBool(n[size_t(pos)], at[size_t(pos)], v); };
+    const auto text = [&](int pos, const QString& v) {
+        s.SetFieldResolvedString(n[size_t(pos)], at[size_t(pos)], v);
+    };
+    number(P.KU, objekt.Kataster);
+    number(P.HLADINA, objekt.Hladina);
+    number(P.KOD, objekt.Kod);
+    number(P.CISLO, objekt.Cislo);
+    number(P.CAST, objekt.Cast);
+    number(P.DIEL, objekt.Diel);
+    text(P.TEXT, objekt.Text);
+    number(P.TEMP, objekt.Temp);
+    real(P.Z, objekt.Z);
+    real(P.AREA, s.Area());
+    if (all) {
+        number(P.SYMBOL, objekt.Symbol);
+        number(P.TYPE, int32_t(objekt.TypObjektu));
+        number(P.ANGLE, objekt.Uhol);
+        real(P.HEIGHT, objekt.Vyska);
+        real(P.WORK, objekt.Work);
+        flag(P.P1, objekt.P1);
+        flag(P.P2, objekt.P2);
+        flag(P.P3, objekt.P3);
+        number(P.P4, objekt.P4);
+        number(P.P5, objekt.P5);
+    }
+    text(P.E, objekt.E);
+    number(P.Q, objekt.Q);
+}
+
+} // namespace
+
 void SetShapeData(TGIS_Shape& layer, const TVastorObjektAtributy& objekt, const QString& layerTxt, bool all) {
     const QString& p = layerTxt;
+    if (p.isEmpty() && layer.Layer()) {
+        try {
+            setPlainShapeData(layer, layer.Layer()->PFieldIndexes(), objekt, all);
+        } catch (const std::exception&) {
+            throw EGIS_Exception(GIS_RS_ERR_TXTFILESTRUCT,
+                                 QStringLiteral("databáza vgi súboru : ") + objekt.Text, 0);
+        }
+        return;
+    }
     const PPositions& P = pPositions();
     const PFields f(layer, p);
     try {
@@ -303,13 +367,16 @@ void SetShapeData(TGIS_Shape& layer, const std::vector<TVastorAtribut>& zoznamAt
         for (size_t i = 0; i < count; ++i) {
             const TVastorAtribut& a = zoznamAtributov[i];
             // Computed fields take nothing from a file.
-            if (a.NazovVGI.startsWith(QLatin1String("GIS_"), Qt::CaseInsensitive))
+            if (gisStartsWithGisPrefix(a.NazovVGI))
                 continue;
-            const QString name = layerTxt + a.NazovVGI;
-            if (layer.GetField(name).isUnassigned())
+            const QString name = layerTxt.isEmpty() ? a.NazovVGI : layerTxt + a.NazovVGI;
+            // The name (no computed one) is looked up once for the test and the store. A shape
+            // outside a layer fails the read.
+            const int index = layer.Layer() ? layer.Layer()->FindField(name) : -1;
+            if (layer.GetFieldResolved(name, index).isUnassigned())
                 continue;
             try {
-                layer.SetField(name, TGIS_Variant(a.Obsah));
+                layer.SetFieldResolvedString(name, index, a.Obsah);
             } catch (const std::exception&) {
                 // A value the same-named field cannot take (text in a number field) goes to the
                 // text field that the attribute's pattern made; without one the error stands.
