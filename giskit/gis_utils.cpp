@@ -67,14 +67,14 @@ QString DotFloatToStr(double value) {
     if (exponent > 15 || exponent < -3) {
         out = digits.substr(0, 1);
         if (digits.size() > 1)
-            out += "." + digits.substr(1);
-        out += "E" + std::to_string(exp10);
+            out.append(".").append(digits, 1);
+        out.append("E").append(std::to_string(exp10));
     } else if (exponent <= 0) {
-        out = "0." + std::string(size_t(-exponent), '0') + digits;
+        out.append("0.").append(size_t(-exponent), '0').append(digits);
     } else if (size_t(exponent) >= digits.size()) {
         out = digits + std::string(size_t(exponent) - digits.size(), '0');
     } else {
-        out = digits.substr(0, size_t(exponent)) + "." + digits.substr(size_t(exponent));
+        out.append(digits, 0, size_t(exponent)).append(".").append(digits, size_t(exponent));
     }
     if (negative)
         out.insert(0, 1, '-');
