@@ -127,6 +127,35 @@ TEST(RingRelation, RandomRingsOfACoarseGridAgreeWithTheOverlay) {
     EXPECT_GT(known, 300); // the exact tests do answer a good share
 }
 
+// The simplicity kept between calls: every pair of a set of random rings, in both orders, gives
+// what the plain call gives.
+TEST(RingRelation, KeptSimplicityGivesThePlainAnswer) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> coord(0, 8), size(3, 6);
+    for (int set = 0; set < 200; ++set) {
+        std::vector<Ring> rings(4);
+        for (size_t r = 0; r < rings.size(); ++r) {
+            if (r % 2 == 0) {
+                const double x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
+                rings[r] = ring({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, X0, Y0);
+                continue;
+            }
+            const int n = size(rng);
+            for (int k = 0; k < n; ++k)
+                rings[r].push_back(TGIS_Point3D{X0 + coord(rng), Y0 + coord(rng), 0, 0});
+        }
+        std::vector<int8_t> simple(rings.size(), -1);
+        for (size_t p = 0; p < rings.size(); ++p)
+            for (size_t q = 0; q < rings.size(); ++q) {
+                if (p == q)
+                    continue;
+                SCOPED_TRACE(testing::Message() << set << ": " << p << " in " << q);
+                ASSERT_EQ(int(TGIS_Topology::RingRelation(rings[p], rings[q], simple[p], simple[q])),
+                          int(TGIS_Topology::RingRelation(rings[p], rings[q])));
+            }
+    }
+}
+
 // A hole with a vertex a rounding away from the parcel's edge: the exact tests must leave it to GEOS
 // or agree with it, whatever side the rounding put the vertex on.
 TEST(RingRelation, AVertexNearAnEdgeAgreesWithTheOverlay) {
