@@ -380,7 +380,10 @@ void VgiShapeWriter::UrciBod(TGIS_Point3D& p, const QString& symbol, double zDef
     if (p.Z == 0)
         p.Z = zDef;
     if (cb <= 0) { // both point-number items need cb
-        suffix = symbol.isEmpty() ? QString() : symbol + QLatin1Char(' ');
+        if (symbol.isEmpty())
+            suffix.clear();
+        else
+            suffix = symbol + QLatin1Char(' ');
         return;
     }
     const QString b =
