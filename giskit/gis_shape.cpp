@@ -153,7 +153,9 @@ std::unique_ptr<TGIS_Shape> TGIS_Shape::Create(const TGIS_Shape& _source) {
 void TGIS_Shape::changed() {
     extentValid_ = false;
     areaValid_ = false;
-    if (layer_ && lockCount_ == 0)
+    if (lockCount_ > 0)
+        changedInLock_ = true;
+    else if (layer_)
         layer_->shapeChanged(this);
 }
 
@@ -164,8 +166,16 @@ void TGIS_Shape::Lock(TGIS_Lock) {
 void TGIS_Shape::Unlock() {
     if (lockCount_ > 0)
         --lockCount_;
-    if (lockCount_ == 0)
+    if (lockCount_ > 0)
+        return;
+    // A bracket that changed nothing keeps the cached extent and area (the layer's too); the layer
+    // is marked modified either way.
+    if (changedInLock_) {
+        changedInLock_ = false;
         changed();
+    } else if (layer_) {
+        layer_->FIsModified = true;
+    }
 }
 
 void TGIS_Shape::checkPart(int32_t part) const {

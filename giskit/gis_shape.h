@@ -192,6 +192,7 @@ private:
     bool hidden_ = false;
     bool selected_ = false;
     int lockCount_ = 0;
+    bool changedInLock_ = false; // geometry changed since the first Lock
     std::vector<std::vector<TGIS_Point3D>> parts_;
     GisValueStore values_;
     std::unique_ptr<TGIS_ParamsSection> params_;

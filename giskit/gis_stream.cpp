@@ -47,6 +47,15 @@ qsizetype findLineEnd(const char* data, qsizetype from, qsizetype limit, bool& h
 }
 } // namespace
 
+void TGIS_Stream::PendingBytes::reserve(size_t n) {
+    const size_t capacity = std::max({n, 2 * capacity_, size_t(kWriteChunk) + 4096});
+    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0)
+        std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    capacity_ = capacity;
+}
+
 TGIS_Stream::TGIS_Stream(std::unique_ptr<QIODevice> device, int codePage)
     : device_(std::move(device)), FCodePage(codePage) {}
 
@@ -265,14 +274,16 @@ void TGIS_Stream::flushPending() {
 }
 
 bool TGIS_Stream::keepsAscii() {
-    const int cp = CodePage();
-    if (cp != asciiCodePage_) {
-        QByteArray ascii(128, Qt::Uninitialized);
-        for (int i = 0; i < 128; ++i)
-            ascii[i] = char(i);
-        keepsAscii_ = zeq::CodePage::encode(QString::fromLatin1(ascii), cp) == ascii;
-        asciiCodePage_ = cp;
-    }
+    const int cp = FCodePage != 0 ? FCodePage : GisSystemCodePage();
+    return cp == asciiCodePage_ ? keepsAscii_ : findKeepsAscii(cp);
+}
+
+bool TGIS_Stream::findKeepsAscii(int cp) {
+    QByteArray ascii(128, Qt::Uninitialized);
+    for (int i = 0; i < 128; ++i)
+        ascii[i] = char(i);
+    keepsAscii_ = zeq::CodePage::encode(QString::fromLatin1(ascii), cp) == ascii;
+    asciiCodePage_ = cp;
     return keepsAscii_;
 }
 
@@ -287,9 +298,7 @@ void TGIS_Stream::Write(const QString& text) {
 void TGIS_Stream::WriteLine(const QString& text) {
     if (keepsAscii() && QtPrivate::isAscii(QStringView(text))) {
         dropReadBuffer();
-        const size_t start = pending_.size();
-        pending_.resize(start + size_t(text.size()) + 2);
-        char* out = pending_.data() + start;
+        char* out = pending_.extend(size_t(text.size()) + 2);
         for (QChar c : text)
             *out++ = char(c.unicode());
         out[0] = '\r';
@@ -308,9 +317,13 @@ void TGIS_Stream::WriteAsciiLine(const char* ascii, qsizetype size) {
         WriteLine(QString::fromLatin1(ascii, size));
         return;
     }
-    dropReadBuffer();
-    pending_.append(ascii, size_t(size));
-    pending_.append("\r\n", 2);
+    if (!buffer_.isEmpty() || bufferPos_ != 0)
+        dropReadBuffer();
+    // One copy of the line and its end into the room the block keeps.
+    char* out = pending_.extend(size_t(size) + 2);
+    std::memcpy(out, ascii, size_t(size));
+    out[size] = '\r';
+    out[size + 1] = '\n';
     if (qsizetype(pending_.size()) >= kWriteChunk)
         flushPending();
 }

@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -94,6 +95,7 @@ private:
     void flushPending();
     // The code page writes every ASCII character as its own byte.
     bool keepsAscii();
+    bool findKeepsAscii(int codePage);
 
     std::unique_ptr<QIODevice> device_;
     int FCodePage = 0;
@@ -104,7 +106,33 @@ private:
     qsizetype bufferPos_ = 0;
     qsizetype peekedStop_ = -1; // the end of the line peekAsciiLine gave, -1 without one
     int64_t bufferStart_ = 0;   // device position of buffer_[0]
-    std::string pending_;
+    // Bytes waiting for the device: a plain block, so that a line is one copy into its room.
+    class PendingBytes {
+    public:
+        bool empty() const { return size_ == 0; }
+        size_t size() const { return size_; }
+        const char* data() const { return data_.get(); }
+        void clear() { size_ = 0; }
+        // n more bytes at the end, for the caller to fill.
+        char* extend(size_t n) {
+            if (capacity_ - size_ < n)
+                reserve(size_ + n);
+            char* at = data_.get() + size_;
+            size_ += n;
+            return at;
+        }
+        void append(const char* p, size_t n) {
+            if (n > 0)
+                std::memcpy(extend(n), p, n);
+        }
+
+    private:
+        void reserve(size_t n);
+        std::unique_ptr<char[]> data_;
+        size_t size_ = 0;
+        size_t capacity_ = 0;
+    };
+    PendingBytes pending_;
     int asciiCodePage_ = -1; // the code page keepsAscii_ was found for
     bool keepsAscii_ = false;
 };

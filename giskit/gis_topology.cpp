@@ -338,9 +338,21 @@ int pointSide(const TGIS_Point3D& p, const std::vector<TGIS_Point3D>& r, size_t 
 
 TGIS_RingRelation TGIS_Topology::RingRelation(const std::vector<TGIS_Point3D>& a,
                                               const std::vector<TGIS_Point3D>& b) {
+    int8_t aSimple = -1, bSimple = -1;
+    return RingRelation(a, b, aSimple, bSimple);
+}
+
+TGIS_RingRelation TGIS_Topology::RingRelation(const std::vector<TGIS_Point3D>& a,
+                                              const std::vector<TGIS_Point3D>& b, int8_t& aSimple,
+                                              int8_t& bSimple) {
     const size_t na = ringSize(a), nb = ringSize(b);
+    const auto simple = [](int8_t& known, const std::vector<TGIS_Point3D>& r, size_t n) {
+        if (known < 0)
+            known = plainlySimple(r, n) ? 1 : 0;
+        return known == 1;
+    };
     // Larger rings are left to GEOS, whose index beats the pairwise edge test there.
-    if (na * nb > 4096 || !plainlySimple(a, na) || !plainlySimple(b, nb))
+    if (na * nb > 4096 || !simple(aSimple, a, na) || !simple(bSimple, b, nb))
         return TGIS_RingRelation::Unknown;
     for (size_t i = 0; i < na; ++i)
         for (size_t j = 0; j < nb; ++j)

@@ -23,6 +23,11 @@ public:
     // both rings are simple with every turn clearly to one side, and their edges are clearly apart.
     static TGIS_RingRelation RingRelation(const std::vector<TGIS_Point3D>& a,
                                           const std::vector<TGIS_Point3D>& b);
+    // The same with the simplicity test of each ring kept by the caller between calls: -1 not yet
+    // known (found and stored when the relation needs it), 0 not simple, 1 simple.
+    static TGIS_RingRelation RingRelation(const std::vector<TGIS_Point3D>& a,
+                                          const std::vector<TGIS_Point3D>& b, int8_t& aSimple,
+                                          int8_t& bSimple);
     // The common part of a and b as a new shape (no layer, uid -1), or none.
     static std::unique_ptr<TGIS_Shape> Intersection(const TGIS_Shape& a, const TGIS_Shape& b);
     // a less b, or none when nothing remains.

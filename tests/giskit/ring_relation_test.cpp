@@ -100,23 +100,28 @@ TEST_P(RingRelationTable, AgreesWithTheOverlay) {
 INSTANTIATE_TEST_SUITE_P(Cases, RingRelationTable, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A random ring of a coarse grid: a rectangle (simple, often nested in or touching another), or
+// any 3 to 6 vertices.
+Ring randomRing(std::mt19937& rng, bool rectangle) {
+    std::uniform_int_distribution<int> coord(0, 8), size(3, 6);
+    if (rectangle) {
+        const double x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
+        return ring({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, X0, Y0);
+    }
+    Ring r;
+    const int n = size(rng);
+    for (int k = 0; k < n; ++k)
+        r.push_back(TGIS_Point3D{X0 + coord(rng), Y0 + coord(rng), 0, 0});
+    return r;
+}
+
 TEST(RingRelation, RandomRingsOfACoarseGridAgreeWithTheOverlay) {
     std::mt19937 rng(7);
-    std::uniform_int_distribution<int> coord(0, 8), size(3, 6);
     int known = 0;
     for (int i = 0; i < 3000; ++i) {
-        // Every other pair: two rectangles (simple, often nested or touching); else any rings.
-        Ring a, b;
-        for (Ring* r : {&a, &b}) {
-            if (i % 2 == 0) {
-                const double x1 = coord(rng), y1 = coord(rng), x2 = coord(rng), y2 = coord(rng);
-                *r = ring({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, X0, Y0);
-                continue;
-            }
-            const int n = size(rng);
-            for (int k = 0; k < n; ++k)
-                r->push_back(TGIS_Point3D{X0 + coord(rng), Y0 + coord(rng), 0, 0});
-        }
+        // Every other pair: two rectangles; else any rings.
+        const Ring a = randomRing(rng, i % 2 == 0);
+        const Ring b = randomRing(rng, i % 2 == 0);
         const TGIS_RingRelation got = TGIS_Topology::RingRelation(a, b);
         if (got == TGIS_RingRelation::Unknown)
             continue;
@@ -125,6 +130,26 @@ TEST(RingRelation, RandomRingsOfACoarseGridAgreeWithTheOverlay) {
         ASSERT_EQ(int(got), int(byOverlay(a, b)));
     }
     EXPECT_GT(known, 300); // the exact tests do answer a good share
+}
+
+// The simplicity kept between calls: every pair of a set of random rings, in both orders, gives
+// what the plain call gives.
+TEST(RingRelation, KeptSimplicityGivesThePlainAnswer) {
+    std::mt19937 rng(11);
+    for (int set = 0; set < 200; ++set) {
+        std::vector<Ring> rings;
+        for (int r = 0; r < 4; ++r)
+            rings.push_back(randomRing(rng, r % 2 == 0));
+        std::vector<int8_t> simple(rings.size(), -1);
+        for (size_t p = 0; p < rings.size(); ++p)
+            for (size_t q = 0; q < rings.size(); ++q) {
+                if (p == q)
+                    continue;
+                SCOPED_TRACE(testing::Message() << set << ": " << p << " in " << q);
+                ASSERT_EQ(int(TGIS_Topology::RingRelation(rings[p], rings[q], simple[p], simple[q])),
+                          int(TGIS_Topology::RingRelation(rings[p], rings[q])));
+            }
+    }
 }
 
 // A hole with a vertex a rounding away from the parcel's edge: the exact tests must leave it to GEOS

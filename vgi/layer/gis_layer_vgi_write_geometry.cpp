@@ -68,14 +68,21 @@ template <int decimals> char* shortFixedOf(char* last, double value) {
     }
     if constexpr (decimals > 0)
         *--p = '.';
-    while (all >= 100) {
-        pair(all % 100);
-        all /= 100;
-    }
-    if (all >= 10)
-        pair(all);
+    // Most whole parts fit 32 bits, whose divisions are cheaper.
+    const auto wholePart = [&](auto w) {
+        while (w >= 100) {
+            pair(w % 100);
+            w /= 100;
+        }
+        if (w >= 10)
+            pair(w);
+        else
+            *--p = char('0' + w);
+    };
+    if (all <= UINT32_MAX)
+        wholePart(uint32_t(all));
     else
-        *--p = char('0' + all);
+        wholePart(all);
     return p;
 }
 
@@ -373,7 +380,10 @@ void VgiShapeWriter::UrciBod(TGIS_Point3D& p, const QString& symbol, double zDef
     if (p.Z == 0)
         p.Z = zDef;
     if (cb <= 0) { // both point-number items need cb
-        suffix = symbol.isEmpty() ? QString() : symbol + QLatin1Char(' ');
+        if (symbol.isEmpty())
+            suffix.clear();
+        else
+            suffix = symbol + QLatin1Char(' ');
         return;
     }
     const QString b =

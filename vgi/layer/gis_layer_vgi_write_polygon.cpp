@@ -41,14 +41,31 @@ TGIS_Extent ringExtent(const std::vector<TGIS_Point3D>& ring) {
 
 // The rings of a polygon with their areas and extents; the 2-D shape of a ring for GEOS is made
 // only when an exact test cannot answer.
+// The lists are the thread's, kept from polygon to polygon (one set at a time).
 struct RingSet {
-    const std::vector<std::vector<TGIS_Point3D>>& rings;
-    std::vector<double> area;
-    std::vector<TGIS_Extent> extent;
-    std::vector<std::unique_ptr<TGIS_Shape>> shapes;
+    struct Lists {
+        std::vector<double> area;
+        std::vector<TGIS_Extent> extent;
+        std::vector<int8_t> simple; // the exact tests' simplicity of each ring, -1 not yet known
+        std::vector<std::unique_ptr<TGIS_Shape>> shapes;
+    };
+    static Lists& lists() {
+        thread_local Lists l;
+        return l;
+    }
 
-    explicit RingSet(const std::vector<std::vector<TGIS_Point3D>>& r)
-        : rings(r), area(r.size()), extent(r.size()), shapes(r.size()) {
+    const std::vector<std::vector<TGIS_Point3D>>& rings;
+    std::vector<double>& area = lists().area;
+    std::vector<TGIS_Extent>& extent = lists().extent;
+    std::vector<int8_t>& simple = lists().simple;
+    std::vector<std::unique_ptr<TGIS_Shape>>& shapes = lists().shapes;
+
+    explicit RingSet(const std::vector<std::vector<TGIS_Point3D>>& r) : rings(r) {
+        area.resize(r.size());
+        extent.resize(r.size());
+        simple.assign(r.size(), -1);
+        shapes.clear();
+        shapes.resize(r.size());
         for (size_t i = 0; i < r.size(); ++i) {
             area[i] = std::fabs(gisgeom::ringSignedArea(r[i]));
             extent[i] = ringExtent(r[i]);
@@ -78,7 +95,7 @@ struct RingSet {
         const bool small = std::max(a.XMax, b.XMax) - std::min(a.XMin, b.XMin) <= kExactSize &&
                            std::max(a.YMax, b.YMax) - std::min(a.YMin, b.YMin) <= kExactSize;
         if (small) {
-            switch (TGIS_Topology::RingRelation(rings[i], rings[o])) {
+            switch (TGIS_Topology::RingRelation(rings[i], rings[o], simple[i], simple[o])) {
             case TGIS_RingRelation::Inside:
                 return true; // the common part is ring i
             case TGIS_RingRelation::Disjoint:
