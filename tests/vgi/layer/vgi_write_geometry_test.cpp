@@ -245,12 +245,12 @@ TEST_F(VgiWriteTest, TextAndSymbolCoordinatesTakeTheDecimalSeparator) {
 // any other through texts: all give the same line, with the layer's style items and either decimal
 // separator.
 TEST_F(VgiWriteTest, TextRecordSameForAsciiAndOtherTexts) {
-    const std::string texts[] = {"x  y", "\xC4\x8D  y", std::string(190, 'a') + "  \t b",
-                                 std::string(199, 'c') + " d", std::string(600, 'e') + "   f"};
+    const std::string texts[] = {"x  y", "\xC4\x8D  y", std::string(190, 'a').append("  \t b"),
+                                 std::string(199, 'c').append(" d"), std::string(600, 'e').append("   f")};
     for (const char sep : {'.', ','}) {
         for (const std::string& t : texts) {
             const char* text = t.c_str();
-            SCOPED_TRACE(std::string(1, sep) + t.substr(0, 20) + " " + std::to_string(t.size()));
+            SCOPED_TRACE(std::string(1, sep).append(t, 0, 20).append(" ").append(std::to_string(t.size())));
             zeq::formatSettings().decimalSeparator = QLatin1Char(sep);
             TGIS_LayerVector src;
             addShape(src, {TGIS_ShapeType::Point, 3, 0, 0, 2, {{pt(-400000.5, -1200000.25)}}})
