@@ -1,6 +1,24 @@
 #pragma once
 // The common plain decimal ("-12", "-12.345") read exactly without a general number parser.
+#include <cstddef>
 #include <cstdint>
+
+namespace gis_plain_decimal_detail {
+
+// Reads the digits at p into digits (digits * 10 + digit each, wrapping past 64 bits) and returns
+// where they end.
+template <typename Ch>
+[[gnu::always_inline]] inline const Ch* readDigits(const Ch* p, const Ch* e, uint64_t& digits) {
+    for (; p < e; ++p) {
+        const uint32_t d = uint32_t(*p) - '0';
+        if (d >= 10)
+            break;
+        digits = digits * 10 + d;
+    }
+    return p;
+}
+
+} // namespace gis_plain_decimal_detail
 
 // Reads "-"? digits (separator digits)? beginning at b, the separator being "." (or also "," when
 // comma), and returns where the form ends, with its value in out; nullptr when b begins no such
@@ -16,27 +34,19 @@ template <typename Ch> const Ch* gisReadPlainDecimal(const Ch* b, const Ch* e, b
     if (negative)
         ++b;
     uint64_t digits = 0;
-    int count = 0;
-    const auto readDigits = [&](const Ch* p) {
-        for (; p < e && uint32_t(*p) - '0' < 10; ++p) {
-            if (++count > kMaxDigits)
-                return static_cast<const Ch*>(nullptr);
-            digits = digits * 10 + (uint32_t(*p) - '0');
-        }
-        return p;
-    };
-    const Ch* p = readDigits(b);
-    if (!p || p == b)
+    const Ch* p = gis_plain_decimal_detail::readDigits(b, e, digits);
+    if (p == b)
         return nullptr;
-    int decimals = 0;
+    std::ptrdiff_t decimals = 0;
     if (p < e && (*p == Ch('.') || (comma && *p == Ch(',')))) {
         const Ch* f = p + 1;
-        p = readDigits(f);
-        if (!p || p == f)
+        p = gis_plain_decimal_detail::readDigits(f, e, digits);
+        if (p == f)
             return nullptr;
-        decimals = int(p - f);
+        decimals = p - f;
     }
-    if (digits > (uint64_t(1) << 53))
+    // More digits than kMaxDigits may have wrapped their integer: no value is taken then.
+    if ((p - b) - (decimals > 0 ? 1 : 0) > kMaxDigits || digits > (uint64_t(1) << 53))
         return nullptr;
     const double v = decimals == 0 ? double(digits) : double(digits) / kExactPow10[decimals];
     out = negative ? -v : v;

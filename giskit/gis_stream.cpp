@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -22,19 +23,30 @@ bool isLineEnd(uint8_t c) {
 }
 
 // Index of the first line-ending byte of data[from, limit), limit when there is none; high tells
-// whether a byte before it lies above 127. Eight bytes at a time while none of them is below 27
-// (every ending byte is).
+// whether a byte before it lies above 127. Eight bytes at a time: the lowest flag of a word marks
+// its first byte below 27 (every ending byte is one), the bytes before it are taken whole.
 qsizetype findLineEnd(const char* data, qsizetype from, qsizetype limit, bool& high) {
     constexpr uint64_t ones = 0x0101010101010101ull;
     constexpr uint64_t tops = 0x8080808080808080ull;
     uint64_t seen = 0;
     qsizetype i = from;
-    for (; i + 8 <= limit; i += 8) {
+    while (i + 8 <= limit) {
         uint64_t w;
         std::memcpy(&w, data + i, 8);
-        if (((w - 27 * ones) & ~w & tops) != 0)
-            break;
-        seen |= w;
+        const uint64_t low = (w - 27 * ones) & ~w & tops;
+        if (low == 0) {
+            seen |= w;
+            i += 8;
+            continue;
+        }
+        const int before = std::countr_zero(low) / 8;
+        seen |= w & ((uint64_t(1) << (8 * before)) - 1);
+        i += before;
+        if (isLineEnd(uint8_t(data[i]))) {
+            high = (seen & tops) != 0;
+            return i;
+        }
+        ++i; // a control byte inside the line
     }
     high = (seen & tops) != 0;
     for (; i < limit; ++i) {

@@ -166,6 +166,10 @@ TEST(Stream, ReadLineIntoGivesReadLinesLines) {
          0},
         {"high bytes", QByteArray("p\xE8\x9A\r\nplain\r\n\xC4\x8D\n"), 1250},
         {"code page corrected", QByteArray("plain\np\xE8\x9A\nq\n"), 65001},
+        {"high bytes around control bytes",
+         QByteArray("a\xE8\tcdefghijkl\nab\tcd\x01"
+                    "efg\xE8\x9Ah\nab\tcdefghij\xE8\n\t\t\t\t\t\t\t\t\t\xE8\n"),
+         1250},
         {"CR at the buffer's end", edge, 0},
         {"line across buffers", across, 0},
         {"line cut at its length", longLine, 0},

@@ -846,7 +846,7 @@ void VgiReader::parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniov
 void VgiReader::zapisBod(const TVastorLiniovyPrvok& bod, int32_t k) {
     if (++objektPoints_ > kMaxPointsPerObject)
         fail(QStringLiteral("priveľa bodov objektu, súbor %s, riadok %d"));
-    S.LiniovyPrvokPosledny = bod;
+    copyPoint(S.LiniovyPrvokPosledny, bod);
     if (S.pocetPolygonovBody.size() < size_t(k) + 2) {
         S.pocetPolygonovBody.resize(size_t(k) + 8, 0);
         S.zoznamBodov.resize(size_t(k) + 8);
@@ -855,7 +855,7 @@ void VgiReader::zapisBod(const TVastorLiniovyPrvok& bod, int32_t k) {
     const int32_t n = S.pocetPolygonovBody[size_t(k)]++;
     S.aktualnyPolygonPocet = n + 1;
     if (size_t(n) < part.size())
-        part[size_t(n)] = bod;
+        copyPoint(part[size_t(n)], bod);
     else
         part.push_back(bod);
     TVastorLiniovyPrvok& stored = part[size_t(n)];
@@ -871,7 +871,7 @@ void VgiReader::pridajZnacku(const TVastorLiniovyPrvok& bod) {
         return;
     const size_t n = size_t(L.pocetZnaciek);
     if (n < S.zoznamZnaciek.size())
-        S.zoznamZnaciek[n] = bod;
+        copyPoint(S.zoznamZnaciek[n], bod);
     else
         S.zoznamZnaciek.push_back(bod);
     ++L.pocetZnaciek;

@@ -9,6 +9,8 @@
 #include <QStringView>
 #include <QVarLengthArray>
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,16 @@ double kitCoordinate(QLatin1StringView text);
 // rotation 0, scale 1, accuracy class 3; the other fields keep what the last point left.
 void startPoint(TVastorLiniovyPrvok& b, QStringView first, QStringView second);
 void startPoint(TVastorLiniovyPrvok& b, QLatin1StringView first, QLatin1StringView second);
+
+// to = from through the copy constructor: nearly every point has no texts, and the constructor
+// copies their empty strings inline where the assignment calls out once for each of the three.
+inline void copyPoint(TVastorLiniovyPrvok& to, const TVastorLiniovyPrvok& from) {
+    static_assert(std::is_nothrow_copy_constructible_v<TVastorLiniovyPrvok>);
+    if (&to == &from)
+        return;
+    std::destroy_at(&to);
+    std::construct_at(&to, from);
+}
 
 // text equals the upper-case ASCII word when its letters a to z are taken as upper case (as
 // asciiUpper would make them), without a copy.
