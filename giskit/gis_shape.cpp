@@ -629,14 +629,7 @@ T TGIS_Shape::getResolvedWith(const QString& name, int idx, Read read, Convert c
 int32_t TGIS_Shape::GetFieldResolvedInt32(const QString& name, int idx) const {
     return getResolvedWith<int32_t>(
         name, idx,
-        [](const GisValueStore& values, size_t i, int32_t& out) {
-            int64_t v = 0;
-            if (!values.readInt64(i, v) || v < std::numeric_limits<int32_t>::min() ||
-                v > std::numeric_limits<int32_t>::max())
-                return false;
-            out = int32_t(v);
-            return true;
-        },
+        [](const GisValueStore& values, size_t i, int32_t& out) { return values.readInt32(i, out); },
         [](const TGIS_Variant& v) { return v.toInt32(); });
 }
 

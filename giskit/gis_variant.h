@@ -11,6 +11,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <variant>
 
 class TGIS_Variant {
@@ -124,6 +125,15 @@ public:
         default:
             return false;
         }
+    }
+    // readInt64 for a value that fits 32 bits; false for a larger one too.
+    bool readInt32(size_t i, int32_t& out) const {
+        int64_t v = 0;
+        if (!readInt64(i, v) || v < std::numeric_limits<int32_t>::min() ||
+            v > std::numeric_limits<int32_t>::max())
+            return false;
+        out = int32_t(v);
+        return true;
     }
     bool readFloat(size_t i, double& out) const {
         switch (kinds()[i]) {

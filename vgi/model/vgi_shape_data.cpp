@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace vgi {
@@ -76,20 +77,14 @@ const PPositions& pPositions() {
     return p;
 }
 
-// The P_ attributes of one shape by name. Without a prefix the layer's indexes of its P_ fields
-// stand for the look-ups (same fields, same results) and values move without a variant where they
-// can; with one, each name is joined and looked up. Own fields (P_E, P_Q) never take the prefix.
+// Reads of the P_ attributes of one shape by name. Without a prefix the layer's indexes of its P_
+// fields stand for the look-ups (same fields, same results) and values move without a variant where
+// they can; with one, each name is joined and looked up. Own fields (P_E, P_Q) never take the prefix.
 class PFields {
 public:
-    // For reading.
     PFields(const TGIS_Shape& shape, const QString& prefix)
         : shape_(shape), prefix_(prefix),
           index_(prefix.isEmpty() && shape.Layer() ? &shape.Layer()->PFieldIndexes() : nullptr) {}
-    // For reading and writing.
-    PFields(TGIS_Shape& shape, const QString& prefix) : PFields(std::as_const(shape), prefix) {
-        out_ = &shape;
-    }
-
     TGIS_Variant get(int pos, const QString& name, bool noPrefix = false) const {
         return index_ ? shape_.GetFieldResolved(name, at(pos)) : shape_.GetField(full(name, noPrefix));
     }
@@ -106,35 +101,6 @@ public:
         return index_ ? shape_.GetFieldResolvedString(name, at(pos)) : get(pos, name, noPrefix).toString();
     }
 
-    // One overload per kind of the record's members, as the variant's constructors take them.
-    void set(int pos, const QString& name, int32_t v, bool noPrefix = false) const {
-        set(pos, name, int64_t(v), noPrefix);
-    }
-    void set(int pos, const QString& name, int64_t v, bool noPrefix = false) const {
-        if (index_)
-            out_->SetFieldResolvedInt64(name, at(pos), v);
-        else
-            out_->SetField(full(name, noPrefix), TGIS_Variant(v));
-    }
-    void set(int pos, const QString& name, double v) const {
-        if (index_)
-            out_->SetFieldResolvedFloat(name, at(pos), v);
-        else
-            out_->SetField(full(name, false), TGIS_Variant(v));
-    }
-    void set(int pos, const QString& name, bool v) const {
-        if (index_)
-            out_->SetFieldResolvedBool(name, at(pos), v);
-        else
-            out_->SetField(full(name, false), TGIS_Variant(v));
-    }
-    void set(int pos, const QString& name, const QString& v, bool noPrefix = false) const {
-        if (index_)
-            out_->SetFieldResolvedString(name, at(pos), v);
-        else
-            out_->SetField(full(name, noPrefix), TGIS_Variant(v));
-    }
-
 private:
     int at(int pos) const { return (*index_)[size_t(pos)]; }
     QString full(const QString& name, bool noPrefix) const {
@@ -142,7 +108,6 @@ private:
     }
 
     const TGIS_Shape& shape_;
-    TGIS_Shape* out_ = nullptr;
     const QString& prefix_;
     const std::array<int, 22>* index_;
 };
@@ -159,10 +124,9 @@ public:
     }
 
     int32_t int32(int pos, const QString& name, bool noPrefix = false) const {
-        int64_t v = 0;
-        if (plain_ && plain_->readInt64(slot(pos), v) && v >= std::numeric_limits<int32_t>::min() &&
-            v <= std::numeric_limits<int32_t>::max())
-            return int32_t(v);
+        int32_t v = 0;
+        if (plain_ && plain_->readInt32(slot(pos), v))
+            return v;
         return f_.int32(pos, name, noPrefix);
     }
     int64_t int64(int pos, const QString& name) const {
@@ -272,88 +236,73 @@ const std::array<QString, 22>& pNames() {
     return names;
 }
 
-// SetShapeData without a prefix: each value straight to the field the layer's P_ indexes name,
-// the same stores in the same order as by name.
-void setPlainShapeData(TGIS_Shape& s, const std::array<int, 22>& at, const TVastorObjektAtributy& objekt,
-                       bool all) {
+// The values SetShapeData stores, in its order, each with its position in GIS_P_FIELDS.
+template <class Store>
+void forEachStoredValue(const TVastorObjektAtributy& objekt, double area, bool all, Store&& store) {
     const PPositions& P = pPositions();
-    const std::array<QString, 22>& n = pNames();
-    const auto number = [&](int pos, int64_t v) {
-        s.SetFieldResolvedInt64(n[size_t(pos)], at[size_t(pos)], v);
-    };
-    const auto real = [&](int pos, double v) { s.SetFieldResolvedFloat(n[size_t(pos)], at[size_t(pos)], v); };
-    const auto flag = [&](int pos, bool v) { s.SetFieldResolvedBool(n[size_t(pos)], at[size_t(pos)], v); };
-    const auto text = [&](int pos, const QString& v) {
-        s.SetFieldResolvedString(n[size_t(pos)], at[size_t(pos)], v);
-    };
-    number(P.KU, objekt.Kataster);
-    number(P.HLADINA, objekt.Hladina);
-    number(P.KOD, objekt.Kod);
-    number(P.CISLO, objekt.Cislo);
-    number(P.CAST, objekt.Cast);
-    number(P.DIEL, objekt.Diel);
-    text(P.TEXT, objekt.Text);
-    number(P.TEMP, objekt.Temp);
-    real(P.Z, objekt.Z);
-    real(P.AREA, s.Area());
+    store(P.KU, objekt.Kataster);
+    store(P.HLADINA, objekt.Hladina);
+    store(P.KOD, objekt.Kod);
+    store(P.CISLO, objekt.Cislo);
+    store(P.CAST, objekt.Cast);
+    store(P.DIEL, objekt.Diel);
+    store(P.TEXT, objekt.Text);
+    store(P.TEMP, objekt.Temp);
+    store(P.Z, objekt.Z);
+    store(P.AREA, area);
     if (all) {
-        number(P.SYMBOL, objekt.Symbol);
-        number(P.TYPE, int32_t(objekt.TypObjektu));
-        number(P.ANGLE, objekt.Uhol);
-        real(P.HEIGHT, objekt.Vyska);
-        real(P.WORK, objekt.Work);
-        flag(P.P1, objekt.P1);
-        flag(P.P2, objekt.P2);
-        flag(P.P3, objekt.P3);
-        number(P.P4, objekt.P4);
-        number(P.P5, objekt.P5);
+        store(P.SYMBOL, objekt.Symbol);
+        store(P.TYPE, int32_t(objekt.TypObjektu));
+        store(P.ANGLE, objekt.Uhol);
+        store(P.HEIGHT, objekt.Vyska);
+        store(P.WORK, objekt.Work);
+        store(P.P1, objekt.P1);
+        store(P.P2, objekt.P2);
+        store(P.P3, objekt.P3);
+        store(P.P4, objekt.P4);
+        store(P.P5, objekt.P5);
     }
-    text(P.E, objekt.E);
-    number(P.Q, objekt.Q);
+    store(P.E, objekt.E);
+    store(P.Q, objekt.Q);
 }
 
 } // namespace
 
 void SetShapeData(TGIS_Shape& layer, const TVastorObjektAtributy& objekt, const QString& layerTxt, bool all) {
     const QString& p = layerTxt;
-    if (p.isEmpty() && layer.Layer()) {
-        try {
-            setPlainShapeData(layer, layer.Layer()->PFieldIndexes(), objekt, all);
-        } catch (const std::exception&) {
-            throw EGIS_Exception(GIS_RS_ERR_TXTFILESTRUCT,
-                                 QStringLiteral("databáza vgi súboru : ") + objekt.Text, 0);
-        }
-        return;
-    }
-    const PPositions& P = pPositions();
-    const PFields f(layer, p);
+    const std::array<QString, 22>& names = pNames();
     try {
+        if (p.isEmpty() && layer.Layer()) {
+            // Without a prefix each value goes straight to the field the layer's P_ indexes name.
+            const std::array<int, 22>& at = layer.Layer()->PFieldIndexes();
+            forEachStoredValue(objekt, layer.Area(), all, [&](int pos, const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                const QString& name = names[size_t(pos)];
+                const int idx = at[size_t(pos)];
+                if constexpr (std::is_same_v<T, bool>)
+                    layer.SetFieldResolvedBool(name, idx, v);
+                else if constexpr (std::is_floating_point_v<T>)
+                    layer.SetFieldResolvedFloat(name, idx, v);
+                else if constexpr (std::is_integral_v<T>)
+                    layer.SetFieldResolvedInt64(name, idx, v);
+                else
+                    layer.SetFieldResolvedString(name, idx, v);
+            });
+            return;
+        }
         if (!p.isEmpty())
             layer.SetField(p + QStringLiteral("GIS_UID"), TGIS_Variant(objekt.Index));
-        f.set(P.KU, QStringLiteral("P_KU"), objekt.Kataster);
-        f.set(P.HLADINA, QStringLiteral("P_HLADINA"), objekt.Hladina);
-        f.set(P.KOD, QStringLiteral("P_KOD"), objekt.Kod);
-        f.set(P.CISLO, QStringLiteral("P_CISLO"), objekt.Cislo);
-        f.set(P.CAST, QStringLiteral("P_CAST"), objekt.Cast);
-        f.set(P.DIEL, QStringLiteral("P_DIEL"), objekt.Diel);
-        f.set(P.TEXT, QStringLiteral("P_TEXT"), objekt.Text);
-        f.set(P.TEMP, QStringLiteral("P_TEMP"), objekt.Temp);
-        f.set(P.Z, QStringLiteral("P_Z"), objekt.Z);
-        f.set(P.AREA, QStringLiteral("P_AREA"), layer.Area());
-        if (all) {
-            f.set(P.SYMBOL, QStringLiteral("P_SYMBOL"), objekt.Symbol);
-            f.set(P.TYPE, QStringLiteral("P_TYPE"), int32_t(objekt.TypObjektu));
-            f.set(P.ANGLE, QStringLiteral("P_ANGLE"), objekt.Uhol);
-            f.set(P.HEIGHT, QStringLiteral("P_HEIGHT"), objekt.Vyska);
-            f.set(P.WORK, QStringLiteral("P_WORK"), objekt.Work);
-            f.set(P.P1, QStringLiteral("P_P1"), objekt.P1);
-            f.set(P.P2, QStringLiteral("P_P2"), objekt.P2);
-            f.set(P.P3, QStringLiteral("P_P3"), objekt.P3);
-            f.set(P.P4, QStringLiteral("P_P4"), objekt.P4);
-            f.set(P.P5, QStringLiteral("P_P5"), objekt.P5);
-        }
-        f.set(P.E, QStringLiteral("P_E"), objekt.E, true);
-        f.set(P.Q, QStringLiteral("P_Q"), objekt.Q, true);
+        const PPositions& P = pPositions();
+        forEachStoredValue(objekt, layer.Area(), all, [&](int pos, const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            const QString& name = names[size_t(pos)];
+            // Own fields (P_E, P_Q) never take the prefix.
+            const QString full = p.isEmpty() || pos == P.E || pos == P.Q ? name : p + name;
+            if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
+                layer.SetField(full, TGIS_Variant(int64_t(v)));
+            else
+                layer.SetField(full, TGIS_Variant(v));
+        });
     } catch (const std::exception&) {
         throw EGIS_Exception(GIS_RS_ERR_TXTFILESTRUCT, QStringLiteral("databáza vgi súboru : ") + objekt.Text,
                              0);
