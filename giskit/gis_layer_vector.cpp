@@ -115,13 +115,11 @@ int TGIS_LayerVector::FindField(const QString& name) const {
     return findFieldByText(name, literal);
 }
 
-const std::array<int, 22>& TGIS_LayerVector::PFieldIndexes() const {
+const std::array<int, 22>& TGIS_LayerVector::findPFieldIndexes() const {
     static_assert(std::tuple_size_v<decltype(GIS_P_FIELDS)> == 22);
-    if (!pFieldIndexValid_) {
-        for (size_t k = 0; k < GIS_P_FIELDS.size(); ++k)
-            pFieldIndex_[k] = FindField(QString::fromLatin1(GIS_P_FIELDS[k].Name));
-        pFieldIndexValid_ = true;
-    }
+    for (size_t k = 0; k < GIS_P_FIELDS.size(); ++k)
+        pFieldIndex_[k] = FindField(QString::fromLatin1(GIS_P_FIELDS[k].Name));
+    pFieldIndexValid_ = true;
     return pFieldIndex_;
 }
 

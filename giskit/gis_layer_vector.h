@@ -64,7 +64,9 @@ public:
     int FindField(const QString& name) const;
     // What FindField gives for each of the 22 P_ fields, in the order of GIS_P_FIELDS; kept until
     // the fields change, for code that moves all of them at once.
-    const std::array<int, 22>& PFieldIndexes() const;
+    const std::array<int, 22>& PFieldIndexes() const {
+        return pFieldIndexValid_ ? pFieldIndex_ : findPFieldIndexes();
+    }
     // Adds a field; a field of that name that exists already raises EGIS_Exception.
     void AddField(const QString& name, TGIS_FieldType type, int32_t width, int32_t decimal);
     // Adds a field as the kit does internally: saved or not, plain or blob.
@@ -242,6 +244,7 @@ private:
         pFieldIndexValid_ = false;
         recentNames_.fill(RecentName{});
     }
+    const std::array<int, 22>& findPFieldIndexes() const;
     mutable std::array<int, 22> pFieldIndex_{};
     mutable bool pFieldIndexValid_ = false;
     std::vector<std::unique_ptr<TGIS_Shape>> shapes_;

@@ -492,40 +492,6 @@ bool sameStoredText(const TGIS_FieldInfo& f) {
     return f.Name.constData() == f.NewName.constData() && f.Name.size() == f.NewName.size();
 }
 
-// The common cases of TGIS_LayerVector::convertForField stored straight into the slot, one per kind
-// of value; false for the others, which take the general conversion.
-bool storeInt64(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, int64_t v) {
-    if (f.FieldType != TGIS_FieldType::Number && f.FieldType != TGIS_FieldType::Float)
-        return false;
-    if (f.FieldType == TGIS_FieldType::Number && f.Decimal == 0)
-        values.setInt64(i, v);
-    else
-        values.setFloat(i, double(v));
-    return true;
-}
-
-bool storeFloat(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, double v) {
-    const bool integral = f.FieldType == TGIS_FieldType::Number && f.Decimal == 0;
-    if ((f.FieldType != TGIS_FieldType::Number && f.FieldType != TGIS_FieldType::Float) || integral)
-        return false;
-    values.setFloat(i, v);
-    return true;
-}
-
-bool storeBool(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, bool v) {
-    if (f.FieldType != TGIS_FieldType::Boolean)
-        return false;
-    values.setBool(i, v);
-    return true;
-}
-
-bool storeString(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, const QString& v) {
-    if (f.FieldType != TGIS_FieldType::String)
-        return false;
-    values.setString(i, v);
-    return true;
-}
-
 bool storeConverted(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, const TGIS_Variant& value) {
     using K = TGIS_Variant::Kind;
     switch (value.kind()) {
@@ -534,13 +500,13 @@ bool storeConverted(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, co
         values.setNull(i);
         return true;
     case K::Integer:
-        return storeInt64(values, i, f, value.toInt64());
+        return gisdetail::storeInt64(values, i, f, value.toInt64());
     case K::Float:
-        return storeFloat(values, i, f, value.toFloat());
+        return gisdetail::storeFloat(values, i, f, value.toFloat());
     case K::Boolean:
-        return storeBool(values, i, f, value.toBool());
+        return gisdetail::storeBool(values, i, f, value.toBool());
     case K::String:
-        return storeString(values, i, f, value.toString());
+        return gisdetail::storeString(values, i, f, value.toString());
     case K::Date:
         break;
     }
@@ -574,23 +540,47 @@ TGIS_Variant TGIS_Shape::GetFieldEx(const QString& name, int, bool) const {
     return GetFieldResolved(name, layer_->FindField(name));
 }
 
-TGIS_Variant TGIS_Shape::GetFieldResolved(const QString& name, int idx) const {
+int TGIS_Shape::readSlot(const QString& name, int idx) const {
     if (!layer_)
         throw EGIS_Exception(GIS_RS_ERR_SHAPENOLAYER);
-    if (idx < 0) {
-        if (name.compare(QLatin1String("ORIG_ID"), Qt::CaseInsensitive) == 0)
-            return TGIS_Variant(int64_t(uid_));
-        return {};
-    }
+    if (idx < 0)
+        return name.compare(QLatin1String("ORIG_ID"), Qt::CaseInsensitive) == 0 ? ReadUid : ReadUnassigned;
     const TGIS_FieldInfo& f = layer_->FieldInfo(idx);
     if (!f.Saved)
-        return TGIS_Variant::Null();
+        return ReadNull;
     // Predefined names are asked for as the caller gave them, others under the stored name; the
     // look-up ignores case, so both reach the same field unless the field was renamed.
     if (!sameStoredText(f) && f.Name != f.NewName && f.Name.compare(f.NewName, Qt::CaseInsensitive) != 0 &&
         !GisIsPredefinedFieldText(name))
         idx = layer_->FindField(f.Name);
-    return fieldValue(idx);
+    // What fieldValue reads as null.
+    return idx < 0 || size_t(idx) >= values_.size() ? ReadNull : idx;
+}
+
+TGIS_Variant TGIS_Shape::GetFieldResolved(const QString& name, int idx) const {
+    switch (const int slot = readSlot(name, idx)) {
+    case ReadUid:
+        return TGIS_Variant(int64_t(uid_));
+    case ReadUnassigned:
+        return {};
+    case ReadNull:
+        return TGIS_Variant::Null();
+    default:
+        return values_.get(size_t(slot));
+    }
+}
+
+TGIS_Variant::Kind TGIS_Shape::GetFieldResolvedKind(const QString& name, int idx) const {
+    switch (const int slot = readSlot(name, idx)) {
+    case ReadUid:
+        return TGIS_Variant::Kind::Integer;
+    case ReadUnassigned:
+        return TGIS_Variant::Kind::Unassigned;
+    case ReadNull:
+        return TGIS_Variant::Kind::Null;
+    default:
+        return values_.kindAt(size_t(slot));
+    }
 }
 
 int TGIS_Shape::plainSlot(int idx) const {
@@ -688,19 +678,27 @@ void TGIS_Shape::setResolvedWith(const QString& name, int idx, const T& value, S
 }
 
 void TGIS_Shape::SetFieldResolvedInt64(const QString& name, int idx, int64_t value) {
-    setResolvedWith(name, idx, value, [](auto&&... a) { return storeInt64(a...); });
+    setResolvedWith(name, idx, value, [](auto&&... a) { return gisdetail::storeInt64(a...); });
 }
 
 void TGIS_Shape::SetFieldResolvedFloat(const QString& name, int idx, double value) {
-    setResolvedWith(name, idx, value, [](auto&&... a) { return storeFloat(a...); });
+    setResolvedWith(name, idx, value, [](auto&&... a) { return gisdetail::storeFloat(a...); });
 }
 
 void TGIS_Shape::SetFieldResolvedBool(const QString& name, int idx, bool value) {
-    setResolvedWith(name, idx, value, [](auto&&... a) { return storeBool(a...); });
+    setResolvedWith(name, idx, value, [](auto&&... a) { return gisdetail::storeBool(a...); });
 }
 
 void TGIS_Shape::SetFieldResolvedString(const QString& name, int idx, const QString& value) {
-    setResolvedWith(name, idx, value, [](auto&&... a) { return storeString(a...); });
+    setResolvedWith(name, idx, value, [](auto&&... a) { return gisdetail::storeString(a...); });
+}
+
+TGIS_ShapeFieldWriter::TGIS_ShapeFieldWriter(TGIS_Shape& shape) : shape_(shape), values_(&shape.values_) {
+    if (shape.layer_ && shape.layer_->Fields() > 0) {
+        fields_ = &shape.layer_->FieldInfo(0);
+        slots_ = std::min(shape.values_.size(), size_t(shape.layer_->Fields()));
+        modified_ = &shape.layer_->FIsModified;
+    }
 }
 
 TGIS_ParamsSection& TGIS_Shape::Params() {

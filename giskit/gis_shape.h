@@ -21,6 +21,39 @@ struct TGIS_PreparedShape {
     std::unique_ptr<TGIS_Shape> owned;
 };
 
+namespace gisdetail {
+// The common cases of TGIS_LayerVector::convertForField stored straight into the slot, one per
+// kind of value; false for the others, which take the general conversion.
+inline bool storeInt64(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, int64_t v) {
+    if (f.FieldType != TGIS_FieldType::Number && f.FieldType != TGIS_FieldType::Float)
+        return false;
+    if (f.FieldType == TGIS_FieldType::Number && f.Decimal == 0)
+        values.setInt64(i, v);
+    else
+        values.setFloat(i, double(v));
+    return true;
+}
+inline bool storeFloat(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, double v) {
+    const bool integral = f.FieldType == TGIS_FieldType::Number && f.Decimal == 0;
+    if ((f.FieldType != TGIS_FieldType::Number && f.FieldType != TGIS_FieldType::Float) || integral)
+        return false;
+    values.setFloat(i, v);
+    return true;
+}
+inline bool storeBool(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, bool v) {
+    if (f.FieldType != TGIS_FieldType::Boolean)
+        return false;
+    values.setBool(i, v);
+    return true;
+}
+inline bool storeString(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, const QString& v) {
+    if (f.FieldType != TGIS_FieldType::String)
+        return false;
+    values.setString(i, v);
+    return true;
+}
+} // namespace gisdetail
+
 class TGIS_Shape {
 public:
     virtual ~TGIS_Shape();
@@ -101,6 +134,8 @@ public:
     // already looked up: index is what Layer()->FindField(name) gives (-1 when missing). The same
     // results and errors as by name, without the look-up.
     TGIS_Variant GetFieldResolved(const QString& name, int index) const;
+    // GetFieldResolved(name, index).kind() (with its errors), without making the value.
+    TGIS_Variant::Kind GetFieldResolvedKind(const QString& name, int index) const;
     void SetFieldResolved(const QString& name, int index, const TGIS_Variant& value);
     // GetFieldResolved(name, index).toInt32(), toInt64(), toFloat() and toString(): the same
     // values and errors, without a variant when the stored value converts plainly.
@@ -156,6 +191,7 @@ protected:
 
 private:
     friend class TGIS_LayerVector;
+    friend class TGIS_ShapeFieldWriter;
     // A shape of the given type whose memory also holds the block for its values (values null
     // values, room for texts text objects): one allocation instead of two or more.
     static std::unique_ptr<TGIS_Shape> createWithValues(TGIS_ShapeType type, TGIS_DimensionType dim,
@@ -172,6 +208,9 @@ private:
     static void operator delete(void* p, ValueRoom) { ::operator delete(p); }
     void changed();
     void checkPart(int32_t part) const;
+    // Where GetFieldResolved takes its value: a slot of values_, or one of the Read codes.
+    enum : int { ReadUnassigned = -1, ReadNull = -2, ReadUid = -3 };
+    int readSlot(const QString& name, int index) const;
     // The value slot GetFieldResolved reads as it is stored (a saved, unrenamed field the shape has
     // a slot for), or -1 when it takes the general way.
     int plainSlot(int index) const;
@@ -201,6 +240,54 @@ private:
     // Area() is asked for several times per shape by the exports and the shape data.
     mutable bool areaValid_ = false;
     mutable double area_ = 0.0;
+};
+
+// Stores of values by field index into one shape, each the same as the typed SetFieldResolved call
+// of its kind (the same stores and errors), with the shape's layer, field list and value slots read
+// once: for code that stores many values in a row. The layer's fields must not change while a
+// writer is in use.
+class TGIS_ShapeFieldWriter {
+public:
+    explicit TGIS_ShapeFieldWriter(TGIS_Shape& shape);
+    void int64(const QString& name, int index, int64_t v) {
+        if (const TGIS_FieldInfo* f = direct(index);
+            f && gisdetail::storeInt64(*values_, size_t(index), *f, v))
+            *modified_ = true;
+        else
+            shape_.SetFieldResolvedInt64(name, index, v);
+    }
+    void real(const QString& name, int index, double v) {
+        if (const TGIS_FieldInfo* f = direct(index);
+            f && gisdetail::storeFloat(*values_, size_t(index), *f, v))
+            *modified_ = true;
+        else
+            shape_.SetFieldResolvedFloat(name, index, v);
+    }
+    void flag(const QString& name, int index, bool v) {
+        if (const TGIS_FieldInfo* f = direct(index);
+            f && gisdetail::storeBool(*values_, size_t(index), *f, v))
+            *modified_ = true;
+        else
+            shape_.SetFieldResolvedBool(name, index, v);
+    }
+    void text(const QString& name, int index, const QString& v) {
+        if (const TGIS_FieldInfo* f = direct(index);
+            f && gisdetail::storeString(*values_, size_t(index), *f, v))
+            *modified_ = true;
+        else
+            shape_.SetFieldResolvedString(name, index, v);
+    }
+
+private:
+    // The field of a slot the typed calls store into straight away, or null.
+    const TGIS_FieldInfo* direct(int index) const {
+        return size_t(index) < slots_ ? fields_ + index : nullptr; // a negative index is beyond
+    }
+    TGIS_Shape& shape_;
+    GisValueStore* values_;
+    const TGIS_FieldInfo* fields_ = nullptr;
+    size_t slots_ = 0;
+    bool* modified_ = nullptr;
 };
 
 class TGIS_ShapePoint : public TGIS_Shape {

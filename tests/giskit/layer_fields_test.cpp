@@ -268,7 +268,7 @@ struct ResolvedLayer {
         // A stored name that differs from the name callers see.
         layer.FieldInfo(layer.FindField(names[6])).Name = QStringLiteral("STARE");
         // Shapes made before the last field was added have no value slot for it.
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 50; ++i)
             early.push_back(layer.CreateShape(TGIS_ShapeType::Point));
         layer.AddField(names[7], TGIS_FieldType::Number, 10, 0);
     }
@@ -299,7 +299,8 @@ TEST(FieldLookup, ResolvedAccessMatchesAccessByName) {
                                    TGIS_Variant(QDateTime(QDate(2024, 2, 29), QTime(12, 0)))};
     ResolvedLayer l;
     QStringList names = l.names;
-    names << QStringLiteral("P_KU") << QStringLiteral("P_TEXT") << QStringLiteral("NIE_JE");
+    names << QStringLiteral("P_KU") << QStringLiteral("P_TEXT") << QStringLiteral("NIE_JE")
+          << QStringLiteral("orig_id");
     for (const QString& name : names) {
         for (const TGIS_Variant& v : values) {
             SCOPED_TRACE(name.toStdString() + " " + variantText(v).toStdString());
@@ -332,6 +333,31 @@ TEST(FieldLookup, ResolvedAccessMatchesAccessByName) {
                 return variantText(byIndex->fieldValue(idx));
             });
             EXPECT_EQ(storedResolved, stored);
+            // The same store through a field writer (several values in a row).
+            TGIS_Shape* byWriter = l.shape(name);
+            const QString storedWriter = outcome([&] {
+                TGIS_ShapeFieldWriter w(*byWriter);
+                switch (v.kind()) {
+                case TGIS_Variant::Kind::Boolean:
+                    w.flag(name, idx, v.toBool());
+                    break;
+                case TGIS_Variant::Kind::Integer:
+                    w.int64(name, idx, v.toInt64());
+                    break;
+                case TGIS_Variant::Kind::Float:
+                    w.real(name, idx, v.toFloat());
+                    break;
+                case TGIS_Variant::Kind::String:
+                    w.text(name, idx, v.toString());
+                    break;
+                default:
+                    return QStringLiteral("-");
+                }
+                return variantText(byWriter->fieldValue(idx));
+            });
+            if (storedWriter != QLatin1String("-")) {
+                EXPECT_EQ(storedWriter, stored);
+            }
 
             // Reads of a value put straight into the slot (so that every kind is in every field).
             TGIS_Shape* s = l.shape(name);
@@ -343,6 +369,7 @@ TEST(FieldLookup, ResolvedAccessMatchesAccessByName) {
             }
             s->setFieldValue(idx, v);
             EXPECT_EQ(variantText(s->GetFieldResolved(name, idx)), variantText(s->GetField(name)));
+            EXPECT_EQ(s->GetFieldResolvedKind(name, idx), s->GetField(name).kind());
             EXPECT_EQ(outcome([&] { return QString::number(s->GetFieldResolvedInt32(name, idx)); }),
                       outcome([&] { return QString::number(s->GetField(name).toInt32()); }));
             EXPECT_EQ(outcome([&] { return QString::number(s->GetFieldResolvedInt64(name, idx)); }),
