@@ -45,6 +45,39 @@ TGIS_Point3D kitPoint(double x, double y, double z) {
     return TGIS_Point3D{-std::abs(x), -std::abs(y), -std::abs(z), 0};
 }
 
+// The P_ fields the builders write, by their place in GIS_P_FIELDS; the layer keeps where each
+// one is, so a value goes straight to its slot. The name is for the error of a missing field.
+struct PField {
+    size_t place;
+    QString name;
+};
+const PField P_TEXT{6, QStringLiteral("P_TEXT")};
+const PField P_SYMBOL{8, QStringLiteral("P_SYMBOL")};
+const PField P_TYPE{9, QStringLiteral("P_TYPE")};
+const PField P_ANGLE{10, QStringLiteral("P_ANGLE")};
+const PField P_HEIGHT{11, QStringLiteral("P_HEIGHT")};
+const PField P_P4{18, QStringLiteral("P_P4")};
+const PField P_P5{19, QStringLiteral("P_P5")};
+
+// The stores of a builder's own P_ values into one shape.
+class PValues {
+public:
+    explicit PValues(TGIS_Shape& s) : shape_(s), w_(s), at_(s.Layer()->PFieldIndexes()) {}
+    TGIS_Shape& shape() { return shape_; }
+    void setNumber(const PField& f, double v) { w_.real(f.name, indexOf(f), v); }
+    void setInt(const PField& f, int64_t v) { w_.int64(f.name, indexOf(f), v); }
+    void setText(const PField& f, const QString& v) { w_.text(f.name, indexOf(f), v); }
+
+private:
+    int indexOf(const PField& f) const {
+        Q_ASSERT(f.name == QLatin1String(GIS_P_FIELDS[f.place].Name));
+        return at_[f.place];
+    }
+    TGIS_Shape& shape_;
+    TGIS_ShapeFieldWriter w_;
+    const std::array<int, 22>& at_;
+};
+
 // The common part of the point builders: a point shape with its style, the object's P_ fields and
 // then own (the builder's P_ values), then the layer's current attributes. Any failure becomes the
 // kit's text-file error with the layer's path and line.
@@ -70,7 +103,8 @@ void buildPoint(TGIS_LayerVector& layer, TGIS_Shape*& slot, const TVastorObjektA
         p.Labels.Position = style.labelPosition;
         shape->AddPoint3D(point);
         vgi::SetShapeData(*shape, objekt, QString(), true);
-        own(*shape);
+        PValues values(*shape);
+        own(values);
         vgi::SetShapeData(*shape, layer.zoznamAtributov, layer.pocetAtributov, QString());
         shape->Unlock();
         _uid = shape->Uid();
@@ -79,42 +113,14 @@ void buildPoint(TGIS_LayerVector& layer, TGIS_Shape*& slot, const TVastorObjektA
     }
 }
 
-// The P_ fields the builders write, by their place in GIS_P_FIELDS; the layer keeps where each
-// one is, so a value goes straight to its slot. The name is for the error of a missing field.
-struct PField {
-    size_t place;
-    QString name;
-};
-const PField P_TEXT{6, QStringLiteral("P_TEXT")};
-const PField P_SYMBOL{8, QStringLiteral("P_SYMBOL")};
-const PField P_TYPE{9, QStringLiteral("P_TYPE")};
-const PField P_ANGLE{10, QStringLiteral("P_ANGLE")};
-const PField P_HEIGHT{11, QStringLiteral("P_HEIGHT")};
-const PField P_P4{18, QStringLiteral("P_P4")};
-const PField P_P5{19, QStringLiteral("P_P5")};
-
-int indexOf(const TGIS_Shape& s, const PField& f) {
-    Q_ASSERT(f.name == QLatin1String(GIS_P_FIELDS[f.place].Name));
-    return s.Layer()->PFieldIndexes()[f.place];
-}
-void setNumber(TGIS_Shape& s, const PField& f, double v) {
-    s.SetFieldResolvedFloat(f.name, indexOf(s, f), v);
-}
-void setInt(TGIS_Shape& s, const PField& f, int64_t v) {
-    s.SetFieldResolvedInt64(f.name, indexOf(s, f), v);
-}
-void setText(TGIS_Shape& s, const PField& f, const QString& v) {
-    s.SetFieldResolvedString(f.name, indexOf(s, f), v);
-}
-
 // The P_ values of a point and a THM point.
 auto pointValues(const TVastorLiniovyPrvok& bod, const PointStyle& style) {
-    return [&bod, &style](TGIS_Shape& s) {
-        setInt(s, P_TYPE, int(TTypObjektu::TypObjektuBod));
-        setText(s, P_TEXT, bod.E);
-        setInt(s, P_SYMBOL, bod.SymbolNaBode);
-        setNumber(s, P_ANGLE, style.labelRotate);
-        setNumber(s, P_HEIGHT, style.markerSize);
+    return [&bod, &style](PValues& s) {
+        s.setInt(P_TYPE, int(TTypObjektu::TypObjektuBod));
+        s.setText(P_TEXT, bod.E);
+        s.setInt(P_SYMBOL, bod.SymbolNaBode);
+        s.setNumber(P_ANGLE, style.labelRotate);
+        s.setNumber(P_HEIGHT, style.markerSize);
     };
 }
 
@@ -163,12 +169,12 @@ void TGIS_LayerVector::vgiPridajKruznicu(const TVastorObjektAtributy& objekt, co
     style.labelRotate = 0;
     buildPoint(
         *this, currShapeKruznica, objekt, kitPoint(bod.XYZ.X, bod.XYZ.Y, bod.XYZ.Z), style,
-        [&style](TGIS_Shape& s) {
-            setInt(s, P_TYPE, int(TTypObjektu::TypObjektuKruznica));
-            setText(s, P_TEXT, QString());
-            setInt(s, P_SYMBOL, 0);
-            setNumber(s, P_ANGLE, 0);
-            setNumber(s, P_HEIGHT, style.markerSize);
+        [&style](PValues& s) {
+            s.setInt(P_TYPE, int(TTypObjektu::TypObjektuKruznica));
+            s.setText(P_TEXT, QString());
+            s.setInt(P_SYMBOL, 0);
+            s.setNumber(P_ANGLE, 0);
+            s.setNumber(P_HEIGHT, style.markerSize);
         },
         _uid);
 }
@@ -182,14 +188,14 @@ void TGIS_LayerVector::vgiPridajText(const TVastorObjektAtributy& objekt, const 
     const QString label = labelText(*this, text.Text);
     buildPoint(
         *this, currShapeText, objekt, kitPoint(text.X, text.Y, 0), style,
-        [&](TGIS_Shape& s) {
-            s.Params().Labels.Height = style.markerSize;
-            setInt(s, P_TYPE, int(TTypObjektu::TypObjektuText));
-            setText(s, P_TEXT, label);
-            setInt(s, P_ANGLE, text.UholStocenia);
-            setNumber(s, P_HEIGHT, style.markerSize);
-            setInt(s, P_P4, text.PovodBodu);
-            setInt(s, P_P5, int(text.VztaznyBod));
+        [&](PValues& s) {
+            s.shape().Params().Labels.Height = style.markerSize;
+            s.setInt(P_TYPE, int(TTypObjektu::TypObjektuText));
+            s.setText(P_TEXT, label);
+            s.setInt(P_ANGLE, text.UholStocenia);
+            s.setNumber(P_HEIGHT, style.markerSize);
+            s.setInt(P_P4, text.PovodBodu);
+            s.setInt(P_P5, int(text.VztaznyBod));
         },
         _uid);
 }
@@ -209,11 +215,11 @@ void TGIS_LayerVector::vgiPridajZnacku(const TVastorObjektAtributy& objekt, TVas
                            labelRotation(symbol.UholStocenia), TGIS_LabelPositions{symbol.VztaznyBod}};
     buildPoint(
         *this, currShapeZnacka, objekt, kitPoint(symbol.XYZ.X, symbol.XYZ.Y, symbol.XYZ.Z), style,
-        [&symbol](TGIS_Shape& s) {
-            setInt(s, P_TYPE, int(TTypObjektu::TypObjektuZnacka));
-            setText(s, P_TEXT, symbol.E);
-            setInt(s, P_SYMBOL, symbol.SymbolNaBode);
-            setNumber(s, P_HEIGHT, symbol.FontVyska);
+        [&symbol](PValues& s) {
+            s.setInt(P_TYPE, int(TTypObjektu::TypObjektuZnacka));
+            s.setText(P_TEXT, symbol.E);
+            s.setInt(P_SYMBOL, symbol.SymbolNaBode);
+            s.setNumber(P_HEIGHT, symbol.FontVyska);
         },
         _uid);
 }

@@ -275,18 +275,20 @@ void SetShapeData(TGIS_Shape& layer, const TVastorObjektAtributy& objekt, const 
         if (p.isEmpty() && layer.Layer()) {
             // Without a prefix each value goes straight to the field the layer's P_ indexes name.
             const std::array<int, 22>& at = layer.Layer()->PFieldIndexes();
-            forEachStoredValue(objekt, layer.Area(), all, [&](int pos, const auto& v) {
+            const double area = layer.Area();
+            TGIS_ShapeFieldWriter w(layer);
+            forEachStoredValue(objekt, area, all, [&](int pos, const auto& v) {
                 using T = std::decay_t<decltype(v)>;
                 const QString& name = names[size_t(pos)];
                 const int idx = at[size_t(pos)];
                 if constexpr (std::is_same_v<T, bool>)
-                    layer.SetFieldResolvedBool(name, idx, v);
+                    w.flag(name, idx, v);
                 else if constexpr (std::is_floating_point_v<T>)
-                    layer.SetFieldResolvedFloat(name, idx, v);
+                    w.real(name, idx, v);
                 else if constexpr (std::is_integral_v<T>)
-                    layer.SetFieldResolvedInt64(name, idx, v);
+                    w.int64(name, idx, v);
                 else
-                    layer.SetFieldResolvedString(name, idx, v);
+                    w.text(name, idx, v);
             });
             return;
         }
@@ -322,7 +324,7 @@ void SetShapeData(TGIS_Shape& layer, const std::vector<TVastorAtribut>& zoznamAt
             // The name (no computed one) is looked up once for the test and the store. A shape
             // outside a layer fails the read.
             const int index = layer.Layer() ? layer.Layer()->FindField(name) : -1;
-            if (layer.GetFieldResolved(name, index).isUnassigned())
+            if (layer.GetFieldResolvedKind(name, index) == TGIS_Variant::Kind::Unassigned)
                 continue;
             try {
                 layer.SetFieldResolvedString(name, index, a.Obsah);
