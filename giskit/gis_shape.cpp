@@ -213,6 +213,11 @@ void TGIS_Shape::AddPoints3D(const TGIS_Point3D* points, size_t count) {
     changed();
 }
 
+void TGIS_Shape::AddPartPoints3D(const TGIS_Point3D* points, size_t count) {
+    parts_.emplace_back(points, points + count);
+    changed();
+}
+
 void TGIS_Shape::insertPoint(int32_t _part, int32_t _pos, const TGIS_Point3D& _ptg) {
     checkPart(_part);
     auto& part = parts_[size_t(_part)];

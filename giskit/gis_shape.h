@@ -97,6 +97,8 @@ public:
     void AddPoint3D(const TGIS_Point3D& p);
     // AddPoint3D for each of the count points in order, with one allocation for them.
     void AddPoints3D(const TGIS_Point3D* points, size_t count);
+    // AddPart followed by AddPoints3D(points, count), the new part made with its points at once.
+    void AddPartPoints3D(const TGIS_Point3D* points, size_t count);
     // Inserts a point at _pos of part _part (the kit's point insertion, made public).
     void insertPointZEQ(int32_t _part, int32_t _pos, const TGIS_Point& _ptg);
     void Reset();
@@ -223,22 +225,23 @@ private:
     template <class T, class Store>
     void setResolvedWith(const QString& name, int index, const T& value, Store store);
 
+    // The small members first, side by side: every shape of a layer is in memory.
     TGIS_ShapeType type_;
     TGIS_DimensionType dim_;
-    int32_t uid_ = -1;
-    TGIS_LayerVector* layer_ = nullptr;
     bool deleted_ = false;
     bool hidden_ = false;
     bool selected_ = false;
-    int lockCount_ = 0;
     bool changedInLock_ = false; // geometry changed since the first Lock
+    mutable bool extentValid_ = false;
+    // Area() is asked for several times per shape by the exports and the shape data.
+    mutable bool areaValid_ = false;
+    int32_t uid_ = -1;
+    int lockCount_ = 0;
+    TGIS_LayerVector* layer_ = nullptr;
     std::vector<std::vector<TGIS_Point3D>> parts_;
     GisValueStore values_;
     std::unique_ptr<TGIS_ParamsSection> params_;
-    mutable bool extentValid_ = false;
     mutable TGIS_Extent extent_;
-    // Area() is asked for several times per shape by the exports and the shape data.
-    mutable bool areaValid_ = false;
     mutable double area_ = 0.0;
 };
 

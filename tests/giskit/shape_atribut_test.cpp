@@ -204,6 +204,25 @@ TEST(ShapeGeometry, AreaFollowsEveryEdit) {
     }
 }
 
+namespace {
+
+// The two shapes have the same parts, points (X, Y, Z and M), extent and area.
+void expectSameGeometry(const TGIS_Shape& all, const TGIS_Shape& one) {
+    ASSERT_EQ(all.GetNumParts(), one.GetNumParts());
+    for (int32_t k = 0; k < one.GetNumParts(); ++k) {
+        ASSERT_EQ(all.GetPartSize(k), one.GetPartSize(k));
+        for (int32_t i = 0; i < one.GetPartSize(k); ++i) {
+            const TGIS_Point3D a = all.GetPoint3D(k, i), b = one.GetPoint3D(k, i);
+            EXPECT_TRUE(a.X == b.X && a.Y == b.Y && a.Z == b.Z && a.M == b.M) << k << " " << i;
+        }
+    }
+    const TGIS_Extent ea = all.Extent(), eb = one.Extent();
+    EXPECT_TRUE(ea.XMin == eb.XMin && ea.YMin == eb.YMin && ea.XMax == eb.XMax && ea.YMax == eb.YMax);
+    EXPECT_EQ(all.Area(), one.Area());
+}
+
+} // namespace
+
 // Points added at once give the shape that adding them one by one gives: into a shape without
 // parts, after a part's points, none at all, in every kind of shape.
 TEST(AddPoints3D, SameAsAddingOneByOne) {
@@ -239,16 +258,48 @@ TEST(AddPoints3D, SameAsAddingOneByOne) {
         layer.FIsModified = false;
         all->AddPoints3D(points.data() + c.before, c.count);
         EXPECT_EQ(layer.FIsModified, c.count > 0);
-        ASSERT_EQ(all->GetNumParts(), one->GetNumParts());
-        for (int32_t k = 0; k < one->GetNumParts(); ++k) {
-            ASSERT_EQ(all->GetPartSize(k), one->GetPartSize(k));
-            for (int32_t i = 0; i < one->GetPartSize(k); ++i) {
-                const TGIS_Point3D a = all->GetPoint3D(k, i), b = one->GetPoint3D(k, i);
-                EXPECT_TRUE(a.X == b.X && a.Y == b.Y && a.Z == b.Z && a.M == b.M) << k << " " << i;
-            }
-        }
-        const TGIS_Extent ea = all->Extent(), eb = one->Extent();
-        EXPECT_TRUE(ea.XMin == eb.XMin && ea.YMin == eb.YMin && ea.XMax == eb.XMax && ea.YMax == eb.YMax);
-        EXPECT_EQ(all->Area(), one->Area());
+        expectSameGeometry(*all, *one);
+    }
+}
+
+// A part made with its points at once is the part AddPart and AddPoints3D make: as the first or a
+// later part, empty, inside an editing bracket or not (measures and the layer's extent follow).
+TEST(AddPartPoints3D, SameAsAddPartAndAddPoints3D) {
+    const std::vector<TGIS_Point3D> points = {{1, 2, 3, 4}, {5, 6, 7, 8}, {-1, -2, 0, 0}, {1, 2, 3, 4}};
+    struct Case {
+        const char* name;
+        TGIS_ShapeType type;
+        size_t before; // points of a part made before
+        size_t count;
+        bool locked;
+    };
+    const Case cases[] = {{"first part", TGIS_ShapeType::Polygon, 0, 4, false},
+                          {"second part", TGIS_ShapeType::Polygon, 3, 4, false},
+                          {"in a bracket", TGIS_ShapeType::Polygon, 3, 3, true},
+                          {"empty part", TGIS_ShapeType::Arc, 2, 0, false},
+                          {"point", TGIS_ShapeType::Point, 0, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGIS_LayerVector layer;
+        TGIS_Shape* two = layer.CreateShape(c.type);
+        TGIS_Shape* once = layer.CreateShape(c.type);
+        for (TGIS_Shape* s : {two, once})
+            if (c.before > 0)
+                s->AddPartPoints3D(points.data() + 4 - c.before, c.before);
+        (void)once->Extent(); // measures kept from before must not survive the addition
+        (void)once->Area();
+        (void)layer.Extent();
+        if (c.locked)
+            once->Lock(TGIS_Lock::Projection);
+        layer.FIsModified = false;
+        once->AddPartPoints3D(points.data(), c.count);
+        if (c.locked)
+            once->Unlock();
+        EXPECT_TRUE(layer.FIsModified);
+        const TGIS_Extent e = layer.Extent(), want = GisMaxExtent(once->Extent(), two->Extent());
+        EXPECT_TRUE(e.XMin == want.XMin && e.YMin == want.YMin && e.XMax == want.XMax && e.YMax == want.YMax);
+        two->AddPart();
+        two->AddPoints3D(points.data(), c.count);
+        expectSameGeometry(*once, *two);
     }
 }
