@@ -148,7 +148,6 @@ void VgiReader::addPiece(const std::vector<TVastorLiniovyPrvok>& p, int32_t od, 
                          bool withAttributes) {
     TGIS_Shape& shape = *objektShape_;
     shape.Lock(TGIS_Lock::Projection);
-    shape.AddPart();
     QVarLengthArray<TGIS_Point3D, 64> points;
     points.append(p[size_t(od)].XYZ);
     for (int32_t j = od + 1; j <= dO; ++j) {
@@ -157,7 +156,7 @@ void VgiReader::addPiece(const std::vector<TVastorLiniovyPrvok>& p, int32_t od, 
     }
     if (closeAgain)
         points.append(p[size_t(od)].XYZ);
-    shape.AddPoints3D(points.constData(), size_t(points.size()));
+    shape.AddPartPoints3D(points.constData(), size_t(points.size()));
     if (withAttributes) {
         fillShape(shape);
         shape.EntityAtributes.assign(L.zoznamAtributov.begin(), L.zoznamAtributov.begin() + L.pocetAtributov);

@@ -90,7 +90,6 @@ void buildPoint(TGIS_LayerVector& layer, TGIS_Shape*& slot, const TVastorObjektA
         if (!shape)
             return;
         shape->Lock(TGIS_Lock::Projection);
-        shape->AddPart();
         shape->setHidden(false);
         TGIS_ParamsSection& p = shape->Params();
         p.Marker.Color = style.colour;
@@ -101,7 +100,7 @@ void buildPoint(TGIS_LayerVector& layer, TGIS_Shape*& slot, const TVastorObjektA
         p.Labels.Field = style.labelField;
         p.Labels.Rotate = style.labelRotate;
         p.Labels.Position = style.labelPosition;
-        shape->AddPoint3D(point);
+        shape->AddPartPoints3D(&point, 1);
         vgi::SetShapeData(*shape, objekt, QString(), true);
         PValues values(*shape);
         own(values);
