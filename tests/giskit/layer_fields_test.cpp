@@ -253,6 +253,35 @@ QString variantText(const TGIS_Variant& v) {
     return QString::number(int(v.kind())) + QLatin1Char(':') + (v.isNull() ? QString() : v.toString());
 }
 
+// The typed SetFieldResolved calls under the names of a field writer's.
+struct ResolvedCalls {
+    TGIS_Shape& s;
+    void flag(const QString& n, int i, bool v) { s.SetFieldResolvedBool(n, i, v); }
+    void int64(const QString& n, int i, int64_t v) { s.SetFieldResolvedInt64(n, i, v); }
+    void real(const QString& n, int i, double v) { s.SetFieldResolvedFloat(n, i, v); }
+    void text(const QString& n, int i, const QString& v) { s.SetFieldResolvedString(n, i, v); }
+};
+
+// Stores v through the typed store of its kind; false for a kind without one.
+template <class Stores> bool storeTyped(Stores&& w, const QString& name, int idx, const TGIS_Variant& v) {
+    switch (v.kind()) {
+    case TGIS_Variant::Kind::Boolean:
+        w.flag(name, idx, v.toBool());
+        return true;
+    case TGIS_Variant::Kind::Integer:
+        w.int64(name, idx, v.toInt64());
+        return true;
+    case TGIS_Variant::Kind::Float:
+        w.real(name, idx, v.toFloat());
+        return true;
+    case TGIS_Variant::Kind::String:
+        w.text(name, idx, v.toString());
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A layer with one field of every kind besides the P_ fields: names, and what the fields hold.
 struct ResolvedLayer {
     TGIS_LayerVector layer;
@@ -313,46 +342,17 @@ TEST(FieldLookup, ResolvedAccessMatchesAccessByName) {
                 return variantText(byName->fieldValue(idx));
             });
             const QString storedResolved = outcome([&] {
-                switch (v.kind()) {
-                case TGIS_Variant::Kind::Boolean:
-                    byIndex->SetFieldResolvedBool(name, idx, v.toBool());
-                    break;
-                case TGIS_Variant::Kind::Integer:
-                    byIndex->SetFieldResolvedInt64(name, idx, v.toInt64());
-                    break;
-                case TGIS_Variant::Kind::Float:
-                    byIndex->SetFieldResolvedFloat(name, idx, v.toFloat());
-                    break;
-                case TGIS_Variant::Kind::String:
-                    byIndex->SetFieldResolvedString(name, idx, v.toString());
-                    break;
-                default:
+                if (!storeTyped(ResolvedCalls{*byIndex}, name, idx, v))
                     byIndex->SetFieldResolved(name, idx, v);
-                    break;
-                }
                 return variantText(byIndex->fieldValue(idx));
             });
             EXPECT_EQ(storedResolved, stored);
-            // The same store through a field writer (several values in a row).
+            // The same store through a field writer.
             TGIS_Shape* byWriter = l.shape(name);
             const QString storedWriter = outcome([&] {
                 TGIS_ShapeFieldWriter w(*byWriter);
-                switch (v.kind()) {
-                case TGIS_Variant::Kind::Boolean:
-                    w.flag(name, idx, v.toBool());
-                    break;
-                case TGIS_Variant::Kind::Integer:
-                    w.int64(name, idx, v.toInt64());
-                    break;
-                case TGIS_Variant::Kind::Float:
-                    w.real(name, idx, v.toFloat());
-                    break;
-                case TGIS_Variant::Kind::String:
-                    w.text(name, idx, v.toString());
-                    break;
-                default:
+                if (!storeTyped(w, name, idx, v))
                     return QStringLiteral("-");
-                }
                 return variantText(byWriter->fieldValue(idx));
             });
             if (storedWriter != QLatin1String("-")) {
