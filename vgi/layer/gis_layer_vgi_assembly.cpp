@@ -18,6 +18,11 @@ bool samePlace(const TVastorLiniovyPrvok& a, const TVastorLiniovyPrvok& b) {
     return a.XYZ.X == b.XYZ.X && a.XYZ.Y == b.XYZ.Y;
 }
 
+// A shape the layer made is a TGIS_ShapePolygon exactly when its type is Polygon.
+TGIS_ShapePolygon* asPolygon(TGIS_Shape* s) {
+    return s->ShapeType() == TGIS_ShapeType::Polygon ? static_cast<TGIS_ShapePolygon*>(s) : nullptr;
+}
+
 } // namespace
 
 void VgiReader::vgiUkonciNacitanieObjektu(int32_t typ) {
@@ -136,7 +141,7 @@ void VgiReader::pridajRing(int32_t k, int32_t od, int32_t dO, bool outer, bool k
             objektShape_ = L.CreateShape(type);
             if (!objektShape_)
                 return;
-            L.currShapePolygon = dynamic_cast<TGIS_ShapePolygon*>(objektShape_);
+            L.currShapePolygon = asPolygon(objektShape_);
         }
         ++pieceCount_;
         outer = true;
@@ -172,7 +177,7 @@ void VgiReader::pridajLiniuOdDo(int32_t k, int32_t od, int32_t dO, bool katuz) {
         objektShape_ = L.CreateShape(katuz && closed ? TGIS_ShapeType::Polygon : TGIS_ShapeType::Arc);
         if (!objektShape_)
             return;
-        L.currShapePolygon = dynamic_cast<TGIS_ShapePolygon*>(objektShape_);
+        L.currShapePolygon = asPolygon(objektShape_);
     }
     ++pieceCount_;
     addPiece(p, od, dO, katuz && closed, true);

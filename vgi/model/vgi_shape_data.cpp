@@ -315,12 +315,15 @@ void SetShapeData(TGIS_Shape& layer, const std::vector<TVastorAtribut>& zoznamAt
                   int32_t pocetAtributov, const QString& layerTxt) {
     const size_t count = size_t(std::clamp<int64_t>(pocetAtributov, 0, int64_t(zoznamAtributov.size())));
     try {
+        QString joined;
         for (size_t i = 0; i < count; ++i) {
             const TVastorAtribut& a = zoznamAtributov[i];
             // Computed fields take nothing from a file.
             if (gisStartsWithGisPrefix(a.NazovVGI))
                 continue;
-            const QString name = layerTxt.isEmpty() ? a.NazovVGI : layerTxt + a.NazovVGI;
+            if (!layerTxt.isEmpty())
+                joined = layerTxt + a.NazovVGI;
+            const QString& name = layerTxt.isEmpty() ? a.NazovVGI : joined;
             // The name (no computed one) is looked up once for the test and the store. A shape
             // outside a layer fails the read.
             const int index = layer.Layer() ? layer.Layer()->FindField(name) : -1;
