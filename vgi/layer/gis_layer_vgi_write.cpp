@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -125,9 +126,12 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
         std::vector<std::pair<int32_t, int32_t>> p45;
         if (!_truncated && end > 0 && end < (int64_t(1) << 26))
             p45.resize(size_t(end) + 1);
+        // The layer's fields stay as they are during the loop, but for what a busy event may do: the
+        // reader is made again after each.
+        std::optional<ShapeDataReader> reader(std::in_place, *_layer);
         for (TGIS_Shape* s : _layer->Loop(_extent, _scope)) {
             TVastorObjektAtributy o;
-            GetShapeData(o, *s, QString(), true);
+            reader->read(o, *s, true);
             if (s->Uid() > 0 && size_t(s->Uid()) < p45.size())
                 p45[size_t(s->Uid())] = {o.P4, o.P5};
             TVastorObjektEntity k;
@@ -149,9 +153,12 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
                     empty = false;
                 }
             }
-            if (counter % 100 == 1 && RaiseBusyShake(this, s->Uid(), end)) {
-                stop = true;
-                break;
+            if (counter % 100 == 1) {
+                if (RaiseBusyShake(this, s->Uid(), end)) {
+                    stop = true;
+                    break;
+                }
+                reader.emplace(*_layer);
             }
             ++counter;
         }

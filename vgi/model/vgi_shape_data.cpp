@@ -82,9 +82,9 @@ const PPositions& pPositions() {
 // they can; with one, each name is joined and looked up. Own fields (P_E, P_Q) never take the prefix.
 class PFields {
 public:
-    PFields(const TGIS_Shape& shape, const QString& prefix)
-        : shape_(shape), prefix_(prefix),
-          index_(prefix.isEmpty() && shape.Layer() ? &shape.Layer()->PFieldIndexes() : nullptr) {}
+    // index: the layer's P_ indexes (without a prefix, for a shape of a layer), else nullptr.
+    PFields(const TGIS_Shape& shape, const QString& prefix, const std::array<int, 22>* index)
+        : shape_(shape), prefix_(prefix), index_(index) {}
     TGIS_Variant get(int pos, const QString& name, bool noPrefix = false) const {
         return index_ ? shape_.GetFieldResolved(name, at(pos)) : shape_.GetField(full(name, noPrefix));
     }
@@ -112,16 +112,28 @@ private:
     const std::array<int, 22>* index_;
 };
 
+const QString& emptyPrefix() {
+    static const QString empty;
+    return empty;
+}
+
 // The reads of GetShapeData: from the shape's value store when all its P_ fields are plain slots
 // there (the kinds the store's typed reads leave go through PFields), else through PFields.
 class PReader {
 public:
-    PReader(const TGIS_Shape& shape, const QString& prefix) : f_(shape, prefix) {
+    PReader(const TGIS_Shape& shape, const QString& prefix)
+        : f_(shape, prefix, prefix.isEmpty() && shape.Layer() ? &shape.Layer()->PFieldIndexes() : nullptr) {
         if (prefix.isEmpty() && shape.Layer()) {
             index_ = &shape.Layer()->PFieldIndexes();
             plain_ = shape.PlainValues(index_->data(), index_->size());
         }
     }
+    // Without a prefix, for a shape of `layer` whose half of PlainValues is known (plainFields,
+    // end).
+    PReader(const TGIS_Shape& shape, const TGIS_LayerVector& layer, const std::array<int, 22>& index,
+            bool plainFields, size_t end)
+        : f_(shape, emptyPrefix(), &index), index_(&index),
+          plain_(plainFields ? shape.PlainValuesBelow(layer, end) : nullptr) {}
 
     int32_t int32(int pos, const QString& name, bool noPrefix = false) const {
         int32_t v = 0;
@@ -165,7 +177,6 @@ public:
 
 private:
     size_t slot(int pos) const { return size_t((*index_)[size_t(pos)]); }
-
     PFields f_;
     const std::array<int, 22>* index_ = nullptr;
     const GisValueStore* plain_ = nullptr;
@@ -173,10 +184,11 @@ private:
 
 } // namespace
 
-void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const QString& layerTxt, bool all) {
-    const QString& p = layerTxt;
+namespace {
+
+void readShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const QString& p, const PReader& f,
+                   bool all) {
     const PPositions& P = pPositions();
-    const PReader f(layer, p);
     try {
         if (p.isEmpty() && layer.Layer()) {
             // What GetField gives for the computed GIS_UID (GIS_AREA is read and not used).
@@ -221,6 +233,26 @@ void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const 
         throw std::runtime_error(generalMessage().toStdString());
     }
     splitCadastralNumber(objekt);
+}
+
+} // namespace
+
+void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const QString& layerTxt, bool all) {
+    readShapeData(objekt, layer, layerTxt, PReader(layer, layerTxt), all);
+}
+
+ShapeDataReader::ShapeDataReader(const TGIS_LayerVector& layer)
+    : layer_(layer), index_(layer.PFieldIndexes()) {
+    plain_ = TGIS_Shape::PlainFields(layer, index_.data(), index_.size(), end_);
+}
+
+void ShapeDataReader::read(TVastorObjektAtributy& objekt, const TGIS_Shape& shape, bool all) const {
+    // A shape of another layer takes the general way.
+    if (shape.Layer() != &layer_) {
+        GetShapeData(objekt, shape, QString(), all);
+        return;
+    }
+    readShapeData(objekt, shape, emptyPrefix(), PReader(shape, layer_, index_, plain_, end_), all);
 }
 
 namespace {
