@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using vgi::TTypObjektu;
 using vgi::TVastorObjektAtributy;
@@ -204,6 +205,12 @@ TEST_F(ShapeData, PrefixAddressesJoinedFieldsButNotEAndQ) {
     EXPECT_EQ(r.Kataster, 803171);
     EXPECT_TRUE(r.P1);
     EXPECT_EQ(r.P5, 7);
+    // Each value from its own joined field.
+    const TVastorObjektAtributy o = sample();
+    EXPECT_EQ(std::tie(r.Hladina, r.Kod, r.Cislo, r.Cast, r.Diel, r.Temp, r.P2, r.P3, r.P4),
+              std::tie(o.Hladina, o.Kod, o.Cislo, o.Cast, o.Diel, o.Temp, o.P2, o.P3, o.P4));
+    EXPECT_EQ(r.Text, o.Text);
+    EXPECT_EQ(r.E, o.E);
     EXPECT_EQ(r.Symbol, 555); // not read under a prefix
     EXPECT_DOUBLE_EQ(r.Z, 9.5);
     EXPECT_EQ(r.Q, 12);

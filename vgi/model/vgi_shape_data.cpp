@@ -77,6 +77,17 @@ const PPositions& pPositions() {
     return p;
 }
 
+// The P_ names in the order of GIS_P_FIELDS.
+const std::array<QString, 22>& pNames() {
+    static const std::array<QString, 22> names = [] {
+        std::array<QString, 22> n;
+        for (size_t k = 0; k < n.size(); ++k)
+            n[k] = QString::fromLatin1(GIS_P_FIELDS[k].Name);
+        return n;
+    }();
+    return names;
+}
+
 // Reads of the P_ attributes of one shape by name. Without a prefix the layer's indexes of its P_
 // fields stand for the look-ups (same fields, same results) and values move without a variant where
 // they can; with one, each name is joined and looked up. Own fields (P_E, P_Q) never take the prefix.
@@ -189,6 +200,7 @@ namespace {
 void readShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const QString& p, const PReader& f,
                    bool all) {
     const PPositions& P = pPositions();
+    const std::array<QString, 22>& N = pNames();
     try {
         if (p.isEmpty() && layer.Layer()) {
             // What GetField gives for the computed GIS_UID (GIS_AREA is read and not used).
@@ -199,33 +211,33 @@ void readShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const
                     .toInt32();
             layer.GetField(QStringLiteral("GIS_AREA")); // read and not used
         }
-        objekt.Kataster = f.int32(P.KU, QStringLiteral("P_KU"));
-        objekt.Hladina = f.int32(P.HLADINA, QStringLiteral("P_HLADINA"));
-        objekt.Kod = f.int32(P.KOD, QStringLiteral("P_KOD"));
-        objekt.Cislo = f.int64(P.CISLO, QStringLiteral("P_CISLO"));
-        objekt.Cast = f.int64(P.CAST, QStringLiteral("P_CAST"));
-        objekt.Diel = f.int64(P.DIEL, QStringLiteral("P_DIEL"));
-        objekt.Text = f.text(P.TEXT, QStringLiteral("P_TEXT"));
-        objekt.Temp = f.int32(P.TEMP, QStringLiteral("P_TEMP"));
+        objekt.Kataster = f.int32(P.KU, N[size_t(P.KU)]);
+        objekt.Hladina = f.int32(P.HLADINA, N[size_t(P.HLADINA)]);
+        objekt.Kod = f.int32(P.KOD, N[size_t(P.KOD)]);
+        objekt.Cislo = f.int64(P.CISLO, N[size_t(P.CISLO)]);
+        objekt.Cast = f.int64(P.CAST, N[size_t(P.CAST)]);
+        objekt.Diel = f.int64(P.DIEL, N[size_t(P.DIEL)]);
+        objekt.Text = f.text(P.TEXT, N[size_t(P.TEXT)]);
+        objekt.Temp = f.int32(P.TEMP, N[size_t(P.TEMP)]);
         const bool own = all && p.isEmpty();
         if (own)
-            objekt.Z = f.real(P.Z, QStringLiteral("P_Z"));
+            objekt.Z = f.real(P.Z, N[size_t(P.Z)]);
         if (own) {
-            objekt.Symbol = f.int32(P.SYMBOL, QStringLiteral("P_SYMBOL"));
-            objekt.TypObjektu = TTypObjektu(uint8_t(f.int32(P.TYPE, QStringLiteral("P_TYPE"))));
-            objekt.Uhol = f.int32(P.ANGLE, QStringLiteral("P_ANGLE"));
-            objekt.Vyska = f.real(P.HEIGHT, QStringLiteral("P_HEIGHT"));
-            objekt.Work = f.real(P.WORK, QStringLiteral("P_WORK"));
+            objekt.Symbol = f.int32(P.SYMBOL, N[size_t(P.SYMBOL)]);
+            objekt.TypObjektu = TTypObjektu(uint8_t(f.int32(P.TYPE, N[size_t(P.TYPE)])));
+            objekt.Uhol = f.int32(P.ANGLE, N[size_t(P.ANGLE)]);
+            objekt.Vyska = f.real(P.HEIGHT, N[size_t(P.HEIGHT)]);
+            objekt.Work = f.real(P.WORK, N[size_t(P.WORK)]);
         }
         if (all) {
-            objekt.P1 = f.flag(P.P1, QStringLiteral("P_P1"));
-            objekt.P2 = f.flag(P.P2, QStringLiteral("P_P2"));
-            objekt.P3 = f.flag(P.P3, QStringLiteral("P_P3"));
-            objekt.P4 = f.int32(P.P4, QStringLiteral("P_P4"));
-            objekt.P5 = f.int32(P.P5, QStringLiteral("P_P5"));
+            objekt.P1 = f.flag(P.P1, N[size_t(P.P1)]);
+            objekt.P2 = f.flag(P.P2, N[size_t(P.P2)]);
+            objekt.P3 = f.flag(P.P3, N[size_t(P.P3)]);
+            objekt.P4 = f.int32(P.P4, N[size_t(P.P4)]);
+            objekt.P5 = f.int32(P.P5, N[size_t(P.P5)]);
         }
-        objekt.E = f.text(P.E, QStringLiteral("P_E"), true);
-        objekt.Q = f.int32(P.Q, QStringLiteral("P_Q"), true);
+        objekt.E = f.text(P.E, N[size_t(P.E)], true);
+        objekt.Q = f.int32(P.Q, N[size_t(P.Q)], true);
         objekt.Plocha = layer.Area();
         objekt.Hodnota = 0.0;
         objekt.Vnorenie = false;
@@ -256,17 +268,6 @@ void ShapeDataReader::read(TVastorObjektAtributy& objekt, const TGIS_Shape& shap
 }
 
 namespace {
-
-// The P_ names in the order of GIS_P_FIELDS.
-const std::array<QString, 22>& pNames() {
-    static const std::array<QString, 22> names = [] {
-        std::array<QString, 22> n;
-        for (size_t k = 0; k < n.size(); ++k)
-            n[k] = QString::fromLatin1(GIS_P_FIELDS[k].Name);
-        return n;
-    }();
-    return names;
-}
 
 // The values SetShapeData stores, in its order, each with its position in GIS_P_FIELDS.
 template <class Store>
