@@ -596,20 +596,33 @@ int TGIS_Shape::plainSlot(int idx) const {
 }
 
 const GisValueStore* TGIS_Shape::PlainValues(const int* indexes, size_t count) const {
-    // plainSlot for each index, in one loop over the layer's field list.
-    if (!layer_ || layer_->Fields() == 0)
+    size_t end = 0;
+    if (!layer_ || !PlainFields(*layer_, indexes, count, end))
         return nullptr;
-    const size_t stored = std::min(values_.size(), size_t(layer_->Fields()));
-    const TGIS_FieldInfo* fields = &layer_->FieldInfo(0);
+    return PlainValuesBelow(*layer_, end);
+}
+
+bool TGIS_Shape::PlainFields(const TGIS_LayerVector& layer, const int* indexes, size_t count, size_t& end) {
+    // plainSlot for each index, in one loop over the layer's field list.
+    end = 0;
+    const size_t fieldCount = size_t(layer.Fields());
+    if (fieldCount == 0)
+        return false;
+    const TGIS_FieldInfo* fields = &layer.FieldInfo(0);
     for (size_t k = 0; k < count; ++k) {
         const size_t idx = size_t(indexes[k]); // a negative index is beyond every count
-        if (idx >= stored)
-            return nullptr;
+        if (idx >= fieldCount)
+            return false;
         const TGIS_FieldInfo& f = fields[idx];
         if (!f.Saved || !sameStoredText(f))
-            return nullptr;
+            return false;
+        end = std::max(end, idx + 1);
     }
-    return &values_;
+    return true;
+}
+
+const GisValueStore* TGIS_Shape::PlainValuesBelow(const TGIS_LayerVector& layer, size_t end) const {
+    return layer_ == &layer && end <= values_.size() ? &values_ : nullptr;
 }
 
 template <class T, class Read, class Convert>

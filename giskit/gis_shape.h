@@ -154,6 +154,11 @@ public:
     // there (each a saved, unrenamed field the shape has a slot for), else nullptr. For readers of
     // many fields by index: the store's typed reads, GetFieldResolved for what they leave.
     const GisValueStore* PlainValues(const int* indexes, size_t count) const;
+    // PlainValues in two halves, for readers of many shapes of one layer: the layer's (every index
+    // a saved, unrenamed field of it; end one past the largest index), once while its fields stay
+    // as they are, and each shape's (it belongs to layer and has a slot below end).
+    static bool PlainFields(const TGIS_LayerVector& layer, const int* indexes, size_t count, size_t& end);
+    const GisValueStore* PlainValuesBelow(const TGIS_LayerVector& layer, size_t end) const;
     // Raw access by field index of the layer.
     TGIS_Variant fieldValue(int index) const;
     void setFieldValue(int index, const TGIS_Variant& value);

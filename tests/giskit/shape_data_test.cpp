@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using vgi::TTypObjektu;
 using vgi::TVastorObjektAtributy;
@@ -204,6 +205,12 @@ TEST_F(ShapeData, PrefixAddressesJoinedFieldsButNotEAndQ) {
     EXPECT_EQ(r.Kataster, 803171);
     EXPECT_TRUE(r.P1);
     EXPECT_EQ(r.P5, 7);
+    // Each value from its own joined field.
+    const TVastorObjektAtributy o = sample();
+    EXPECT_EQ(std::tie(r.Hladina, r.Kod, r.Cislo, r.Cast, r.Diel, r.Temp, r.P2, r.P3, r.P4),
+              std::tie(o.Hladina, o.Kod, o.Cislo, o.Cast, o.Diel, o.Temp, o.P2, o.P3, o.P4));
+    EXPECT_EQ(r.Text, o.Text);
+    EXPECT_EQ(r.E, o.E);
     EXPECT_EQ(r.Symbol, 555); // not read under a prefix
     EXPECT_DOUBLE_EQ(r.Z, 9.5);
     EXPECT_EQ(r.Q, 12);
@@ -370,15 +377,34 @@ protected:
     void TearDown() override { vgi::gisFileVgiLayers().clear(); }
 };
 
+void setAll(TGIS_LayerVector&, TGIS_Shape& s);
+
+// Also through a reader of the layer made after the change, for the shape and for one with all
+// values set before the change and left alone (fewer value slots when a field was added), and
+// through a reader of another layer.
 TEST_P(ShapeDataLookUp, SameRecordAsByName) {
-    TGIS_LayerVector layer;
+    TGIS_LayerVector layer, otherLayer;
     TGIS_Shape* s = addShape(layer, TGIS_ShapeType::Polygon, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}});
+    TGIS_Shape* untouched = addShape(layer, TGIS_ShapeType::Point, {{{5, 5}}});
+    setAll(layer, *untouched);
     GetParam().prepare(layer, *s);
-    TVastorObjektAtributy byName, byIndex;
-    const std::string a = readOutcome(byName, [&] { recordByName(byName, *s); });
-    const std::string b = readOutcome(byIndex, [&] { vgi::GetShapeData(byIndex, *s, QString(), true); });
-    EXPECT_EQ(a == "ok", b == "ok") << a << " / " << b;
-    EXPECT_EQ(describe(byName), describe(byIndex));
+    const vgi::ShapeDataReader reader(layer), otherReader(otherLayer);
+    for (TGIS_Shape* shape : {s, untouched}) {
+        SCOPED_TRACE(shape == s ? "changed shape" : "untouched shape");
+        TVastorObjektAtributy byName, byIndex, byReader, byOtherReader;
+        const std::string a = readOutcome(byName, [&] { recordByName(byName, *shape); });
+        const std::string b =
+            readOutcome(byIndex, [&] { vgi::GetShapeData(byIndex, *shape, QString(), true); });
+        const std::string c = readOutcome(byReader, [&] { reader.read(byReader, *shape, true); });
+        const std::string d =
+            readOutcome(byOtherReader, [&] { otherReader.read(byOtherReader, *shape, true); });
+        EXPECT_EQ(a == "ok", b == "ok") << a << " / " << b;
+        EXPECT_EQ(b, c);
+        EXPECT_EQ(b, d);
+        EXPECT_EQ(describe(byName), describe(byIndex));
+        EXPECT_EQ(describe(byIndex), describe(byReader));
+        EXPECT_EQ(describe(byIndex), describe(byOtherReader));
+    }
 }
 
 void setAll(TGIS_LayerVector&, TGIS_Shape& s) {
@@ -417,6 +443,14 @@ const LookUpCase kLookUps[] = {
          setAll(l, s);
          retype(l, "P_Q", TGIS_FieldType::Number, false);
          s.SetField(QStringLiteral("P_Q"), TGIS_Variant(int64_t(5))); // held, but reads as null
+     }},
+    {"readded_after_many_fields", // far beyond the value slots of a shape made before
+     [](TGIS_LayerVector& l, TGIS_Shape& s) {
+         setAll(l, s);
+         for (int i = 0; i < 100; ++i)
+             l.AddField(QStringLiteral("F%1").arg(i), TGIS_FieldType::Number, 10, 0);
+         retype(l, "P_KOD", TGIS_FieldType::Number);
+         s.SetField(QStringLiteral("P_KOD"), TGIS_Variant(int64_t(8)));
      }},
     {"renamed_for_export",
      [](TGIS_LayerVector& l, TGIS_Shape& s) {

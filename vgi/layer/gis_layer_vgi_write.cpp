@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -42,6 +43,14 @@ bool renameFile(const QString& from, const QString& to, int& err) {
         return true;
     err = errno;
     return false;
+}
+
+// Asks for a shape's memory (the object and the values kept after it) ahead of its use: the export
+// walks every shape twice, each time too far from the last walk for the caches to hold it.
+void prefetchShape(const TGIS_Shape* s) {
+    const char* p = reinterpret_cast<const char*>(s);
+    for (size_t at = 0; at < sizeof(TGIS_Shape) + 256; at += 64)
+        __builtin_prefetch(p + at);
 }
 
 TGIS_Extent writtenExtent(const TGIS_Extent& a, const TGIS_Extent& b) {
@@ -125,9 +134,17 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
         std::vector<std::pair<int32_t, int32_t>> p45;
         if (!_truncated && end > 0 && end < (int64_t(1) << 26))
             p45.resize(size_t(end) + 1);
-        for (TGIS_Shape* s : _layer->Loop(_extent, _scope)) {
+        // The layer's fields stay as they are during the loop, but for what a busy event may do: the
+        // reader is made again after each.
+        std::optional<ShapeDataReader> reader(std::in_place, *_layer);
+        const std::vector<TGIS_Shape*> shapes = _layer->Loop(_extent, _scope);
+        constexpr size_t kAhead = 8;
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            TGIS_Shape* s = shapes[i];
+            if (i + kAhead < shapes.size())
+                prefetchShape(shapes[i + kAhead]);
             TVastorObjektAtributy o;
-            GetShapeData(o, *s, QString(), true);
+            reader->read(o, *s, true);
             if (s->Uid() > 0 && size_t(s->Uid()) < p45.size())
                 p45[size_t(s->Uid())] = {o.P4, o.P5};
             TVastorObjektEntity k;
@@ -149,9 +166,12 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
                     empty = false;
                 }
             }
-            if (counter % 100 == 1 && RaiseBusyShake(this, s->Uid(), end)) {
-                stop = true;
-                break;
+            if (counter % 100 == 1) {
+                if (RaiseBusyShake(this, s->Uid(), end)) {
+                    stop = true;
+                    break;
+                }
+                reader.emplace(*_layer);
             }
             ++counter;
         }
@@ -181,6 +201,16 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
                 kind != TTypObjektu::TypObjektuText && kind != TTypObjektu::TypObjektuZnacka)
                 continue;
             TGIS_Shape* s = _layer->GetShape(k.UID);
+            if (size_t(m) + kAhead < size_t(count)) {
+                if (const TGIS_Shape* next = _layer->GetShape(list.Entities[size_t(m) + kAhead].UID))
+                    prefetchShape(next);
+            }
+            // Half way: the object asked for before is at hand, so its first part can follow.
+            if (size_t(m) + kAhead / 2 < size_t(count)) {
+                const TGIS_Shape* near = _layer->GetShape(list.Entities[size_t(m) + kAhead / 2].UID);
+                if (near && near->GetNumParts() > 0)
+                    __builtin_prefetch(near->Parts()[0].data());
+            }
             if (k.Kataster != prev.Kataster || k.Hladina != prev.Hladina || k.Kod != prev.Kod ||
                 k.Cislo != prev.Cislo || k.Cast != prev.Cast || k.Diel != prev.Diel) {
                 prev = k;

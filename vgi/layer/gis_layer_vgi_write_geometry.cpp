@@ -324,11 +324,11 @@ void VgiShapeWriter::emitLine(const QString& line) {
 }
 
 void VgiShapeWriter::emitBytes(char* line, size_t size, bool keepCommas) {
+    // Without branches, so that the compiler can take several bytes a step.
+    const char comma = keepCommas ? ',' : '.';
     for (char* c = line; c != line + size; ++c) {
-        if (uint8_t(*c) < 32)
-            *c = ' ';
-        else if (*c == ',' && !keepCommas)
-            *c = '.';
+        const char b = *c;
+        *c = uint8_t(b) < 32 ? ' ' : b == ',' ? comma : b;
     }
     if (holding && start && !wroteAny)
         held.push_back(QString::fromLatin1(line, qsizetype(size)));

@@ -184,9 +184,12 @@ void VgiShapeWriter::writePolygon() {
     }
     const int32_t vgiK = layerRowOf(h).vgiK;
 
-    auto put = [this](QLatin1String prefix, TGIS_Point3D v) {
+    // Without a point layer and a default height UrciBod leaves a vertex as it is, with no items.
+    const bool bareVertices = !pointLayer && zDefault == 0;
+    auto put = [this, bareVertices](QLatin1String prefix, TGIS_Point3D v) {
         QString suffix;
-        UrciBod(v, QString(), zDefault, suffix);
+        if (!bareVertices)
+            UrciBod(v, QString(), zDefault, suffix);
         KonverziaWGS(v);
         ZapisRiadok(prefix, v, suffix);
     };
@@ -218,7 +221,8 @@ void VgiShapeWriter::writePolygon() {
             {
                 TGIS_Point3D v = ring[0];
                 QString suffix;
-                UrciBod(v, QString(), zDefault, suffix);
+                if (!bareVertices)
+                    UrciBod(v, QString(), zDefault, suffix);
                 KonverziaWGS(v);
                 if (vgiK > 0) {
                     // The key's text, made again only for another key.

@@ -201,6 +201,33 @@ QString VgiShapeWriter::pFieldText(int position) const {
     return textOf(pField(position));
 }
 
+const GisValueStore* VgiShapeWriter::pFieldSlot(int position, size_t& slot) const {
+    const TGIS_LayerVector* layer = shape.Layer();
+    if (!layer)
+        return nullptr;
+    const int index = layer->PFieldIndexes()[size_t(position)];
+    slot = size_t(index);
+    return shape.PlainValues(&index, 1);
+}
+
+QString VgiShapeWriter::pFieldString(int position) const {
+    size_t i = 0;
+    if (const GisValueStore* values = pFieldSlot(position, i)) {
+        QString s;
+        if (values->readString(i, s)) // a text or nothing
+            return s;
+    }
+    return pFieldText(position);
+}
+
+int32_t VgiShapeWriter::pFieldInt32(int position) const {
+    size_t i = 0;
+    int32_t v = 0;
+    if (const GisValueStore* values = pFieldSlot(position, i); values && values->readInt32(i, v))
+        return v;
+    return pFieldValue(position).toInt32();
+}
+
 QString VgiShapeWriter::fieldText(const QString& name) const {
     return textOf(shape.GetField(name));
 }

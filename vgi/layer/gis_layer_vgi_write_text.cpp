@@ -91,8 +91,7 @@ void VgiShapeWriter::writeText() {
         p.Y += 0.05;
     static const int text = vgiPFieldPosition("P_TEXT"), angle = vgiPFieldPosition("P_ANGLE"),
                      p5 = vgiPFieldPosition("P_P5");
-    zapisTextUrceny(std::fabs(p.X), std::fabs(p.Y), pFieldText(text), pFieldValue(angle).toInt32(),
-                    pFieldValue(p5).toInt32());
+    zapisTextUrceny(std::fabs(p.X), std::fabs(p.Y), pFieldString(text), pFieldInt32(angle), pFieldInt32(p5));
 }
 
 void VgiShapeWriter::zapisTextUrceny(double X, double Y, QString text, int32_t uhol, int32_t vztaznybod) {
@@ -182,7 +181,7 @@ void VgiShapeWriter::writeSymbol() {
     if (vgiIs(key.Hladina, lay.getLayerKLADMER))
         p.Y += 0.05;
     KonverziaWGS(p);
-    zapisZnackyUrceny(std::fabs(p.X), std::fabs(p.Y), pFieldText(symbol), pFieldValue(angle).toFloat(),
+    zapisZnackyUrceny(std::fabs(p.X), std::fabs(p.Y), pFieldString(symbol), pFieldValue(angle).toFloat(),
                       false);
 }
 

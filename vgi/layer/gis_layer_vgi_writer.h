@@ -185,6 +185,13 @@ public:
     TGIS_Variant pField(int position) const;
     QString pFieldText(int position) const;
     TGIS_Variant pFieldValue(int position) const;
+    // pFieldText(position) and pFieldValue(position).toInt32(), read from the shape's value slot
+    // when it holds what the typed read takes plainly (a text or nothing; a whole number, Boolean
+    // or nothing), else through them.
+    QString pFieldString(int position) const;
+    int32_t pFieldInt32(int position) const;
+    // The shape's value store when the P_ field at position is a plain slot of it (slot its index).
+    const GisValueStore* pFieldSlot(int position, size_t& slot) const;
     // One "&A name=value" record of the object, commas turned into periods unless keepCommas; a
     // name already written for this object is not written again (so a file read and saved keeps
     // one record per attribute).

@@ -133,8 +133,15 @@ struct KeyPacker {
             fields[f].shift = at;
             at += fields[f].bits();
         }
+        used = at;
         return at <= 64;
     }
+    // The bits the packed numbers take (after place).
+    int bits() const { return used; }
+    int used = 0;
+    // Leaves the uid out (no bits of its own): the entry's position in the low bits orders equal
+    // fields as the uids would when they ascend with the position.
+    void dropUid() { fields[kFields - 1].most = fields[kFields - 1].least; }
     uint64_t pack(const TVastorObjektEntity& e) const {
         const auto v = of(e);
         uint64_t r = 0;
@@ -144,6 +151,32 @@ struct KeyPacker {
         return r;
     }
 };
+
+// Sorts whole numbers below 2^bits, least significant digit first, 13 bits a digit; a digit that
+// all numbers share takes no pass. No comparisons, so no mispredicted branches.
+void radixSort(std::vector<uint64_t>& keys, int bits) {
+    constexpr int kDigit = 13;
+    constexpr size_t kBuckets = size_t(1) << kDigit;
+    const size_t n = keys.size();
+    const int passes = (bits + kDigit - 1) / kDigit;
+    std::vector<uint32_t> counts(size_t(passes) * kBuckets);
+    for (uint64_t k : keys)
+        for (int p = 0; p < passes; ++p)
+            ++counts[size_t(p) * kBuckets + ((k >> (p * kDigit)) & (kBuckets - 1))];
+    std::vector<uint64_t> other(n);
+    for (int p = 0; p < passes; ++p) {
+        uint32_t* c = counts.data() + size_t(p) * kBuckets;
+        const int shift = p * kDigit;
+        if (c[(keys[0] >> shift) & (kBuckets - 1)] == n)
+            continue;
+        uint32_t at = 0;
+        for (size_t b = 0; b < kBuckets; ++b)
+            at += std::exchange(c[b], at);
+        for (uint64_t k : keys)
+            other[c[(k >> shift) & (kBuckets - 1)]++] = k;
+        keys.swap(other);
+    }
+}
 
 } // namespace
 
@@ -158,6 +191,12 @@ void Entity_List::SortStrict() {
             packer.fields[f].see(v[f]);
     }
     const int low = std::bit_width(uint64_t(n - 1));
+    // Keys appended in uid order (as an export collects them) need no uid bits.
+    bool uidsAscend = true;
+    for (size_t i = 1; i < n && uidsAscend; ++i)
+        uidsAscend = Entities[i - 1].UID < Entities[i].UID;
+    if (uidsAscend)
+        packer.dropUid();
     if (!packer.place(low)) {
         // CompareData's order for such keys: the fields, the object type, then the uid.
         const auto before = [](const TVastorObjektEntity& a, const TVastorObjektEntity& b) {
@@ -175,7 +214,12 @@ void Entity_List::SortStrict() {
         packed[i] = packer.pack(Entities[i]) | uint64_t(i);
     if (std::is_sorted(packed.begin(), packed.end()))
         return;
-    std::sort(packed.begin(), packed.end());
+    // Few keys: a comparison sort costs less than the digit counts.
+    constexpr size_t kRadixFrom = 256;
+    if (n < kRadixFrom || n > UINT32_MAX)
+        std::sort(packed.begin(), packed.end());
+    else
+        radixSort(packed, packer.bits());
     // Entry i takes the entry at position from[i]: the permutation applied in place, cycle by cycle
     // (a position done is marked as taking itself).
     const uint64_t mask = (uint64_t(1) << low) - 1;

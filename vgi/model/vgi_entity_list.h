@@ -27,7 +27,8 @@ public:
     void SortEntity();
     // The order SortEntity gives for keys whose uids are distinct and at least 1 (no two keys
     // compare equal, so the order is strict and total): by whole numbers when the keys' fields,
-    // less their least values, fit 64 bits together with the entry's position, else by the fields.
+    // less their least values, fit 64 bits together with the entry's position (the uid left out
+    // when the uids ascend with the position), sorted digit by digit; else by the fields.
     void SortStrict();
     // Places the last entry into the order of the entries before it, or drops it when one of them
     // is equal to it.

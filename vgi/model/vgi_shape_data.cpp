@@ -77,14 +77,25 @@ const PPositions& pPositions() {
     return p;
 }
 
+// The P_ names in the order of GIS_P_FIELDS.
+const std::array<QString, 22>& pNames() {
+    static const std::array<QString, 22> names = [] {
+        std::array<QString, 22> n;
+        for (size_t k = 0; k < n.size(); ++k)
+            n[k] = QString::fromLatin1(GIS_P_FIELDS[k].Name);
+        return n;
+    }();
+    return names;
+}
+
 // Reads of the P_ attributes of one shape by name. Without a prefix the layer's indexes of its P_
 // fields stand for the look-ups (same fields, same results) and values move without a variant where
 // they can; with one, each name is joined and looked up. Own fields (P_E, P_Q) never take the prefix.
 class PFields {
 public:
-    PFields(const TGIS_Shape& shape, const QString& prefix)
-        : shape_(shape), prefix_(prefix),
-          index_(prefix.isEmpty() && shape.Layer() ? &shape.Layer()->PFieldIndexes() : nullptr) {}
+    // index: the layer's P_ indexes (without a prefix, for a shape of a layer), else nullptr.
+    PFields(const TGIS_Shape& shape, const QString& prefix, const std::array<int, 22>* index)
+        : shape_(shape), prefix_(prefix), index_(index) {}
     TGIS_Variant get(int pos, const QString& name, bool noPrefix = false) const {
         return index_ ? shape_.GetFieldResolved(name, at(pos)) : shape_.GetField(full(name, noPrefix));
     }
@@ -112,16 +123,28 @@ private:
     const std::array<int, 22>* index_;
 };
 
+const QString& emptyPrefix() {
+    static const QString empty;
+    return empty;
+}
+
 // The reads of GetShapeData: from the shape's value store when all its P_ fields are plain slots
 // there (the kinds the store's typed reads leave go through PFields), else through PFields.
 class PReader {
 public:
-    PReader(const TGIS_Shape& shape, const QString& prefix) : f_(shape, prefix) {
+    PReader(const TGIS_Shape& shape, const QString& prefix)
+        : f_(shape, prefix, prefix.isEmpty() && shape.Layer() ? &shape.Layer()->PFieldIndexes() : nullptr) {
         if (prefix.isEmpty() && shape.Layer()) {
             index_ = &shape.Layer()->PFieldIndexes();
             plain_ = shape.PlainValues(index_->data(), index_->size());
         }
     }
+    // Without a prefix, for a shape of `layer` whose half of PlainValues is known (plainFields,
+    // end).
+    PReader(const TGIS_Shape& shape, const TGIS_LayerVector& layer, const std::array<int, 22>& index,
+            bool plainFields, size_t end)
+        : f_(shape, emptyPrefix(), &index), index_(&index),
+          plain_(plainFields ? shape.PlainValuesBelow(layer, end) : nullptr) {}
 
     int32_t int32(int pos, const QString& name, bool noPrefix = false) const {
         int32_t v = 0;
@@ -165,7 +188,6 @@ public:
 
 private:
     size_t slot(int pos) const { return size_t((*index_)[size_t(pos)]); }
-
     PFields f_;
     const std::array<int, 22>* index_ = nullptr;
     const GisValueStore* plain_ = nullptr;
@@ -173,10 +195,12 @@ private:
 
 } // namespace
 
-void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const QString& layerTxt, bool all) {
-    const QString& p = layerTxt;
+namespace {
+
+void readShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const QString& p, const PReader& f,
+                   bool all) {
     const PPositions& P = pPositions();
-    const PReader f(layer, p);
+    const std::array<QString, 22>& N = pNames();
     try {
         if (p.isEmpty() && layer.Layer()) {
             // What GetField gives for the computed GIS_UID (GIS_AREA is read and not used).
@@ -187,33 +211,33 @@ void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const 
                     .toInt32();
             layer.GetField(QStringLiteral("GIS_AREA")); // read and not used
         }
-        objekt.Kataster = f.int32(P.KU, QStringLiteral("P_KU"));
-        objekt.Hladina = f.int32(P.HLADINA, QStringLiteral("P_HLADINA"));
-        objekt.Kod = f.int32(P.KOD, QStringLiteral("P_KOD"));
-        objekt.Cislo = f.int64(P.CISLO, QStringLiteral("P_CISLO"));
-        objekt.Cast = f.int64(P.CAST, QStringLiteral("P_CAST"));
-        objekt.Diel = f.int64(P.DIEL, QStringLiteral("P_DIEL"));
-        objekt.Text = f.text(P.TEXT, QStringLiteral("P_TEXT"));
-        objekt.Temp = f.int32(P.TEMP, QStringLiteral("P_TEMP"));
+        objekt.Kataster = f.int32(P.KU, N[size_t(P.KU)]);
+        objekt.Hladina = f.int32(P.HLADINA, N[size_t(P.HLADINA)]);
+        objekt.Kod = f.int32(P.KOD, N[size_t(P.KOD)]);
+        objekt.Cislo = f.int64(P.CISLO, N[size_t(P.CISLO)]);
+        objekt.Cast = f.int64(P.CAST, N[size_t(P.CAST)]);
+        objekt.Diel = f.int64(P.DIEL, N[size_t(P.DIEL)]);
+        objekt.Text = f.text(P.TEXT, N[size_t(P.TEXT)]);
+        objekt.Temp = f.int32(P.TEMP, N[size_t(P.TEMP)]);
         const bool own = all && p.isEmpty();
         if (own)
-            objekt.Z = f.real(P.Z, QStringLiteral("P_Z"));
+            objekt.Z = f.real(P.Z, N[size_t(P.Z)]);
         if (own) {
-            objekt.Symbol = f.int32(P.SYMBOL, QStringLiteral("P_SYMBOL"));
-            objekt.TypObjektu = TTypObjektu(uint8_t(f.int32(P.TYPE, QStringLiteral("P_TYPE"))));
-            objekt.Uhol = f.int32(P.ANGLE, QStringLiteral("P_ANGLE"));
-            objekt.Vyska = f.real(P.HEIGHT, QStringLiteral("P_HEIGHT"));
-            objekt.Work = f.real(P.WORK, QStringLiteral("P_WORK"));
+            objekt.Symbol = f.int32(P.SYMBOL, N[size_t(P.SYMBOL)]);
+            objekt.TypObjektu = TTypObjektu(uint8_t(f.int32(P.TYPE, N[size_t(P.TYPE)])));
+            objekt.Uhol = f.int32(P.ANGLE, N[size_t(P.ANGLE)]);
+            objekt.Vyska = f.real(P.HEIGHT, N[size_t(P.HEIGHT)]);
+            objekt.Work = f.real(P.WORK, N[size_t(P.WORK)]);
         }
         if (all) {
-            objekt.P1 = f.flag(P.P1, QStringLiteral("P_P1"));
-            objekt.P2 = f.flag(P.P2, QStringLiteral("P_P2"));
-            objekt.P3 = f.flag(P.P3, QStringLiteral("P_P3"));
-            objekt.P4 = f.int32(P.P4, QStringLiteral("P_P4"));
-            objekt.P5 = f.int32(P.P5, QStringLiteral("P_P5"));
+            objekt.P1 = f.flag(P.P1, N[size_t(P.P1)]);
+            objekt.P2 = f.flag(P.P2, N[size_t(P.P2)]);
+            objekt.P3 = f.flag(P.P3, N[size_t(P.P3)]);
+            objekt.P4 = f.int32(P.P4, N[size_t(P.P4)]);
+            objekt.P5 = f.int32(P.P5, N[size_t(P.P5)]);
         }
-        objekt.E = f.text(P.E, QStringLiteral("P_E"), true);
-        objekt.Q = f.int32(P.Q, QStringLiteral("P_Q"), true);
+        objekt.E = f.text(P.E, N[size_t(P.E)], true);
+        objekt.Q = f.int32(P.Q, N[size_t(P.Q)], true);
         objekt.Plocha = layer.Area();
         objekt.Hodnota = 0.0;
         objekt.Vnorenie = false;
@@ -223,18 +247,27 @@ void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const 
     splitCadastralNumber(objekt);
 }
 
-namespace {
+} // namespace
 
-// The P_ names in the order of GIS_P_FIELDS.
-const std::array<QString, 22>& pNames() {
-    static const std::array<QString, 22> names = [] {
-        std::array<QString, 22> n;
-        for (size_t k = 0; k < n.size(); ++k)
-            n[k] = QString::fromLatin1(GIS_P_FIELDS[k].Name);
-        return n;
-    }();
-    return names;
+void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const QString& layerTxt, bool all) {
+    readShapeData(objekt, layer, layerTxt, PReader(layer, layerTxt), all);
 }
+
+ShapeDataReader::ShapeDataReader(const TGIS_LayerVector& layer)
+    : layer_(layer), index_(layer.PFieldIndexes()) {
+    plain_ = TGIS_Shape::PlainFields(layer, index_.data(), index_.size(), end_);
+}
+
+void ShapeDataReader::read(TVastorObjektAtributy& objekt, const TGIS_Shape& shape, bool all) const {
+    // A shape of another layer takes the general way.
+    if (shape.Layer() != &layer_) {
+        GetShapeData(objekt, shape, QString(), all);
+        return;
+    }
+    readShapeData(objekt, shape, emptyPrefix(), PReader(shape, layer_, index_, plain_, end_), all);
+}
+
+namespace {
 
 // The values SetShapeData stores, in its order, each with its position in GIS_P_FIELDS.
 template <class Store>

@@ -6,6 +6,7 @@
 #include "vgi/model/vgi_records.h"
 
 #include <QString>
+#include <array>
 #include <vector>
 
 namespace vgi {
@@ -18,6 +19,20 @@ void GetShapeData(TVastorObjektAtributy& objekt, int32_t typ);
 // layers (Cislo >= 100000). A missing attribute or a value that does not convert raises
 // std::runtime_error; the fields read before keep their new values.
 void GetShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const QString& layerTxt, bool all);
+// GetShapeData(objekt, shape, QString(), all) for many shapes of one layer: the layer's half of the
+// check of its P_ fields is done once, here. Make a new one after anything that may change the
+// layer's fields.
+class ShapeDataReader {
+public:
+    explicit ShapeDataReader(const TGIS_LayerVector& layer);
+    void read(TVastorObjektAtributy& objekt, const TGIS_Shape& shape, bool all) const;
+
+private:
+    const TGIS_LayerVector& layer_;
+    const std::array<int, 22>& index_;
+    bool plain_ = false;
+    size_t end_ = 0;
+};
 // Writes objekt into the shape's attributes; P_AREA always takes the shape's own area. A failure
 // raises EGIS_Exception naming the object's text.
 void SetShapeData(TGIS_Shape& layer, const TVastorObjektAtributy& objekt, const QString& layerTxt, bool all);

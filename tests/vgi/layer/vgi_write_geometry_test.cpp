@@ -158,6 +158,12 @@ const BodyCase kBodies[] = {
      {{TGIS_ShapeType::Arc, 80, 250, 0, 1, {{pt(-10, -10), pt(-20, -10), pt(-30, -15)}}}},
      [](TGIS_LayerVGI& l, TGIS_LayerVector&) { l.setForceVysky(true); },
      {"&O VRSTEV 1", "", "&L P 10.00 10.00 Z=250.00", "L 20.00 10.00 Z=250.00", "L 30.00 15.00 Z=250.00"}},
+    // Outside height mode a contour area's vertices without a height take the object's.
+    {"contour_area_takes_the_object_height",
+     {{TGIS_ShapeType::Polygon, 80, 250, 0, 0, {{pt(-10, -10), pt(-20, -10, 7), pt(-20, -20)}}}},
+     {},
+     {"&O VRSTEV 1", "&L P 10.00 10.00 Z=250.00 K=1", "L 20.00 10.00 Z=7.00", "L 20.00 20.00 Z=250.00",
+      "L 10.00 10.00 Z=250.00"}},
     {"height_mode_without_heights_writes_nothing",
      {{TGIS_ShapeType::Arc, 96, 1, 0, 1, {{pt(-10, -10, 5), pt(-20, -10, 5)}}},
       {TGIS_ShapeType::Polygon, 3, 7, 0, 0, {square(-10, -10, 5)}}},
@@ -263,6 +269,29 @@ TEST_F(VgiWriteTest, TextRecordSameForAsciiAndOtherTexts) {
             EXPECT_EQ(linesOf(path).value(2), expected);
         }
     }
+}
+
+// A polygon written with a layer of surveyed points: a vertex on a point takes its height and
+// number items, the others none.
+TEST_F(VgiWriteTest, PolygonVerticesTakeHeightsFromAPointLayer) {
+    TGIS_LayerVector src, points;
+    TGIS_Shape* s = addShape(src, {TGIS_ShapeType::Polygon, 3, 5, 0, 0, {square(-100, -200, 10)}});
+    TGIS_Shape* p = addShape(points, {TGIS_ShapeType::Point, 3, 12, 0, 4, {{pt(-90.03, -200.02)}}});
+    p->SetField(QStringLiteral("P_Z"), TGIS_Variant(310.5));
+    p->SetField(QStringLiteral("P_CAST"), TGIS_Variant(int64_t(7)));
+    p->SetField(QStringLiteral("P_DIEL"), TGIS_Variant(int64_t(3)));
+    TGIS_LayerVGI layer;
+    layer.setZapisAtributyMain(false);
+    TGIS_MemoryStream ms(QByteArray(), 1250);
+    vgi::TVastorObjektEntity key;
+    key.Hladina = 3;
+    key.Cislo = 5;
+    bool start = true;
+    layer.writeGeometry(ms, s, 0, key, start, &points);
+    ms.Close();
+    EXPECT_EQ(QString::fromLatin1(ms.data()),
+              QStringLiteral("&L P 100.00 200.00 K=1\r\nL 90.00 200.00 Z=310.50 B=070012 C=0003\r\n"
+                             "L 90.00 190.00\r\nL 100.00 190.00\r\nL 100.00 200.00\r\n"));
 }
 
 // Points and multipoints, written by writeGeometry only (the driver does not export them): in

@@ -194,13 +194,13 @@ TEST(EntityList, EqualKeysAndUidZeroBeyondSixteenEntries) {
 
 // Keys of distinct uids of at least 1: SortStrict gives the order SortEntity gives, whether the
 // fields pack into whole numbers (small, negative, single-valued ranges) or not (the full range of
-// the 64-bit fields), from random, ascending and descending input.
+// the 64-bit fields), from random, ascending, descending and shuffled input.
 TEST(EntityList, StrictSortAgreesWithTheListsOwnSort) {
     struct Case {
         const char* name;
         int64_t numbers; // Cislo from -numbers/2 on
         bool wide;       // Diel over the whole 64-bit range
-        int order;       // 0 random, 1 ascending, -1 descending
+        int order;       // 0 random, 1 ascending, -1 descending, 2 shuffled (uids out of order)
         int size;
     };
     const Case cases[] = {
@@ -211,6 +211,9 @@ TEST(EntityList, StrictSortAgreesWithTheListsOwnSort) {
         {"wide_random", 1000, true, 0, 2000},
         {"wide_ascending", 1000, true, 1, 300},
         {"two_keys", 7, false, -1, 2},
+        // Many keys equal but for the uid, the uids not ascending with the position.
+        {"ties_descending", 3, false, -1, 600},
+        {"ties_shuffled", 3, false, 2, 600},
     };
     std::mt19937_64 rng(20261216);
     for (const Case& c : cases) {
@@ -233,6 +236,8 @@ TEST(EntityList, StrictSortAgreesWithTheListsOwnSort) {
             keys = reference.Entities;
             if (c.order < 0)
                 std::reverse(keys.begin(), keys.end());
+            if (c.order == 2)
+                std::shuffle(keys.begin(), keys.end(), rng);
         }
         Entity_List strict;
         strict.Entities = keys;
