@@ -30,19 +30,40 @@ template <typename View> View itemValue(View field) {
 
 // The join of a line code, its letters a to z taken as upper case.
 template <typename View> TTypSpojenia joinOf(View code) {
-    if (equalsAsciiUpper(code, QLatin1StringView("L")))
-        return TTypSpojenia::SpojeniePriame;
-    if (equalsAsciiUpper(code, QLatin1StringView("R")))
-        return TTypSpojenia::SpojenieKruznicovyObluk;
-    if (equalsAsciiUpper(code, QLatin1StringView("C")))
-        return TTypSpojenia::SpojenieInterpolovaneKrivkove;
-    if (equalsAsciiUpper(code, QLatin1StringView("NL")))
-        return TTypSpojenia::SpojeniePriameBezKresby;
-    if (equalsAsciiUpper(code, QLatin1StringView("NR")))
-        return TTypSpojenia::SpojenieKruznicovyOblukBezKresby;
-    if (equalsAsciiUpper(code, QLatin1StringView("NC")))
-        return TTypSpojenia::SpojenieKrivkoveBezKresby;
+    const auto upper = [&](qsizetype i) {
+        const char16_t c = code[i].unicode();
+        return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c;
+    };
+    if (code.size() == 1) {
+        switch (upper(0)) {
+        case 'L':
+            return TTypSpojenia::SpojeniePriame;
+        case 'R':
+            return TTypSpojenia::SpojenieKruznicovyObluk;
+        case 'C':
+            return TTypSpojenia::SpojenieInterpolovaneKrivkove;
+        default:
+            break;
+        }
+    } else if (code.size() == 2 && upper(0) == 'N') {
+        switch (upper(1)) {
+        case 'L':
+            return TTypSpojenia::SpojeniePriameBezKresby;
+        case 'R':
+            return TTypSpojenia::SpojenieKruznicovyOblukBezKresby;
+        case 'C':
+            return TTypSpojenia::SpojenieKrivkoveBezKresby;
+        default:
+            break;
+        }
+    }
     return TTypSpojenia::SpojenieBezSpojenia;
+}
+
+// The field is "&L" with its letter in either case.
+template <typename View> bool isLineRecordField(View field) {
+    return field.size() == 2 && field[0] == QLatin1Char('&') &&
+           (field[1] == QLatin1Char('L') || field[1] == QLatin1Char('l'));
 }
 
 // The text of a field of either kind; a QString field as it stands.
@@ -548,8 +569,9 @@ void VgiReader::attributeRecord(const LatinViews& f) {
     if (const qsizetype eq = indexOfChar(first, '=');
         f.size() == 2 && eq >= 0 && indexOfChar(first, '=', eq + 1) < 0 && indexOfChar(first, ',') < 0 &&
         indexOfChar(first, '\'') < 0) {
-        vgiPridajAtributObjektu(QString(trimControlView(first.first(eq))),
-                                QString(trimControlView(first.sliced(eq + 1)).trimmed()));
+        if (const QLatin1StringView nazov = trimControlView(first.first(eq)); lastAttributeName_ != nazov)
+            lastAttributeName_ = QString(nazov);
+        vgiPridajAtributObjektu(lastAttributeName_, QString(trimControlView(first.sliced(eq + 1)).trimmed()));
         return;
     }
     QString rest;
@@ -728,7 +750,7 @@ template <typename Fields> void VgiReader::pointLineOf(const Fields& f) {
         return;
     qsizetype start = 0;
     View code; // compared as upper case
-    if (equalsAsciiUpper(f[0], QLatin1StringView("&L"))) {
+    if (isLineRecordField(f[0])) {
         code = f.size() > 1 ? f[1] : View();
         start = 2;
     } else {
@@ -882,6 +904,8 @@ void VgiReader::pridajZnacku(const TVastorLiniovyPrvok& bod) {
 void VgiReader::indexPatterns() {
     vzorByName_.clear();
     vzorByKey_.clear();
+    lastVzorNameValid_ = false;
+    lastVzorKeys_ = {};
     const int32_t n = std::min<int32_t>(L.pocetVzorov, int32_t(L.zoznamVzorov.size()));
     for (int32_t i = 0; i < n; ++i) {
         const TVastorAtributyVzor& v = L.zoznamVzorov[size_t(i)];
@@ -894,22 +918,42 @@ void VgiReader::indexPatterns() {
 void VgiReader::vgiPridajAtributObjektu(const QString& nazov, const QString& obsah, bool listForm) {
     if (vzorIndexed_ != L.pocetVzorov)
         indexPatterns();
-    splitAttribute(nazov, obsah, listForm, pairs_);
-    for (AttributePair& a : pairs_) {
-        TVastorAtribut entry;
-        entry.NazovVGI = a.nazov;
-        entry.NazovGIS = a.nazov;
-        if (const auto it = vzorByName_.find(a.nazov); it != vzorByName_.end())
-            entry.NazovGIS = L.zoznamVzorov[size_t(it->second)].NazovGIS;
-        entry.Obsah = std::move(a.obsah);
-        entry.Hladina = 0;
-        const size_t n = size_t(L.pocetAtributov);
-        if (n < L.zoznamAtributov.size())
-            L.zoznamAtributov[n] = std::move(entry);
-        else
-            L.zoznamAtributov.push_back(std::move(entry));
-        ++L.pocetAtributov;
+    // A value without a "," outside double quotes (or not taken as a list) is one attribute as it
+    // stands, which splitAttribute gives too, unless the name takes a decimal comma.
+    if ((!listForm || unquotedComma(obsah) < 0) && !equalsAsciiUpper(nazov, QLatin1StringView("JHT")) &&
+        !equalsAsciiUpper(nazov, QLatin1StringView("JHP"))) {
+        appendAttribute(nazov, obsah);
+        return;
     }
+    splitAttribute(nazov, obsah, listForm, pairs_);
+    for (AttributePair& a : pairs_)
+        appendAttribute(a.nazov, std::move(a.obsah));
+}
+
+void VgiReader::appendAttribute(const QString& nazov, QString obsah) {
+    TVastorAtribut entry;
+    entry.NazovVGI = nazov;
+    entry.NazovGIS = nazov;
+    if (const int32_t i = vzorOfName(nazov); i >= 0)
+        entry.NazovGIS = L.zoznamVzorov[size_t(i)].NazovGIS;
+    entry.Obsah = std::move(obsah);
+    entry.Hladina = 0;
+    const size_t n = size_t(L.pocetAtributov);
+    if (n < L.zoznamAtributov.size())
+        L.zoznamAtributov[n] = std::move(entry);
+    else
+        L.zoznamAtributov.push_back(std::move(entry));
+    ++L.pocetAtributov;
+}
+
+int32_t VgiReader::vzorOfName(const QString& nazov) {
+    if (lastVzorNameValid_ && lastVzorName_ == nazov)
+        return lastVzorOfName_;
+    const auto it = vzorByName_.find(nazov);
+    lastVzorName_ = nazov;
+    lastVzorOfName_ = it == vzorByName_.end() ? -1 : it->second;
+    lastVzorNameValid_ = true;
+    return lastVzorOfName_;
 }
 
 QString VgiReader::vgiUrciAtributObjektu(const QString& nazov) const {
@@ -925,9 +969,23 @@ QString VgiReader::vgiUrciAtributObjektu(const QString& nazov) const {
 void VgiReader::vzorPridaj(int32_t hladina, const QString& nazov, const QString& obsah) {
     if (vzorIndexed_ != L.pocetVzorov)
         indexPatterns();
-    VzorKey key{hladina, asciiUpper(nazov)};
-    if (const auto it = vzorByKey_.find(key); it != vzorByKey_.end()) {
-        TVastorAtributyVzor& v = L.zoznamVzorov[size_t(it->second)];
+    int32_t found = -1;
+    for (const VzorKeyMemo& m : lastVzorKeys_)
+        if (m.index >= 0 && m.hladina == hladina && m.nazov == nazov) {
+            found = m.index;
+            break;
+        }
+    VzorKey key{hladina, QString()};
+    if (found < 0) {
+        key.nazov = asciiUpper(nazov);
+        if (const auto it = vzorByKey_.find(key); it != vzorByKey_.end()) {
+            found = it->second;
+            lastVzorKeys_[lastVzorKeysNext_] = VzorKeyMemo{hladina, nazov, found};
+            lastVzorKeysNext_ = (lastVzorKeysNext_ + 1) % lastVzorKeys_.size();
+        }
+    }
+    if (found >= 0) {
+        TVastorAtributyVzor& v = L.zoznamVzorov[size_t(found)];
         v.Dlzka = std::max<int32_t>(v.Dlzka, int32_t(obsah.size()));
         if (v.Vzor.isEmpty())
             v.Vzor = obsah;
@@ -942,6 +1000,7 @@ void VgiReader::vzorPridaj(int32_t hladina, const QString& nazov, const QString&
     v.Dlzka = int32_t(obsah.size());
     v.Vzor = obsah;
     vzorByName_[nazov] = L.pocetVzorov;
+    lastVzorNameValid_ = false;
     vzorByKey_.emplace(std::move(key), L.pocetVzorov);
     ++L.pocetVzorov;
     vzorIndexed_ = L.pocetVzorov;

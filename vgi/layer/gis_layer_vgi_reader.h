@@ -197,6 +197,27 @@ private:
     std::unordered_map<VzorKey, int32_t, VzorKeyHash> vzorByKey_;
     int32_t vzorIndexed_ = 0;
     void indexPatterns();
+    // The pattern index vzorByName_ gives for a name (-1 for none), the last answer remembered
+    // (records of a file name the same few attributes; the hash of a name costs far more than a
+    // compare); forgotten whenever vzorByName_ changes.
+    int32_t vzorOfName(const QString& nazov);
+    // One attribute of the object, its GIS name from the pattern of its name.
+    void appendAttribute(const QString& nazov, QString obsah);
+    QString lastVzorName_;
+    int32_t lastVzorOfName_ = -1;
+    bool lastVzorNameValid_ = false;
+    // vzorPridaj's last answers of vzorByKey_ by (layer, name as written); an entry, once made,
+    // keeps its index until indexPatterns builds the map anew.
+    struct VzorKeyMemo {
+        int32_t hladina = 0;
+        QString nazov;
+        int32_t index = -1; // -1: empty
+    };
+    std::array<VzorKeyMemo, 4> lastVzorKeys_;
+    size_t lastVzorKeysNext_ = 0;
+    // The name of the last plain "NAME=value" attribute record, shared by the next records of that
+    // name instead of a new string each.
+    QString lastAttributeName_;
 };
 
 } // namespace vgi::layer

@@ -186,10 +186,9 @@ template <typename View> QString textOfTextRecordOf(View line, bool& found) {
         if (a < 0)
             continue;
         found = true;
+        // Up to the next quote of the kind, so the text holds none of that kind.
         const qsizetype b = indexOfChar(line, q.toLatin1(), a + 1);
-        QString text = (b < 0 ? line.sliced(a + 1) : line.sliced(a + 1, b - a - 1)).toString();
-        text.remove(q);
-        return text;
+        return (b < 0 ? line.sliced(a + 1) : line.sliced(a + 1, b - a - 1)).toString();
     }
     found = false;
     return {};
@@ -300,6 +299,51 @@ qsizetype nextControlOrBlank(const char* d, qsizetype i, qsizetype e) {
     return i;
 }
 
+// The eight bytes of d from i on as a word, the first byte lowest, those at or past e as 0: when
+// fewer than eight are left, the last eight bytes before e shifted down (so nothing past e is
+// read), bytes one by one when d holds fewer than eight before e.
+uint64_t wordAt(const char* d, qsizetype i, qsizetype e) {
+    uint64_t w = 0;
+    if (i >= e) {
+        return 0;
+    } else if (i + 8 <= e) {
+        std::memcpy(&w, d + i, 8);
+    } else if (e >= 8) {
+        std::memcpy(&w, d + e - 8, 8);
+        w >>= 8 * (8 - (e - i));
+    } else {
+        for (qsizetype k = 0; k < e - i; ++k)
+            w |= uint64_t(uint8_t(d[i + k])) << (8 * k);
+    }
+    return w;
+}
+
+// The split of a line of bytes whose fields are parted by single blanks or tabs and hold no
+// control character, from b to e (the line already trimmed), each flagged byte of a word taken in
+// turn; false, with fields partly filled, for any other line, which the general scan then splits.
+bool scanPlainViews(const char* d, qsizetype b, qsizetype e, QLatin1StringView line, LatinViews& fields) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t tops = 0x8080808080808080ull;
+    qsizetype start = b;
+    for (qsizetype i = b; i < e; i += 8) {
+        const uint64_t w = wordAt(d, i, e);
+        for (uint64_t hit = (w - 0x21 * ones) & ~w & tops; hit != 0; hit &= hit - 1) {
+            const qsizetype q = i + qsizetype(std::countr_zero(hit) / 8);
+            if (q >= e)
+                break; // the zeros past the end
+            const auto c = uint8_t(d[q]);
+            if (c > ' ')
+                continue; // a "!" flagged by the borrow of the byte below
+            if ((c != ' ' && c != '\t') || q == start)
+                return false; // a control character or a run of separators
+            fields.append(line.sliced(start, q - start));
+            start = q + 1;
+        }
+    }
+    fields.append(line.sliced(start, e - start));
+    return true;
+}
+
 // A field in single quotes without them, a doubled quote inside as one, as the tokenizer unquotes.
 QString unquoteSingle(QString field) {
     if (field.size() >= 2 && field.front() == QLatin1Char('\'') && field.back() == QLatin1Char('\'')) {
@@ -323,6 +367,11 @@ void scanViews(const Ch* d, View line, Fields& fields) {
         ++b;
     while (e > b && isControlOrBlank(d[e - 1]))
         --e;
+    if constexpr (std::is_same_v<Ch, char>) {
+        if (b == e || scanPlainViews(d, b, e, line, fields))
+            return;
+        fields.erase(fields.cbegin(), fields.cend());
+    }
     const auto isSeparator = [](Ch c) { return c == Ch(' ') || c == Ch('\t'); };
     while (b < e) {
         // A run of printable characters up to a separator or the end is a field as it stands.

@@ -35,6 +35,21 @@ QString codeTimes100000(QStringView K) {
     return k == 0 ? kZero : QString::number(k) + QLatin1String("00000");
 }
 
+// zeqStrToInt of a part: nine leading digits or fewer cannot overflow and are read here; a longer
+// run of digits goes to zeqStrToInt.
+int32_t partToInt(QStringView v) {
+    int32_t value = 0;
+    for (qsizetype n = 0; n < v.size(); ++n) {
+        const char16_t c = v[n].unicode();
+        if (c < '0' || c > '9')
+            break;
+        if (n == 9)
+            return zeqStrToInt(v);
+        value = value * 10 + int32_t(c - '0');
+    }
+    return value;
+}
+
 } // namespace
 
 namespace {
@@ -164,7 +179,8 @@ void finishCisloParcely(int32_t typCisla, QStringView K, QStringView C, QStringV
     const QStringView dash(u"-");
     const QStringView dot(u".");
     const bool kAboveZero = K.compare(QStringView(kZero), Qt::CaseSensitive) > 0;
-    const bool pPositive = !P.isEmpty() && zeqStrToInt(P) >= 1;
+    const int32_t cast = partToInt(P);
+    const bool pPositive = cast >= 1;
     const auto plainForm = [&]() { return pPositive ? joined({C, slash, P}) : C.toString(); };
     const auto codeForm = [&](QStringView code) {
         return pPositive ? joined({code, dash, C, slash, P}) : joined({code, dash, C});
@@ -196,10 +212,10 @@ void finishCisloParcely(int32_t typCisla, QStringView K, QStringView C, QStringV
     }
 
     resetObjektNoData(Entity, 0);
-    Entity.Kod = zeqStrToInt(K);
-    Entity.Cislo = zeqStrToInt(C);
-    Entity.Cast = zeqStrToInt(P);
-    Entity.Diel = zeqStrToInt(D);
+    Entity.Kod = partToInt(K);
+    Entity.Cislo = partToInt(C);
+    Entity.Cast = typCisla == 4 ? partToInt(P) : cast; // the fourth form moved the parts
+    Entity.Diel = partToInt(D);
     Entity.Text = V;
 }
 

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QStringList>
 #include <cmath>
+#include <random>
+#include <vector>
 
 using namespace vgi;
 using namespace vgi::layer;
@@ -295,12 +297,24 @@ TEST(VgiRecords, ByteSplitMatchesTokenizer) {
             line[at] = c;
             lines << "L " + line + " 123456789012";
         }
-    for (const QByteArray& bytes : lines) {
-        SCOPED_TRACE(bytes.toStdString());
+    // Random lines of every length up to 40 over letters, "!" (just above the blank), blanks, tabs
+    // and control characters, single and in runs.
+    std::mt19937 random(13);
+    const char alphabet[] = {'a', '1', '!', '.', '=', ' ', ' ', '\t', '\x01', '\x1f'};
+    for (int i = 0; i < 4000; ++i) {
+        QByteArray line(int(random() % 41), 'a');
+        for (char& c : line)
+            c = alphabet[random() % sizeof alphabet];
+        lines << line;
+    }
+    for (const QByteArray& text : lines) {
+        SCOPED_TRACE(text.toStdString());
         TGIS_Tokenizer tkn;
-        tkn.Execute(QString::fromLatin1(bytes), QStringLiteral(" \t"), true);
+        tkn.Execute(QString::fromLatin1(text), QStringLiteral(" \t"), true);
+        // The bytes alone in an allocation of their size, so a read past them shows under ASan.
+        const std::vector<char> bytes(text.cbegin(), text.cend());
         LatinViews views{QLatin1StringView("left over")};
-        scanFieldViews(QLatin1StringView(bytes), views);
+        scanFieldViews(QLatin1StringView(bytes.data(), qsizetype(bytes.size())), views);
         QStringList viewed;
         for (const QLatin1StringView v : views)
             viewed << QString(v);
