@@ -63,9 +63,64 @@ double finiteNumber(QStringView text) {
     return v;
 }
 
+namespace {
+
+// The integer of the k digits (1 to 8) in the lowest bytes of v, each byte a digit's value and the
+// first digit lowest: the digits moved to the top (zeros before them), then pairs, fours and eights
+// joined by one multiplication each.
+inline uint64_t digitsOfWord(uint64_t v, qsizetype k) {
+    v <<= 8 * (8 - k);
+    v = ((v & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
+// Each byte of w less "0", and the top bit of every byte from the first one that is no digit on
+// (below that byte nothing borrows or carries, so the lowest flag is exact).
+inline uint64_t digitValues(uint64_t w, uint64_t& notDigits) {
+    const uint64_t v = w - 0x3030303030303030ull;
+    notDigits = (v | (v + 0x7676767676767676ull)) & 0x8080808080808080ull;
+    return v;
+}
+
+// The common coordinate of 8 to 16 bytes, digits, "." or "," and 1 to 8 digits (as "1200000.00"),
+// read from two words: the value gisReadPlainDecimal gives it, the same integer of the digits
+// divided by the same power of ten (at most 15 digits, so below 2^53). False for any other text,
+// which the general reader takes.
+bool readCoordinateWords(const char* b, qsizetype n, double& out) {
+    static constexpr double kExactPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    if (n < 8 || n > 16)
+        return false;
+    uint64_t first = 0;
+    uint64_t last = 0;
+    std::memcpy(&first, b, 8);
+    std::memcpy(&last, b + n - 8, 8);
+    uint64_t bad = 0;
+    const uint64_t whole = digitValues(first, bad);
+    if (bad == 0)
+        return false;
+    const qsizetype k = qsizetype(std::countr_zero(bad) / 8); // digits before the separator
+    const qsizetype m = n - k - 1;                            // digits after it
+    if (k == 0 || m < 1 || m > 8 || (b[k] != '.' && b[k] != ','))
+        return false;
+    const uint64_t fraction = digitValues(last >> (8 * (8 - m)), bad);
+    if (m < 8 && (bad & ((uint64_t(1) << (8 * m)) - 1)) != 0)
+        return false;
+    if (m == 8 && bad != 0)
+        return false;
+    const uint64_t digits = digitsOfWord(whole, k) * kPow10[m] + digitsOfWord(fraction, m);
+    out = double(digits) / kExactPow10[m];
+    return true;
+}
+
+} // namespace
+
 double finiteNumber(QLatin1StringView text) {
     const char* const b = text.data();
     const char* const e = b + text.size();
+    if (double v = 0; readCoordinateWords(b, text.size(), v))
+        return v;
     if (double v = 0; b != e && gisReadPlainDecimal(b, e, true, v) == e)
         return v;
     return finiteNumber(QStringView(QString(text)));
