@@ -546,7 +546,7 @@ template <typename Fields> void VgiReader::objectStartOf(const Fields& f) {
     ++S.ObjektIndex;
     S.ObjektCislo = S.ObjektIndex;
     if (f.size() > 2)
-        S.ObjektCislo = valIntOf(f[2]);
+        S.ObjektCislo = S.ObjektHladinaIndex; // the number of the same field, read above
     S.spracujTextyaZnacky = 0;
     S.spracujLinie = 0;
     S.hlavnypolygon = 0;
@@ -566,9 +566,18 @@ void VgiReader::attributeRecord(const LatinViews& f) {
     // The common "NAME=value" alone, of one "=" and without a comma or a quote: its two sides
     // trimmed as attributeRecordOf trims them, built from the bytes.
     const QLatin1StringView first = f[1];
-    if (const qsizetype eq = indexOfChar(first, '=');
-        f.size() == 2 && eq >= 0 && indexOfChar(first, '=', eq + 1) < 0 && indexOfChar(first, ',') < 0 &&
-        indexOfChar(first, '\'') < 0) {
+    qsizetype eq = -1;
+    bool single = f.size() == 2;
+    for (qsizetype i = 0; i < first.size() && single; ++i) {
+        const char c = first.data()[i];
+        if (c == '=')
+            single = eq < 0;
+        if (c == '=' && eq < 0)
+            eq = i;
+        else if (c == ',' || c == '\'')
+            single = false;
+    }
+    if (single && eq >= 0) {
         if (const QLatin1StringView nazov = trimControlView(first.first(eq)); lastAttributeName_ != nazov)
             lastAttributeName_ = QString(nazov);
         vgiPridajAtributObjektu(lastAttributeName_, QString(trimControlView(first.sliced(eq + 1)).trimmed()));
@@ -931,18 +940,21 @@ void VgiReader::vgiPridajAtributObjektu(const QString& nazov, const QString& obs
 }
 
 void VgiReader::appendAttribute(const QString& nazov, QString obsah) {
-    TVastorAtribut entry;
-    entry.NazovVGI = nazov;
-    entry.NazovGIS = nazov;
-    if (const int32_t i = vzorOfName(nazov); i >= 0)
-        entry.NazovGIS = L.zoznamVzorov[size_t(i)].NazovGIS;
-    entry.Obsah = std::move(obsah);
-    entry.Hladina = 0;
+    // The names taken before the list may grow (nazov may lie in it), then stored in place.
+    QString vgi = nazov;
+    const int32_t i = vzorOfName(nazov);
+    QString gis = i >= 0 ? L.zoznamVzorov[size_t(i)].NazovGIS : vgi;
     const size_t n = size_t(L.pocetAtributov);
-    if (n < L.zoznamAtributov.size())
-        L.zoznamAtributov[n] = std::move(entry);
-    else
-        L.zoznamAtributov.push_back(std::move(entry));
+    if (n >= L.zoznamAtributov.size())
+        L.zoznamAtributov.emplace_back();
+    TVastorAtribut& entry = L.zoznamAtributov[n];
+    entry.NazovVGI = std::move(vgi);
+    entry.NazovGIS = std::move(gis);
+    entry.Obsah = std::move(obsah);
+    entry.ObsahI = 0;
+    entry.ObsahF = 0;
+    entry.Hladina = 0;
+    entry.Vyber = false;
     ++L.pocetAtributov;
 }
 
