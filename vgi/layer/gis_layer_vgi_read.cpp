@@ -104,6 +104,13 @@ QStringView trimmedView(const QString& field) {
     return QStringView(field).trimmed();
 }
 QLatin1StringView trimmedView(QLatin1StringView field) {
+    // A field of printable ASCII at both ends stays as it is (the common case, without the call).
+    if (!field.isEmpty()) {
+        const auto front = uint8_t(field.front().toLatin1());
+        const auto back = uint8_t(field.back().toLatin1());
+        if (front > ' ' && front < 0x7f && back > ' ' && back < 0x7f)
+            return field;
+    }
     return field.trimmed();
 }
 
@@ -254,6 +261,16 @@ int32_t VgiReader::layerOf(const QString& nazov, int32_t& hladinaCisloParcely) {
     lastLayerByNameNext_ = (lastLayerByNameNext_ + 1) % lastLayerByName_.size();
     hladinaCisloParcely = it->second;
     return it->first;
+}
+
+int32_t VgiReader::layerOf(QLatin1StringView nazov, int32_t& hladinaCisloParcely) {
+    for (const LayerByNameMemo& m : lastLayerByName_) {
+        if (m.valid && m.nazov == nazov) {
+            hladinaCisloParcely = m.layer.second;
+            return m.layer.first;
+        }
+    }
+    return layerOf(QString(nazov), hladinaCisloParcely);
 }
 
 int32_t VgiReader::layerOf(const QString& nazov, const QString& atribut) {
@@ -495,11 +512,11 @@ template <typename Fields> void VgiReader::objectStartOf(const Fields& f) {
     if (f.size() > 1) {
         if (f.size() < 3)
             fail(QStringLiteral("objekt bez čísla, súbor %s, riadok %d"));
-        const QString& nazov = fieldText(f[1]);
-        S.ObjektHladinaMain = layerOf(nazov, S.ObjektHladinaCisloParcely);
+        // A plain line's name is looked up as its bytes (no string made for a remembered name).
+        S.ObjektHladinaMain = layerOf(f[1], S.ObjektHladinaCisloParcely);
         S.ObjektHladinaIndex = valIntOf(f[2]);
         if (S.ObjektHladinaMain == 0) {
-            const QString n = asciiUpper(nazov);
+            const QString n = asciiUpper(fieldText(f[1]));
             const auto is = [&](std::initializer_list<const char*> names) {
                 for (const char* name : names)
                     if (n == QLatin1String(name))
@@ -661,7 +678,7 @@ void VgiReader::textRecord(const QString& line, const QStringList& f) {
 
 template <typename Line, typename Fields> void VgiReader::textRecordOf(Line line, const Fields& f) {
     bool found = false;
-    const QString text = textOfTextRecord(line, found);
+    QString text = textOfTextRecord(line, found);
     if (!found)
         fail(QStringLiteral("text bez textu, súbor %s, riadok %d"));
     // Our writer writes '' for an empty text: such a record carries nothing and is no error.
@@ -674,7 +691,7 @@ template <typename Line, typename Fields> void VgiReader::textRecordOf(Line line
         t.X = kitCoordinate(f[1]);
     if (f.size() > 2)
         t.Y = kitCoordinate(f[2]);
-    t.Text = text;
+    t.Text = std::move(text);
     t.VztaznyBod = TGIS_LabelPosition::UpLeft;
     t.Font = 1;
     t.Vyska = 0;

@@ -136,6 +136,8 @@ private:
     // UrciCisloHladiny of the layer table, each name (and attribute) looked up once per reading:
     // the table does not change while a file is read.
     int32_t layerOf(const QString& nazov, int32_t& hladinaCisloParcely);
+    // The same for a name given as Latin-1 bytes: a remembered name without a new string.
+    int32_t layerOf(QLatin1StringView nazov, int32_t& hladinaCisloParcely);
     int32_t layerOf(const QString& nazov, const QString& atribut);
 
     TGIS_LayerVector& L;
