@@ -28,34 +28,27 @@ template <typename View> View itemValue(View field) {
     return e < 0 ? View() : field.sliced(e + 1);
 }
 
-// The join of a line code, its letters a to z taken as upper case.
+// The join of a line code, its letters a to z taken as upper case: L, R or C, or not drawn with an
+// N before the letter.
 template <typename View> TTypSpojenia joinOf(View code) {
+    static constexpr struct {
+        char16_t letter;
+        TTypSpojenia drawn;
+        TTypSpojenia notDrawn;
+    } kJoins[] = {
+        {u'L', TTypSpojenia::SpojeniePriame, TTypSpojenia::SpojeniePriameBezKresby},
+        {u'R', TTypSpojenia::SpojenieKruznicovyObluk, TTypSpojenia::SpojenieKruznicovyOblukBezKresby},
+        {u'C', TTypSpojenia::SpojenieInterpolovaneKrivkove, TTypSpojenia::SpojenieKrivkoveBezKresby},
+    };
     const auto upper = [&](qsizetype i) {
         const char16_t c = code[i].unicode();
         return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c;
     };
-    if (code.size() == 1) {
-        switch (upper(0)) {
-        case 'L':
-            return TTypSpojenia::SpojeniePriame;
-        case 'R':
-            return TTypSpojenia::SpojenieKruznicovyObluk;
-        case 'C':
-            return TTypSpojenia::SpojenieInterpolovaneKrivkove;
-        default:
-            break;
-        }
-    } else if (code.size() == 2 && upper(0) == 'N') {
-        switch (upper(1)) {
-        case 'L':
-            return TTypSpojenia::SpojeniePriameBezKresby;
-        case 'R':
-            return TTypSpojenia::SpojenieKruznicovyOblukBezKresby;
-        case 'C':
-            return TTypSpojenia::SpojenieKrivkoveBezKresby;
-        default:
-            break;
-        }
+    if (code.size() == 1 || (code.size() == 2 && upper(0) == u'N')) {
+        const char16_t letter = upper(code.size() - 1);
+        for (const auto& j : kJoins)
+            if (j.letter == letter)
+                return code.size() == 1 ? j.drawn : j.notDrawn;
     }
     return TTypSpojenia::SpojenieBezSpojenia;
 }
