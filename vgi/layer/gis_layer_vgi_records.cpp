@@ -422,11 +422,6 @@ void scanViews(const Ch* d, View line, Fields& fields) {
         ++b;
     while (e > b && isControlOrBlank(d[e - 1]))
         --e;
-    if constexpr (std::is_same_v<Ch, char>) {
-        if (b == e || scanPlainViews(d, b, e, line, fields))
-            return;
-        fields.erase(fields.cbegin(), fields.cend());
-    }
     const auto isSeparator = [](Ch c) { return c == Ch(' ') || c == Ch('\t'); };
     while (b < e) {
         // A run of printable characters up to a separator or the end is a field as it stands.
@@ -456,7 +451,18 @@ void scanFieldViews(QStringView line, FieldViews& fields) {
 }
 
 void scanFieldViews(QLatin1StringView line, LatinViews& fields) {
-    scanViews(line.data(), line, fields);
+    // The common line of single separators first, without the general scan's frame.
+    fields.erase(fields.cbegin(), fields.cend());
+    const char* const d = line.data();
+    qsizetype b = 0;
+    qsizetype e = line.size();
+    while (b < e && isControlOrBlank(d[b]))
+        ++b;
+    while (e > b && isControlOrBlank(d[e - 1]))
+        --e;
+    if (b == e || scanPlainViews(d, b, e, line, fields))
+        return;
+    scanViews(d, line, fields);
 }
 
 bool splitFieldViews(QStringView line, FieldViews& fields) {
