@@ -275,6 +275,7 @@ int32_t VgiReader::layerOf(const QString& nazov, const QString& atribut) {
 }
 
 void VgiReader::read() {
+    closedLayerKnown_ = false;
     layerByName_.clear();
     layerByAttribute_.clear();
     forgetLayerLookUps();
@@ -562,6 +563,16 @@ template <typename Fields> void VgiReader::objectStartOf(const Fields& f) {
     S.hlavnypolygon = 0;
     S.resetObject(L, true);
     objektPoints_ = 0;
+    closedLayerKnown_ = false;
+}
+
+bool VgiReader::closedLayer() {
+    if (!closedLayerKnown_ || closedLayerOf_ != S.ObjektTemp.Hladina) {
+        closedLayerOf_ = S.ObjektTemp.Hladina;
+        closedLayer_ = layerRowOf(closedLayerOf_).uzavretost;
+        closedLayerKnown_ = true;
+    }
+    return closedLayer_;
 }
 
 void VgiReader::attributeRecord(const QStringList& f) {
@@ -785,7 +796,7 @@ template <typename Fields> void VgiReader::pointLineOf(const Fields& f) {
     startPoint(b, f[start], f[start + 1]);
     parsePointItemsOf(f, start + 2, b, false);
     b.TypSpojenia = joinOf(code);
-    if (layerRowOf(S.ObjektTemp.Hladina).uzavretost) {
+    if (closedLayer()) {
         if (isNotDrawnJoin(b.TypSpojenia)) {
             if (S.vnorenyPolygon == 0) {
                 S.vnorenyPolygon = 1;

@@ -109,6 +109,12 @@ private:
     // (point lists) where a layer's reader passes E and Q over and reads I as a height.
     void parsePointItems(const FieldViews& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts);
     void zapisBod(const TVastorLiniovyPrvok& bod, int32_t part);
+    // The closed flag of the object's layer row, looked up once per object and layer number
+    // (forgotten at every object start and reading, so a new layer table is seen).
+    bool closedLayer();
+    int32_t closedLayerOf_ = 0;
+    bool closedLayer_ = false;
+    bool closedLayerKnown_ = false;
     // The items of a text record from field 3 on, each a letter, "=" and a value: upper case
     // only in a layer's file, either case and E as D in point lists.
     void parseTextItems(const QStringList& f, TVastorTextovyPrvok& t, bool pointList);

@@ -230,6 +230,36 @@ TEST_F(VgiReader, HoleWithoutOuterRingStartsItsOwnPolygon) {
     EXPECT_EQ(partPoints(*all[1], 0).front(), (std::pair<double, double>{-400040, -1200040}));
 }
 
+// An object's layer decides how its joins split it, whatever layer the object before it had: a
+// line with a not-drawn join after a parcel reads as it reads alone (and the parcel after it too).
+TEST_F(VgiReader, EachObjectSplitsByItsOwnLayer) {
+    const QByteArray line = "&O LINIE 2\n&L P 400000 1200000\nL 400010 1200000\nNL 400020 1200000\n"
+                            "L 400030 1200000\n";
+    const QByteArray parcel = "&O KLADPAR 1\n&L P 400000 1200000\nL 400010 1200000\nNL 400003 1200003\n"
+                              "L 400007 1200003\nL 400007 1200007\nL 400003 1200007\nL 400003 1200003\n"
+                              "NL 400010 1200000\nL 400010 1200010\nL 400000 1200010\nL 400000 1200000\n";
+    const auto pointsOf = [](const TGIS_LayerVGI& layer) {
+        QStringList out;
+        for (const TGIS_Shape* s : shapes(layer)) {
+            QString text = QString::number(int(s->ShapeType()));
+            for (int32_t p = 0; p < s->GetNumParts(); ++p) {
+                text += QStringLiteral(" |");
+                for (const auto& [x, y] : partPoints(*s, p))
+                    text += QStringLiteral(" %1,%2").arg(x).arg(y);
+            }
+            out << text;
+        }
+        return out;
+    };
+    const QStringList lineAlone = pointsOf(*open(writeFile(QStringLiteral("l.vgi"), line + "&K\n")));
+    const QStringList parcelAlone = pointsOf(*open(writeFile(QStringLiteral("p.vgi"), parcel + "&K\n")));
+    ASSERT_EQ(lineAlone.size(), 1);
+    EXPECT_EQ(pointsOf(*open(writeFile(QStringLiteral("pl.vgi"), parcel + line + "&K\n"))),
+              parcelAlone + lineAlone);
+    EXPECT_EQ(pointsOf(*open(writeFile(QStringLiteral("lp.vgi"), line + parcel + "&K\n"))),
+              lineAlone + parcelAlone);
+}
+
 TEST_F(VgiReader, MaxIdmerKeepsTheHighestNumber) {
     auto layer = open(fixture("dec_maxidmer.vgi"));
     const auto all = shapes(*layer);
