@@ -413,15 +413,23 @@ QString unquoteSingle(QString field) {
 // The split of splitFields without the unquoting: the line trimmed of control characters and
 // blanks, split at runs of blanks and tabs, each field trimmed the same way. Ch is the line's code
 // unit (char16_t, or char for Latin-1 bytes).
-template <typename Ch, typename View, typename Fields>
-void scanViews(const Ch* d, View line, Fields& fields) {
-    fields.erase(fields.cbegin(), fields.cend()); // without the call into reallocation clear() makes
-    qsizetype b = 0;
-    qsizetype e = line.size();
+// The bounds [b, e) of the n code units at d without the control characters and blanks at both
+// ends.
+template <typename Ch> void trimmedBounds(const Ch* d, qsizetype n, qsizetype& b, qsizetype& e) {
+    b = 0;
+    e = n;
     while (b < e && isControlOrBlank(d[b]))
         ++b;
     while (e > b && isControlOrBlank(d[e - 1]))
         --e;
+}
+
+template <typename Ch, typename View, typename Fields>
+void scanViews(const Ch* d, View line, Fields& fields) {
+    fields.erase(fields.cbegin(), fields.cend()); // without the call into reallocation clear() makes
+    qsizetype b = 0;
+    qsizetype e = 0;
+    trimmedBounds(d, line.size(), b, e);
     const auto isSeparator = [](Ch c) { return c == Ch(' ') || c == Ch('\t'); };
     while (b < e) {
         // A run of printable characters up to a separator or the end is a field as it stands.
@@ -455,11 +463,8 @@ void scanFieldViews(QLatin1StringView line, LatinViews& fields) {
     fields.erase(fields.cbegin(), fields.cend());
     const char* const d = line.data();
     qsizetype b = 0;
-    qsizetype e = line.size();
-    while (b < e && isControlOrBlank(d[b]))
-        ++b;
-    while (e > b && isControlOrBlank(d[e - 1]))
-        --e;
+    qsizetype e = 0;
+    trimmedBounds(d, line.size(), b, e);
     if (b == e || scanPlainViews(d, b, e, line, fields))
         return;
     scanViews(d, line, fields);
