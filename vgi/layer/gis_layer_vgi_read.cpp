@@ -28,21 +28,35 @@ template <typename View> View itemValue(View field) {
     return e < 0 ? View() : field.sliced(e + 1);
 }
 
-// The join of a line code, its letters a to z taken as upper case.
+// The join of a line code, its letters a to z taken as upper case: L, R or C, or not drawn with an
+// N before the letter.
 template <typename View> TTypSpojenia joinOf(View code) {
-    if (equalsAsciiUpper(code, QLatin1StringView("L")))
-        return TTypSpojenia::SpojeniePriame;
-    if (equalsAsciiUpper(code, QLatin1StringView("R")))
-        return TTypSpojenia::SpojenieKruznicovyObluk;
-    if (equalsAsciiUpper(code, QLatin1StringView("C")))
-        return TTypSpojenia::SpojenieInterpolovaneKrivkove;
-    if (equalsAsciiUpper(code, QLatin1StringView("NL")))
-        return TTypSpojenia::SpojeniePriameBezKresby;
-    if (equalsAsciiUpper(code, QLatin1StringView("NR")))
-        return TTypSpojenia::SpojenieKruznicovyOblukBezKresby;
-    if (equalsAsciiUpper(code, QLatin1StringView("NC")))
-        return TTypSpojenia::SpojenieKrivkoveBezKresby;
+    static constexpr struct {
+        char16_t letter;
+        TTypSpojenia drawn;
+        TTypSpojenia notDrawn;
+    } kJoins[] = {
+        {u'L', TTypSpojenia::SpojeniePriame, TTypSpojenia::SpojeniePriameBezKresby},
+        {u'R', TTypSpojenia::SpojenieKruznicovyObluk, TTypSpojenia::SpojenieKruznicovyOblukBezKresby},
+        {u'C', TTypSpojenia::SpojenieInterpolovaneKrivkove, TTypSpojenia::SpojenieKrivkoveBezKresby},
+    };
+    const auto upper = [&](qsizetype i) {
+        const char16_t c = code[i].unicode();
+        return c >= 'a' && c <= 'z' ? char16_t(c - 32) : c;
+    };
+    if (code.size() == 1 || (code.size() == 2 && upper(0) == u'N')) {
+        const char16_t letter = upper(code.size() - 1);
+        for (const auto& j : kJoins)
+            if (j.letter == letter)
+                return code.size() == 1 ? j.drawn : j.notDrawn;
+    }
     return TTypSpojenia::SpojenieBezSpojenia;
+}
+
+// The field is "&L" with its letter in either case.
+template <typename View> bool isLineRecordField(View field) {
+    return field.size() == 2 && field[0] == QLatin1Char('&') &&
+           (field[1] == QLatin1Char('L') || field[1] == QLatin1Char('l'));
 }
 
 // The text of a field of either kind; a QString field as it stands.
@@ -83,6 +97,13 @@ QStringView trimmedView(const QString& field) {
     return QStringView(field).trimmed();
 }
 QLatin1StringView trimmedView(QLatin1StringView field) {
+    // A field of printable ASCII at both ends stays as it is (the common case, without the call).
+    if (!field.isEmpty()) {
+        const auto front = uint8_t(field.front().toLatin1());
+        const auto back = uint8_t(field.back().toLatin1());
+        if (front > ' ' && front < 0x7f && back > ' ' && back < 0x7f)
+            return field;
+    }
     return field.trimmed();
 }
 
@@ -235,6 +256,16 @@ int32_t VgiReader::layerOf(const QString& nazov, int32_t& hladinaCisloParcely) {
     return it->first;
 }
 
+int32_t VgiReader::layerOf(QLatin1StringView nazov, int32_t& hladinaCisloParcely) {
+    for (const LayerByNameMemo& m : lastLayerByName_) {
+        if (m.valid && m.nazov == nazov) {
+            hladinaCisloParcely = m.layer.second;
+            return m.layer.first;
+        }
+    }
+    return layerOf(QString(nazov), hladinaCisloParcely);
+}
+
 int32_t VgiReader::layerOf(const QString& nazov, const QString& atribut) {
     const std::pair<QString, QString> key{nazov, atribut};
     auto it = layerByAttribute_.constFind(key);
@@ -244,6 +275,7 @@ int32_t VgiReader::layerOf(const QString& nazov, const QString& atribut) {
 }
 
 void VgiReader::read() {
+    closedLayerKnown_ = false;
     layerByName_.clear();
     layerByAttribute_.clear();
     forgetLayerLookUps();
@@ -474,11 +506,11 @@ template <typename Fields> void VgiReader::objectStartOf(const Fields& f) {
     if (f.size() > 1) {
         if (f.size() < 3)
             fail(QStringLiteral("objekt bez čísla, súbor %s, riadok %d"));
-        const QString& nazov = fieldText(f[1]);
-        S.ObjektHladinaMain = layerOf(nazov, S.ObjektHladinaCisloParcely);
+        // A plain line's name is looked up as its bytes (no string made for a remembered name).
+        S.ObjektHladinaMain = layerOf(f[1], S.ObjektHladinaCisloParcely);
         S.ObjektHladinaIndex = valIntOf(f[2]);
         if (S.ObjektHladinaMain == 0) {
-            const QString n = asciiUpper(nazov);
+            const QString n = asciiUpper(fieldText(f[1]));
             const auto is = [&](std::initializer_list<const char*> names) {
                 for (const char* name : names)
                     if (n == QLatin1String(name))
@@ -525,12 +557,22 @@ template <typename Fields> void VgiReader::objectStartOf(const Fields& f) {
     ++S.ObjektIndex;
     S.ObjektCislo = S.ObjektIndex;
     if (f.size() > 2)
-        S.ObjektCislo = valIntOf(f[2]);
+        S.ObjektCislo = S.ObjektHladinaIndex; // the number of the same field, read above
     S.spracujTextyaZnacky = 0;
     S.spracujLinie = 0;
     S.hlavnypolygon = 0;
     S.resetObject(L, true);
     objektPoints_ = 0;
+    closedLayerKnown_ = false;
+}
+
+bool VgiReader::closedLayer() {
+    if (!closedLayerKnown_ || closedLayerOf_ != S.ObjektTemp.Hladina) {
+        closedLayerOf_ = S.ObjektTemp.Hladina;
+        closedLayer_ = layerRowOf(closedLayerOf_).uzavretost;
+        closedLayerKnown_ = true;
+    }
+    return closedLayer_;
 }
 
 void VgiReader::attributeRecord(const QStringList& f) {
@@ -545,11 +587,21 @@ void VgiReader::attributeRecord(const LatinViews& f) {
     // The common "NAME=value" alone, of one "=" and without a comma or a quote: its two sides
     // trimmed as attributeRecordOf trims them, built from the bytes.
     const QLatin1StringView first = f[1];
-    if (const qsizetype eq = indexOfChar(first, '=');
-        f.size() == 2 && eq >= 0 && indexOfChar(first, '=', eq + 1) < 0 && indexOfChar(first, ',') < 0 &&
-        indexOfChar(first, '\'') < 0) {
-        vgiPridajAtributObjektu(QString(trimControlView(first.first(eq))),
-                                QString(trimControlView(first.sliced(eq + 1)).trimmed()));
+    qsizetype eq = -1;
+    bool single = f.size() == 2;
+    for (qsizetype i = 0; i < first.size() && single; ++i) {
+        const char c = first.data()[i];
+        if (c == '=')
+            single = eq < 0;
+        if (c == '=' && eq < 0)
+            eq = i;
+        else if (c == ',' || c == '\'')
+            single = false;
+    }
+    if (single && eq >= 0) {
+        if (const QLatin1StringView nazov = trimControlView(first.first(eq)); lastAttributeName_ != nazov)
+            lastAttributeName_ = QString(nazov);
+        vgiPridajAtributObjektu(lastAttributeName_, QString(trimControlView(first.sliced(eq + 1)).trimmed()));
         return;
     }
     QString rest;
@@ -630,7 +682,7 @@ void VgiReader::textRecord(const QString& line, const QStringList& f) {
 
 template <typename Line, typename Fields> void VgiReader::textRecordOf(Line line, const Fields& f) {
     bool found = false;
-    const QString text = textOfTextRecord(line, found);
+    QString text = textOfTextRecord(line, found);
     if (!found)
         fail(QStringLiteral("text bez textu, súbor %s, riadok %d"));
     // Our writer writes '' for an empty text: such a record carries nothing and is no error.
@@ -643,7 +695,7 @@ template <typename Line, typename Fields> void VgiReader::textRecordOf(Line line
         t.X = kitCoordinate(f[1]);
     if (f.size() > 2)
         t.Y = kitCoordinate(f[2]);
-    t.Text = text;
+    t.Text = std::move(text);
     t.VztaznyBod = TGIS_LabelPosition::UpLeft;
     t.Font = 1;
     t.Vyska = 0;
@@ -728,7 +780,7 @@ template <typename Fields> void VgiReader::pointLineOf(const Fields& f) {
         return;
     qsizetype start = 0;
     View code; // compared as upper case
-    if (equalsAsciiUpper(f[0], QLatin1StringView("&L"))) {
+    if (isLineRecordField(f[0])) {
         code = f.size() > 1 ? f[1] : View();
         start = 2;
     } else {
@@ -744,7 +796,7 @@ template <typename Fields> void VgiReader::pointLineOf(const Fields& f) {
     startPoint(b, f[start], f[start + 1]);
     parsePointItemsOf(f, start + 2, b, false);
     b.TypSpojenia = joinOf(code);
-    if (layerRowOf(S.ObjektTemp.Hladina).uzavretost) {
+    if (closedLayer()) {
         if (isNotDrawnJoin(b.TypSpojenia)) {
             if (S.vnorenyPolygon == 0) {
                 S.vnorenyPolygon = 1;
@@ -882,6 +934,8 @@ void VgiReader::pridajZnacku(const TVastorLiniovyPrvok& bod) {
 void VgiReader::indexPatterns() {
     vzorByName_.clear();
     vzorByKey_.clear();
+    lastVzorNameValid_ = false;
+    lastVzorKeys_ = {};
     const int32_t n = std::min<int32_t>(L.pocetVzorov, int32_t(L.zoznamVzorov.size()));
     for (int32_t i = 0; i < n; ++i) {
         const TVastorAtributyVzor& v = L.zoznamVzorov[size_t(i)];
@@ -894,22 +948,45 @@ void VgiReader::indexPatterns() {
 void VgiReader::vgiPridajAtributObjektu(const QString& nazov, const QString& obsah, bool listForm) {
     if (vzorIndexed_ != L.pocetVzorov)
         indexPatterns();
-    splitAttribute(nazov, obsah, listForm, pairs_);
-    for (AttributePair& a : pairs_) {
-        TVastorAtribut entry;
-        entry.NazovVGI = a.nazov;
-        entry.NazovGIS = a.nazov;
-        if (const auto it = vzorByName_.find(a.nazov); it != vzorByName_.end())
-            entry.NazovGIS = L.zoznamVzorov[size_t(it->second)].NazovGIS;
-        entry.Obsah = std::move(a.obsah);
-        entry.Hladina = 0;
-        const size_t n = size_t(L.pocetAtributov);
-        if (n < L.zoznamAtributov.size())
-            L.zoznamAtributov[n] = std::move(entry);
-        else
-            L.zoznamAtributov.push_back(std::move(entry));
-        ++L.pocetAtributov;
+    // A value without a "," outside double quotes (or not taken as a list) is one attribute as it
+    // stands, which splitAttribute gives too, unless the name takes a decimal comma.
+    if ((!listForm || unquotedComma(obsah) < 0) && !equalsAsciiUpper(nazov, QLatin1StringView("JHT")) &&
+        !equalsAsciiUpper(nazov, QLatin1StringView("JHP"))) {
+        appendAttribute(nazov, obsah);
+        return;
     }
+    splitAttribute(nazov, obsah, listForm, pairs_);
+    for (AttributePair& a : pairs_)
+        appendAttribute(a.nazov, std::move(a.obsah));
+}
+
+void VgiReader::appendAttribute(const QString& nazov, QString obsah) {
+    // The names taken before the list may grow (nazov may lie in it), then stored in place.
+    QString vgi = nazov;
+    const int32_t i = vzorOfName(nazov);
+    QString gis = i >= 0 ? L.zoznamVzorov[size_t(i)].NazovGIS : vgi;
+    const size_t n = size_t(L.pocetAtributov);
+    if (n >= L.zoznamAtributov.size())
+        L.zoznamAtributov.emplace_back();
+    TVastorAtribut& entry = L.zoznamAtributov[n];
+    entry.NazovVGI = std::move(vgi);
+    entry.NazovGIS = std::move(gis);
+    entry.Obsah = std::move(obsah);
+    entry.ObsahI = 0;
+    entry.ObsahF = 0;
+    entry.Hladina = 0;
+    entry.Vyber = false;
+    ++L.pocetAtributov;
+}
+
+int32_t VgiReader::vzorOfName(const QString& nazov) {
+    if (lastVzorNameValid_ && lastVzorName_ == nazov)
+        return lastVzorOfName_;
+    const auto it = vzorByName_.find(nazov);
+    lastVzorName_ = nazov;
+    lastVzorOfName_ = it == vzorByName_.end() ? -1 : it->second;
+    lastVzorNameValid_ = true;
+    return lastVzorOfName_;
 }
 
 QString VgiReader::vgiUrciAtributObjektu(const QString& nazov) const {
@@ -925,9 +1002,23 @@ QString VgiReader::vgiUrciAtributObjektu(const QString& nazov) const {
 void VgiReader::vzorPridaj(int32_t hladina, const QString& nazov, const QString& obsah) {
     if (vzorIndexed_ != L.pocetVzorov)
         indexPatterns();
-    VzorKey key{hladina, asciiUpper(nazov)};
-    if (const auto it = vzorByKey_.find(key); it != vzorByKey_.end()) {
-        TVastorAtributyVzor& v = L.zoznamVzorov[size_t(it->second)];
+    int32_t found = -1;
+    for (const VzorKeyMemo& m : lastVzorKeys_)
+        if (m.index >= 0 && m.hladina == hladina && m.nazov == nazov) {
+            found = m.index;
+            break;
+        }
+    VzorKey key{hladina, QString()};
+    if (found < 0) {
+        key.nazov = asciiUpper(nazov);
+        if (const auto it = vzorByKey_.find(key); it != vzorByKey_.end()) {
+            found = it->second;
+            lastVzorKeys_[lastVzorKeysNext_] = VzorKeyMemo{hladina, nazov, found};
+            lastVzorKeysNext_ = (lastVzorKeysNext_ + 1) % lastVzorKeys_.size();
+        }
+    }
+    if (found >= 0) {
+        TVastorAtributyVzor& v = L.zoznamVzorov[size_t(found)];
         v.Dlzka = std::max<int32_t>(v.Dlzka, int32_t(obsah.size()));
         if (v.Vzor.isEmpty())
             v.Vzor = obsah;
@@ -942,6 +1033,7 @@ void VgiReader::vzorPridaj(int32_t hladina, const QString& nazov, const QString&
     v.Dlzka = int32_t(obsah.size());
     v.Vzor = obsah;
     vzorByName_[nazov] = L.pocetVzorov;
+    lastVzorNameValid_ = false;
     vzorByKey_.emplace(std::move(key), L.pocetVzorov);
     ++L.pocetVzorov;
     vzorIndexed_ = L.pocetVzorov;

@@ -109,6 +109,12 @@ private:
     // (point lists) where a layer's reader passes E and Q over and reads I as a height.
     void parsePointItems(const FieldViews& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts);
     void zapisBod(const TVastorLiniovyPrvok& bod, int32_t part);
+    // The closed flag of the object's layer row, looked up once per object and layer number
+    // (forgotten at every object start and reading, so a new layer table is seen).
+    bool closedLayer();
+    int32_t closedLayerOf_ = 0;
+    bool closedLayer_ = false;
+    bool closedLayerKnown_ = false;
     // The items of a text record from field 3 on, each a letter, "=" and a value: upper case
     // only in a layer's file, either case and E as D in point lists.
     void parseTextItems(const QStringList& f, TVastorTextovyPrvok& t, bool pointList);
@@ -136,6 +142,8 @@ private:
     // UrciCisloHladiny of the layer table, each name (and attribute) looked up once per reading:
     // the table does not change while a file is read.
     int32_t layerOf(const QString& nazov, int32_t& hladinaCisloParcely);
+    // The same for a name given as Latin-1 bytes: a remembered name without a new string.
+    int32_t layerOf(QLatin1StringView nazov, int32_t& hladinaCisloParcely);
     int32_t layerOf(const QString& nazov, const QString& atribut);
 
     TGIS_LayerVector& L;
@@ -197,6 +205,27 @@ private:
     std::unordered_map<VzorKey, int32_t, VzorKeyHash> vzorByKey_;
     int32_t vzorIndexed_ = 0;
     void indexPatterns();
+    // The pattern index vzorByName_ gives for a name (-1 for none), the last answer remembered
+    // (records of a file name the same few attributes; the hash of a name costs far more than a
+    // compare); forgotten whenever vzorByName_ changes.
+    int32_t vzorOfName(const QString& nazov);
+    // One attribute of the object, its GIS name from the pattern of its name.
+    void appendAttribute(const QString& nazov, QString obsah);
+    QString lastVzorName_;
+    int32_t lastVzorOfName_ = -1;
+    bool lastVzorNameValid_ = false;
+    // vzorPridaj's last answers of vzorByKey_ by (layer, name as written); an entry, once made,
+    // keeps its index until indexPatterns builds the map anew.
+    struct VzorKeyMemo {
+        int32_t hladina = 0;
+        QString nazov;
+        int32_t index = -1; // -1: empty
+    };
+    std::array<VzorKeyMemo, 4> lastVzorKeys_;
+    size_t lastVzorKeysNext_ = 0;
+    // The name of the last plain "NAME=value" attribute record, shared by the next records of that
+    // name instead of a new string each.
+    QString lastAttributeName_;
 };
 
 } // namespace vgi::layer

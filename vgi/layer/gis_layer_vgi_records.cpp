@@ -63,9 +63,64 @@ double finiteNumber(QStringView text) {
     return v;
 }
 
+namespace {
+
+// The integer of the k digits (1 to 8) in the lowest bytes of v, each byte a digit's value and the
+// first digit lowest: the digits moved to the top (zeros before them), then pairs, fours and eights
+// joined by one multiplication each.
+inline uint64_t digitsOfWord(uint64_t v, qsizetype k) {
+    v <<= 8 * (8 - k);
+    v = ((v & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
+// Each byte of w less "0", and the top bit of every byte from the first one that is no digit on
+// (below that byte nothing borrows or carries, so the lowest flag is exact).
+inline uint64_t digitValues(uint64_t w, uint64_t& notDigits) {
+    const uint64_t v = w - 0x3030303030303030ull;
+    notDigits = (v | (v + 0x7676767676767676ull)) & 0x8080808080808080ull;
+    return v;
+}
+
+// The common coordinate of 8 to 16 bytes, digits, "." or "," and 1 to 8 digits (as "1200000.00"),
+// read from two words: the value gisReadPlainDecimal gives it, the same integer of the digits
+// divided by the same power of ten (at most 15 digits, so below 2^53). False for any other text,
+// which the general reader takes.
+bool readCoordinateWords(const char* b, qsizetype n, double& out) {
+    static constexpr double kExactPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    if (n < 8 || n > 16)
+        return false;
+    uint64_t first = 0;
+    uint64_t last = 0;
+    std::memcpy(&first, b, 8);
+    std::memcpy(&last, b + n - 8, 8);
+    uint64_t bad = 0;
+    const uint64_t whole = digitValues(first, bad);
+    if (bad == 0)
+        return false;
+    const qsizetype k = qsizetype(std::countr_zero(bad) / 8); // digits before the separator
+    const qsizetype m = n - k - 1;                            // digits after it
+    if (k == 0 || m < 1 || m > 8 || (b[k] != '.' && b[k] != ','))
+        return false;
+    const uint64_t fraction = digitValues(last >> (8 * (8 - m)), bad);
+    if (m < 8 && (bad & ((uint64_t(1) << (8 * m)) - 1)) != 0)
+        return false;
+    if (m == 8 && bad != 0)
+        return false;
+    const uint64_t digits = digitsOfWord(whole, k) * kPow10[m] + digitsOfWord(fraction, m);
+    out = double(digits) / kExactPow10[m];
+    return true;
+}
+
+} // namespace
+
 double finiteNumber(QLatin1StringView text) {
     const char* const b = text.data();
     const char* const e = b + text.size();
+    if (double v = 0; readCoordinateWords(b, text.size(), v))
+        return v;
     if (double v = 0; b != e && gisReadPlainDecimal(b, e, true, v) == e)
         return v;
     return finiteNumber(QStringView(QString(text)));
@@ -186,10 +241,9 @@ template <typename View> QString textOfTextRecordOf(View line, bool& found) {
         if (a < 0)
             continue;
         found = true;
+        // Up to the next quote of the kind, so the text holds none of that kind.
         const qsizetype b = indexOfChar(line, q.toLatin1(), a + 1);
-        QString text = (b < 0 ? line.sliced(a + 1) : line.sliced(a + 1, b - a - 1)).toString();
-        text.remove(q);
-        return text;
+        return (b < 0 ? line.sliced(a + 1) : line.sliced(a + 1, b - a - 1)).toString();
     }
     found = false;
     return {};
@@ -300,6 +354,51 @@ qsizetype nextControlOrBlank(const char* d, qsizetype i, qsizetype e) {
     return i;
 }
 
+// The eight bytes of d from i on as a word, the first byte lowest, those at or past e as 0: when
+// fewer than eight are left, the last eight bytes before e shifted down (so nothing past e is
+// read), bytes one by one when d holds fewer than eight before e.
+uint64_t wordAt(const char* d, qsizetype i, qsizetype e) {
+    uint64_t w = 0;
+    if (i >= e) {
+        return 0;
+    } else if (i + 8 <= e) {
+        std::memcpy(&w, d + i, 8);
+    } else if (e >= 8) {
+        std::memcpy(&w, d + e - 8, 8);
+        w >>= 8 * (8 - (e - i));
+    } else {
+        for (qsizetype k = 0; k < e - i; ++k)
+            w |= uint64_t(uint8_t(d[i + k])) << (8 * k);
+    }
+    return w;
+}
+
+// The split of a line of bytes whose fields are parted by single blanks or tabs and hold no
+// control character, from b to e (the line already trimmed), each flagged byte of a word taken in
+// turn; false, with fields partly filled, for any other line, which the general scan then splits.
+bool scanPlainViews(const char* d, qsizetype b, qsizetype e, QLatin1StringView line, LatinViews& fields) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t tops = 0x8080808080808080ull;
+    qsizetype start = b;
+    for (qsizetype i = b; i < e; i += 8) {
+        const uint64_t w = wordAt(d, i, e);
+        for (uint64_t hit = (w - 0x21 * ones) & ~w & tops; hit != 0; hit &= hit - 1) {
+            const qsizetype q = i + qsizetype(std::countr_zero(hit) / 8);
+            if (q >= e)
+                break; // the zeros past the end
+            const auto c = uint8_t(d[q]);
+            if (c > ' ')
+                continue; // a "!" flagged by the borrow of the byte below
+            if ((c != ' ' && c != '\t') || q == start)
+                return false; // a control character or a run of separators
+            fields.append(line.sliced(start, q - start));
+            start = q + 1;
+        }
+    }
+    fields.append(line.sliced(start, e - start));
+    return true;
+}
+
 // A field in single quotes without them, a doubled quote inside as one, as the tokenizer unquotes.
 QString unquoteSingle(QString field) {
     if (field.size() >= 2 && field.front() == QLatin1Char('\'') && field.back() == QLatin1Char('\'')) {
@@ -314,15 +413,23 @@ QString unquoteSingle(QString field) {
 // The split of splitFields without the unquoting: the line trimmed of control characters and
 // blanks, split at runs of blanks and tabs, each field trimmed the same way. Ch is the line's code
 // unit (char16_t, or char for Latin-1 bytes).
-template <typename Ch, typename View, typename Fields>
-void scanViews(const Ch* d, View line, Fields& fields) {
-    fields.erase(fields.cbegin(), fields.cend()); // without the call into reallocation clear() makes
-    qsizetype b = 0;
-    qsizetype e = line.size();
+// The bounds [b, e) of the n code units at d without the control characters and blanks at both
+// ends.
+template <typename Ch> void trimmedBounds(const Ch* d, qsizetype n, qsizetype& b, qsizetype& e) {
+    b = 0;
+    e = n;
     while (b < e && isControlOrBlank(d[b]))
         ++b;
     while (e > b && isControlOrBlank(d[e - 1]))
         --e;
+}
+
+template <typename Ch, typename View, typename Fields>
+void scanViews(const Ch* d, View line, Fields& fields) {
+    fields.erase(fields.cbegin(), fields.cend()); // without the call into reallocation clear() makes
+    qsizetype b = 0;
+    qsizetype e = 0;
+    trimmedBounds(d, line.size(), b, e);
     const auto isSeparator = [](Ch c) { return c == Ch(' ') || c == Ch('\t'); };
     while (b < e) {
         // A run of printable characters up to a separator or the end is a field as it stands.
@@ -352,7 +459,15 @@ void scanFieldViews(QStringView line, FieldViews& fields) {
 }
 
 void scanFieldViews(QLatin1StringView line, LatinViews& fields) {
-    scanViews(line.data(), line, fields);
+    // The common line of single separators first, without the general scan's frame.
+    fields.erase(fields.cbegin(), fields.cend());
+    const char* const d = line.data();
+    qsizetype b = 0;
+    qsizetype e = 0;
+    trimmedBounds(d, line.size(), b, e);
+    if (b == e || scanPlainViews(d, b, e, line, fields))
+        return;
+    scanViews(d, line, fields);
 }
 
 bool splitFieldViews(QStringView line, FieldViews& fields) {

@@ -98,7 +98,7 @@ qsizetype indexOfChar(QLatin1StringView text, char c, qsizetype from = 0);
 FieldViews viewsOf(const QStringList& fields);
 
 // The text of a text record line: between the first single quote and the next one (to the end
-// without one), else the same with double quotes; leftover quotes of that kind removed. found is
+// without one), else the same with double quotes; it holds no quote of that kind. found is
 // false when the line holds no quote at all.
 QString textOfTextRecord(QStringView line, bool& found);
 QString textOfTextRecord(QLatin1StringView line, bool& found);

@@ -26,6 +26,7 @@ template <typename T> void put(std::vector<T>& list, int32_t& count, const T& va
 } // namespace
 
 void VgiReader::readPointList() {
+    closedLayerKnown_ = false;
     layerByName_.clear();
     layerByAttribute_.clear();
     forgetLayerLookUps();

@@ -35,11 +35,67 @@ QString codeTimes100000(QStringView K) {
     return k == 0 ? kZero : QString::number(k) + QLatin1String("00000");
 }
 
+// zeqStrToInt of a part: nine leading digits or fewer cannot overflow and are read here; a longer
+// run of digits goes to zeqStrToInt.
+int32_t partToInt(QStringView v) {
+    int32_t value = 0;
+    for (qsizetype n = 0; n < v.size(); ++n) {
+        const char16_t c = v[n].unicode();
+        if (c < '0' || c > '9')
+            break;
+        if (n == 9)
+            return zeqStrToInt(v);
+        value = value * 10 + int32_t(c - '0');
+    }
+    return value;
+}
+
 } // namespace
 
 namespace {
 void finishCisloParcely(int32_t typCisla, QStringView K, QStringView C, QStringView P, QStringView D,
                         TVastorObjektAtributy& Entity);
+
+// A text without blanks: every part is a piece of the text as it stands, so the split is made on
+// views, each part then without its leading zeros ("0" for none), with no string built per
+// character. False, with nothing done, for a text with a blank (found on the way).
+bool splitWithoutBlanks(const QString& text, int32_t typCisla, TVastorObjektAtributy& Entity) {
+    const QStringView t(text);
+    QStringView parts[4]; // K, C, P, D
+    int n = 0;
+    qsizetype start = 0;
+    bool ended = false;
+    qsizetype i = 0;
+    for (; i < t.size(); ++i) {
+        const QChar ch = t[i];
+        if (ch == QLatin1Char(' ')) {
+            return false;
+        } else if (ch == QLatin1Char('-')) {
+            parts[0] = t.sliced(start, i - start);
+            start = i + 1;
+        } else if (ch == QLatin1Char('.') || ch == QLatin1Char('/') || ch == QLatin1Char(',')) {
+            if (n == 3) {
+                ended = true;
+                break;
+            }
+            parts[1 + n] = t.sliced(start, i - start);
+            start = i + 1;
+            ++n;
+        }
+    }
+    if (ended && t.sliced(i).contains(QLatin1Char(' ')))
+        return false;
+    if (!ended && n < 3)
+        parts[1 + n] = t.sliced(start);
+    for (QStringView& v : parts) {
+        while (!v.isEmpty() && v.front() == QLatin1Char('0'))
+            v = v.sliced(1);
+        if (v.isEmpty())
+            v = kZero;
+    }
+    finishCisloParcely(typCisla, parts[0], parts[1], parts[2], parts[3], Entity);
+    return true;
+}
 } // namespace
 
 void entUrciCisloParcely(const QString& text, int32_t typCisla, TVastorObjektAtributy& Entity) {
@@ -75,39 +131,8 @@ void entUrciCisloParcely(const QString& text, int32_t typCisla, TVastorObjektAtr
                 }
             }
         }
-    } else if (!text.contains(QLatin1Char(' '))) {
-        // Without blanks every part is a piece of the text as it stands: the same split on views,
-        // each part then without its leading zeros ("0" for none), with no string built per
-        // character.
-        const QStringView t(text);
-        QStringView parts[4]; // K, C, P, D
-        int n = 0;
-        qsizetype start = 0;
-        bool ended = false;
-        for (qsizetype i = 0; i < t.size(); ++i) {
-            const QChar ch = t[i];
-            if (ch == QLatin1Char('-')) {
-                parts[0] = t.sliced(start, i - start);
-                start = i + 1;
-            } else if (ch == QLatin1Char('.') || ch == QLatin1Char('/') || ch == QLatin1Char(',')) {
-                if (n == 3) {
-                    ended = true;
-                    break;
-                }
-                parts[1 + n] = t.sliced(start, i - start);
-                start = i + 1;
-                ++n;
-            }
-        }
-        if (!ended && n < 3)
-            parts[1 + n] = t.sliced(start);
-        for (QStringView& v : parts) {
-            while (!v.isEmpty() && v.front() == QLatin1Char('0'))
-                v = v.sliced(1);
-            if (v.isEmpty())
-                v = kZero;
-        }
-        return finishCisloParcely(typCisla, parts[0], parts[1], parts[2], parts[3], Entity);
+    } else if (splitWithoutBlanks(text, typCisla, Entity)) {
+        return;
     } else {
         int n = 0;
         QString B;
@@ -164,7 +189,8 @@ void finishCisloParcely(int32_t typCisla, QStringView K, QStringView C, QStringV
     const QStringView dash(u"-");
     const QStringView dot(u".");
     const bool kAboveZero = K.compare(QStringView(kZero), Qt::CaseSensitive) > 0;
-    const bool pPositive = !P.isEmpty() && zeqStrToInt(P) >= 1;
+    const int32_t cast = partToInt(P);
+    const bool pPositive = cast >= 1;
     const auto plainForm = [&]() { return pPositive ? joined({C, slash, P}) : C.toString(); };
     const auto codeForm = [&](QStringView code) {
         return pPositive ? joined({code, dash, C, slash, P}) : joined({code, dash, C});
@@ -196,10 +222,10 @@ void finishCisloParcely(int32_t typCisla, QStringView K, QStringView C, QStringV
     }
 
     resetObjektNoData(Entity, 0);
-    Entity.Kod = zeqStrToInt(K);
-    Entity.Cislo = zeqStrToInt(C);
-    Entity.Cast = zeqStrToInt(P);
-    Entity.Diel = zeqStrToInt(D);
+    Entity.Kod = partToInt(K);
+    Entity.Cislo = partToInt(C);
+    Entity.Cast = typCisla == 4 ? partToInt(P) : cast; // the fourth form moved the parts
+    Entity.Diel = partToInt(D);
     Entity.Text = V;
 }
 

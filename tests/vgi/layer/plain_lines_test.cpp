@@ -84,7 +84,8 @@ TEST_F(VgiPlainLines, BytesAndDecodedLinesReadAlike) {
          "L 400000 1200000\n&T 400005 1200005 '  12/0  ' D=5 F=1 H=1.6\n&T 400005 1200005 '' D=5\n"
          "&O LINIE 2\n&L P 400000 1200020 S=12\nL 400005 1200025\n&K\n"},
         {"single quotes in texts, items and points",
-         "&O KLADPAR 1\n&A PARCIS='1/0'\n&A 'POPIS=a''b'\n&L P '400000' 1200000\nL 400010 1200000 'S=7'\n"
+         "&O KLADPAR 1\n&A PARCIS='1/0'\n&A 'POPIS=a''b'\n&A X=a''b\n&A Y='a''b'\n&A Z=''\n&L P '400000' "
+         "1200000\nL 400010 1200000 'S=7'\n"
          "L 400010 1200010\nL 400000 1200010\nL 400000 1200000\n&T 400005 1200005 'it''s' H=2\n"
          "&T 400005 1200005 'a b' F=1 'H=2.5' D=3 d=4\n&T 400005 1200005 'abc  ' D=5\n"
          "&T 400005 1200005 'x\n&T 400005 1200005 ''' U=100\n&T 1 2 x '' y ' z' K=3\n&K\n"},

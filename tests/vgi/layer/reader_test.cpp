@@ -230,6 +230,36 @@ TEST_F(VgiReader, HoleWithoutOuterRingStartsItsOwnPolygon) {
     EXPECT_EQ(partPoints(*all[1], 0).front(), (std::pair<double, double>{-400040, -1200040}));
 }
 
+// An object's layer decides how its joins split it, whatever layer the object before it had: a
+// line with a not-drawn join after a parcel reads as it reads alone (and the parcel after it too).
+TEST_F(VgiReader, EachObjectSplitsByItsOwnLayer) {
+    const QByteArray line = "&O LINIE 2\n&L P 400000 1200000\nL 400010 1200000\nNL 400020 1200000\n"
+                            "L 400030 1200000\n";
+    const QByteArray parcel = "&O KLADPAR 1\n&L P 400000 1200000\nL 400010 1200000\nNL 400003 1200003\n"
+                              "L 400007 1200003\nL 400007 1200007\nL 400003 1200007\nL 400003 1200003\n"
+                              "NL 400010 1200000\nL 400010 1200010\nL 400000 1200010\nL 400000 1200000\n";
+    const auto pointsOf = [](const TGIS_LayerVGI& layer) {
+        QStringList out;
+        for (const TGIS_Shape* s : shapes(layer)) {
+            QString text = QString::number(int(s->ShapeType()));
+            for (int32_t p = 0; p < s->GetNumParts(); ++p) {
+                text += QStringLiteral(" |");
+                for (const auto& [x, y] : partPoints(*s, p))
+                    text += QStringLiteral(" %1,%2").arg(x).arg(y);
+            }
+            out << text;
+        }
+        return out;
+    };
+    const QStringList lineAlone = pointsOf(*open(writeFile(QStringLiteral("l.vgi"), line + "&K\n")));
+    const QStringList parcelAlone = pointsOf(*open(writeFile(QStringLiteral("p.vgi"), parcel + "&K\n")));
+    ASSERT_EQ(lineAlone.size(), 1);
+    EXPECT_EQ(pointsOf(*open(writeFile(QStringLiteral("pl.vgi"), parcel + line + "&K\n"))),
+              parcelAlone + lineAlone);
+    EXPECT_EQ(pointsOf(*open(writeFile(QStringLiteral("lp.vgi"), line + parcel + "&K\n"))),
+              lineAlone + parcelAlone);
+}
+
 TEST_F(VgiReader, MaxIdmerKeepsTheHighestNumber) {
     auto layer = open(fixture("dec_maxidmer.vgi"));
     const auto all = shapes(*layer);
@@ -472,4 +502,60 @@ TEST_F(VgiReader, PatternsByLayerAndName) {
     EXPECT_EQ(layer.zoznamVzorov[0].Vzor, QStringLiteral("x"));
     EXPECT_EQ(layer.zoznamVzorov[1].Hladina, 2);
     EXPECT_EQ(layer.zoznamVzorov[1].Dlzka, 3);
+}
+
+// One reader that sees patterns and attributes one after another (as a reading does) gives what a
+// new reader for each call gives: patterns by layer and name, attributes named by the pattern
+// their name has at that moment.
+TEST_F(VgiReader, PatternsAndAttributesAlikeThroughOneReader) {
+    const struct {
+        int32_t hladina; // 0: an attribute record
+        const char* nazov;
+        const char* obsah;
+    } calls[] = {
+        {0, "POPIS", "a"},    {1, "POPIS", "a"},         {0, "POPIS", "b"},    {2, "Popis", "yyy"},
+        {1, "popis", "zzzz"}, {2, "popis", "wwwwwwwww"}, {0, "Popis", "c"},    {1, "Popis", "v"},
+        {0, "POPIS", "d"},    {3, "PARCIS", "1/0"},      {0, "PARCIS", "1/0"}, {2, "POPIS", "uuuuuuu"},
+    };
+    TGIS_LayerVGI fresh;
+    TGIS_LayerVGI one;
+    vgi::layer::VgiReader reader = one.makeReader();
+    for (const auto& c : calls) {
+        const QString nazov = QString::fromLatin1(c.nazov);
+        const QString obsah = QString::fromLatin1(c.obsah);
+        if (c.hladina == 0) {
+            fresh.makeReader().vgiPridajAtributObjektu(nazov, obsah);
+            reader.vgiPridajAtributObjektu(nazov, obsah);
+        } else {
+            const int32_t before = one.pocetVzorov;
+            fresh.vzorPridaj(c.hladina, nazov, obsah);
+            reader.vzorPridaj(c.hladina, nazov, obsah);
+            // A new pattern's field renamed (as a second reading renames it) names the next
+            // attributes.
+            if (one.pocetVzorov > before)
+                for (TGIS_LayerVGI* l : {&fresh, &one})
+                    l->zoznamVzorov[size_t(before)].NazovGIS = nazov + QStringLiteral("_%1").arg(c.hladina);
+        }
+    }
+    ASSERT_EQ(one.pocetVzorov, 3);
+    ASSERT_EQ(fresh.pocetVzorov, 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TVastorAtributyVzor& a = one.zoznamVzorov[size_t(i)];
+        const TVastorAtributyVzor& b = fresh.zoznamVzorov[size_t(i)];
+        EXPECT_EQ(std::tie(a.Hladina, a.NazovVGI, a.NazovGIS, a.Dlzka, a.Vzor),
+                  std::tie(b.Hladina, b.NazovVGI, b.NazovGIS, b.Dlzka, b.Vzor));
+    }
+    EXPECT_EQ(one.zoznamVzorov[1].Dlzka, 9);
+    ASSERT_EQ(one.pocetAtributov, fresh.pocetAtributov);
+    QStringList names;
+    for (int32_t i = 0; i < one.pocetAtributov; ++i) {
+        const TVastorAtribut& a = one.zoznamAtributov[size_t(i)];
+        const TVastorAtribut& b = fresh.zoznamAtributov[size_t(i)];
+        EXPECT_EQ(std::tie(a.NazovVGI, a.NazovGIS, a.Obsah), std::tie(b.NazovVGI, b.NazovGIS, b.Obsah));
+        names << a.NazovGIS;
+    }
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("POPIS"), QStringLiteral("POPIS_1"), QStringLiteral("Popis_2"),
+                           QStringLiteral("POPIS_1"), QStringLiteral("PARCIS_3")}));
 }

@@ -10,7 +10,10 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <bit>
 #include <cmath>
+#include <random>
+#include <vector>
 
 using namespace vgi;
 using namespace vgi::layer;
@@ -295,12 +298,24 @@ TEST(VgiRecords, ByteSplitMatchesTokenizer) {
             line[at] = c;
             lines << "L " + line + " 123456789012";
         }
-    for (const QByteArray& bytes : lines) {
-        SCOPED_TRACE(bytes.toStdString());
+    // Random lines of every length up to 40 over letters, "!" (just above the blank), blanks, tabs
+    // and control characters, single and in runs.
+    std::mt19937 random(13);
+    const char alphabet[] = {'a', '1', '!', '.', '=', ' ', ' ', '\t', '\x01', '\x1f'};
+    for (int i = 0; i < 4000; ++i) {
+        QByteArray line(int(random() % 41), 'a');
+        for (char& c : line)
+            c = alphabet[random() % sizeof alphabet];
+        lines << line;
+    }
+    for (const QByteArray& text : lines) {
+        SCOPED_TRACE(text.toStdString());
         TGIS_Tokenizer tkn;
-        tkn.Execute(QString::fromLatin1(bytes), QStringLiteral(" \t"), true);
+        tkn.Execute(QString::fromLatin1(text), QStringLiteral(" \t"), true);
+        // The bytes alone in an allocation of their size, so a read past them shows under ASan.
+        const std::vector<char> bytes(text.cbegin(), text.cend());
         LatinViews views{QLatin1StringView("left over")};
-        scanFieldViews(QLatin1StringView(bytes), views);
+        scanFieldViews(QLatin1StringView(bytes.data(), qsizetype(bytes.size())), views);
         QStringList viewed;
         for (const QLatin1StringView v : views)
             viewed << QString(v);
@@ -360,6 +375,40 @@ TEST(VgiRecords, FiniteNumberMatchesKitConversion) {
             EXPECT_EQ(finiteNumber(t), expected);
             EXPECT_EQ(std::signbit(finiteNumber(t)), std::signbit(expected));
         }
+    }
+}
+
+// Numbers given as bytes read as the same numbers given as UTF-16 (the general reader), bit for
+// bit, or fail alike: random texts around the common coordinate form, of every length to 18.
+TEST(VgiRecords, FiniteNumberOfBytesReadsAsOfText) {
+    std::mt19937 random(17);
+    const char alphabet[] = {'0', '1', '5', '9', '9', '.', ',', '-', 'e', 'x', ' ', '/', ':'};
+    QList<QByteArray> texts = {"400000.00", "1200000.50", "12345678.12345678", "1234567.12345678",
+                               "0000000.1", "99999999.5", "1.234567",          "-1200000.00"};
+    for (int i = 0; i < 20000; ++i) {
+        // Mostly digits with one separator, sometimes anything of the alphabet.
+        QByteArray t(int(random() % 19), '0');
+        const bool any = random() % 4 == 0;
+        for (char& c : t)
+            c = any ? alphabet[random() % sizeof alphabet] : char('0' + random() % 10);
+        if (!any && !t.isEmpty())
+            t[int(random() % t.size())] = random() % 2 ? '.' : ',';
+        texts << t;
+    }
+    for (const QByteArray& t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        const std::vector<char> bytes(t.cbegin(), t.cend()); // nothing past them to read
+        const QLatin1StringView view(bytes.data(), qsizetype(bytes.size()));
+        const QString text = QString::fromLatin1(t);
+        double expected = 0;
+        try {
+            expected = finiteNumber(QStringView(text));
+        } catch (const EGIS_Exception&) {
+            EXPECT_THROW(finiteNumber(view), EGIS_Exception);
+            continue;
+        }
+        const double got = finiteNumber(view);
+        EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected)) << got << " " << expected;
     }
 }
 
