@@ -13,6 +13,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr qsizetype kReadChunk = 65536;
 // Pending written bytes go to the device once they reach this size.
@@ -22,6 +26,7 @@ bool isLineEnd(uint8_t c) {
     return c == 0 || c == 10 || c == 13 || c == 26;
 }
 
+#if !defined(__SSE2__)
 // Index of the first line-ending byte of data[from, limit), limit when there is none; high tells
 // whether a byte before it lies above 127. Eight bytes at a time: the lowest flag of a word marks
 // its first byte below 27 (every ending byte is one), the bytes before it are taken whole.
@@ -56,6 +61,41 @@ qsizetype findLineEnd(const char* data, qsizetype from, qsizetype limit, bool& h
         high |= c > 127;
     }
     return i;
+}
+
+#endif
+
+// The end of the ASCII line that starts at data[from]: the index of its ending byte when that lies
+// before limit and no byte above 127 comes before it, else -1 (findLineEnd's stop < limit && !high).
+qsizetype findAsciiLineEnd(const char* data, qsizetype from, qsizetype limit) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: as signed bytes, the ending bytes and the other control bytes lie
+    // below 27 and the bytes above 127 below 0, so one compare flags every byte that decides.
+    const __m128i bound = _mm_set1_epi8(27);
+    qsizetype i = from;
+    for (; i + 16 <= limit; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, bound))); m != 0; m &= m - 1) {
+            const uint8_t c = uint8_t(data[i + std::countr_zero(m)]);
+            if (c > 127)
+                return -1;
+            if (isLineEnd(c))
+                return i + std::countr_zero(m);
+        }
+    }
+    for (; i < limit; ++i) {
+        const uint8_t c = uint8_t(data[i]);
+        if (c > 127)
+            return -1;
+        if (isLineEnd(c))
+            return i;
+    }
+    return -1;
+#else
+    bool high = false;
+    const qsizetype stop = findLineEnd(data, from, limit, high);
+    return stop < limit && !high ? stop : -1;
+#endif
 }
 } // namespace
 
@@ -108,6 +148,7 @@ bool TGIS_Stream::fillBuffer() {
     retired_.swap(buffer_);
     buffer_ = device_->read(kReadChunk);
     bufferPos_ = 0;
+    peekedStop_ = -1;
     return !buffer_.isEmpty();
 }
 
@@ -117,6 +158,7 @@ void TGIS_Stream::dropReadBuffer() {
     const int64_t logical = bufferStart_ + bufferPos_;
     buffer_.clear();
     bufferPos_ = 0;
+    peekedStop_ = -1;
     bufferStart_ = logical;
     if (!device_->isSequential())
         device_->seek(logical);
@@ -200,16 +242,18 @@ QString TGIS_Stream::ReadLine() {
 }
 
 QByteArrayView TGIS_Stream::peekAsciiLine() {
+    // The line peeked last and not read yet is the same line.
+    if (peekedStop_ >= 0 && peekedFrom_ == bufferPos_)
+        return QByteArrayView(buffer_.constData() + bufferPos_, peekedStop_ - bufferPos_);
     peekedStop_ = -1;
     if (bufferPos_ < buffer_.size() || fillBuffer()) {
         const char* data = buffer_.constData();
         const qsizetype limit = std::min(buffer_.size(), bufferPos_ + qsizetype(LineBufferSize));
-        bool high = false;
-        const qsizetype stop = findLineEnd(data, bufferPos_, limit, high);
         // A line that ends inside the buffer and holds only ASCII needs no decoding; any other
         // takes the general road from the same place.
-        if (stop < limit && !high) {
+        if (const qsizetype stop = findAsciiLineEnd(data, bufferPos_, limit); stop >= 0) {
             peekedStop_ = stop;
+            peekedFrom_ = bufferPos_;
             return QByteArrayView(data + bufferPos_, stop - bufferPos_);
         }
     }
@@ -356,6 +400,7 @@ void TGIS_Stream::setPosition(int64_t pos) {
     flushPending();
     buffer_.clear();
     bufferPos_ = 0;
+    peekedStop_ = -1;
     device_->seek(pos);
     bufferStart_ = device_->pos();
 }

@@ -50,6 +50,18 @@ public:
     // after that (a refill keeps the block the view lies in).
     QByteArrayView peekAsciiLine();
     void skipPeekedLine();
+    // Moves past the lines that peekAsciiLine gives while skip(line) holds, calling counted() after
+    // each one; the first other line stays unread (and peeked: peekAsciiLine gives it again without
+    // a new scan).
+    template <typename Skip, typename Counted> void skipAsciiLinesWhile(Skip&& skip, Counted&& counted) {
+        for (;;) {
+            const QByteArrayView line = peekAsciiLine();
+            if (line.isNull() || !skip(line))
+                return;
+            skipPeekedLine();
+            counted();
+        }
+    }
     // One line: raw bytes as characters when CodePageZEQ is 0, otherwise as ReadLine decodes.
     QString zeqReadLine();
     // The next line's bytes without decoding.
@@ -105,6 +117,7 @@ private:
     QByteArray retired_; // the block before buffer_, kept for a view peekAsciiLine gave
     qsizetype bufferPos_ = 0;
     qsizetype peekedStop_ = -1; // the end of the line peekAsciiLine gave, -1 without one
+    qsizetype peekedFrom_ = -1; // where that line starts in buffer_
     int64_t bufferStart_ = 0;   // device position of buffer_[0]
     // Bytes waiting for the device: a plain block, so that a line is one copy into its room.
     class PendingBytes {

@@ -131,7 +131,7 @@ vgi::layer::VgiReader TGIS_LayerVGI::makeReader() {
     vgi::layer::ReaderServices svc;
     svc.readLine = [this] { return vgiReadLine(); };
     svc.readLineInto = [this](QString& line) { return vgiReadLine(line); };
-    svc.skipLineOutsideStructure = [this] { return vgiSkipLineOutsideStructure(); };
+    svc.skipLinesOutsideStructure = [this] { vgiSkipLinesOutsideStructure(); };
     if (vgiPlainLines)
         svc.readPlainLine = [this] { return vgiReadPlainLine(); };
     svc.eof = [this] { return vgiFile->Eof(); };

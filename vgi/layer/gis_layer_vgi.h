@@ -122,10 +122,10 @@ public:
     // The same into line, reusing its storage (an empty line leaves it empty); true when the line
     // holds a single or double quote.
     bool vgiReadLine(QString& line);
-    // Reads past the next line, counted as vgiReadLine counts it, when it is plain ASCII and no
-    // "&A", "&O" or "&K" record (the records the first pass reads); false, with nothing read,
-    // for any other line.
-    bool vgiSkipLineOutsideStructure();
+    // Reads past the lines, each counted as vgiReadLine counts it, that are plain ASCII and no
+    // "&A", "&O" or "&K" record (the records the first pass reads), up to the first other line,
+    // which stays unread.
+    void vgiSkipLinesOutsideStructure();
     // Reads the next line as the stream's bytes when it is ASCII without a double quote, its quote
     // cleaning drops nothing and it lies whole in the read buffer (the line vgiReadLine gives, its
     // characters being these bytes in every code page), counted as vgiReadLine counts it; a null

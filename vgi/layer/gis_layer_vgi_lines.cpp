@@ -142,12 +142,12 @@ QByteArrayView TGIS_LayerVGI::vgiReadPlainLine() {
     return raw;
 }
 
-bool TGIS_LayerVGI::vgiSkipLineOutsideStructure() {
-    const QByteArrayView raw = vgiFile->peekAsciiLine();
-    if (raw.isNull())
-        return false;
-    // Trimming takes bytes up to the blank and the quote cleaning drops blanks only, so the first
-    // byte above the blank starts the line, and a letter right after an "&" stays its second.
+namespace {
+
+// The first pass reads past the line: no "&A", "&O" or "&K" record. Trimming takes bytes up to the
+// blank and the quote cleaning drops blanks only, so the first byte above the blank starts the
+// line, and a letter right after an "&" stays its second.
+bool outsideStructure(QByteArrayView raw) {
     qsizetype b = 0;
     while (b < raw.size() && uint8_t(raw[b]) <= ' ')
         ++b;
@@ -161,9 +161,13 @@ bool TGIS_LayerVGI::vgiSkipLineOutsideStructure() {
         if (upper == 'A' || upper == 'O' || upper == 'K')
             return false;
     }
-    vgiFile->skipPeekedLine();
-    countLine();
     return true;
+}
+
+} // namespace
+
+void TGIS_LayerVGI::vgiSkipLinesOutsideStructure() {
+    vgiFile->skipAsciiLinesWhile(outsideStructure, [this] { countLine(); });
 }
 
 QString TGIS_LayerVGI::vgiVyberCislo(const QString& Data) {

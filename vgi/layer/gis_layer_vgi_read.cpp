@@ -150,9 +150,11 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly,
     latin1Read_ = false;
     // The reading of a layer's file takes plain lines as bytes.
     const bool plain = (structureOnly || pointViews) && svc.readPlainLine;
-    while (!svc.eof()) {
-        if (structureOnly && svc.skipLineOutsideStructure && svc.skipLineOutsideStructure())
-            continue;
+    for (;;) {
+        if (structureOnly && svc.skipLinesOutsideStructure)
+            svc.skipLinesOutsideStructure();
+        if (svc.eof())
+            break;
         if (plain) {
             if (const QByteArrayView raw = svc.readPlainLine(); !raw.isNull()) {
                 // ASCII bytes are their own characters.

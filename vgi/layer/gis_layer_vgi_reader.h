@@ -32,7 +32,7 @@ struct ReadOptions {
 struct ReaderServices {
     std::function<QString()> readLine;          // next cleaned line, counted in vgiLineNo
     std::function<bool(QString&)> readLineInto; // the same into a string (when set); true: it holds a quote
-    std::function<bool()> skipLineOutsideStructure;       // skips a line the first pass ignores (when set)
+    std::function<void()> skipLinesOutsideStructure;      // skips the lines the first pass ignores (when set)
     std::function<bool()> eof;                            // the input is at its end
     std::function<void()> rewind;                         // back to the first line
     std::function<int32_t(QStringView)> valInt;           // vgiValInt
