@@ -142,6 +142,7 @@ vgi::layer::VgiReader TGIS_LayerVGI::makeReader() {
     vgi::layer::ReadOptions options;
     options.NacitajZoznamBodov = FNacitajZoznamBodov;
     options.HladinaExport = FObjektHladinaExport;
+    options.KnownPass1Ends = vgiKnownPass1Ends;
     return vgi::layer::VgiReader(*this, rs, options, std::move(svc), getPath());
 }
 

@@ -134,6 +134,9 @@ public:
     QByteArrayView vgiReadPlainLine();
     // The reader takes plain lines as bytes (vgiReadPlainLine); false decodes every line.
     bool vgiPlainLines = true;
+    // The first pass puts off object ends it knows from an earlier end of the same names; false
+    // makes every end as it comes.
+    bool vgiKnownPass1Ends = true;
     // The quote cleaning of vgiReadLine on one line.
     static QString cleanQuoteBlanks(const QString& line);
     // Leading digits "0" to "9"; "0" when Data does not start with one.

@@ -9,6 +9,7 @@
 #include "vgi/model/vgi_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <exception>
 
@@ -260,6 +261,8 @@ void VgiReader::read() {
         S.maxID = -1;
         S.maxIDMER = -1;
         pass1Open_ = false;
+        pass1Ends_.clear();
+        pass1Pending_.active = false;
         while (nextLine(line, f, true)) {
             if (latin1Read_)
                 plainLine(true);
@@ -269,8 +272,14 @@ void VgiReader::read() {
         // A last object that no "&K" ends is ended as one would, so its attributes get fields too.
         if (pass1Open_)
             endObjectPass1({});
+        finishPass1Pending(true);
         svc.setData(0, QString());
     } catch (...) {
+        // The state an error leaves is the one of ends made when they came.
+        try {
+            finishPass1Pending(true);
+        } catch (...) {
+        }
         std::throw_with_nested(EGIS_Exception(kChybnyObjekt, path_, L.vgiLineNo));
     }
     L.vgiLineCount = L.vgiLineNo;
@@ -370,7 +379,7 @@ void VgiReader::endObjectPass1(const QStringList& f) {
 }
 
 template <typename Fields> void VgiReader::endObjectPass1Of(const Fields& f) {
-    vgiUkonciNacitanieObjektu(0);
+    endObjectPass1Now();
     if (f.size() >= 3) {
         S.ObjektCislo = valIntOf(f[2]);
         S.maxID = std::max(S.maxID, S.ObjektCislo);
@@ -386,6 +395,195 @@ template <typename Fields> void VgiReader::endObjectPass1Of(const Fields& f) {
         S.maxIDMER =
             int32_t(std::max<int64_t>(S.maxIDMER, std::min<int64_t>(S.ObjektTemp.Cislo, INT32_MAX - 1)));
     S.resetObject(L, true);
+}
+
+namespace {
+
+// The fields that the mapping does not set at its start hold the values of a reset object record
+// (resetObjektNoData), so an end whose mapping resets the record leaves them as they stand.
+bool restAsReset(const TVastorObjektAtributy& o) {
+    static const TVastorObjektAtributy r = [] {
+        TVastorObjektAtributy reset;
+        resetObjektNoData(reset, 0);
+        return reset;
+    }();
+    static_assert(sizeof(TVastorObjektAtributy) == 184,
+                  "a new field of the object record needs its test here");
+    const auto same = [](double a, double b) {
+        return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+    };
+    return o.TypObjektu == r.TypObjektu && same(o.Plocha, r.Plocha) && o.Temp == r.Temp &&
+           o.Vnorenie == r.Vnorenie && o.Symbol == r.Symbol && o.Uhol == r.Uhol && same(o.Vyska, r.Vyska) &&
+           o.Farba == r.Farba && same(o.Work, r.Work) && same(o.Hodnota, r.Hodnota) && same(o.Z, r.Z) &&
+           o.P1 == r.P1 && o.P2 == r.P2 && o.P3 == r.P3 && o.P4 == r.P4 && o.P5 == r.P5 && o.E.isNull() &&
+           o.Q == r.Q;
+}
+
+} // namespace
+
+// In the first pass most objects repeat a few layers and attribute names. For such an object
+// whose end the mapping makes in one plain way, the end's effects that outlive it are known from
+// an earlier end of the same names: its layer's counts, the patterns of its attributes (with their
+// values) and the last layer. The rest of the end (the object records' numbers and texts, read by
+// the next end only in the ways pass1EndIsPlain rules out) is made only for the last of a run of
+// such objects: its end waits until the next end shows whether it needs it.
+void VgiReader::endObjectPass1Now() {
+    const Pass1End* known = O.KnownPass1Ends ? knownPass1End() : nullptr;
+    if (pass1Pending_.active)
+        finishPass1Pending(known == nullptr);
+    if (!known) {
+        const int32_t pocet = L.pocetAtributov;
+        vgiUkonciNacitanieObjektu(0);
+        learnPass1End(pocet);
+        return;
+    }
+    Pass1Pending& p = pass1Pending_;
+    std::swap(L.zoznamAtributov, p.atributy);
+    p.pocet = L.pocetAtributov;
+    p.hladinaMain = S.ObjektHladinaMain;
+    p.objektCislo = S.ObjektCislo;
+    p.cisloParcely = S.ObjektHladinaCisloParcely;
+    p.hladina = known->hladina;
+    p.active = true;
+    // The record's layer as the end leaves it, for the test after the end; the reset as the end's.
+    S.ObjektTemp.Hladina = known->hladina;
+    S.resetObject(L, false);
+}
+
+const VgiReader::Pass1End* VgiReader::knownPass1End() const {
+    if (S.PouziPredoslyObjekt || !restAsReset(S.ObjektTemp))
+        return nullptr;
+    const int32_t n = L.pocetAtributov;
+    for (const Pass1End& e : pass1Ends_) {
+        if (e.hladinaMain != S.ObjektHladinaMain || e.names.size() != n)
+            continue;
+        int32_t i = 0;
+        while (i < n && e.names[i] == L.zoznamAtributov[size_t(i)].NazovVGI)
+            ++i;
+        if (i == n)
+            return &e;
+    }
+    return nullptr;
+}
+
+void VgiReader::finishPass1Pending(bool full) {
+    Pass1Pending& p = pass1Pending_;
+    if (!p.active)
+        return;
+    p.active = false;
+    if (!full) {
+        // The effects of the end that outlive it, in the end's order.
+        addLayerCheck(p.hladina);
+        addLayerCount(p.hladina);
+        for (int32_t i = 0; i < p.pocet; ++i)
+            vzorPridaj(p.hladina, p.atributy[size_t(i)].NazovVGI, p.atributy[size_t(i)].Obsah);
+        S.LayerLastHladina = p.hladina;
+        return;
+    }
+    // The whole end, on the object's own attributes and layer; its object reset was made when
+    // it was put off, so the running index counts it once.
+    std::swap(L.zoznamAtributov, p.atributy);
+    std::swap(L.pocetAtributov, p.pocet);
+    std::swap(S.ObjektHladinaMain, p.hladinaMain);
+    std::swap(S.ObjektCislo, p.objektCislo);
+    std::swap(S.ObjektHladinaCisloParcely, p.cisloParcely);
+    const int32_t index = S.IndexParcely;
+    const int32_t indexAll = S.IndexParcelyCelkovy;
+    vgiUkonciNacitanieObjektu(0);
+    S.IndexParcely = index;
+    S.IndexParcelyCelkovy = indexAll;
+    std::swap(L.zoznamAtributov, p.atributy);
+    std::swap(L.pocetAtributov, p.pocet);
+    std::swap(S.ObjektHladinaMain, p.hladinaMain);
+    std::swap(S.ObjektCislo, p.objektCislo);
+    std::swap(S.ObjektHladinaCisloParcely, p.cisloParcely);
+}
+
+void VgiReader::learnPass1End(int32_t pocet) {
+    if (!pass1EndIsPlain(pocet))
+        return;
+    Pass1End e;
+    e.hladinaMain = S.ObjektHladinaMain;
+    e.hladina = S.ObjektTemp.Hladina;
+    for (int32_t i = 0; i < pocet; ++i)
+        e.names.append(L.zoznamAtributov[size_t(i)].NazovVGI);
+    constexpr size_t kKept = 8;
+    if (pass1Ends_.size() < kKept) {
+        pass1Ends_.push_back(std::move(e));
+    } else {
+        pass1Ends_[pass1EndsNext_] = std::move(e);
+        pass1EndsNext_ = (pass1EndsNext_ + 1) % kKept;
+    }
+}
+
+// After a whole end of pass 1: the end took the plain way of the mapping. No layer the mapping
+// or the object end names for a rule of its own (besides the previous object's layer tested for
+// continuation lines) is the object's layer, its final layer or any attribute's layer, and no
+// attribute name has a rule of its own. Such an end adds no attribute, raises no generated number,
+// counts no piece, reads the previous record only through fields the mapping resets and sets
+// the record's other fields only by a reset; its final layer follows from the names alone.
+bool VgiReader::pass1EndIsPlain(int32_t pocet) const {
+    const GisFileVgiLayersState& r = gisFileVgiLayers();
+    const int32_t special[] = {
+        r.getLayerCENOVAMAPA,
+        r.getLayerCENOVAMAPASRAFY,
+        r.getLayerHRCHS,
+        r.getLayerJPRL,
+        r.getLayerKLADMER,
+        r.getLayerKLADMERZMENY,
+        r.getLayerKLADPROJC,
+        r.getLayerKLADPROJE,
+        r.getLayerKLADPROJP,
+        r.getLayerLINIE,
+        r.getLayerLINMER,
+        r.getLayerMAPAHODNOTY,
+        r.getLayerML2000,
+        r.getLayerML5000,
+        r.getLayerMLLPIS,
+        r.getLayerMLMRU,
+        r.getLayerMLSMO,
+        r.getLayerMLUO,
+        r.getLayerMLVIEW,
+        r.getLayerMLVKM,
+        r.getLayerMUSES,
+        r.getLayerOBVOD,
+        r.getLayerOBVODGP,
+        r.getLayerOBVODHKU,
+        r.getLayerOBVODKATUZ,
+        r.getLayerOBVODOKO,
+        r.getLayerOBVODTRANSFORMOVANY,
+        r.getLayerOBVODZEQ,
+        r.getLayerOBVODZUOB,
+        r.getLayerPSVZO,
+        r.getLayerRKN,
+        r.getLayerRUO,
+        r.getLayerSUVYPO,
+        r.getLayerTARCHYLINIE,
+        r.getLayerTARCHYPLOCHY,
+        r.getLayerUOV,
+        r.getLayerVZFU,
+        r.getLayerZAPMER,
+        r.getLayerZAPPARKCLINIE,
+        r.getLayerZAPPARKELINIE,
+        r.getLayerZAPPARKNLINIE,
+        r.getLayerZAPPARKPLINIE,
+        r.getLayerZAPPARKPPLOCHY,
+        r.getLayerZNALECKYPOSUDOK,
+    };
+    const auto plain = [&](int32_t h) {
+        return std::find(std::begin(special), std::end(special), h) == std::end(special);
+    };
+    if (S.PouziPredoslyObjekt || !plain(S.ObjektHladinaMain) || !plain(S.ObjektTemp.Hladina))
+        return false;
+    for (int32_t i = 0; i < pocet; ++i) {
+        const TVastorAtribut& a = L.zoznamAtributov[size_t(i)];
+        if (!plain(a.Hladina) || a.NazovVGI.isEmpty())
+            return false;
+        for (const char* word : {"CPA", "ZEQ", "DON", "VB", "HCU", "ML"})
+            if (equalsAsciiUpper(a.NazovVGI, QLatin1StringView(word)))
+                return false;
+    }
+    return true;
 }
 
 void VgiReader::pass2Line(const QString& line, const QStringList& f) {
