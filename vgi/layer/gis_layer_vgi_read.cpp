@@ -238,6 +238,17 @@ int32_t VgiReader::layerOf(const QString& nazov, int32_t& hladinaCisloParcely) {
     return it->first;
 }
 
+int32_t VgiReader::layerOf(QLatin1StringView nazov, int32_t& hladinaCisloParcely) {
+    // The name of one of the last answers needs no string of its own.
+    for (const LayerByNameMemo& m : lastLayerByName_) {
+        if (m.valid && m.nazov == nazov) {
+            hladinaCisloParcely = m.layer.second;
+            return m.layer.first;
+        }
+    }
+    return layerOf(QString(nazov), hladinaCisloParcely);
+}
+
 int32_t VgiReader::layerOf(const QString& nazov, const QString& atribut) {
     const std::pair<QString, QString> key{nazov, atribut};
     auto it = layerByAttribute_.constFind(key);
@@ -385,9 +396,8 @@ template <typename Fields> void VgiReader::endObjectPass1Of(const Fields& f) {
         S.maxID = std::max(S.maxID, S.ObjektCislo);
     }
     if (f.size() >= 2) {
-        const QString& nazov = fieldText(f[1]);
-        S.ObjektHladinaMain = layerOf(nazov, S.ObjektHladinaCisloParcely);
-        if (S.ObjektHladinaMain == 0 && asciiUpper(nazov) == QLatin1String("ML2000"))
+        S.ObjektHladinaMain = layerOf(f[1], S.ObjektHladinaCisloParcely);
+        if (S.ObjektHladinaMain == 0 && equalsAsciiUpper(f[1], QLatin1StringView("ML2000")))
             S.ObjektHladinaMain = layerOf(QStringLiteral("MLVKM"), S.ObjektHladinaCisloParcely);
     }
     // The highest measured-point number, whatever the order of the objects.
@@ -444,6 +454,7 @@ void VgiReader::endObjectPass1Now() {
     p.objektCislo = S.ObjektCislo;
     p.cisloParcely = S.ObjektHladinaCisloParcely;
     p.hladina = known->hladina;
+    p.known = size_t(known - pass1Ends_.data());
     p.active = true;
     // The record's layer as the end leaves it, for the test after the end; the reset as the end's.
     S.ObjektTemp.Hladina = known->hladina;
@@ -472,11 +483,18 @@ void VgiReader::finishPass1Pending(bool full) {
         return;
     p.active = false;
     if (!full) {
-        // The effects of the end that outlive it, in the end's order.
+        // The effects of the end that outlive it, in the end's order: each attribute widens the
+        // pattern the known end found or made for it, as vzorPridaj does for a pattern it finds.
         addLayerCheck(p.hladina);
         addLayerCount(p.hladina);
-        for (int32_t i = 0; i < p.pocet; ++i)
-            vzorPridaj(p.hladina, p.atributy[size_t(i)].NazovVGI, p.atributy[size_t(i)].Obsah);
+        const std::vector<int32_t>& vzory = pass1Ends_[p.known].vzory;
+        for (int32_t i = 0; i < p.pocet; ++i) {
+            const QString& obsah = p.atributy[size_t(i)].Obsah;
+            TVastorAtributyVzor& v = L.zoznamVzorov[size_t(vzory[size_t(i)])];
+            v.Dlzka = std::max<int32_t>(v.Dlzka, int32_t(obsah.size()));
+            if (v.Vzor.isEmpty())
+                v.Vzor = obsah;
+        }
         S.LayerLastHladina = p.hladina;
         return;
     }
@@ -505,8 +523,17 @@ void VgiReader::learnPass1End(int32_t pocet) {
     Pass1End e;
     e.hladinaMain = S.ObjektHladinaMain;
     e.hladina = S.ObjektTemp.Hladina;
-    for (int32_t i = 0; i < pocet; ++i)
-        e.names.append(L.zoznamAtributov[size_t(i)].NazovVGI);
+    if (vzorIndexed_ != L.pocetVzorov)
+        indexPatterns();
+    for (int32_t i = 0; i < pocet; ++i) {
+        const QString& nazov = L.zoznamAtributov[size_t(i)].NazovVGI;
+        // The pattern vzorPridaj found or made for the attribute in the end just made.
+        const auto it = vzorByKey_.find(VzorKey{e.hladina, asciiUpper(nazov)});
+        if (it == vzorByKey_.end())
+            return;
+        e.names.append(nazov);
+        e.vzory.push_back(it->second);
+    }
     constexpr size_t kKept = 8;
     if (pass1Ends_.size() < kKept) {
         pass1Ends_.push_back(std::move(e));
@@ -516,62 +543,42 @@ void VgiReader::learnPass1End(int32_t pocet) {
     }
 }
 
-// After a whole end of pass 1: the end took the plain way of the mapping. No layer the mapping
-// or the object end names for a rule of its own (besides the previous object's layer tested for
-// continuation lines) is the object's layer, its final layer or any attribute's layer, and no
-// attribute name has a rule of its own. Such an end adds no attribute, raises no generated number,
-// counts no piece, reads the previous record only through fields the mapping resets and sets
-// the record's other fields only by a reset; its final layer follows from the names alone.
+// After a whole end of pass 1: the end took the plain way of the mapping. No layer that the
+// mapping or the object end names for a rule of its own (besides the previous object's layer
+// tested for continuation lines) is the object's layer or its final layer, nor, with attributes,
+// any attribute's layer, and no attribute name has a rule of its own. Such an end adds no
+// attribute, raises no generated number, counts no piece, reads the previous record only through
+// fields the mapping resets and sets the record's other fields only by a reset; its final layer
+// follows from the names alone.
 bool VgiReader::pass1EndIsPlain(int32_t pocet) const {
     const GisFileVgiLayersState& r = gisFileVgiLayers();
-    const int32_t special[] = {
-        r.getLayerCENOVAMAPA,
-        r.getLayerCENOVAMAPASRAFY,
-        r.getLayerHRCHS,
-        r.getLayerJPRL,
-        r.getLayerKLADMER,
-        r.getLayerKLADMERZMENY,
-        r.getLayerKLADPROJC,
-        r.getLayerKLADPROJE,
-        r.getLayerKLADPROJP,
-        r.getLayerLINIE,
+    // Rules of every end: continuation lines, the rules by the object's layer, objects without
+    // attributes, the measured-point test after the end.
+    const int32_t anyEnd[] = {
+        r.getLayerZAPPARKNLINIE, r.getLayerZAPPARKPLINIE, r.getLayerZAPPARKPPLOCHY,
+        r.getLayerZAPPARKCLINIE, r.getLayerZAPPARKELINIE, r.getLayerOBVOD,
+        r.getLayerOBVODKATUZ,    r.getLayerOBVODZUOB,     r.getLayerOBVODHKU,
+        r.getLayerOBVODZEQ,      r.getLayerOBVODOKO,      r.getLayerOBVODTRANSFORMOVANY,
+        r.getLayerOBVODGP,       r.getLayerUOV,           r.getLayerTARCHYPLOCHY,
+        r.getLayerTARCHYLINIE,   r.getLayerMUSES,         r.getLayerSUVYPO,
+        r.getLayerVZFU,          r.getLayerPSVZO,         r.getLayerKLADMER,
+        r.getLayerKLADMERZMENY,  r.getLayerCENOVAMAPA,    r.getLayerMAPAHODNOTY,
+        r.getLayerJPRL,          r.getLayerKLADPROJP,     r.getLayerKLADPROJC,
+        r.getLayerKLADPROJE,     r.getLayerMLVKM,         r.getLayerZAPMER,
         r.getLayerLINMER,
-        r.getLayerMAPAHODNOTY,
-        r.getLayerML2000,
-        r.getLayerML5000,
-        r.getLayerMLLPIS,
-        r.getLayerMLMRU,
-        r.getLayerMLSMO,
-        r.getLayerMLUO,
-        r.getLayerMLVIEW,
-        r.getLayerMLVKM,
-        r.getLayerMUSES,
-        r.getLayerOBVOD,
-        r.getLayerOBVODGP,
-        r.getLayerOBVODHKU,
-        r.getLayerOBVODKATUZ,
-        r.getLayerOBVODOKO,
-        r.getLayerOBVODTRANSFORMOVANY,
-        r.getLayerOBVODZEQ,
-        r.getLayerOBVODZUOB,
-        r.getLayerPSVZO,
-        r.getLayerRKN,
+    };
+    // And of the mapping by attributes: its layer rules and the numbers and texts by the final layer.
+    const int32_t withAttributes[] = {
+        r.getLayerMLUO,   r.getLayerMLMRU,           r.getLayerML2000,          r.getLayerML5000,
+        r.getLayerMLLPIS, r.getLayerMLSMO,           r.getLayerMLVIEW,          r.getLayerLINIE,
+        r.getLayerHRCHS,  r.getLayerCENOVAMAPASRAFY, r.getLayerZNALECKYPOSUDOK, r.getLayerRKN,
         r.getLayerRUO,
-        r.getLayerSUVYPO,
-        r.getLayerTARCHYLINIE,
-        r.getLayerTARCHYPLOCHY,
-        r.getLayerUOV,
-        r.getLayerVZFU,
-        r.getLayerZAPMER,
-        r.getLayerZAPPARKCLINIE,
-        r.getLayerZAPPARKELINIE,
-        r.getLayerZAPPARKNLINIE,
-        r.getLayerZAPPARKPLINIE,
-        r.getLayerZAPPARKPPLOCHY,
-        r.getLayerZNALECKYPOSUDOK,
     };
     const auto plain = [&](int32_t h) {
-        return std::find(std::begin(special), std::end(special), h) == std::end(special);
+        const auto in = [h](const auto& list) {
+            return std::find(std::begin(list), std::end(list), h) != std::end(list);
+        };
+        return !in(anyEnd) && (pocet == 0 || !in(withAttributes));
     };
     if (S.PouziPredoslyObjekt || !plain(S.ObjektHladinaMain) || !plain(S.ObjektTemp.Hladina))
         return false;

@@ -137,6 +137,7 @@ private:
     // UrciCisloHladiny of the layer table, each name (and attribute) looked up once per reading:
     // the table does not change while a file is read.
     int32_t layerOf(const QString& nazov, int32_t& hladinaCisloParcely);
+    int32_t layerOf(QLatin1StringView nazov, int32_t& hladinaCisloParcely);
     int32_t layerOf(const QString& nazov, const QString& atribut);
 
     TGIS_LayerVector& L;
@@ -190,6 +191,7 @@ private:
         int32_t hladinaMain = 0;
         QStringList names;
         int32_t hladina = 0;
+        std::vector<int32_t> vzory; // each attribute's pattern
     };
     std::vector<Pass1End> pass1Ends_;
     size_t pass1EndsNext_ = 0;
@@ -202,6 +204,7 @@ private:
         int32_t objektCislo = 0;
         int32_t cisloParcely = 0;
         int32_t hladina = 0;
+        size_t known = 0; // its entry of pass1Ends_ (entries change only after it is finished)
     };
     Pass1Pending pass1Pending_;
     // The object end of pass 1 (vgiUkonciNacitanieObjektu(0)), put off while the next end
