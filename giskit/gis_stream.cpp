@@ -26,53 +26,14 @@ bool isLineEnd(uint8_t c) {
     return c == 0 || c == 10 || c == 13 || c == 26;
 }
 
-#if !defined(__SSE2__)
-// Index of the first line-ending byte of data[from, limit), limit when there is none; high tells
-// whether a byte before it lies above 127. Eight bytes at a time: the lowest flag of a word marks
-// its first byte below 27 (every ending byte is one), the bytes before it are taken whole.
-qsizetype findLineEnd(const char* data, qsizetype from, qsizetype limit, bool& high) {
-    constexpr uint64_t ones = 0x0101010101010101ull;
-    constexpr uint64_t tops = 0x8080808080808080ull;
-    uint64_t seen = 0;
-    qsizetype i = from;
-    while (i + 8 <= limit) {
-        uint64_t w;
-        std::memcpy(&w, data + i, 8);
-        const uint64_t low = (w - 27 * ones) & ~w & tops;
-        if (low == 0) {
-            seen |= w;
-            i += 8;
-            continue;
-        }
-        const int before = std::countr_zero(low) / 8;
-        seen |= w & ((uint64_t(1) << (8 * before)) - 1);
-        i += before;
-        if (isLineEnd(uint8_t(data[i]))) {
-            high = (seen & tops) != 0;
-            return i;
-        }
-        ++i; // a control byte inside the line
-    }
-    high = (seen & tops) != 0;
-    for (; i < limit; ++i) {
-        const uint8_t c = uint8_t(data[i]);
-        if (isLineEnd(c))
-            break;
-        high |= c > 127;
-    }
-    return i;
-}
-
-#endif
-
 // The end of the ASCII line that starts at data[from]: the index of its ending byte when that lies
-// before limit and no byte above 127 comes before it, else -1 (findLineEnd's stop < limit && !high).
+// before limit and no byte above 127 comes before it, else -1.
 qsizetype findAsciiLineEnd(const char* data, qsizetype from, qsizetype limit) {
+    qsizetype i = from;
 #if defined(__SSE2__)
     // Sixteen bytes at a time: as signed bytes, the ending bytes and the other control bytes lie
     // below 27 and the bytes above 127 below 0, so one compare flags every byte that decides.
     const __m128i bound = _mm_set1_epi8(27);
-    qsizetype i = from;
     for (; i + 16 <= limit; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
         for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, bound))); m != 0; m &= m - 1) {
@@ -83,6 +44,7 @@ qsizetype findAsciiLineEnd(const char* data, qsizetype from, qsizetype limit) {
                 return i + std::countr_zero(m);
         }
     }
+#endif
     for (; i < limit; ++i) {
         const uint8_t c = uint8_t(data[i]);
         if (c > 127)
@@ -91,13 +53,12 @@ qsizetype findAsciiLineEnd(const char* data, qsizetype from, qsizetype limit) {
             return i;
     }
     return -1;
-#else
-    bool high = false;
-    const qsizetype stop = findLineEnd(data, from, limit, high);
-    return stop < limit && !high ? stop : -1;
-#endif
 }
 } // namespace
+
+qsizetype TGIS_Stream::asciiLineEnd(const char* data, qsizetype from, qsizetype limit) {
+    return findAsciiLineEnd(data, from, limit);
+}
 
 void TGIS_Stream::PendingBytes::reserve(size_t n) {
     const size_t capacity = std::max({n, 2 * capacity_, size_t(kWriteChunk) + 4096});

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -55,6 +56,23 @@ public:
     // a new scan).
     template <typename Skip, typename Counted> void skipAsciiLinesWhile(Skip&& skip, Counted&& counted) {
         for (;;) {
+            // The lines whose end and the byte after it lie in the buffer, taken here as
+            // peekAsciiLine and skipPeekedLine take them; the others go through those two.
+            const char* data = buffer_.constData();
+            const qsizetype size = buffer_.size();
+            while (bufferPos_ < size) {
+                const qsizetype stop =
+                    asciiLineEnd(data, bufferPos_, std::min(size, bufferPos_ + qsizetype(LineBufferSize)));
+                if (stop < 0 || stop + 1 >= size)
+                    break;
+                if (!skip(QByteArrayView(data + bufferPos_, stop - bufferPos_))) {
+                    peekedFrom_ = bufferPos_;
+                    peekedStop_ = stop;
+                    return;
+                }
+                bufferPos_ = stop + (data[stop] == '\r' && data[stop + 1] == '\n' ? 2 : 1);
+                counted();
+            }
             const QByteArrayView line = peekAsciiLine();
             if (line.isNull() || !skip(line))
                 return;
@@ -92,6 +110,9 @@ protected:
     QString path_;
 
 private:
+    // The end of the ASCII line at data[from] before limit, -1 when it has a byte above 127 first
+    // or no end there.
+    static qsizetype asciiLineEnd(const char* data, qsizetype from, qsizetype limit);
     int readByte();
     void unreadByte();
     bool fillBuffer();

@@ -133,7 +133,7 @@ vgi::layer::VgiReader TGIS_LayerVGI::makeReader() {
     svc.readLineInto = [this](QString& line) { return vgiReadLine(line); };
     svc.skipLinesOutsideStructure = [this] { vgiSkipLinesOutsideStructure(); };
     if (vgiPlainLines)
-        svc.readPlainLine = [this] { return vgiReadPlainLine(); };
+        svc.readPlainLine = [this](bool& singleQuote) { return vgiReadPlainLine(&singleQuote); };
     svc.eof = [this] { return vgiFile->Eof(); };
     svc.rewind = [this] { rewindVgiFile(); };
     svc.valInt = [this](QStringView s) { return vgiValInt(s); };

@@ -130,8 +130,8 @@ public:
     // cleaning drops nothing and it lies whole in the read buffer (the line vgiReadLine gives, its
     // characters being these bytes in every code page), counted as vgiReadLine counts it; a null
     // view, with nothing read, for any other line.
-    // The bytes stay valid until the next read.
-    QByteArrayView vgiReadPlainLine();
+    // The bytes stay valid until the next read; singleQuote tells whether they hold a '.
+    QByteArrayView vgiReadPlainLine(bool* singleQuote = nullptr);
     // The reader takes plain lines as bytes (vgiReadPlainLine); false decodes every line.
     bool vgiPlainLines = true;
     // The first pass puts off object ends it knows from an earlier end of the same names; false
@@ -245,7 +245,11 @@ private:
     // Both passes of the reader over vgiFile, then the release of the working objects.
     void readVgiFile();
     // Counts a line read and raises the busy event at lines 1, 101, 201, ...
-    void countLine();
+    void countLine() {
+        if (++vgiLineNo % 100 == 1)
+            raiseLineBusy();
+    }
+    void raiseLineBusy();
     struct ReadingGuard;
 };
 

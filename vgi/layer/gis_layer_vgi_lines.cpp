@@ -125,20 +125,22 @@ bool TGIS_LayerVGI::vgiReadLine(QString& line) {
     return quotes;
 }
 
-void TGIS_LayerVGI::countLine() {
-    ++vgiLineNo;
-    if (vgiLineNo % 100 == 1)
-        RaiseBusyShake(this, vgiFile->Position(), vgiFile->Size());
+void TGIS_LayerVGI::raiseLineBusy() {
+    RaiseBusyShake(this, vgiFile->Position(), vgiFile->Size());
 }
 
-QByteArrayView TGIS_LayerVGI::vgiReadPlainLine() {
+QByteArrayView TGIS_LayerVGI::vgiReadPlainLine(bool* singleQuote) {
     const QByteArrayView raw = vgiFile->peekAsciiLine();
     // A line with double quotes, or one whose quote cleaning drops a blank, takes the general road.
-    if (raw.isNull() || std::memchr(raw.data(), '"', size_t(raw.size())) ||
-        (std::memchr(raw.data(), '\'', size_t(raw.size())) && !cleaningKeepsAll(raw.data(), raw.size())))
+    if (raw.isNull() || std::memchr(raw.data(), '"', size_t(raw.size())))
+        return {};
+    const bool single = std::memchr(raw.data(), '\'', size_t(raw.size())) != nullptr;
+    if (single && !cleaningKeepsAll(raw.data(), raw.size()))
         return {};
     vgiFile->skipPeekedLine();
     countLine();
+    if (singleQuote)
+        *singleQuote = single;
     return raw;
 }
 
@@ -147,7 +149,7 @@ namespace {
 // The first pass reads past the line: no "&A", "&O" or "&K" record. Trimming takes bytes up to the
 // blank and the quote cleaning drops blanks only, so the first byte above the blank starts the
 // line, and a letter right after an "&" stays its second.
-bool outsideStructure(QByteArrayView raw) {
+inline bool outsideStructure(QByteArrayView raw) {
     qsizetype b = 0;
     while (b < raw.size() && uint8_t(raw[b]) <= ' ')
         ++b;
@@ -167,7 +169,8 @@ bool outsideStructure(QByteArrayView raw) {
 } // namespace
 
 void TGIS_LayerVGI::vgiSkipLinesOutsideStructure() {
-    vgiFile->skipAsciiLinesWhile(outsideStructure, [this] { countLine(); });
+    vgiFile->skipAsciiLinesWhile([](QByteArrayView raw) { return outsideStructure(raw); },
+                                 [this] { countLine(); });
 }
 
 QString TGIS_LayerVGI::vgiVyberCislo(const QString& Data) {

@@ -157,7 +157,8 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly,
         if (svc.eof())
             break;
         if (plain) {
-            if (const QByteArrayView raw = svc.readPlainLine(); !raw.isNull()) {
+            bool singleQuote = false;
+            if (const QByteArrayView raw = svc.readPlainLine(singleQuote); !raw.isNull()) {
                 // ASCII bytes are their own characters.
                 const QLatin1StringView text = trimControlView(QLatin1StringView(raw.data(), raw.size()));
                 if (text.isEmpty())
@@ -169,7 +170,7 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly,
                         continue;
                 }
                 scanFieldViews(text, latin1Views_);
-                if (indexOfChar(text, '\'') >= 0 && !unquoteViews(latin1Views_)) {
+                if (singleQuote && !unquoteViews(latin1Views_)) {
                     // A doubled quote inside a quoted field: the fields as strings.
                     line = QString(text);
                     splitFields(line, fields, true, &spareFields_);

@@ -40,9 +40,9 @@ struct ReaderServices {
     std::function<int64_t(QStringView)> valInt64;         // vgiValInt64
     std::function<void(int32_t, const QString&)> setData; // SetData of the vector layer
     // The next line's bytes when it is plain ASCII without a double quote and the quote cleaning
-    // changes nothing (when set): counted as read, valid until the next read; a null view, with
-    // nothing read, sends the line the general road.
-    std::function<QByteArrayView()> readPlainLine;
+    // changes nothing (when set): counted as read, valid until the next read, with whether it
+    // holds a single quote; a null view, with nothing read, sends the line the general road.
+    std::function<QByteArrayView(bool& singleQuote)> readPlainLine;
 };
 
 class VgiReader {
