@@ -71,6 +71,27 @@ template <typename Ch> bool cleaningKeepsAll(const Ch* d, qsizetype n) {
     return passKeepsAll(d, n, false) && passKeepsAll(d, n, true);
 }
 
+// cleaningKeepsAll of bytes without a double quote: only the single quotes count, found by memchr
+// and memrchr instead of a look at every byte in each direction.
+bool singleQuotedBytesKeepAll(const char* d, qsizetype n) {
+    const char* end = d + n;
+    bool opening = true;
+    for (auto* p = static_cast<const char*>(std::memchr(d, '\'', size_t(n))); p;
+         p = static_cast<const char*>(std::memchr(p + 1, '\'', size_t(end - p - 1)))) {
+        if (opening && p + 1 < end && p[1] == ' ')
+            return false;
+        opening = !opening;
+    }
+    opening = true;
+    for (auto* p = static_cast<const char*>(memrchr(d, '\'', size_t(n))); p;
+         p = p > d ? static_cast<const char*>(memrchr(d, '\'', size_t(p - d))) : nullptr) {
+        if (opening && p > d && p[-1] == ' ')
+            return false;
+        opening = !opening;
+    }
+    return true;
+}
+
 // The line holds a single or double quote.
 bool hasQuote(const QString& line) {
     // One walk without an early way out, which the compiler turns into vector compares.
@@ -135,7 +156,7 @@ QByteArrayView TGIS_LayerVGI::vgiReadPlainLine(bool* singleQuote) {
     if (raw.isNull() || std::memchr(raw.data(), '"', size_t(raw.size())))
         return {};
     const bool single = std::memchr(raw.data(), '\'', size_t(raw.size())) != nullptr;
-    if (single && !cleaningKeepsAll(raw.data(), raw.size()))
+    if (single && !singleQuotedBytesKeepAll(raw.data(), raw.size()))
         return {};
     vgiFile->skipPeekedLine();
     countLine();

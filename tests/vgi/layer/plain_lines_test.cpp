@@ -119,6 +119,8 @@ TEST_F(VgiPlainLines, BytesAndDecodedLinesReadAlike) {
          "&T 400005 1200005 'x\n&T 400005 1200005 ''' U=100\n&T 1 2 x '' y ' z' K=3\n&K\n"},
         {"a doubled quote in a quoted item", "&O LINIE 1\n&L P 400000 1200000\n&T 1 2 'x' 'H=2''5'\n"},
         {"a text without a quote", "&O LINIE 1\n&L P 400000 1200000\n&T 1 2 abc\n"},
+        {"a blank after the first quote only",
+         "&O LINIE 1\n&L P 400000 1200000\n&T 1 2 ' x'\n&T 1 2 ' x'D=5\n&T 1 2 'x 'D=5\n&T 1 2 a'x' ' y'\n"},
         {"attribute forms",
          "&O KLADPAR 3\n&A PARCIS=3/0\n&A KOD = 5\n&A NAZOV=a=b\n&A CISLO=\n&A VOLNY\n&A X=1 2  3\n"
          "&A\n&L P 400000 1200000\nL 400010 1200000\nL 400010 1200010\nL 400000 1200010\n"
