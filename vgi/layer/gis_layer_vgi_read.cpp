@@ -418,7 +418,7 @@ bool restAsReset(const TVastorObjektAtributy& o) {
         resetObjektNoData(reset, 0);
         return reset;
     }();
-    static_assert(sizeof(TVastorObjektAtributy) == 184,
+    static_assert(sizeof(void*) != 8 || sizeof(TVastorObjektAtributy) == 184,
                   "a new field of the object record needs its test here");
     const auto same = [](double a, double b) {
         return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
