@@ -13,6 +13,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr qsizetype kReadChunk = 65536;
 // Pending written bytes go to the device once they reach this size.
@@ -22,42 +26,39 @@ bool isLineEnd(uint8_t c) {
     return c == 0 || c == 10 || c == 13 || c == 26;
 }
 
-// Index of the first line-ending byte of data[from, limit), limit when there is none; high tells
-// whether a byte before it lies above 127. Eight bytes at a time: the lowest flag of a word marks
-// its first byte below 27 (every ending byte is one), the bytes before it are taken whole.
-qsizetype findLineEnd(const char* data, qsizetype from, qsizetype limit, bool& high) {
-    constexpr uint64_t ones = 0x0101010101010101ull;
-    constexpr uint64_t tops = 0x8080808080808080ull;
-    uint64_t seen = 0;
+// The end of the ASCII line that starts at data[from]: the index of its ending byte when that lies
+// before limit and no byte above 127 comes before it, else -1.
+qsizetype findAsciiLineEnd(const char* data, qsizetype from, qsizetype limit) {
     qsizetype i = from;
-    while (i + 8 <= limit) {
-        uint64_t w;
-        std::memcpy(&w, data + i, 8);
-        const uint64_t low = (w - 27 * ones) & ~w & tops;
-        if (low == 0) {
-            seen |= w;
-            i += 8;
-            continue;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: as signed bytes, the ending bytes and the other control bytes lie
+    // below 27 and the bytes above 127 below 0, so one compare flags every byte that decides.
+    const __m128i bound = _mm_set1_epi8(27);
+    for (; i + 16 <= limit; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, bound))); m != 0; m &= m - 1) {
+            const uint8_t c = uint8_t(data[i + std::countr_zero(m)]);
+            if (c > 127)
+                return -1;
+            if (isLineEnd(c))
+                return i + std::countr_zero(m);
         }
-        const int before = std::countr_zero(low) / 8;
-        seen |= w & ((uint64_t(1) << (8 * before)) - 1);
-        i += before;
-        if (isLineEnd(uint8_t(data[i]))) {
-            high = (seen & tops) != 0;
-            return i;
-        }
-        ++i; // a control byte inside the line
     }
-    high = (seen & tops) != 0;
+#endif
     for (; i < limit; ++i) {
         const uint8_t c = uint8_t(data[i]);
+        if (c > 127)
+            return -1;
         if (isLineEnd(c))
-            break;
-        high |= c > 127;
+            return i;
     }
-    return i;
+    return -1;
 }
 } // namespace
+
+qsizetype TGIS_Stream::asciiLineEnd(const char* data, qsizetype from, qsizetype limit) {
+    return findAsciiLineEnd(data, from, limit);
+}
 
 void TGIS_Stream::PendingBytes::reserve(size_t n) {
     const size_t capacity = std::max({n, 2 * capacity_, size_t(kWriteChunk) + 4096});
@@ -108,6 +109,7 @@ bool TGIS_Stream::fillBuffer() {
     retired_.swap(buffer_);
     buffer_ = device_->read(kReadChunk);
     bufferPos_ = 0;
+    peekedStop_ = -1;
     return !buffer_.isEmpty();
 }
 
@@ -117,6 +119,7 @@ void TGIS_Stream::dropReadBuffer() {
     const int64_t logical = bufferStart_ + bufferPos_;
     buffer_.clear();
     bufferPos_ = 0;
+    peekedStop_ = -1;
     bufferStart_ = logical;
     if (!device_->isSequential())
         device_->seek(logical);
@@ -200,16 +203,18 @@ QString TGIS_Stream::ReadLine() {
 }
 
 QByteArrayView TGIS_Stream::peekAsciiLine() {
+    // The line peeked last and not read yet is the same line.
+    if (peekedStop_ >= 0 && peekedFrom_ == bufferPos_)
+        return QByteArrayView(buffer_.constData() + bufferPos_, peekedStop_ - bufferPos_);
     peekedStop_ = -1;
     if (bufferPos_ < buffer_.size() || fillBuffer()) {
         const char* data = buffer_.constData();
         const qsizetype limit = std::min(buffer_.size(), bufferPos_ + qsizetype(LineBufferSize));
-        bool high = false;
-        const qsizetype stop = findLineEnd(data, bufferPos_, limit, high);
         // A line that ends inside the buffer and holds only ASCII needs no decoding; any other
         // takes the general road from the same place.
-        if (stop < limit && !high) {
+        if (const qsizetype stop = findAsciiLineEnd(data, bufferPos_, limit); stop >= 0) {
             peekedStop_ = stop;
+            peekedFrom_ = bufferPos_;
             return QByteArrayView(data + bufferPos_, stop - bufferPos_);
         }
     }
@@ -356,6 +361,7 @@ void TGIS_Stream::setPosition(int64_t pos) {
     flushPending();
     buffer_.clear();
     bufferPos_ = 0;
+    peekedStop_ = -1;
     device_->seek(pos);
     bufferStart_ = device_->pos();
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -50,6 +51,35 @@ public:
     // after that (a refill keeps the block the view lies in).
     QByteArrayView peekAsciiLine();
     void skipPeekedLine();
+    // Moves past the lines that peekAsciiLine gives while skip(line) holds, calling counted() after
+    // each one; the first other line stays unread (and peeked: peekAsciiLine gives it again without
+    // a new scan).
+    template <typename Skip, typename Counted> void skipAsciiLinesWhile(Skip&& skip, Counted&& counted) {
+        for (;;) {
+            // The lines whose end and the byte after it lie in the buffer, taken here as
+            // peekAsciiLine and skipPeekedLine take them; the others go through those two.
+            const char* data = buffer_.constData();
+            const qsizetype size = buffer_.size();
+            while (bufferPos_ < size) {
+                const qsizetype stop =
+                    asciiLineEnd(data, bufferPos_, std::min(size, bufferPos_ + qsizetype(LineBufferSize)));
+                if (stop < 0 || stop + 1 >= size)
+                    break;
+                if (!skip(QByteArrayView(data + bufferPos_, stop - bufferPos_))) {
+                    peekedFrom_ = bufferPos_;
+                    peekedStop_ = stop;
+                    return;
+                }
+                bufferPos_ = stop + (data[stop] == '\r' && data[stop + 1] == '\n' ? 2 : 1);
+                counted();
+            }
+            const QByteArrayView line = peekAsciiLine();
+            if (line.isNull() || !skip(line))
+                return;
+            skipPeekedLine();
+            counted();
+        }
+    }
     // One line: raw bytes as characters when CodePageZEQ is 0, otherwise as ReadLine decodes.
     QString zeqReadLine();
     // The next line's bytes without decoding.
@@ -80,6 +110,9 @@ protected:
     QString path_;
 
 private:
+    // The end of the ASCII line at data[from] before limit, -1 when it has a byte above 127 first
+    // or no end there.
+    static qsizetype asciiLineEnd(const char* data, qsizetype from, qsizetype limit);
     int readByte();
     void unreadByte();
     bool fillBuffer();
@@ -105,6 +138,7 @@ private:
     QByteArray retired_; // the block before buffer_, kept for a view peekAsciiLine gave
     qsizetype bufferPos_ = 0;
     qsizetype peekedStop_ = -1; // the end of the line peekAsciiLine gave, -1 without one
+    qsizetype peekedFrom_ = -1; // where that line starts in buffer_
     int64_t bufferStart_ = 0;   // device position of buffer_[0]
     // Bytes waiting for the device: a plain block, so that a line is one copy into its room.
     class PendingBytes {

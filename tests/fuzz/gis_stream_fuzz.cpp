@@ -2,7 +2,7 @@
 // Any bytes read line by line through the code-page stream and split by the tokenizer must not
 // crash; every line ends before a line-ending byte, no line is longer than the line buffer, every
 // read moves on, and without quotes the tokenizer's fields hold no separator. readLineInto on a
-// second stream gives ReadLine's lines and positions.
+// second stream gives ReadLine's lines and positions, and so do runs of skipped lines on a third.
 #include "giskit/gis_stream.h"
 #include "giskit/gis_tokenizer.h"
 #include "giskit/gis_types.h"
@@ -42,6 +42,40 @@ void checkTokens(const QString& line, const QString& separators) {
             } catch (const EGIS_Exception&) {
             }
         }
+    }
+}
+
+// Runs of lines skipped by skipAsciiLinesWhile (those not starting with "&") end where as many
+// ReadLine calls end, and the line after a run reads as ReadLine reads it.
+void checkSkipping(const QByteArray& bytes, int codePage, bool fix) {
+    TGIS_MemoryStream skipper(bytes, codePage);
+    TGIS_MemoryStream lines(bytes, codePage);
+    skipper.FixCodePage = lines.FixCodePage = fix;
+    while (!skipper.Eof()) {
+        int skipped = 0;
+        skipper.skipAsciiLinesWhile([](QByteArrayView l) { return !l.startsWith('&'); }, [&] { ++skipped; });
+        for (int i = 0; i < skipped; ++i)
+            lines.ReadLine(); // ASCII lines: never an error
+        if (lines.Position() != skipper.Position())
+            __builtin_trap();
+        if (skipper.Eof())
+            break;
+        QString a;
+        QString b;
+        bool failedA = false;
+        bool failedB = false;
+        try {
+            a = lines.ReadLine();
+        } catch (const EGIS_Exception&) {
+            failedA = true;
+        }
+        try {
+            skipper.readLineInto(b);
+        } catch (const EGIS_Exception&) {
+            failedB = true;
+        }
+        if (failedA != failedB || a != b || lines.Position() != skipper.Position())
+            __builtin_trap();
     }
 }
 
@@ -94,5 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkTokens(line.trimmed(), QStringLiteral(" \t"));
         checkTokens(line, QStringLiteral("="));
     }
+    checkSkipping(bytes, codePage == 0 ? 1250 : codePage, s.FixCodePage);
     return 0;
 }

@@ -147,6 +147,26 @@ TEST(Stream, LongLineSplitsAt131072Bytes) {
 }
 
 // readLineInto gives ReadLine's lines, whatever the endings, code pages, buffer edges and lengths.
+// Lines of 0 to 40 bytes, each plain, with a high byte (0x80 or 0xE8) at one of its places, with a
+// tab before the end, and followed by a line of high bytes, so that every place of a line's end and
+// of a deciding byte inside a sixteen-byte step occurs.
+static QByteArray sixteenByteSteps() {
+    QByteArray out;
+    for (int n = 0; n <= 40; ++n) {
+        const QByteArray plain(n, 'a');
+        out += plain + '\n';
+        for (int at = 0; at < n; at += 3) {
+            QByteArray high = plain;
+            high[at] = at % 2 ? '\x80' : '\xE8';
+            out += high + "\r\n";
+            QByteArray tab = plain;
+            tab[at] = '\t';
+            out += tab + "\n\xE8\x9A\n";
+        }
+    }
+    return out;
+}
+
 TEST(Stream, ReadLineIntoGivesReadLinesLines) {
     QByteArray edge(65535, 'e'); // a CR as the last byte of the first read buffer, its LF in the next
     edge.append("\r\nnext");
@@ -174,6 +194,7 @@ TEST(Stream, ReadLineIntoGivesReadLinesLines) {
         {"line across buffers", across, 0},
         {"line cut at its length", longLine, 0},
         {"no ending", QByteArray("last"), 0},
+        {"sixteen-byte steps", sixteenByteSteps(), 1250},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,6 +210,55 @@ TEST(Stream, ReadLineIntoGivesReadLinesLines) {
         }
         EXPECT_TRUE(b.Eof());
     }
+}
+
+// Skipping lines stops before the first line the test refuses or that is not ASCII, and leaves
+// the stream where reading line by line would be.
+TEST(Stream, SkippedLinesAreReadLinesLines) {
+    QByteArray edge(65534, 'e'); // a CR as the last byte of the first read buffer
+    edge.append("\r\r\nL 1\n&A\n");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int skipped;  // lines skipped before the stop
+        QString next; // the line read after the stop
+    } cases[] = {
+        {"up to a record", "L 1 2\r\nNL 3 4\r\n&A X=1\r\nL 5 6\r\n", 2, "&A X=1"},
+        {"up to a high byte", "L 1\nL 2\nL \xE8\n&A\n", 2, QStringLiteral("L č")},
+        {"endings", QByteArray("a\rb\0c\x1A\n\nd\r\n&O\n", 15), 6, "&O"},
+        {"CR at the buffer's end", edge, 3, "&A"},
+        {"to the end", "L 1\nL 2", 1, "L 2"},
+        {"nothing", "&K\n", 0, "&K"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGIS_MemoryStream a(c.bytes, 1250);
+        TGIS_MemoryStream b(c.bytes, 1250);
+        for (int i = 0; i < c.skipped; ++i)
+            a.ReadLine();
+        int counted = 0;
+        b.skipAsciiLinesWhile([](QByteArrayView line) { return !line.startsWith('&'); },
+                              [&] {
+                                  ++counted;
+                                  EXPECT_LE(b.Position(), a.Position());
+                              });
+        EXPECT_EQ(counted, c.skipped);
+        EXPECT_EQ(b.Position(), a.Position());
+        // The line it stopped at is peeked again as it stands.
+        const QByteArrayView again = b.peekAsciiLine();
+        if (!again.isNull()) {
+            EXPECT_EQ(QString::fromLatin1(again), c.next);
+        }
+        EXPECT_EQ(b.ReadLine(), c.next);
+        EXPECT_EQ(a.ReadLine(), c.next);
+    }
+    // A line peeked before a move of the position is not the line there.
+    TGIS_MemoryStream s(QByteArray("abc\nd\n"));
+    EXPECT_EQ(s.peekAsciiLine(), QByteArrayView("abc"));
+    s.setPosition(2);
+    QString line;
+    s.readLineInto(line);
+    EXPECT_EQ(line, QStringLiteral("c"));
 }
 
 // The bytes of a peeked line stay valid after skipPeekedLine read past a CR at the buffer's end.

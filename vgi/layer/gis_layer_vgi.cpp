@@ -131,9 +131,9 @@ vgi::layer::VgiReader TGIS_LayerVGI::makeReader() {
     vgi::layer::ReaderServices svc;
     svc.readLine = [this] { return vgiReadLine(); };
     svc.readLineInto = [this](QString& line) { return vgiReadLine(line); };
-    svc.skipLineOutsideStructure = [this] { return vgiSkipLineOutsideStructure(); };
+    svc.skipLinesOutsideStructure = [this] { vgiSkipLinesOutsideStructure(); };
     if (vgiPlainLines)
-        svc.readPlainLine = [this] { return vgiReadPlainLine(); };
+        svc.readPlainLine = [this](bool& singleQuote) { return vgiReadPlainLine(&singleQuote); };
     svc.eof = [this] { return vgiFile->Eof(); };
     svc.rewind = [this] { rewindVgiFile(); };
     svc.valInt = [this](QStringView s) { return vgiValInt(s); };
@@ -142,6 +142,7 @@ vgi::layer::VgiReader TGIS_LayerVGI::makeReader() {
     vgi::layer::ReadOptions options;
     options.NacitajZoznamBodov = FNacitajZoznamBodov;
     options.HladinaExport = FObjektHladinaExport;
+    options.KnownPass1Ends = vgiKnownPass1Ends;
     return vgi::layer::VgiReader(*this, rs, options, std::move(svc), getPath());
 }
 

@@ -122,18 +122,21 @@ public:
     // The same into line, reusing its storage (an empty line leaves it empty); true when the line
     // holds a single or double quote.
     bool vgiReadLine(QString& line);
-    // Reads past the next line, counted as vgiReadLine counts it, when it is plain ASCII and no
-    // "&A", "&O" or "&K" record (the records the first pass reads); false, with nothing read,
-    // for any other line.
-    bool vgiSkipLineOutsideStructure();
+    // Reads past the lines, each counted as vgiReadLine counts it, that are plain ASCII and no
+    // "&A", "&O" or "&K" record (the records the first pass reads), up to the first other line,
+    // which stays unread.
+    void vgiSkipLinesOutsideStructure();
     // Reads the next line as the stream's bytes when it is ASCII without a double quote, its quote
     // cleaning drops nothing and it lies whole in the read buffer (the line vgiReadLine gives, its
     // characters being these bytes in every code page), counted as vgiReadLine counts it; a null
     // view, with nothing read, for any other line.
-    // The bytes stay valid until the next read.
-    QByteArrayView vgiReadPlainLine();
+    // The bytes stay valid until the next read; singleQuote tells whether they hold a '.
+    QByteArrayView vgiReadPlainLine(bool* singleQuote = nullptr);
     // The reader takes plain lines as bytes (vgiReadPlainLine); false decodes every line.
     bool vgiPlainLines = true;
+    // The first pass puts off object ends it knows from an earlier end of the same names; false
+    // makes every end as it comes.
+    bool vgiKnownPass1Ends = true;
     // The quote cleaning of vgiReadLine on one line.
     static QString cleanQuoteBlanks(const QString& line);
     // Leading digits "0" to "9"; "0" when Data does not start with one.
@@ -242,7 +245,11 @@ private:
     // Both passes of the reader over vgiFile, then the release of the working objects.
     void readVgiFile();
     // Counts a line read and raises the busy event at lines 1, 101, 201, ...
-    void countLine();
+    void countLine() {
+        if (++vgiLineNo % 100 == 1)
+            raiseLineBusy();
+    }
+    void raiseLineBusy();
     struct ReadingGuard;
 };
 

@@ -71,6 +71,27 @@ template <typename Ch> bool cleaningKeepsAll(const Ch* d, qsizetype n) {
     return passKeepsAll(d, n, false) && passKeepsAll(d, n, true);
 }
 
+// cleaningKeepsAll of bytes without a double quote: only the single quotes count, found by memchr
+// and memrchr instead of a look at every byte in each direction.
+bool singleQuotedBytesKeepAll(const char* d, qsizetype n) {
+    const char* end = d + n;
+    bool opening = true;
+    for (auto* p = static_cast<const char*>(std::memchr(d, '\'', size_t(n))); p;
+         p = static_cast<const char*>(std::memchr(p + 1, '\'', size_t(end - p - 1)))) {
+        if (opening && p + 1 < end && p[1] == ' ')
+            return false;
+        opening = !opening;
+    }
+    opening = true;
+    for (auto* p = static_cast<const char*>(memrchr(d, '\'', size_t(n))); p;
+         p = p > d ? static_cast<const char*>(memrchr(d, '\'', size_t(p - d))) : nullptr) {
+        if (opening && p > d && p[-1] == ' ')
+            return false;
+        opening = !opening;
+    }
+    return true;
+}
+
 // The line holds a single or double quote.
 bool hasQuote(const QString& line) {
     // One walk without an early way out, which the compiler turns into vector compares.
@@ -125,29 +146,31 @@ bool TGIS_LayerVGI::vgiReadLine(QString& line) {
     return quotes;
 }
 
-void TGIS_LayerVGI::countLine() {
-    ++vgiLineNo;
-    if (vgiLineNo % 100 == 1)
-        RaiseBusyShake(this, vgiFile->Position(), vgiFile->Size());
+void TGIS_LayerVGI::raiseLineBusy() {
+    RaiseBusyShake(this, vgiFile->Position(), vgiFile->Size());
 }
 
-QByteArrayView TGIS_LayerVGI::vgiReadPlainLine() {
+QByteArrayView TGIS_LayerVGI::vgiReadPlainLine(bool* singleQuote) {
     const QByteArrayView raw = vgiFile->peekAsciiLine();
     // A line with double quotes, or one whose quote cleaning drops a blank, takes the general road.
-    if (raw.isNull() || std::memchr(raw.data(), '"', size_t(raw.size())) ||
-        (std::memchr(raw.data(), '\'', size_t(raw.size())) && !cleaningKeepsAll(raw.data(), raw.size())))
+    if (raw.isNull() || std::memchr(raw.data(), '"', size_t(raw.size())))
+        return {};
+    const bool single = std::memchr(raw.data(), '\'', size_t(raw.size())) != nullptr;
+    if (single && !singleQuotedBytesKeepAll(raw.data(), raw.size()))
         return {};
     vgiFile->skipPeekedLine();
     countLine();
+    if (singleQuote)
+        *singleQuote = single;
     return raw;
 }
 
-bool TGIS_LayerVGI::vgiSkipLineOutsideStructure() {
-    const QByteArrayView raw = vgiFile->peekAsciiLine();
-    if (raw.isNull())
-        return false;
-    // Trimming takes bytes up to the blank and the quote cleaning drops blanks only, so the first
-    // byte above the blank starts the line, and a letter right after an "&" stays its second.
+namespace {
+
+// The first pass reads past the line: no "&A", "&O" or "&K" record. Trimming takes bytes up to the
+// blank and the quote cleaning drops blanks only, so the first byte above the blank starts the
+// line, and a letter right after an "&" stays its second.
+inline bool outsideStructure(QByteArrayView raw) {
     qsizetype b = 0;
     while (b < raw.size() && uint8_t(raw[b]) <= ' ')
         ++b;
@@ -161,9 +184,14 @@ bool TGIS_LayerVGI::vgiSkipLineOutsideStructure() {
         if (upper == 'A' || upper == 'O' || upper == 'K')
             return false;
     }
-    vgiFile->skipPeekedLine();
-    countLine();
     return true;
+}
+
+} // namespace
+
+void TGIS_LayerVGI::vgiSkipLinesOutsideStructure() {
+    vgiFile->skipAsciiLinesWhile([](QByteArrayView raw) { return outsideStructure(raw); },
+                                 [this] { countLine(); });
 }
 
 QString TGIS_LayerVGI::vgiVyberCislo(const QString& Data) {

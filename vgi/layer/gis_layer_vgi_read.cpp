@@ -9,6 +9,7 @@
 #include "vgi/model/vgi_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <exception>
 
@@ -171,11 +172,14 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly,
     latin1Read_ = false;
     // The reading of a layer's file takes plain lines as bytes.
     const bool plain = (structureOnly || pointViews) && svc.readPlainLine;
-    while (!svc.eof()) {
-        if (structureOnly && svc.skipLineOutsideStructure && svc.skipLineOutsideStructure())
-            continue;
+    for (;;) {
+        if (structureOnly && svc.skipLinesOutsideStructure)
+            svc.skipLinesOutsideStructure();
+        if (svc.eof())
+            break;
         if (plain) {
-            if (const QByteArrayView raw = svc.readPlainLine(); !raw.isNull()) {
+            bool singleQuote = false;
+            if (const QByteArrayView raw = svc.readPlainLine(singleQuote); !raw.isNull()) {
                 // ASCII bytes are their own characters.
                 const QLatin1StringView text = trimControlView(QLatin1StringView(raw.data(), raw.size()));
                 if (text.isEmpty())
@@ -187,7 +191,7 @@ bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly,
                         continue;
                 }
                 scanFieldViews(text, latin1Views_);
-                if (indexOfChar(text, '\'') >= 0 && !unquoteViews(latin1Views_)) {
+                if (singleQuote && !unquoteViews(latin1Views_)) {
                     // A doubled quote inside a quoted field: the fields as strings.
                     line = QString(text);
                     splitFields(line, fields, true, &spareFields_);
@@ -257,6 +261,7 @@ int32_t VgiReader::layerOf(const QString& nazov, int32_t& hladinaCisloParcely) {
 }
 
 int32_t VgiReader::layerOf(QLatin1StringView nazov, int32_t& hladinaCisloParcely) {
+    // The name of one of the last answers needs no string of its own.
     for (const LayerByNameMemo& m : lastLayerByName_) {
         if (m.valid && m.nazov == nazov) {
             hladinaCisloParcely = m.layer.second;
@@ -290,6 +295,8 @@ void VgiReader::read() {
         S.maxID = -1;
         S.maxIDMER = -1;
         pass1Open_ = false;
+        pass1Ends_.clear();
+        pass1Pending_.active = false;
         while (nextLine(line, f, true)) {
             if (latin1Read_)
                 plainLine(true);
@@ -299,8 +306,14 @@ void VgiReader::read() {
         // A last object that no "&K" ends is ended as one would, so its attributes get fields too.
         if (pass1Open_)
             endObjectPass1({});
+        finishPass1Pending(true);
         svc.setData(0, QString());
     } catch (...) {
+        // The state an error leaves is the one of ends made when they came.
+        try {
+            finishPass1Pending(true);
+        } catch (...) {
+        }
         std::throw_with_nested(EGIS_Exception(kChybnyObjekt, path_, L.vgiLineNo));
     }
     L.vgiLineCount = L.vgiLineNo;
@@ -400,15 +413,14 @@ void VgiReader::endObjectPass1(const QStringList& f) {
 }
 
 template <typename Fields> void VgiReader::endObjectPass1Of(const Fields& f) {
-    vgiUkonciNacitanieObjektu(0);
+    endObjectPass1Now();
     if (f.size() >= 3) {
         S.ObjektCislo = valIntOf(f[2]);
         S.maxID = std::max(S.maxID, S.ObjektCislo);
     }
     if (f.size() >= 2) {
-        const QString& nazov = fieldText(f[1]);
-        S.ObjektHladinaMain = layerOf(nazov, S.ObjektHladinaCisloParcely);
-        if (S.ObjektHladinaMain == 0 && asciiUpper(nazov) == QLatin1String("ML2000"))
+        S.ObjektHladinaMain = layerOf(f[1], S.ObjektHladinaCisloParcely);
+        if (S.ObjektHladinaMain == 0 && equalsAsciiUpper(f[1], QLatin1StringView("ML2000")))
             S.ObjektHladinaMain = layerOf(QStringLiteral("MLVKM"), S.ObjektHladinaCisloParcely);
     }
     // The highest measured-point number, whatever the order of the objects.
@@ -416,6 +428,192 @@ template <typename Fields> void VgiReader::endObjectPass1Of(const Fields& f) {
         S.maxIDMER =
             int32_t(std::max<int64_t>(S.maxIDMER, std::min<int64_t>(S.ObjektTemp.Cislo, INT32_MAX - 1)));
     S.resetObject(L, true);
+}
+
+namespace {
+
+// The fields that the mapping does not set at its start hold the values of a reset object record
+// (resetObjektNoData), so an end whose mapping resets the record leaves them as they stand.
+bool restAsReset(const TVastorObjektAtributy& o) {
+    static const TVastorObjektAtributy r = [] {
+        TVastorObjektAtributy reset;
+        resetObjektNoData(reset, 0);
+        return reset;
+    }();
+    static_assert(sizeof(void*) != 8 || sizeof(TVastorObjektAtributy) == 184,
+                  "a new field of the object record needs its test here");
+    const auto same = [](double a, double b) {
+        return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+    };
+    return o.TypObjektu == r.TypObjektu && same(o.Plocha, r.Plocha) && o.Temp == r.Temp &&
+           o.Vnorenie == r.Vnorenie && o.Symbol == r.Symbol && o.Uhol == r.Uhol && same(o.Vyska, r.Vyska) &&
+           o.Farba == r.Farba && same(o.Work, r.Work) && same(o.Hodnota, r.Hodnota) && same(o.Z, r.Z) &&
+           o.P1 == r.P1 && o.P2 == r.P2 && o.P3 == r.P3 && o.P4 == r.P4 && o.P5 == r.P5 && o.E.isNull() &&
+           o.Q == r.Q;
+}
+
+} // namespace
+
+// In the first pass most objects repeat a few layers and attribute names. For such an object
+// whose end the mapping makes in one plain way, the end's effects that outlive it are known from
+// an earlier end of the same names: its layer's counts, the patterns of its attributes (with their
+// values) and the last layer. The rest of the end (the object records' numbers and texts, read by
+// the next end only in the ways pass1EndIsPlain rules out) is made only for the last of a run of
+// such objects: its end waits until the next end shows whether it needs it.
+void VgiReader::endObjectPass1Now() {
+    const Pass1End* known = O.KnownPass1Ends ? knownPass1End() : nullptr;
+    if (pass1Pending_.active)
+        finishPass1Pending(known == nullptr);
+    if (!known) {
+        const int32_t pocet = L.pocetAtributov;
+        vgiUkonciNacitanieObjektu(0);
+        learnPass1End(pocet);
+        return;
+    }
+    Pass1Pending& p = pass1Pending_;
+    std::swap(L.zoznamAtributov, p.atributy);
+    p.pocet = L.pocetAtributov;
+    p.hladinaMain = S.ObjektHladinaMain;
+    p.objektCislo = S.ObjektCislo;
+    p.cisloParcely = S.ObjektHladinaCisloParcely;
+    p.hladina = known->hladina;
+    p.known = size_t(known - pass1Ends_.data());
+    p.active = true;
+    // The record's layer as the end leaves it, for the test after the end; the reset as the end's.
+    S.ObjektTemp.Hladina = known->hladina;
+    S.resetObject(L, false);
+}
+
+const VgiReader::Pass1End* VgiReader::knownPass1End() const {
+    if (S.PouziPredoslyObjekt || !restAsReset(S.ObjektTemp))
+        return nullptr;
+    const int32_t n = L.pocetAtributov;
+    for (const Pass1End& e : pass1Ends_) {
+        if (e.hladinaMain != S.ObjektHladinaMain || e.names.size() != n)
+            continue;
+        int32_t i = 0;
+        while (i < n && e.names[i] == L.zoznamAtributov[size_t(i)].NazovVGI)
+            ++i;
+        if (i == n)
+            return &e;
+    }
+    return nullptr;
+}
+
+void VgiReader::finishPass1Pending(bool full) {
+    Pass1Pending& p = pass1Pending_;
+    if (!p.active)
+        return;
+    p.active = false;
+    if (!full) {
+        // The effects of the end that outlive it, in the end's order: each attribute widens the
+        // pattern the known end found or made for it, as vzorPridaj does for a pattern it finds.
+        addLayerCheck(p.hladina);
+        addLayerCount(p.hladina);
+        const std::vector<int32_t>& vzory = pass1Ends_[p.known].vzory;
+        for (int32_t i = 0; i < p.pocet; ++i) {
+            const QString& obsah = p.atributy[size_t(i)].Obsah;
+            TVastorAtributyVzor& v = L.zoznamVzorov[size_t(vzory[size_t(i)])];
+            v.Dlzka = std::max<int32_t>(v.Dlzka, int32_t(obsah.size()));
+            if (v.Vzor.isEmpty())
+                v.Vzor = obsah;
+        }
+        S.LayerLastHladina = p.hladina;
+        return;
+    }
+    // The whole end, on the object's own attributes and layer; its object reset was made when
+    // it was put off, so the running index counts it once.
+    std::swap(L.zoznamAtributov, p.atributy);
+    std::swap(L.pocetAtributov, p.pocet);
+    std::swap(S.ObjektHladinaMain, p.hladinaMain);
+    std::swap(S.ObjektCislo, p.objektCislo);
+    std::swap(S.ObjektHladinaCisloParcely, p.cisloParcely);
+    const int32_t index = S.IndexParcely;
+    const int32_t indexAll = S.IndexParcelyCelkovy;
+    vgiUkonciNacitanieObjektu(0);
+    S.IndexParcely = index;
+    S.IndexParcelyCelkovy = indexAll;
+    std::swap(L.zoznamAtributov, p.atributy);
+    std::swap(L.pocetAtributov, p.pocet);
+    std::swap(S.ObjektHladinaMain, p.hladinaMain);
+    std::swap(S.ObjektCislo, p.objektCislo);
+    std::swap(S.ObjektHladinaCisloParcely, p.cisloParcely);
+}
+
+void VgiReader::learnPass1End(int32_t pocet) {
+    if (!pass1EndIsPlain(pocet))
+        return;
+    Pass1End e;
+    e.hladinaMain = S.ObjektHladinaMain;
+    e.hladina = S.ObjektTemp.Hladina;
+    if (vzorIndexed_ != L.pocetVzorov)
+        indexPatterns();
+    for (int32_t i = 0; i < pocet; ++i) {
+        const QString& nazov = L.zoznamAtributov[size_t(i)].NazovVGI;
+        // The pattern vzorPridaj found or made for the attribute in the end just made.
+        const auto it = vzorByKey_.find(VzorKey{e.hladina, asciiUpper(nazov)});
+        if (it == vzorByKey_.end())
+            return;
+        e.names.append(nazov);
+        e.vzory.push_back(it->second);
+    }
+    constexpr size_t kKept = 8;
+    if (pass1Ends_.size() < kKept) {
+        pass1Ends_.push_back(std::move(e));
+    } else {
+        pass1Ends_[pass1EndsNext_] = std::move(e);
+        pass1EndsNext_ = (pass1EndsNext_ + 1) % kKept;
+    }
+}
+
+// After a whole end of pass 1: the end took the plain way of the mapping. No layer that the
+// mapping or the object end names for a rule of its own (besides the previous object's layer
+// tested for continuation lines) is the object's layer or its final layer, nor, with attributes,
+// any attribute's layer, and no attribute name has a rule of its own. Such an end adds no
+// attribute, raises no generated number, counts no piece, reads the previous record only through
+// fields the mapping resets and sets the record's other fields only by a reset; its final layer
+// follows from the names alone.
+bool VgiReader::pass1EndIsPlain(int32_t pocet) const {
+    const GisFileVgiLayersState& r = gisFileVgiLayers();
+    // Rules of every end: continuation lines, the rules by the object's layer, objects without
+    // attributes, the measured-point test after the end.
+    const int32_t anyEnd[] = {
+        r.getLayerZAPPARKNLINIE, r.getLayerZAPPARKPLINIE, r.getLayerZAPPARKPPLOCHY,
+        r.getLayerZAPPARKCLINIE, r.getLayerZAPPARKELINIE, r.getLayerOBVOD,
+        r.getLayerOBVODKATUZ,    r.getLayerOBVODZUOB,     r.getLayerOBVODHKU,
+        r.getLayerOBVODZEQ,      r.getLayerOBVODOKO,      r.getLayerOBVODTRANSFORMOVANY,
+        r.getLayerOBVODGP,       r.getLayerUOV,           r.getLayerTARCHYPLOCHY,
+        r.getLayerTARCHYLINIE,   r.getLayerMUSES,         r.getLayerSUVYPO,
+        r.getLayerVZFU,          r.getLayerPSVZO,         r.getLayerKLADMER,
+        r.getLayerKLADMERZMENY,  r.getLayerCENOVAMAPA,    r.getLayerMAPAHODNOTY,
+        r.getLayerJPRL,          r.getLayerKLADPROJP,     r.getLayerKLADPROJC,
+        r.getLayerKLADPROJE,     r.getLayerMLVKM,         r.getLayerZAPMER,
+        r.getLayerLINMER,
+    };
+    // And of the mapping by attributes: its layer rules and the numbers and texts by the final layer.
+    const int32_t withAttributes[] = {
+        r.getLayerMLUO,   r.getLayerMLMRU,           r.getLayerML2000,          r.getLayerML5000,
+        r.getLayerMLLPIS, r.getLayerMLSMO,           r.getLayerMLVIEW,          r.getLayerLINIE,
+        r.getLayerHRCHS,  r.getLayerCENOVAMAPASRAFY, r.getLayerZNALECKYPOSUDOK, r.getLayerRKN,
+        r.getLayerRUO,
+    };
+    const auto plain = [&](int32_t h) {
+        const auto in = [h](const auto& list) {
+            return std::find(std::begin(list), std::end(list), h) != std::end(list);
+        };
+        return !in(anyEnd) && (pocet == 0 || !in(withAttributes));
+    };
+    if (S.PouziPredoslyObjekt || !plain(S.ObjektHladinaMain) || !plain(S.ObjektTemp.Hladina))
+        return false;
+    for (int32_t i = 0; i < pocet; ++i) {
+        const TVastorAtribut& a = L.zoznamAtributov[size_t(i)];
+        if (!plain(a.Hladina) || a.NazovVGI.isEmpty())
+            return false;
+        for (const char* word : {"CPA", "ZEQ", "DON", "VB", "HCU", "ML"})
+            if (equalsAsciiUpper(a.NazovVGI, QLatin1StringView(word)))
+                return false;
+    }
+    return true;
 }
 
 void VgiReader::pass2Line(const QString& line, const QStringList& f) {

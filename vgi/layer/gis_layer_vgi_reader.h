@@ -27,21 +27,22 @@ inline constexpr int32_t kMaxPointsPerObject = 4'000'000;
 struct ReadOptions {
     bool NacitajZoznamBodov = false; // every vertex also becomes a point shape
     int32_t HladinaExport = 0;       // FObjektHladinaExport
+    bool KnownPass1Ends = true;      // vgiKnownPass1Ends
 };
 
 struct ReaderServices {
     std::function<QString()> readLine;          // next cleaned line, counted in vgiLineNo
     std::function<bool(QString&)> readLineInto; // the same into a string (when set); true: it holds a quote
-    std::function<bool()> skipLineOutsideStructure;       // skips a line the first pass ignores (when set)
+    std::function<void()> skipLinesOutsideStructure;      // skips the lines the first pass ignores (when set)
     std::function<bool()> eof;                            // the input is at its end
     std::function<void()> rewind;                         // back to the first line
     std::function<int32_t(QStringView)> valInt;           // vgiValInt
     std::function<int64_t(QStringView)> valInt64;         // vgiValInt64
     std::function<void(int32_t, const QString&)> setData; // SetData of the vector layer
     // The next line's bytes when it is plain ASCII without a double quote and the quote cleaning
-    // changes nothing (when set): counted as read, valid until the next read; a null view, with
-    // nothing read, sends the line the general road.
-    std::function<QByteArrayView()> readPlainLine;
+    // changes nothing (when set): counted as read, valid until the next read, with whether it
+    // holds a single quote; a null view, with nothing read, sends the line the general road.
+    std::function<QByteArrayView(bool& singleQuote)> readPlainLine;
 };
 
 class VgiReader {
@@ -190,6 +191,36 @@ private:
     TGIS_Shape* objektShape_ = nullptr; // the object's area or line shape while it is built
     int32_t objektPoints_ = 0;
     bool pass1Open_ = false; // pass 1: an object started or got attributes since the last end
+    // ---- pass 1: object ends put off (gis_layer_vgi_read.cpp) ----
+    // The layer the end of an object of a layer and attribute names gave, for ends whose effects
+    // that outlive them (layer counts, patterns, the last layer) depend on nothing else.
+    struct Pass1End {
+        int32_t hladinaMain = 0;
+        QStringList names;
+        int32_t hladina = 0;
+        std::vector<int32_t> vzory; // each attribute's pattern
+    };
+    std::vector<Pass1End> pass1Ends_;
+    size_t pass1EndsNext_ = 0;
+    // The object whose end waits for the next end: its attributes and what its end reads.
+    struct Pass1Pending {
+        bool active = false;
+        std::vector<TVastorAtribut> atributy;
+        int32_t pocet = 0;
+        int32_t hladinaMain = 0;
+        int32_t objektCislo = 0;
+        int32_t cisloParcely = 0;
+        int32_t hladina = 0;
+        size_t known = 0; // its entry of pass1Ends_ (entries change only after it is finished)
+    };
+    Pass1Pending pass1Pending_;
+    // The object end of pass 1 (vgiUkonciNacitanieObjektu(0)), put off while the next end
+    // cannot tell.
+    void endObjectPass1Now();
+    const Pass1End* knownPass1End() const;
+    void finishPass1Pending(bool full);
+    void learnPass1End(int32_t pocet);
+    bool pass1EndIsPlain(int32_t pocet) const;
     // Pattern look-ups: last pattern of an exact name; first pattern of (layer, upper-cased name).
     std::unordered_map<QString, int32_t> vzorByName_;
     struct VzorKey {

@@ -3,6 +3,7 @@
 #include "vgi_read_fixture.h"
 
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -16,23 +17,47 @@ void addCauses(const std::exception& e, QStringList& out) {
     }
 }
 
+// A layer that shows the state its reading leaves.
+struct ReadStateOf : TGIS_LayerVGI {
+    const vgi::layer::ReadState& state() const { return rs; }
+};
+
 // Everything a reading leaves: the layer's fields, each shape with its points, fields and
-// attributes, or the error with its nested causes.
-QStringList readingOf(const QString& path, bool plainLines) {
-    vgi::gisFileVgiLayers().VKMDataCount.fill(0);
-    vgi::gisFileVgiLayers().VKMDataCheck.fill(0);
+// attributes, the layer counters, or the error with its nested causes. prepare sets options.
+QStringList readingWith(const QString& path, const std::function<void(TGIS_LayerVGI&)>& prepare) {
+    vgi::GisFileVgiLayersState& reg = vgi::gisFileVgiLayers();
+    reg.VKMDataCount.fill(0);
+    reg.VKMDataCheck.fill(0);
     QStringList out;
-    auto layer = std::make_unique<TGIS_LayerVGI>();
+    auto layer = std::make_unique<ReadStateOf>();
     layer->setPath(path);
-    layer->vgiPlainLines = plainLines;
+    prepare(*layer);
     try {
         layer->Open();
     } catch (const std::exception& e) {
         addCauses(e, out);
         return out;
     }
+    const vgi::layer::ReadState& rs = layer->state();
+    out << QStringLiteral("counters %1 %2 %3 %4 last %5 %6 %7")
+               .arg(rs.IndexParcelyCelkovy)
+               .arg(rs.ObjektIndex)
+               .arg(rs.maxID)
+               .arg(rs.maxIDMER)
+               .arg(rs.LayerLastHladina)
+               .arg(rs.ObjektLast.Hladina)
+               .arg(rs.ObjektLast.Cislo);
+    for (size_t h = 0; h < reg.VKMDataCount.size(); ++h)
+        if (reg.VKMDataCount[h] != 0 || reg.VKMDataCheck[h] != 0)
+            out << QStringLiteral("layer %1 count %2 check %3")
+                       .arg(h)
+                       .arg(reg.VKMDataCount[h])
+                       .arg(reg.VKMDataCheck[h]);
     for (int i = 0; i < layer->Fields(); ++i)
-        out << QStringLiteral("field ") + layer->FieldInfo(i).NewName;
+        out << QStringLiteral("field %1 %2 %3")
+                   .arg(layer->FieldInfo(i).NewName)
+                   .arg(int(layer->FieldInfo(i).FieldType))
+                   .arg(layer->FieldInfo(i).Width);
     for (int32_t uid = 1; uid <= layer->GetLastUid(); ++uid) {
         const TGIS_Shape* s = layer->GetShape(uid);
         if (!s)
@@ -56,6 +81,10 @@ QStringList readingOf(const QString& path, bool plainLines) {
             out << QStringLiteral("  attr %1/%2=%3").arg(a.NazovVGI, a.NazovGIS, a.Obsah);
     }
     return out;
+}
+
+QStringList readingOf(const QString& path, bool plainLines) {
+    return readingWith(path, [&](TGIS_LayerVGI& l) { l.vgiPlainLines = plainLines; });
 }
 
 using VgiPlainLines = VgiReadTest;
@@ -91,6 +120,8 @@ TEST_F(VgiPlainLines, BytesAndDecodedLinesReadAlike) {
          "&T 400005 1200005 'x\n&T 400005 1200005 ''' U=100\n&T 1 2 x '' y ' z' K=3\n&K\n"},
         {"a doubled quote in a quoted item", "&O LINIE 1\n&L P 400000 1200000\n&T 1 2 'x' 'H=2''5'\n"},
         {"a text without a quote", "&O LINIE 1\n&L P 400000 1200000\n&T 1 2 abc\n"},
+        {"a blank after the first quote only",
+         "&O LINIE 1\n&L P 400000 1200000\n&T 1 2 ' x'\n&T 1 2 ' x'D=5\n&T 1 2 'x 'D=5\n&T 1 2 a'x' ' y'\n"},
         {"attribute forms",
          "&O KLADPAR 3\n&A PARCIS=3/0\n&A KOD = 5\n&A NAZOV=a=b\n&A CISLO=\n&A VOLNY\n&A X=1 2  3\n"
          "&A\n&L P 400000 1200000\nL 400010 1200000\nL 400010 1200010\nL 400000 1200010\n"
@@ -141,6 +172,77 @@ TEST_F(VgiPlainLines, LinesAtTheEdgesOfReadBlocks) {
         const QStringList decoded = readingOf(path, false);
         EXPECT_EQ(readingOf(path, true), decoded);
         EXPECT_GT(decoded.size(), 2);
+    }
+}
+
+// The first pass puts off the ends of objects it knows by their layer and attribute names. Each
+// file differs from a run of such objects in one input of one object (or of the object after
+// it); read with and without putting ends off it must give the same reading.
+TEST_F(VgiPlainLines, PutOffFirstPassEndsReadAlike) {
+    const auto parcel = [](int n, const QByteArray& layer, const QByteArray& attributes) {
+        const QByteArray x = QByteArray::number(400000 + 20 * n);
+        return "&O " + layer + " " + QByteArray::number(n) + "\n" + attributes + "&L P " + x +
+               " 1200000\nL " + x + " 1200010\nL " + x + "5 1200010\nL " + x + " 1200000\n";
+    };
+    const auto run = [&](int from, int count) {
+        QByteArray out;
+        for (int n = from; n < from + count; ++n)
+            out += parcel(n, "KLADPAR", "&A PARCIS=" + QByteArray::number(n) + "/0\n");
+        return out;
+    };
+    const struct {
+        const char* name;
+        QByteArray odd; // between two runs of known objects
+    } cases[] = {
+        {"nothing else", ""},
+        {"a value without digits", parcel(50, "KLADPAR", "&A PARCIS=abc\n")},
+        {"an empty value", parcel(50, "KLADPAR", "&A PARCIS=\n")},
+        {"a value with a part", parcel(50, "KLADPAR", "&A PARCIS=12-345/6.7\n")},
+        {"another attribute name", parcel(50, "KLADPAR", "&A POPIS=12/0\n")},
+        {"an attribute of another layer", parcel(50, "KLADPAR", "&A BPEJ=12/0\n")},
+        {"an attribute of a layer with a rule", parcel(50, "KLADPAR", "&A IDSVP=12\n")},
+        {"one attribute more", parcel(50, "KLADPAR", "&A PARCIS=50/0\n&A POPIS=x\n")},
+        {"the name in lower case", parcel(50, "KLADPAR", "&A parcis=50/0\n")},
+        {"no attribute", parcel(50, "KLADPAR", "")},
+        {"another layer", parcel(50, "LINIE", "&A PARCIS=50/0\n")},
+        {"line objects without attributes", parcel(50, "LINIE", "") + run(51, 2) + parcel(53, "LINIE", "")},
+        {"a line object with an attribute of a rule", parcel(50, "LINIE", "&A HCU=5\n")},
+        {"a layer of map sheets", parcel(50, "MLUO", "&A ML=12/3\n") + parcel(51, "MLUO", "&A ML=13/3\n")},
+        {"a layer of no rule", parcel(50, "BUDOVY", "&A PARCIS=50/0\n")},
+        {"a name with a rule", parcel(50, "KLADPAR", "&A CPA=50/0\n")},
+        {"a name that leads to a layer with a rule", parcel(50, "KLADPAR", "&A VB=5\n")},
+        {"a continuation line", parcel(50, "ZAPPARKNLINIE", "")},
+        {"a continuation line with attributes", parcel(50, "ZAPPARKNLINIE", "&A PARCIS=7/1\n")},
+        {"a measured point", parcel(50, "KLADMER", "&A IDMER=77\n")},
+        {"a measurement without attributes",
+         parcel(50, "KLADMER", "&A IDMER=77\n") + parcel(51, "ZAPMER", "")},
+        {"a layer that sets other fields",
+         parcel(50, "SUVYPO", "&A DRZEQ=4\n&A SVZEQ=5\n") + parcel(51, "KLADPAR", "&A PARCIS=abc\n")},
+        {"a reset between other fields", parcel(50, "TARCHYLINIE", "&A VB=abc\n&A OBJECTID=9\n") +
+                                             parcel(51, "KLADPAR", "&A PARCIS=51/0\n") +
+                                             parcel(52, "KLADPAR", "&A PARCIS=abc\n")},
+        {"a measurement after known objects",
+         parcel(50, "KLADMER", "&A IDMER=77\n") + run(51, 3) + parcel(54, "ZAPMER", "")},
+        {"an end record", "&K\n&A PARCIS=9/9\n"},
+        {"an error", "&O KLADPAR 99999999999\n"},
+    };
+    // A first object that takes over the record the first pass leaves (a measurement without
+    // attributes) shows that record in the second pass.
+    const QByteArray leads[] = {QByteArray(), parcel(0, "ZAPMER", "")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool tail : {true, false}) {
+            for (const QByteArray& lead : leads) {
+                SCOPED_TRACE(tail ? "with a tail" : "at the end");
+                SCOPED_TRACE(lead.isEmpty() ? "no lead" : "a lead");
+                const QByteArray text = lead + run(1, 6) + c.odd + (tail ? run(60, 4) : QByteArray());
+                const QString path = writeFile(QStringLiteral("ends.vgi"), text);
+                const QStringList asTheyCome =
+                    readingWith(path, [](TGIS_LayerVGI& l) { l.vgiKnownPass1Ends = false; });
+                EXPECT_EQ(readingWith(path, [](TGIS_LayerVGI&) {}), asTheyCome);
+                EXPECT_GT(asTheyCome.size(), 1);
+            }
+        }
     }
 }
 
