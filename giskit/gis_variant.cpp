@@ -356,13 +356,16 @@ template <class T> void GisValueStore::setObject(size_t i, Kind k, T* Payload::*
 }
 
 void GisValueStore::setString(size_t i, const QString& v) {
-    if (kinds()[i] == Kind::String) {
+    const Kind was = kinds()[i];
+    if (was == Kind::String) {
         *payloads()[i].s = v;
         return;
     }
     QString* object = nullptr;
     if (const uint32_t free = ~textUsed_ & roomMask(); free != 0) {
-        clearAt(i);
+        // A slot without an object of its own (a fresh shape's null) has nothing to clear.
+        if (ownsObject(was))
+            clearAt(i);
         const int j = std::countr_zero(free);
         object = new (texts() + j) QString(v);
         textUsed_ |= 1u << j;

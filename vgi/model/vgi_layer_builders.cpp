@@ -59,6 +59,23 @@ const PField P_HEIGHT{11, QStringLiteral("P_HEIGHT")};
 const PField P_P4{18, QStringLiteral("P_P4")};
 const PField P_P5{19, QStringLiteral("P_P5")};
 
+// The places of the P_ fields a builder's own values set (bit n for place n), found by running
+// them without storing anything.
+class PPlaces {
+public:
+    explicit PPlaces(TGIS_Shape& s) : shape_(s) {}
+    TGIS_Shape& shape() { return shape_; }
+    void setNumber(const PField& f, double) { add(f); }
+    void setInt(const PField& f, int64_t) { add(f); }
+    void setText(const PField& f, const QString&) { add(f); }
+    uint32_t places() const { return places_; }
+
+private:
+    void add(const PField& f) { places_ |= 1u << f.place; }
+    TGIS_Shape& shape_;
+    uint32_t places_ = 0;
+};
+
 // The stores of a builder's own P_ values into one shape.
 class PValues {
 public:
@@ -78,8 +95,9 @@ private:
     const std::array<int, 22>& at_;
 };
 
-// The common part of the point builders: a point shape with its style, the object's P_ fields and
-// then own (the builder's P_ values), then the layer's current attributes. Any failure becomes the
+// The common part of the point builders: a point shape with its style, the object's P_ fields
+// (those own sets left out) and then own (the builder's P_ values), then the layer's current
+// attributes. Any failure becomes the
 // kit's text-file error with the layer's path and line.
 template <typename OwnValues>
 void buildPoint(TGIS_LayerVector& layer, TGIS_Shape*& slot, const TVastorObjektAtributy& objekt,
@@ -101,7 +119,9 @@ void buildPoint(TGIS_LayerVector& layer, TGIS_Shape*& slot, const TVastorObjektA
         p.Labels.Rotate = style.labelRotate;
         p.Labels.Position = style.labelPosition;
         shape->AddPartPoints3D(&point, 1);
-        vgi::SetShapeData(*shape, objekt, QString(), true);
+        PPlaces places(*shape);
+        own(places);
+        vgi::SetShapeDataBefore(*shape, objekt, places.places());
         PValues values(*shape);
         own(values);
         vgi::SetShapeData(*shape, layer.zoznamAtributov, layer.pocetAtributov, QString());
@@ -114,7 +134,7 @@ void buildPoint(TGIS_LayerVector& layer, TGIS_Shape*& slot, const TVastorObjektA
 
 // The P_ values of a point and a THM point.
 auto pointValues(const TVastorLiniovyPrvok& bod, const PointStyle& style) {
-    return [&bod, &style](PValues& s) {
+    return [&bod, &style](auto& s) {
         s.setInt(P_TYPE, int(TTypObjektu::TypObjektuBod));
         s.setText(P_TEXT, bod.E);
         s.setInt(P_SYMBOL, bod.SymbolNaBode);
@@ -168,7 +188,7 @@ void TGIS_LayerVector::vgiPridajKruznicu(const TVastorObjektAtributy& objekt, co
     style.labelRotate = 0;
     buildPoint(
         *this, currShapeKruznica, objekt, kitPoint(bod.XYZ.X, bod.XYZ.Y, bod.XYZ.Z), style,
-        [&style](PValues& s) {
+        [&style](auto& s) {
             s.setInt(P_TYPE, int(TTypObjektu::TypObjektuKruznica));
             s.setText(P_TEXT, QString());
             s.setInt(P_SYMBOL, 0);
@@ -187,7 +207,7 @@ void TGIS_LayerVector::vgiPridajText(const TVastorObjektAtributy& objekt, const 
     const QString label = labelText(*this, text.Text);
     buildPoint(
         *this, currShapeText, objekt, kitPoint(text.X, text.Y, 0), style,
-        [&](PValues& s) {
+        [&](auto& s) {
             s.shape().Params().Labels.Height = style.markerSize;
             s.setInt(P_TYPE, int(TTypObjektu::TypObjektuText));
             s.setText(P_TEXT, label);
@@ -214,7 +234,7 @@ void TGIS_LayerVector::vgiPridajZnacku(const TVastorObjektAtributy& objekt, TVas
                            labelRotation(symbol.UholStocenia), TGIS_LabelPositions{symbol.VztaznyBod}};
     buildPoint(
         *this, currShapeZnacka, objekt, kitPoint(symbol.XYZ.X, symbol.XYZ.Y, symbol.XYZ.Z), style,
-        [&symbol](PValues& s) {
+        [&symbol](auto& s) {
             s.setInt(P_TYPE, int(TTypObjektu::TypObjektuZnacka));
             s.setText(P_TEXT, symbol.E);
             s.setInt(P_SYMBOL, symbol.SymbolNaBode);

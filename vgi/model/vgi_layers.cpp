@@ -9,25 +9,12 @@ void GisFileVgiLayersState::clear() {
     *this = GisFileVgiLayersState{};
 }
 
-GisFileVgiLayersState& gisFileVgiLayers() {
-    static GisFileVgiLayersState state;
-    return state;
-}
-
 const std::array<SpecialLayer, kSpecialLayerCount>& specialLayers() {
 #define VGI_SPECIAL_LAYER_ENTRY(name) SpecialLayer{#name, &GisFileVgiLayersState::getLayer##name},
     static const std::array<SpecialLayer, kSpecialLayerCount> table{
         {VGI_SPECIAL_LAYERS(VGI_SPECIAL_LAYER_ENTRY)}};
 #undef VGI_SPECIAL_LAYER_ENTRY
     return table;
-}
-
-const TVKMpopis& layerRow(int64_t n) {
-    static const TVKMpopis emptyRow;
-    const auto& table = gisFileVgiLayers().VKMDataDef;
-    if (n < 0 || n >= int64_t(table.size()))
-        return emptyRow;
-    return table[size_t(n)];
 }
 
 namespace {

@@ -83,8 +83,11 @@ struct GisFileVgiLayersState {
     void clear();
 };
 
-// The one registry of the process.
-GisFileVgiLayersState& gisFileVgiLayers();
+// The one registry of the process (inline: the object end asks for it many times per object).
+inline GisFileVgiLayersState& gisFileVgiLayers() {
+    static GisFileVgiLayersState state;
+    return state;
+}
 
 // One special layer: its name (as in getLayer<name>) and its global.
 struct SpecialLayer {
@@ -96,7 +99,13 @@ const std::array<SpecialLayer, kSpecialLayerCount>& specialLayers();
 
 // The one way to read the layer table: row n, or an empty default row (not closed, no colours,
 // all values 0) for a missing, negative or out-of-range number.
-const TVKMpopis& layerRow(int64_t n);
+inline const TVKMpopis& layerRow(int64_t n) {
+    static const TVKMpopis emptyRow;
+    const auto& table = gisFileVgiLayers().VKMDataDef;
+    if (n < 0 || n >= int64_t(table.size()))
+        return emptyRow;
+    return table[size_t(n)];
+}
 // The row that stands for an object's layer: row Hladina mod 1000 (the sign of Hladina kept, so a
 // negative number reads the default row).
 inline const TVKMpopis& layerRowOf(int32_t Hladina) {

@@ -299,32 +299,59 @@ void forEachStoredValue(const TVastorObjektAtributy& objekt, double area, bool a
     store(P.Q, objekt.Q);
 }
 
+// Without a prefix each value goes straight to the field the layer's P_ indexes name; the places
+// set in skipped are left out (tested only when Skipping, the common path goes without).
+template <bool Skipping>
+void storeByIndex(TGIS_Shape& shape, const TVastorObjektAtributy& objekt, bool all, uint32_t skipped) {
+    const std::array<QString, 22>& names = pNames();
+    const std::array<int, 22>& at = shape.Layer()->PFieldIndexes();
+    const double area = shape.Area();
+    TGIS_ShapeFieldWriter w(shape);
+    forEachStoredValue(objekt, area, all, [&](int pos, const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (Skipping)
+            if ((skipped >> pos) & 1u)
+                return;
+        const QString& name = names[size_t(pos)];
+        const int idx = at[size_t(pos)];
+        if constexpr (std::is_same_v<T, bool>)
+            w.flag(name, idx, v);
+        else if constexpr (std::is_floating_point_v<T>)
+            w.real(name, idx, v);
+        else if constexpr (std::is_integral_v<T>)
+            w.int64(name, idx, v);
+        else
+            w.text(name, idx, v);
+    });
+}
+
+EGIS_Exception shapeDataError(const TVastorObjektAtributy& objekt) {
+    return EGIS_Exception(GIS_RS_ERR_TXTFILESTRUCT, QStringLiteral("databáza vgi súboru : ") + objekt.Text,
+                          0);
+}
+
 } // namespace
+
+void SetShapeDataBefore(TGIS_Shape& shape, const TVastorObjektAtributy& objekt, uint32_t storedNext) {
+    if (!shape.Layer()) {
+        SetShapeData(shape, objekt, QString(), true);
+        return;
+    }
+    try {
+        storeByIndex<true>(shape, objekt, true, storedNext);
+    } catch (const std::exception&) {
+        throw shapeDataError(objekt);
+    }
+}
 
 void SetShapeData(TGIS_Shape& layer, const TVastorObjektAtributy& objekt, const QString& layerTxt, bool all) {
     const QString& p = layerTxt;
-    const std::array<QString, 22>& names = pNames();
     try {
         if (p.isEmpty() && layer.Layer()) {
-            // Without a prefix each value goes straight to the field the layer's P_ indexes name.
-            const std::array<int, 22>& at = layer.Layer()->PFieldIndexes();
-            const double area = layer.Area();
-            TGIS_ShapeFieldWriter w(layer);
-            forEachStoredValue(objekt, area, all, [&](int pos, const auto& v) {
-                using T = std::decay_t<decltype(v)>;
-                const QString& name = names[size_t(pos)];
-                const int idx = at[size_t(pos)];
-                if constexpr (std::is_same_v<T, bool>)
-                    w.flag(name, idx, v);
-                else if constexpr (std::is_floating_point_v<T>)
-                    w.real(name, idx, v);
-                else if constexpr (std::is_integral_v<T>)
-                    w.int64(name, idx, v);
-                else
-                    w.text(name, idx, v);
-            });
+            storeByIndex<false>(layer, objekt, all, 0);
             return;
         }
+        const std::array<QString, 22>& names = pNames();
         if (!p.isEmpty())
             layer.SetField(p + QStringLiteral("GIS_UID"), TGIS_Variant(objekt.Index));
         const PPositions& P = pPositions();
@@ -339,8 +366,7 @@ void SetShapeData(TGIS_Shape& layer, const TVastorObjektAtributy& objekt, const 
                 layer.SetField(full, TGIS_Variant(v));
         });
     } catch (const std::exception&) {
-        throw EGIS_Exception(GIS_RS_ERR_TXTFILESTRUCT, QStringLiteral("databáza vgi súboru : ") + objekt.Text,
-                             0);
+        throw shapeDataError(objekt);
     }
 }
 

@@ -36,6 +36,10 @@ private:
 // Writes objekt into the shape's attributes; P_AREA always takes the shape's own area. A failure
 // raises EGIS_Exception naming the object's text.
 void SetShapeData(TGIS_Shape& layer, const TVastorObjektAtributy& objekt, const QString& layerTxt, bool all);
+// SetShapeData(shape, objekt, QString(), true) for a caller that stores the P_ fields of the places
+// set in storedNext (bit n for place n of GIS_P_FIELDS) itself right after: those stores, which
+// would be overwritten, are left out; the others are made in the same order.
+void SetShapeDataBefore(TGIS_Shape& shape, const TVastorObjektAtributy& objekt, uint32_t storedNext);
 // For the first pocetAtributov entries: the field layerTxt + NazovVGI, when the shape has it, gets
 // the entry's Obsah; other entries and computed GIS_ fields are skipped. A value that field cannot
 // take goes to the field layerTxt + NazovGIS when that is another field. A count above the list's

@@ -1,8 +1,10 @@
 // The VGI object builders and SetData of the kit's vector layer.
 #include "giskit/gis_layer_vector.h"
+#include "giskit/gis_predefined.h"
 #include "giskit/gis_resource.h"
 #include "registry_fixture.h"
 #include "tests/support/iconv_cli.h"
+#include "vgi/model/vgi_shape_data.h"
 
 #include <functional>
 #include <optional>
@@ -132,6 +134,21 @@ TEST_F(VgiBuilders, ShapesLabelsColoursAndPValues) {
     for (const BuilderCase& c : cases) {
         SCOPED_TRACE(c.name);
         Scene scene;
+        // Every value of the record differs from a fresh shape's, so each one that arrives shows.
+        TVastorObjektAtributy& o = scene.objekt;
+        o.Kod = 5;
+        o.Cast = 6;
+        o.Diel = 7;
+        o.Text = QStringLiteral("objekt");
+        o.Temp = 8;
+        o.Vyska = 9.5;
+        o.Work = 10.5;
+        o.Z = 11.5;
+        o.P1 = o.P2 = o.P3 = true;
+        o.P4 = 12;
+        o.P5 = 13;
+        o.E = QStringLiteral("e");
+        o.Q = 14;
         const int32_t uid = c.build(scene);
         TGIS_Shape* s = scene.layer.GetShape(uid);
         ASSERT_NE(s, nullptr);
@@ -159,9 +176,19 @@ TEST_F(VgiBuilders, ShapesLabelsColoursAndPValues) {
         EXPECT_EQ(s->GetField(QStringLiteral("P_SYMBOL")).toInt32(), c.pSymbol);
         EXPECT_EQ(s->GetField(QStringLiteral("P_ANGLE")).toFloat(), c.pAngle);
         EXPECT_DOUBLE_EQ(s->GetField(QStringLiteral("P_HEIGHT")).toFloat(), c.pHeight);
-        // The object's own record reaches the P_ fields first.
+        // The object's own record reaches the P_ fields the builder does not set itself.
         EXPECT_EQ(s->GetField(QStringLiteral("P_KU")).toInt32(), 808001);
         EXPECT_EQ(s->GetField(QStringLiteral("P_CISLO")).toInt32(), 17);
+        TGIS_Shape* record = scene.layer.CreateShape(TGIS_ShapeType::Point);
+        vgi::SetShapeData(*record, o, QString(), true);
+        const QStringList own{"P_TYPE", "P_TEXT", "P_SYMBOL", "P_ANGLE", "P_HEIGHT", "P_P4", "P_P5"};
+        for (const TGIS_FieldDefinition& f : GIS_P_FIELDS) {
+            const QString name = QString::fromLatin1(f.Name);
+            if (c.pType == 2 ? own.contains(name) : own.mid(0, 5).contains(name))
+                continue;
+            SCOPED_TRACE(f.Name);
+            EXPECT_EQ(s->GetField(name).toString(), record->GetField(name).toString());
+        }
         EXPECT_EQ(s->GetField(QStringLiteral("POPIS")).toString(),
                   c.layerAttributes ? QStringLiteral("hranica") : QString());
     }
