@@ -165,6 +165,20 @@ public:
             return false;
         }
     }
+    // Whether readString would give an empty text, without touching the text's characters; false
+    // for the kinds readString leaves.
+    bool readStringEmpty(size_t i, bool& empty) const {
+        switch (kinds()[i]) {
+        case Kind::String:
+            empty = payloads()[i].s->isEmpty();
+            return true;
+        case Kind::Null:
+            empty = true;
+            return true;
+        default:
+            return false;
+        }
+    }
 
 private:
     using Kind = TGIS_Variant::Kind;

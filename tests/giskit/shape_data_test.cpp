@@ -404,6 +404,19 @@ TEST_P(ShapeDataLookUp, SameRecordAsByName) {
         EXPECT_EQ(describe(byName), describe(byIndex));
         EXPECT_EQ(describe(byIndex), describe(byReader));
         EXPECT_EQ(describe(byIndex), describe(byOtherReader));
+        // The key read: the same record and failure but for the text, of which only its emptiness,
+        // and the area.
+        for (const vgi::ShapeDataReader* r : {&reader, &otherReader}) {
+            TVastorObjektAtributy byKey;
+            bool textEmpty = !byIndex.Text.isEmpty();
+            EXPECT_EQ(b, readOutcome(byKey, [&] { r->readKey(byKey, *shape, textEmpty); }));
+            if (b != "ok")
+                continue;
+            EXPECT_EQ(textEmpty, byIndex.Text.isEmpty());
+            byKey.Text = byIndex.Text;
+            byKey.Plocha = byIndex.Plocha;
+            EXPECT_EQ(describe(byIndex), describe(byKey));
+        }
     }
 }
 
@@ -438,6 +451,17 @@ const LookUpCase kLookUps[] = {
     {"number_field_holding_text", textIn("P_CISLO", "abc")},
     {"number_as_text", textIn("P_KOD", "42")},
     {"flag_as_text", textIn("P_P2", "A")},
+    {"empty_text",
+     [](TGIS_LayerVector& l, TGIS_Shape& s) {
+         setAll(l, s);
+         s.SetField(QStringLiteral("P_TEXT"), TGIS_Variant(QString()));
+     }},
+    {"text_field_holding_number",
+     [](TGIS_LayerVector& l, TGIS_Shape& s) {
+         setAll(l, s);
+         retype(l, "P_TEXT", TGIS_FieldType::Number);
+         s.SetField(QStringLiteral("P_TEXT"), TGIS_Variant(int64_t(7)));
+     }},
     {"unsaved_field",
      [](TGIS_LayerVector& l, TGIS_Shape& s) {
          setAll(l, s);

@@ -12,6 +12,13 @@ void expectSame(const GisValueStore& store, const std::vector<TGIS_Variant>& wan
     for (size_t i = 0; i < want.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(store.get(i) == want[i]);
+        // The emptiness read answers exactly where the text read does, and agrees with it.
+        QString text;
+        bool empty = false;
+        const bool hasText = store.readString(i, text);
+        EXPECT_EQ(store.readStringEmpty(i, empty), hasText);
+        if (hasText)
+            EXPECT_EQ(empty, text.isEmpty());
     }
 }
 
@@ -47,6 +54,10 @@ void exercise(GisValueStore& store, size_t n) {
             // Over a value of another kind or of the same.
             store.setString(i, QStringLiteral("over %1").arg(step));
             want[i] = QStringLiteral("over %1").arg(step);
+        }
+        if (step % 13 == 12) {
+            store.setString(i, QString()); // an empty text
+            want[i] = QString();
         }
         if (step % 23 == 22) {
             const size_t m = step % 2 ? want.size() + 3 : want.size() - 2;

@@ -144,7 +144,8 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
             if (i + kAhead < shapes.size())
                 prefetchShape(shapes[i + kAhead]);
             TVastorObjektAtributy o;
-            reader->read(o, *s, true);
+            bool textEmpty = true;
+            reader->readKey(o, *s, textEmpty);
             if (s->Uid() > 0 && size_t(s->Uid()) < p45.size())
                 p45[size_t(s->Uid())] = {o.P4, o.P5};
             TVastorObjektEntity k;
@@ -157,7 +158,7 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
             k.Z = o.Z;
             k.TypObjektu = o.TypObjektu;
             k.UID = s->Uid();
-            if (!(k.TypObjektu == TTypObjektu::TypObjektuKruznica && o.Text.isEmpty())) {
+            if (!(k.TypObjektu == TTypObjektu::TypObjektuKruznica && textEmpty)) {
                 std::unique_ptr<TGIS_Shape> cut;
                 if (usable(s, cut)) {
                     // Uids are unique and at least 1, so no two keys are equal: appending and one

@@ -170,6 +170,13 @@ public:
             return v;
         return f_.text(pos, name, noPrefix);
     }
+    // text(pos, name).isEmpty(), without the text's characters where the store can tell.
+    bool textEmpty(int pos, const QString& name) const {
+        bool empty = false;
+        if (plain_ && plain_->readStringEmpty(slot(pos), empty))
+            return empty;
+        return f_.text(pos, name).isEmpty();
+    }
     bool flag(int pos, const QString& name) const {
         if (plain_) {
             const size_t i = slot(pos);
@@ -197,8 +204,10 @@ private:
 
 namespace {
 
+// textEmpty: instead of the text, only whether it is empty, and no area (objekt.Text and Plocha
+// stay as they were).
 void readShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const QString& p, const PReader& f,
-                   bool all) {
+                   bool all, bool* textEmpty = nullptr) {
     const PPositions& P = pPositions();
     const std::array<QString, 22>& N = pNames();
     try {
@@ -217,7 +226,10 @@ void readShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const
         objekt.Cislo = f.int64(P.CISLO, N[size_t(P.CISLO)]);
         objekt.Cast = f.int64(P.CAST, N[size_t(P.CAST)]);
         objekt.Diel = f.int64(P.DIEL, N[size_t(P.DIEL)]);
-        objekt.Text = f.text(P.TEXT, N[size_t(P.TEXT)]);
+        if (textEmpty)
+            *textEmpty = f.textEmpty(P.TEXT, N[size_t(P.TEXT)]);
+        else
+            objekt.Text = f.text(P.TEXT, N[size_t(P.TEXT)]);
         objekt.Temp = f.int32(P.TEMP, N[size_t(P.TEMP)]);
         const bool own = all && p.isEmpty();
         if (own)
@@ -238,7 +250,8 @@ void readShapeData(TVastorObjektAtributy& objekt, const TGIS_Shape& layer, const
         }
         objekt.E = f.text(P.E, N[size_t(P.E)], true);
         objekt.Q = f.int32(P.Q, N[size_t(P.Q)], true);
-        objekt.Plocha = layer.Area();
+        if (!textEmpty)
+            objekt.Plocha = layer.Area();
         objekt.Hodnota = 0.0;
         objekt.Vnorenie = false;
     } catch (const std::exception&) {
@@ -265,6 +278,16 @@ void ShapeDataReader::read(TVastorObjektAtributy& objekt, const TGIS_Shape& shap
         return;
     }
     readShapeData(objekt, shape, emptyPrefix(), PReader(shape, layer_, index_, plain_, end_), all);
+}
+
+void ShapeDataReader::readKey(TVastorObjektAtributy& objekt, const TGIS_Shape& shape, bool& textEmpty) const {
+    if (shape.Layer() != &layer_) {
+        GetShapeData(objekt, shape, QString(), true);
+        textEmpty = objekt.Text.isEmpty();
+        return;
+    }
+    readShapeData(objekt, shape, emptyPrefix(), PReader(shape, layer_, index_, plain_, end_), true,
+                  &textEmpty);
 }
 
 namespace {

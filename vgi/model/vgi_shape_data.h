@@ -26,6 +26,9 @@ class ShapeDataReader {
 public:
     explicit ShapeDataReader(const TGIS_LayerVector& layer);
     void read(TVastorObjektAtributy& objekt, const TGIS_Shape& shape, bool all) const;
+    // read(objekt, shape, true) for a sort key: the same fields and failures, but of P_TEXT only
+    // whether it is empty (textEmpty) and no area; objekt.Text and Plocha may stay as they were.
+    void readKey(TVastorObjektAtributy& objekt, const TGIS_Shape& shape, bool& textEmpty) const;
 
 private:
     const TGIS_LayerVector& layer_;

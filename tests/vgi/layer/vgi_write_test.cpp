@@ -82,6 +82,29 @@ TEST_F(VgiExport, EmptySelectionIntoAnotherFileLeavesItOntoItsOwnFileReplacesIt)
     EXPECT_TRUE(linesOf(path).contains(QStringLiteral("&R 0 0 0 0 2000")));
 }
 
+// A circle is not written, but one with a text counts as something to write: the old file gives way
+// to one of only the header and "&K"; one without a text leaves the old file as it was.
+TEST_F(VgiExport, OnlyACircleWithATextReplacesTheFile) {
+    const struct {
+        const char* text;
+        bool replaced;
+    } cases[] = {{"", false}, {"r", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString path = writeFile(QStringLiteral("c.vgi"), "old\r\n");
+        TGIS_LayerVector src;
+        TGIS_Shape* circle = addShape(src, {TGIS_ShapeType::Point, 3, 1, 0, 5, {{pt(-400000, -1200000)}}});
+        circle->SetField(QStringLiteral("P_TEXT"), TGIS_Variant(QString::fromUtf8(c.text)));
+        exportTo(src, QStringLiteral("c.vgi"));
+        EXPECT_EQ(readBytes(path) == QByteArray("old\r\n"), !c.replaced);
+        if (c.replaced) {
+            EXPECT_TRUE(bodyOf(path).isEmpty());
+            EXPECT_EQ(linesOf(path).last(), QStringLiteral("&K"));
+        }
+        EXPECT_FALSE(tmpExists(path));
+    }
+}
+
 // Failures: the old file keeps its md5sum, no temporary file remains, the error reaches the caller.
 struct FailureCase {
     const char* name;
