@@ -17,8 +17,9 @@ void expectSame(const GisValueStore& store, const std::vector<TGIS_Variant>& wan
         bool empty = false;
         const bool hasText = store.readString(i, text);
         EXPECT_EQ(store.readStringEmpty(i, empty), hasText);
-        if (hasText)
+        if (hasText) {
             EXPECT_EQ(empty, text.isEmpty());
+        }
     }
 }
 
