@@ -343,11 +343,39 @@ void VgiReader::read() {
     }
 }
 
+namespace {
+
+// The leading ASCII digits of text as an int32_t (0 without any), as valInt reads them; false
+// when they exceed its range.
+template <typename View> bool leadingDigitsFit(View text, int32_t& value) {
+    value = 0;
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const char16_t c = char16_t(text[i].unicode());
+        if (c < u'0' || c > u'9')
+            break;
+        const int32_t digit = int32_t(c - u'0');
+        if (value > (INT32_MAX - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+} // namespace
+
 int32_t VgiReader::valIntOf(QStringView field) {
+    if (int32_t v = 0; svc.valIntErrorCode && leadingDigitsFit(field, v)) {
+        *svc.valIntErrorCode = 0;
+        return v;
+    }
     return svc.valInt(field);
 }
 
 int32_t VgiReader::valIntOf(QLatin1StringView field) {
+    if (int32_t v = 0; svc.valIntErrorCode && leadingDigitsFit(field, v)) {
+        *svc.valIntErrorCode = 0;
+        return v;
+    }
     QVarLengthArray<char16_t, 32> wide(field.size());
     for (qsizetype i = 0; i < field.size(); ++i)
         wide[i] = char16_t(uint8_t(field.data()[i]));
@@ -1032,7 +1060,7 @@ void VgiReader::parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniov
             cislo = v;
             break;
         case 'D':
-            b.VztaznyBod = UrciVztaznyBodVGI(svc.valInt(v));
+            b.VztaznyBod = UrciVztaznyBodVGI(valIntOf(v));
             break;
         case 'E':
             if (listTexts)
@@ -1043,28 +1071,28 @@ void VgiReader::parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniov
                 b.Q = v;
             break;
         case 'F':
-            b.Font = svc.valInt(v);
+            b.Font = valIntOf(v);
             break;
         case 'G':
-            b.PovodBodu = int16_t(svc.valInt(v));
+            b.PovodBodu = int16_t(valIntOf(v));
             break;
         case 'H':
             b.FontVyska = float(finiteNumber(v));
             break;
         case 'K':
-            b.KresliaciKluc = int16_t(svc.valInt(v));
+            b.KresliaciKluc = int16_t(valIntOf(v));
             break;
         case 'M':
             b.MierkovyFaktor = float(finiteNumber(v));
             break;
         case 'S':
-            b.SymbolNaBode = svc.valInt(v);
+            b.SymbolNaBode = valIntOf(v);
             break;
         case 'T':
-            b.TriedaPresnosti = int16_t(svc.valInt(v));
+            b.TriedaPresnosti = int16_t(valIntOf(v));
             break;
         case 'U':
-            b.UholStocenia = gonToDegrees(svc.valInt(v));
+            b.UholStocenia = gonToDegrees(valIntOf(v));
             break;
         case 'Z': {
             const double z = DotStrToFloat(_VyberCisloDesatinne(v));
@@ -1088,7 +1116,7 @@ void VgiReader::parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniov
     // Without a base part a non-negative number reads back as itself.
     if (!base.isEmpty() || b.BazoveCislo < 0)
         b.BazoveCislo = svc.valInt64(QString::number(b.BazoveCislo) + base);
-    b.CisloBodu = svc.valInt(cislo.trimmed());
+    b.CisloBodu = valIntOf(cislo.trimmed());
     if (b.BazoveCislo == 0 && b.CisloBodu != 0)
         b.BazoveCislo = S.LiniovyPrvokPosledny.BazoveCislo;
 }
@@ -1096,7 +1124,9 @@ void VgiReader::parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniov
 void VgiReader::zapisBod(const TVastorLiniovyPrvok& bod, int32_t k) {
     if (++objektPoints_ > kMaxPointsPerObject)
         fail(QStringLiteral("priveľa bodov objektu, súbor %s, riadok %d"));
-    copyPoint(S.LiniovyPrvokPosledny, bod);
+    // The next point line reads only the base and the point number of the point before it.
+    S.LiniovyPrvokPosledny.BazoveCislo = bod.BazoveCislo;
+    S.LiniovyPrvokPosledny.CisloBodu = bod.CisloBodu;
     if (S.pocetPolygonovBody.size() < size_t(k) + 2) {
         S.pocetPolygonovBody.resize(size_t(k) + 8, 0);
         S.zoznamBodov.resize(size_t(k) + 8);
