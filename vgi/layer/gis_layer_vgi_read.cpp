@@ -119,6 +119,18 @@ QLatin1StringView trimControlView(QLatin1StringView v) {
     return v.sliced(b, e - b);
 }
 
+void assignLatin1(QString& to, QLatin1StringView text) {
+    // A string of its own with room is refilled in place: no allocation.
+    if (text.isEmpty() || !to.isDetached() || to.capacity() < text.size()) {
+        to = QString(text);
+        return;
+    }
+    to.resize(text.size());
+    char16_t* d = reinterpret_cast<char16_t*>(to.data());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        d[i] = char16_t(uint8_t(text.data()[i]));
+}
+
 bool isNotDrawnJoin(TTypSpojenia j) {
     return j == TTypSpojenia::SpojeniePriameBezKresby ||
            j == TTypSpojenia::SpojenieKruznicovyOblukBezKresby ||
@@ -827,7 +839,17 @@ void VgiReader::attributeRecord(const LatinViews& f) {
     if (single && eq >= 0) {
         if (const QLatin1StringView nazov = trimControlView(first.first(eq)); lastAttributeName_ != nazov)
             lastAttributeName_ = QString(nazov);
-        vgiPridajAtributObjektu(lastAttributeName_, QString(trimControlView(first.sliced(eq + 1)).trimmed()));
+        const QLatin1StringView hodnota = trimControlView(first.sliced(eq + 1)).trimmed();
+        // Without a comma the value is one attribute as it stands, unless the name takes a
+        // decimal comma: stored as vgiPridajAtributObjektu stores it, in the entry's own string.
+        if (equalsAsciiUpper(QStringView(lastAttributeName_), QLatin1StringView("JHT")) ||
+            equalsAsciiUpper(QStringView(lastAttributeName_), QLatin1StringView("JHP"))) {
+            vgiPridajAtributObjektu(lastAttributeName_, QString(hodnota));
+            return;
+        }
+        if (vzorIndexed_ != L.pocetVzorov)
+            indexPatterns();
+        assignLatin1(nextAttribute(lastAttributeName_).Obsah, hodnota);
         return;
     }
     QString rest;
@@ -1189,6 +1211,10 @@ void VgiReader::vgiPridajAtributObjektu(const QString& nazov, const QString& obs
 }
 
 void VgiReader::appendAttribute(const QString& nazov, QString obsah) {
+    nextAttribute(nazov).Obsah = std::move(obsah);
+}
+
+TVastorAtribut& VgiReader::nextAttribute(const QString& nazov) {
     // The names taken before the list may grow (nazov may lie in it), then stored in place.
     QString vgi = nazov;
     const int32_t i = vzorOfName(nazov);
@@ -1199,12 +1225,12 @@ void VgiReader::appendAttribute(const QString& nazov, QString obsah) {
     TVastorAtribut& entry = L.zoznamAtributov[n];
     entry.NazovVGI = std::move(vgi);
     entry.NazovGIS = std::move(gis);
-    entry.Obsah = std::move(obsah);
     entry.ObsahI = 0;
     entry.ObsahF = 0;
     entry.Hladina = 0;
     entry.Vyber = false;
     ++L.pocetAtributov;
+    return entry;
 }
 
 int32_t VgiReader::vzorOfName(const QString& nazov) {

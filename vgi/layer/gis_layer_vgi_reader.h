@@ -245,6 +245,8 @@ private:
     int32_t vzorOfName(const QString& nazov);
     // One attribute of the object, its GIS name from the pattern of its name.
     void appendAttribute(const QString& nazov, QString obsah);
+    // The next entry of the object's attribute list with its names set, its value left as it was.
+    TVastorAtribut& nextAttribute(const QString& nazov);
     QString lastVzorName_;
     int32_t lastVzorOfName_ = -1;
     bool lastVzorNameValid_ = false;
