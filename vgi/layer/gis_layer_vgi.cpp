@@ -138,6 +138,8 @@ vgi::layer::VgiReader TGIS_LayerVGI::makeReader() {
     svc.rewind = [this] { rewindVgiFile(); };
     svc.valInt = [this](QStringView s) { return vgiValInt(s); };
     svc.valInt64 = [this](QStringView s) { return vgiValInt64(s); };
+    if (vgiReaderDigits)
+        svc.valIntErrorCode = &EC;
     svc.setData = [this](int32_t hladina, const QString& layerTxt) { SetData(hladina, layerTxt); };
     vgi::layer::ReadOptions options;
     options.NacitajZoznamBodov = FNacitajZoznamBodov;

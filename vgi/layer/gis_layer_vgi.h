@@ -137,6 +137,9 @@ public:
     // The first pass puts off object ends it knows from an earlier end of the same names; false
     // makes every end as it comes.
     bool vgiKnownPass1Ends = true;
+    // The reader reads whole numbers that fit itself, as vgiValInt reads them; false sends every
+    // one through vgiValInt.
+    bool vgiReaderDigits = true;
     // The quote cleaning of vgiReadLine on one line.
     static QString cleanQuoteBlanks(const QString& line);
     // Leading digits "0" to "9"; "0" when Data does not start with one.

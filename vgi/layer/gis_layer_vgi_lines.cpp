@@ -213,14 +213,10 @@ QString TGIS_LayerVGI::vgiVyberText(const QString& Data, int Zac, int Poc) {
 
 namespace {
 
-// vgiVyberCislo(str) as a T; ec 0 when it fits, else 1 and the error raised with path and line.
-template <typename T>
-T valIntChecked(QStringView str, int32_t& ec, const QString& message, const QString& path, int line) {
-    T value = 0;
+// vgiVyberCislo(str) as a T; ec 0 when it fits, else 1 and false (the caller raises the error).
+template <typename T> bool valIntChecked(QStringView str, int32_t& ec, T& value) {
     ec = leadingDigitsToInt(str, value) ? 0 : 1;
-    if (ec != 0)
-        throw EGIS_Exception(message, path, line);
-    return value;
+    return ec == 0;
 }
 
 } // namespace
@@ -230,7 +226,10 @@ int32_t TGIS_LayerVGI::vgiValInt(const QString& str) {
 }
 
 int32_t TGIS_LayerVGI::vgiValInt(QStringView str) {
-    return valIntChecked<int32_t>(str, EC, msgBadInt, getPath(), vgiLineNo);
+    int32_t value = 0;
+    if (!valIntChecked(str, EC, value))
+        throw EGIS_Exception(msgBadInt, getPath(), vgiLineNo);
+    return value;
 }
 
 int64_t TGIS_LayerVGI::vgiValInt64(const QString& str) {
@@ -238,7 +237,10 @@ int64_t TGIS_LayerVGI::vgiValInt64(const QString& str) {
 }
 
 int64_t TGIS_LayerVGI::vgiValInt64(QStringView str) {
-    return valIntChecked<int64_t>(str, EC, msgBadInt64, getPath(), vgiLineNo);
+    int64_t value = 0;
+    if (!valIntChecked(str, EC, value))
+        throw EGIS_Exception(msgBadInt64, getPath(), vgiLineNo);
+    return value;
 }
 
 void TGIS_LayerVGI::doColumns(const QString&) {

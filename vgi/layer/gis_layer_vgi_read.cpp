@@ -119,6 +119,18 @@ QLatin1StringView trimControlView(QLatin1StringView v) {
     return v.sliced(b, e - b);
 }
 
+void assignLatin1(QString& to, QLatin1StringView text) {
+    // A string of its own with room is refilled in place: no allocation.
+    if (text.isEmpty() || !to.isDetached() || to.capacity() < text.size()) {
+        to = QString(text);
+        return;
+    }
+    to.resize(text.size());
+    char16_t* d = reinterpret_cast<char16_t*>(to.data());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        d[i] = char16_t(uint8_t(text.data()[i]));
+}
+
 bool isNotDrawnJoin(TTypSpojenia j) {
     return j == TTypSpojenia::SpojeniePriameBezKresby ||
            j == TTypSpojenia::SpojenieKruznicovyOblukBezKresby ||
@@ -343,11 +355,39 @@ void VgiReader::read() {
     }
 }
 
+namespace {
+
+// The leading ASCII digits of text as an int32_t (0 without any), as valInt reads them; false
+// when they exceed its range.
+template <typename View> bool leadingDigitsFit(View text, int32_t& value) {
+    value = 0;
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const char16_t c = char16_t(text[i].unicode());
+        if (c < u'0' || c > u'9')
+            break;
+        const int32_t digit = int32_t(c - u'0');
+        if (value > (INT32_MAX - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+} // namespace
+
 int32_t VgiReader::valIntOf(QStringView field) {
+    if (int32_t v = 0; svc.valIntErrorCode && leadingDigitsFit(field, v)) {
+        *svc.valIntErrorCode = 0;
+        return v;
+    }
     return svc.valInt(field);
 }
 
 int32_t VgiReader::valIntOf(QLatin1StringView field) {
+    if (int32_t v = 0; svc.valIntErrorCode && leadingDigitsFit(field, v)) {
+        *svc.valIntErrorCode = 0;
+        return v;
+    }
     QVarLengthArray<char16_t, 32> wide(field.size());
     for (qsizetype i = 0; i < field.size(); ++i)
         wide[i] = char16_t(uint8_t(field.data()[i]));
@@ -799,7 +839,17 @@ void VgiReader::attributeRecord(const LatinViews& f) {
     if (single && eq >= 0) {
         if (const QLatin1StringView nazov = trimControlView(first.first(eq)); lastAttributeName_ != nazov)
             lastAttributeName_ = QString(nazov);
-        vgiPridajAtributObjektu(lastAttributeName_, QString(trimControlView(first.sliced(eq + 1)).trimmed()));
+        const QLatin1StringView hodnota = trimControlView(first.sliced(eq + 1)).trimmed();
+        // Without a comma the value is one attribute as it stands, unless the name takes a
+        // decimal comma: stored as vgiPridajAtributObjektu stores it, in the entry's own string.
+        if (equalsAsciiUpper(QStringView(lastAttributeName_), QLatin1StringView("JHT")) ||
+            equalsAsciiUpper(QStringView(lastAttributeName_), QLatin1StringView("JHP"))) {
+            vgiPridajAtributObjektu(lastAttributeName_, QString(hodnota));
+            return;
+        }
+        if (vzorIndexed_ != L.pocetVzorov)
+            indexPatterns();
+        assignLatin1(nextAttribute(lastAttributeName_).Obsah, hodnota);
         return;
     }
     QString rest;
@@ -1032,7 +1082,7 @@ void VgiReader::parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniov
             cislo = v;
             break;
         case 'D':
-            b.VztaznyBod = UrciVztaznyBodVGI(svc.valInt(v));
+            b.VztaznyBod = UrciVztaznyBodVGI(valIntOf(v));
             break;
         case 'E':
             if (listTexts)
@@ -1043,28 +1093,28 @@ void VgiReader::parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniov
                 b.Q = v;
             break;
         case 'F':
-            b.Font = svc.valInt(v);
+            b.Font = valIntOf(v);
             break;
         case 'G':
-            b.PovodBodu = int16_t(svc.valInt(v));
+            b.PovodBodu = int16_t(valIntOf(v));
             break;
         case 'H':
             b.FontVyska = float(finiteNumber(v));
             break;
         case 'K':
-            b.KresliaciKluc = int16_t(svc.valInt(v));
+            b.KresliaciKluc = int16_t(valIntOf(v));
             break;
         case 'M':
             b.MierkovyFaktor = float(finiteNumber(v));
             break;
         case 'S':
-            b.SymbolNaBode = svc.valInt(v);
+            b.SymbolNaBode = valIntOf(v);
             break;
         case 'T':
-            b.TriedaPresnosti = int16_t(svc.valInt(v));
+            b.TriedaPresnosti = int16_t(valIntOf(v));
             break;
         case 'U':
-            b.UholStocenia = gonToDegrees(svc.valInt(v));
+            b.UholStocenia = gonToDegrees(valIntOf(v));
             break;
         case 'Z': {
             const double z = DotStrToFloat(_VyberCisloDesatinne(v));
@@ -1088,7 +1138,7 @@ void VgiReader::parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniov
     // Without a base part a non-negative number reads back as itself.
     if (!base.isEmpty() || b.BazoveCislo < 0)
         b.BazoveCislo = svc.valInt64(QString::number(b.BazoveCislo) + base);
-    b.CisloBodu = svc.valInt(cislo.trimmed());
+    b.CisloBodu = valIntOf(cislo.trimmed());
     if (b.BazoveCislo == 0 && b.CisloBodu != 0)
         b.BazoveCislo = S.LiniovyPrvokPosledny.BazoveCislo;
 }
@@ -1096,7 +1146,9 @@ void VgiReader::parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniov
 void VgiReader::zapisBod(const TVastorLiniovyPrvok& bod, int32_t k) {
     if (++objektPoints_ > kMaxPointsPerObject)
         fail(QStringLiteral("priveľa bodov objektu, súbor %s, riadok %d"));
-    copyPoint(S.LiniovyPrvokPosledny, bod);
+    // The next point line reads only the base and the point number of the point before it.
+    S.LiniovyPrvokPosledny.BazoveCislo = bod.BazoveCislo;
+    S.LiniovyPrvokPosledny.CisloBodu = bod.CisloBodu;
     if (S.pocetPolygonovBody.size() < size_t(k) + 2) {
         S.pocetPolygonovBody.resize(size_t(k) + 8, 0);
         S.zoznamBodov.resize(size_t(k) + 8);
@@ -1159,6 +1211,10 @@ void VgiReader::vgiPridajAtributObjektu(const QString& nazov, const QString& obs
 }
 
 void VgiReader::appendAttribute(const QString& nazov, QString obsah) {
+    nextAttribute(nazov).Obsah = std::move(obsah);
+}
+
+TVastorAtribut& VgiReader::nextAttribute(const QString& nazov) {
     // The names taken before the list may grow (nazov may lie in it), then stored in place.
     QString vgi = nazov;
     const int32_t i = vzorOfName(nazov);
@@ -1169,12 +1225,12 @@ void VgiReader::appendAttribute(const QString& nazov, QString obsah) {
     TVastorAtribut& entry = L.zoznamAtributov[n];
     entry.NazovVGI = std::move(vgi);
     entry.NazovGIS = std::move(gis);
-    entry.Obsah = std::move(obsah);
     entry.ObsahI = 0;
     entry.ObsahF = 0;
     entry.Hladina = 0;
     entry.Vyber = false;
     ++L.pocetAtributov;
+    return entry;
 }
 
 int32_t VgiReader::vzorOfName(const QString& nazov) {

@@ -53,7 +53,7 @@ struct ReadState {
     TVastorObjektAtributy ObjektTemp;
     TVastorObjektAtributy ObjektLast;
     TVastorLiniovyPrvok LiniovyPrvok;
-    TVastorLiniovyPrvok LiniovyPrvokPosledny;
+    TVastorLiniovyPrvok LiniovyPrvokPosledny; // of a VGI point line: base and point number only
     TVastorLiniovyPrvok LiniovyPrvokPoslednyZBPP;
     TVastorTextovyPrvok LiniovyPrvokText;
     TVastorLiniovyPrvok ZnackaTmp;

@@ -43,6 +43,9 @@ struct ReaderServices {
     // changes nothing (when set): counted as read, valid until the next read, with whether it
     // holds a single quote; a null view, with nothing read, sends the line the general road.
     std::function<QByteArrayView(bool& singleQuote)> readPlainLine;
+    // valInt's error code (when set): a number whose leading digits fit is then read by the
+    // reader itself, the code set to 0 as valInt sets it; the others still go through valInt.
+    int32_t* valIntErrorCode = nullptr;
 };
 
 class VgiReader {
@@ -242,6 +245,8 @@ private:
     int32_t vzorOfName(const QString& nazov);
     // One attribute of the object, its GIS name from the pattern of its name.
     void appendAttribute(const QString& nazov, QString obsah);
+    // The next entry of the object's attribute list with its names set, its value left as it was.
+    TVastorAtribut& nextAttribute(const QString& nazov);
     QString lastVzorName_;
     int32_t lastVzorOfName_ = -1;
     bool lastVzorNameValid_ = false;

@@ -20,6 +20,7 @@ void addCauses(const std::exception& e, QStringList& out) {
 // A layer that shows the state its reading leaves.
 struct ReadStateOf : TGIS_LayerVGI {
     const vgi::layer::ReadState& state() const { return rs; }
+    int32_t errorCode() const { return EC; }
 };
 
 // Everything a reading leaves: the layer's fields, each shape with its points, fields and
@@ -36,8 +37,10 @@ QStringList readingWith(const QString& path, const std::function<void(TGIS_Layer
         layer->Open();
     } catch (const std::exception& e) {
         addCauses(e, out);
+        out << QStringLiteral("error code %1").arg(layer->errorCode());
         return out;
     }
+    out << QStringLiteral("error code %1").arg(layer->errorCode());
     const vgi::layer::ReadState& rs = layer->state();
     out << QStringLiteral("counters %1 %2 %3 %4 last %5 %6 %7")
                .arg(rs.IndexParcelyCelkovy)
@@ -241,6 +244,35 @@ TEST_F(VgiPlainLines, PutOffFirstPassEndsReadAlike) {
                     readingWith(path, [](TGIS_LayerVGI& l) { l.vgiKnownPass1Ends = false; });
                 EXPECT_EQ(readingWith(path, [](TGIS_LayerVGI&) {}), asTheyCome);
                 EXPECT_GT(asTheyCome.size(), 1);
+            }
+        }
+    }
+}
+
+// Whole numbers the reader reads itself give what vgiValInt gives, at the edges of their range,
+// with leading zeros, signs and letters, and where they do not fit (the error and its line).
+TEST_F(VgiPlainLines, NumbersReadAlike) {
+    const char* const items[] = {
+        "K=0",           "K=7",          "K=0099",       "K=2147483647", "K=2147483648", "K=99999999999",
+        "K=-5",          "K=+5",         "K=12abc",      "K=",           "K=a12",        "S=2147483647",
+        "S=2147483648",  "C=2147483647", "C=2147483648", "C=12-34",      "C=0012",       "D=3",
+        "F=21474836470", "T=007",        "U=399",        "G=65536",      "B=12 C=34",    "K=1\x01"};
+    for (const char* item : items) {
+        SCOPED_TRACE(item);
+        for (const char* number : {"4321", "2147483647", "2147483648", "0012", "12x"}) {
+            SCOPED_TRACE(number);
+            const QByteArray text = QByteArray("&O LINIE ") + number + "\n&L P 400000 1200000 " + item +
+                                    "\nL 400001 1200001\n&K\n&O LINIE 5\n&L P 400000 1200000\n";
+            const QString path = writeFile(QStringLiteral("numbers.vgi"), text);
+            for (const bool plainLines : {true, false}) {
+                SCOPED_TRACE(plainLines ? "bytes" : "decoded");
+                const QStringList throughTheLayer = readingWith(path, [&](TGIS_LayerVGI& l) {
+                    l.vgiPlainLines = plainLines;
+                    l.vgiReaderDigits = false;
+                });
+                EXPECT_EQ(readingWith(path, [&](TGIS_LayerVGI& l) { l.vgiPlainLines = plainLines; }),
+                          throughTheLayer);
+                EXPECT_FALSE(throughTheLayer.isEmpty());
             }
         }
     }
