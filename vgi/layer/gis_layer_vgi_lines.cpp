@@ -1,5 +1,6 @@
 #include "giskit/gis_resource.h"
 #include "vgi/layer/gis_layer_vgi.h"
+#include "vgi/layer/gis_layer_vgi_records.h"
 #include "vgi/model/vgi_chars.h"
 #include "vgi/model/vgi_text.h"
 
@@ -109,21 +110,6 @@ QString cleanQuoted(const QString& line) {
     return cleanPass(cleanPass(line, false), true);
 }
 
-// The leading ASCII digits of data as a number of type T (0 without any); false when they exceed
-// its range.
-template <typename T> bool leadingDigitsToInt(QStringView data, T& value) {
-    value = 0;
-    for (const QChar c : data) {
-        if (!vgi::CharIsDigit(c))
-            break;
-        const T digit = T(c.unicode() - '0');
-        if (value > (std::numeric_limits<T>::max() - digit) / 10)
-            return false;
-        value = T(value * 10 + digit);
-    }
-    return true;
-}
-
 } // namespace
 
 QString TGIS_LayerVGI::cleanQuoteBlanks(const QString& line) {
@@ -215,7 +201,7 @@ namespace {
 
 // vgiVyberCislo(str) as a T; ec 0 when it fits, else 1 and false (the caller raises the error).
 template <typename T> bool valIntChecked(QStringView str, int32_t& ec, T& value) {
-    ec = leadingDigitsToInt(str, value) ? 0 : 1;
+    ec = vgi::layer::leadingDigitsToInt(str, value) ? 0 : 1;
     return ec == 0;
 }
 

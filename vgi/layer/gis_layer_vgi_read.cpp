@@ -355,28 +355,8 @@ void VgiReader::read() {
     }
 }
 
-namespace {
-
-// The leading ASCII digits of text as an int32_t (0 without any), as valInt reads them; false
-// when they exceed its range.
-template <typename View> bool leadingDigitsFit(View text, int32_t& value) {
-    value = 0;
-    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
-        const char16_t c = char16_t(text[i].unicode());
-        if (c < u'0' || c > u'9')
-            break;
-        const int32_t digit = int32_t(c - u'0');
-        if (value > (INT32_MAX - digit) / 10)
-            return false;
-        value = value * 10 + digit;
-    }
-    return true;
-}
-
-} // namespace
-
 int32_t VgiReader::valIntOf(QStringView field) {
-    if (int32_t v = 0; svc.valIntErrorCode && leadingDigitsFit(field, v)) {
+    if (int32_t v = 0; svc.valIntErrorCode && leadingDigitsToInt(field, v)) {
         *svc.valIntErrorCode = 0;
         return v;
     }
@@ -384,7 +364,7 @@ int32_t VgiReader::valIntOf(QStringView field) {
 }
 
 int32_t VgiReader::valIntOf(QLatin1StringView field) {
-    if (int32_t v = 0; svc.valIntErrorCode && leadingDigitsFit(field, v)) {
+    if (int32_t v = 0; svc.valIntErrorCode && leadingDigitsToInt(field, v)) {
         *svc.valIntErrorCode = 0;
         return v;
     }
@@ -842,8 +822,7 @@ void VgiReader::attributeRecord(const LatinViews& f) {
         const QLatin1StringView hodnota = trimControlView(first.sliced(eq + 1)).trimmed();
         // Without a comma the value is one attribute as it stands, unless the name takes a
         // decimal comma: stored as vgiPridajAtributObjektu stores it, in the entry's own string.
-        if (equalsAsciiUpper(QStringView(lastAttributeName_), QLatin1StringView("JHT")) ||
-            equalsAsciiUpper(QStringView(lastAttributeName_), QLatin1StringView("JHP"))) {
+        if (takesDecimalComma(lastAttributeName_)) {
             vgiPridajAtributObjektu(lastAttributeName_, QString(hodnota));
             return;
         }
@@ -1200,8 +1179,7 @@ void VgiReader::vgiPridajAtributObjektu(const QString& nazov, const QString& obs
         indexPatterns();
     // A value without a "," outside double quotes (or not taken as a list) is one attribute as it
     // stands, which splitAttribute gives too, unless the name takes a decimal comma.
-    if ((!listForm || unquotedComma(obsah) < 0) && !equalsAsciiUpper(nazov, QLatin1StringView("JHT")) &&
-        !equalsAsciiUpper(nazov, QLatin1StringView("JHP"))) {
+    if ((!listForm || unquotedComma(obsah) < 0) && !takesDecimalComma(nazov)) {
         appendAttribute(nazov, obsah);
         return;
     }

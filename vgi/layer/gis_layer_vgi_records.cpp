@@ -204,6 +204,11 @@ std::vector<AttributePair> splitAttribute(const QString& nazov, const QString& o
     return out;
 }
 
+bool takesDecimalComma(QStringView nazov) {
+    return equalsAsciiUpper(nazov, QLatin1StringView("JHT")) ||
+           equalsAsciiUpper(nazov, QLatin1StringView("JHP"));
+}
+
 void splitAttribute(const QString& nazov, const QString& obsah, bool listForm,
                     std::vector<AttributePair>& out) {
     out.clear();
@@ -212,8 +217,7 @@ void splitAttribute(const QString& nazov, const QString& obsah, bool listForm,
     // start past the first "=", so the walk is linear in the length of obsah.
     qsizetype start = 0;
     for (;;) {
-        if (equalsAsciiUpper(name, QLatin1StringView("JHT")) ||
-            equalsAsciiUpper(name, QLatin1StringView("JHP"))) {
+        if (takesDecimalComma(name)) {
             out.push_back({name, txtNahradCiarky(obsah.mid(start))});
             return;
         }

@@ -9,6 +9,7 @@
 #include <QStringView>
 #include <QVarLengthArray>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -72,6 +73,24 @@ void splitAttribute(const QString& nazov, const QString& obsah, bool listForm,
 // Position (0-based) of the first "," of s from position from on that lies outside double quotes,
 // or -1.
 qsizetype unquotedComma(const QString& s, qsizetype from = 0);
+// JHP and JHT (in either case) take a decimal comma in their value, not a list.
+bool takesDecimalComma(QStringView nazov);
+
+// The leading ASCII digits of text (0 without any) as a T, the number valInt reads; false when
+// they exceed T's range. View is QStringView or QLatin1StringView.
+template <typename T, typename View> bool leadingDigitsToInt(View text, T& value) {
+    value = 0;
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const char16_t c = char16_t(text[i].unicode());
+        if (c < u'0' || c > u'9')
+            break;
+        const T digit = T(c - u'0');
+        if (value > (std::numeric_limits<T>::max() - digit) / 10)
+            return false;
+        value = T(value * 10 + digit);
+    }
+    return true;
+}
 
 // The fields of a line without double quotes, as the tokenizer splits it with blanks and tabs as
 // separators: the line trimmed of control characters and blanks, split at runs of blanks and tabs,
