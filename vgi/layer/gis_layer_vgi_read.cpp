@@ -820,12 +820,9 @@ void VgiReader::attributeRecord(const LatinViews& f) {
         if (const QLatin1StringView nazov = trimControlView(first.first(eq)); lastAttributeName_ != nazov)
             lastAttributeName_ = QString(nazov);
         const QLatin1StringView hodnota = trimControlView(first.sliced(eq + 1)).trimmed();
-        // Without a comma the value is one attribute as it stands, unless the name takes a
-        // decimal comma: stored as vgiPridajAtributObjektu stores it, in the entry's own string.
-        if (takesDecimalComma(lastAttributeName_)) {
-            vgiPridajAtributObjektu(lastAttributeName_, QString(hodnota));
-            return;
-        }
+        // Without a comma the value is one attribute as it stands, whatever the name (a decimal
+        // comma has nothing to replace): stored as vgiPridajAtributObjektu stores it, in the
+        // entry's own string.
         if (vzorIndexed_ != L.pocetVzorov)
             indexPatterns();
         assignLatin1(nextAttribute(lastAttributeName_).Obsah, hodnota);

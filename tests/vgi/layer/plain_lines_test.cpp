@@ -111,7 +111,8 @@ TEST_F(VgiPlainLines, BytesAndDecodedLinesReadAlike) {
          "L 400003.123456789012 1200003.5\nL 1234567890123456 1200004\nL 400005e0 1200005\n"
          "L -0.00 1200006\nL 007 1200007\n&K\n"},
         {"quotes between plain lines",
-         "&O KLADPAR 1\n&A POPIS=\"Nitra, okres\"\n&A PKK=12,DRP=3\n&A JHP=1,25\n&A POPIS a,b\n"
+         "&O KLADPAR 1\n&A POPIS=\"Nitra, okres\"\n&A PKK=12,DRP=3\n&A JHP=1,25\n&A jht=125\n&A JHP=\"1\"\n"
+         "&A POPIS a,b\n"
          "&A A 1,B=2,C=3\n&L P 400000 1200000\nL 400010 1200000\nL 400010 1200010\nL 400000 1200010\n"
          "L 400000 1200000\n&T 400005 1200005 '  12/0  ' D=5 F=1 H=1.6\n&T 400005 1200005 '' D=5\n"
          "&O LINIE 2\n&L P 400000 1200020 S=12\nL 400005 1200025\n&K\n"},
