@@ -254,8 +254,10 @@ TGIS_Shape* TGIS_LayerVector::CreateShape(TGIS_ShapeType type, TGIS_DimensionTyp
     if (!SupportedShapes.count(type) || !SupportedDimensions.count(dim))
         return nullptr;
     // The values' block and room for the first texts come with the shape's own memory.
-    return adoptShape(
-        TGIS_Shape::createWithValues(type, dim, fields_.size(), std::min<size_t>(textFields_, 4)));
+    if (!shapePool_.pool)
+        shapePool_.pool = GisShapePool::create();
+    return adoptShape(TGIS_Shape::createWithValues(type, dim, fields_.size(),
+                                                   std::min<size_t>(textFields_, 4), shapePool_.pool));
 }
 
 TGIS_Shape* TGIS_LayerVector::AddShape(const TGIS_Shape& _shape, bool _copy) {

@@ -5,6 +5,7 @@
 #include "giskit/gis_field.h"
 #include "giskit/gis_layer.h"
 #include "giskit/gis_shape.h"
+#include "giskit/gis_shape_pool.h"
 #include "giskit/gis_vastor_records.h"
 
 #include <array>
@@ -247,6 +248,15 @@ private:
     const std::array<int, 22>& findPFieldIndexes() const;
     mutable std::array<int, 22> pFieldIndex_{};
     mutable bool pFieldIndexValid_ = false;
+    // The memory of the shapes the layer makes (the pool outlives the layer while a shape does).
+    struct ShapePoolOwner {
+        GisShapePool* pool = nullptr;
+        ShapePoolOwner() = default;
+        ShapePoolOwner(const ShapePoolOwner&) = delete;
+        ShapePoolOwner& operator=(const ShapePoolOwner&) = delete;
+        ~ShapePoolOwner() { GisShapePool::releaseOwner(pool); }
+    };
+    ShapePoolOwner shapePool_;
     std::vector<std::unique_ptr<TGIS_Shape>> shapes_;
     // Text fields ever added (a new shape keeps room for that many texts, up to a few).
     size_t textFields_ = 0;

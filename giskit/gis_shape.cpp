@@ -3,6 +3,7 @@
 #include "giskit/gis_layer_vector.h"
 #include "giskit/gis_predefined.h"
 #include "giskit/gis_resource.h"
+#include "giskit/gis_shape_pool.h"
 #include "giskit/gis_topology.h"
 
 #include <QDateTime>
@@ -113,29 +114,47 @@ std::unique_ptr<TGIS_Shape> TGIS_Shape::CreateOfType(TGIS_ShapeType type, TGIS_D
 }
 
 template <class T>
-std::unique_ptr<TGIS_Shape> TGIS_Shape::makeWithValues(TGIS_DimensionType dim, size_t values, size_t texts) {
-    T* made = new (ValueRoom{GisValueStore::blockBytes(values, texts)}) T(dim);
-    // The new-expression gives the start of the allocation; the block follows the object.
+std::unique_ptr<TGIS_Shape> TGIS_Shape::makeWithValues(TGIS_DimensionType dim, size_t values, size_t texts,
+                                                       GisShapePool* pool) {
+    const size_t bytes = valueRoomOffset(sizeof(T)) + GisValueStore::blockBytes(values, texts);
+    void* mem = pool ? pool->allocate(bytes) : nullptr;
+    const bool pooled = mem != nullptr;
+    if (!pooled)
+        mem = ::operator new(bytes);
+    // Shape constructors only set members; nothing can throw between here and the owner.
+    T* made = ::new (mem) T(dim);
     TGIS_Shape* s = made;
-    s->values_.useBlock(reinterpret_cast<char*>(made) + valueRoomOffset(sizeof(T)), values, texts);
+    if (pooled)
+        s->poolBytes_ = uint32_t(bytes);
+    // The block follows the object in the same memory.
+    s->values_.useBlock(static_cast<char*>(mem) + valueRoomOffset(sizeof(T)), values, texts);
     return std::unique_ptr<TGIS_Shape>(s);
 }
 
 std::unique_ptr<TGIS_Shape> TGIS_Shape::createWithValues(TGIS_ShapeType type, TGIS_DimensionType dim,
-                                                         size_t values, size_t texts) {
+                                                         size_t values, size_t texts, GisShapePool* pool) {
     switch (type) {
     case TGIS_ShapeType::Point:
-        return makeWithValues<TGIS_ShapePoint>(dim, values, texts);
+        return makeWithValues<TGIS_ShapePoint>(dim, values, texts, pool);
     case TGIS_ShapeType::MultiPoint:
-        return makeWithValues<TGIS_ShapeMultiPoint>(dim, values, texts);
+        return makeWithValues<TGIS_ShapeMultiPoint>(dim, values, texts, pool);
     case TGIS_ShapeType::Arc:
-        return makeWithValues<TGIS_ShapeArc>(dim, values, texts);
+        return makeWithValues<TGIS_ShapeArc>(dim, values, texts, pool);
     case TGIS_ShapeType::Polygon:
-        return makeWithValues<TGIS_ShapePolygon>(dim, values, texts);
+        return makeWithValues<TGIS_ShapePolygon>(dim, values, texts, pool);
     case TGIS_ShapeType::Unknown:
         break;
     }
     return nullptr;
+}
+
+void TGIS_Shape::operator delete(TGIS_Shape* p, std::destroying_delete_t) {
+    const uint32_t pooled = p->poolBytes_;
+    p->~TGIS_Shape(); // virtual: the whole shape, whatever its type
+    if (pooled)
+        GisShapePool::release(p, pooled);
+    else
+        ::operator delete(p);
 }
 
 std::unique_ptr<TGIS_Shape> TGIS_Shape::Create(const TGIS_Shape& _source) {

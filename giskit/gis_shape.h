@@ -10,8 +10,10 @@
 
 #include <QString>
 #include <memory>
+#include <new>
 #include <vector>
 
+class GisShapePool;
 class TGIS_LayerVector;
 class TGIS_Shape;
 
@@ -60,10 +62,11 @@ public:
     TGIS_Shape(const TGIS_Shape&) = delete;
     TGIS_Shape& operator=(const TGIS_Shape&) = delete;
 
-    // Shapes are allocated as one block with room for their attribute values when a layer makes
-    // them (see createWithValues); otherwise as usual.
+    // A layer makes its shapes as one block with room for their attribute values, from its shape
+    // pool (see createWithValues); other shapes are allocated as usual. The delete gives the
+    // memory back to where it came from.
     static void* operator new(size_t size) { return ::operator new(size); }
-    static void operator delete(void* p) { ::operator delete(p); }
+    static void operator delete(TGIS_Shape* p, std::destroying_delete_t);
 
     // A new shape of the given type, not in any layer.
     static std::unique_ptr<TGIS_Shape> CreateOfType(TGIS_ShapeType type,
@@ -200,19 +203,14 @@ private:
     friend class TGIS_LayerVector;
     friend class TGIS_ShapeFieldWriter;
     // A shape of the given type whose memory also holds the block for its values (values null
-    // values, room for texts text objects): one allocation instead of two or more.
+    // values, room for texts text objects): one allocation instead of two or more, from pool when
+    // given and the block fits a pool's chunk.
     static std::unique_ptr<TGIS_Shape> createWithValues(TGIS_ShapeType type, TGIS_DimensionType dim,
-                                                        size_t values, size_t texts);
+                                                        size_t values, size_t texts, GisShapePool* pool);
     template <class T>
-    static std::unique_ptr<TGIS_Shape> makeWithValues(TGIS_DimensionType dim, size_t values, size_t texts);
-    struct ValueRoom {
-        size_t bytes;
-    };
+    static std::unique_ptr<TGIS_Shape> makeWithValues(TGIS_DimensionType dim, size_t values, size_t texts,
+                                                      GisShapePool* pool);
     static size_t valueRoomOffset(size_t size) { return (size + 15) & ~size_t(15); }
-    static void* operator new(size_t size, ValueRoom room) {
-        return ::operator new(valueRoomOffset(size) + room.bytes);
-    }
-    static void operator delete(void* p, ValueRoom) { ::operator delete(p); }
     void changed();
     void checkPart(int32_t part) const;
     // Where GetFieldResolved takes its value: a slot of values_, or one of the Read codes.
@@ -242,6 +240,8 @@ private:
     mutable bool areaValid_ = false;
     int32_t uid_ = -1;
     int lockCount_ = 0;
+    // Bytes of the block taken from a shape pool; 0 when the shape's memory is from the heap.
+    uint32_t poolBytes_ = 0;
     TGIS_LayerVector* layer_ = nullptr;
     std::vector<std::vector<TGIS_Point3D>> parts_;
     GisValueStore values_;

@@ -1,0 +1,42 @@
+#pragma once
+// Memory for the shapes of one layer: blocks cut in turn from 2 MB chunks, every chunk after the
+// first on transparent huge pages. A layer keeps all its shapes in memory; one malloc per shape
+// and a fault for every fresh 4 KB page cost more than the reading that fills them. A chunk goes
+// back to the system once it holds no block and the pool has moved on from it; the pool itself
+// ends when its owner has let go and its last chunk is gone, so a shape may outlive its layer.
+// Not thread-safe: a layer's shapes are made and deleted in one thread.
+#include <cstddef>
+#include <cstdint>
+
+class GisShapePool {
+public:
+    // The size of a chunk and the alignment of its start: a block's chunk is found from its address.
+    static constexpr size_t ChunkBytes = size_t(2) << 20;
+    // The largest block a pool hands out; larger ones are the caller's to allocate.
+    static size_t maxBlock();
+
+    static GisShapePool* create();
+    // The owner makes no more blocks; the pool ends with its last chunk (at once when it has none
+    // with a block in use).
+    static void releaseOwner(GisShapePool* pool);
+
+    // bytes (at most maxBlock()) of 16-byte aligned memory, or nullptr when no chunk can be had.
+    void* allocate(size_t bytes);
+    // Gives back a block of bytes that allocate returned (of any pool).
+    static void release(void* block, size_t bytes);
+
+    // Chunks now held (for tests).
+    size_t chunks() const { return chunks_; }
+
+private:
+    struct Chunk;
+    GisShapePool() = default;
+    Chunk* newChunk();
+    static void freeChunk(Chunk* c);
+    void dropChunk(Chunk* c);
+
+    Chunk* current_ = nullptr;
+    size_t chunks_ = 0;
+    size_t made_ = 0;
+    bool ownerGone_ = false;
+};
