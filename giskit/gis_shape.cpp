@@ -95,7 +95,48 @@ std::vector<int> ringDepths(const std::vector<std::vector<TGIS_Point3D>>& rings)
 
 TGIS_Shape::TGIS_Shape(TGIS_ShapeType type, TGIS_DimensionType dim) : type_(type), dim_(dim) {}
 
-TGIS_Shape::~TGIS_Shape() = default;
+namespace {
+void freeParamsMemory(void* mem, bool pooled) {
+    if (pooled)
+        GisShapePool::release(mem, sizeof(TGIS_ParamsSection));
+    else
+        ::operator delete(mem);
+}
+} // namespace
+
+TGIS_Shape::~TGIS_Shape() {
+    dropOwnParams();
+}
+
+void TGIS_Shape::setOwnParams(const TGIS_ParamsSection& from) {
+    if (params_) {
+        *params_ = from;
+        return;
+    }
+    // A pooled shape's parameters come from the same pool, so that its delete knows where they are.
+    void* mem = nullptr;
+    if (poolBytes_) {
+        mem = GisShapePool::of(this)->allocate(sizeof(TGIS_ParamsSection));
+        if (!mem)
+            throw std::bad_alloc();
+    } else {
+        mem = ::operator new(sizeof(TGIS_ParamsSection));
+    }
+    try {
+        params_ = ::new (mem) TGIS_ParamsSection(from);
+    } catch (...) {
+        freeParamsMemory(mem, poolBytes_ != 0);
+        throw;
+    }
+}
+
+void TGIS_Shape::dropOwnParams() {
+    if (!params_)
+        return;
+    params_->~TGIS_ParamsSection();
+    freeParamsMemory(params_, poolBytes_ != 0);
+    params_ = nullptr;
+}
 
 std::unique_ptr<TGIS_Shape> TGIS_Shape::CreateOfType(TGIS_ShapeType type, TGIS_DimensionType dim) {
     switch (type) {
@@ -164,7 +205,7 @@ std::unique_ptr<TGIS_Shape> TGIS_Shape::Create(const TGIS_Shape& _source) {
     s->hidden_ = _source.hidden_;
     s->layer_ = _source.layer_;
     if (_source.params_)
-        s->params_ = std::make_unique<TGIS_ParamsSection>(*_source.params_);
+        s->setOwnParams(*_source.params_);
     s->uid_ = -1;
     return s;
 }
@@ -740,7 +781,7 @@ TGIS_ShapeFieldWriter::TGIS_ShapeFieldWriter(TGIS_Shape& shape) : shape_(shape),
 
 TGIS_ParamsSection& TGIS_Shape::Params() {
     if (!params_)
-        params_ = std::make_unique<TGIS_ParamsSection>(layer_ ? layer_->Params : TGIS_ParamsSection{});
+        setOwnParams(layer_ ? layer_->Params : TGIS_ParamsSection{});
     return *params_;
 }
 
@@ -861,7 +902,7 @@ std::unique_ptr<TGIS_Shape> TGIS_Shape::GetIntersection(const TGIS_Extent& exten
         result->deleted_ = deleted_;
         result->hidden_ = hidden_;
         if (params_)
-            result->params_ = std::make_unique<TGIS_ParamsSection>(*params_);
+            result->setOwnParams(*params_);
     }
     result->uid_ = uid_;
     result->values_ = values_;

@@ -245,7 +245,11 @@ private:
     TGIS_LayerVector* layer_ = nullptr;
     std::vector<std::vector<TGIS_Point3D>> parts_;
     GisValueStore values_;
-    std::unique_ptr<TGIS_ParamsSection> params_;
+    // Own style parameters or null; from the shape's pool when the shape is from one (a text shape
+    // of a read has its own), else from the heap.
+    TGIS_ParamsSection* params_ = nullptr;
+    void setOwnParams(const TGIS_ParamsSection& from);
+    void dropOwnParams();
     mutable TGIS_Extent extent_;
     mutable double area_ = 0.0;
 };

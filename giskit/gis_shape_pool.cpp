@@ -120,8 +120,19 @@ void* GisShapePool::allocate(size_t bytes) {
     return p;
 }
 
+namespace {
+template <class Chunk> Chunk* chunkOf(const void* block) {
+    return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(block) &
+                                    ~uintptr_t(GisShapePool::ChunkBytes - 1));
+}
+} // namespace
+
+GisShapePool* GisShapePool::of(const void* block) {
+    return chunkOf<Chunk>(block)->pool;
+}
+
 void GisShapePool::release(void* block, size_t bytes) {
-    auto* c = reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(ChunkBytes - 1));
+    Chunk* c = chunkOf<Chunk>(block);
     ZEQ_POOL_POISON(block, (bytes + 15) & ~size_t(15));
     if (--c->live == 0)
         c->pool->dropChunk(c);

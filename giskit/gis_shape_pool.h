@@ -24,6 +24,8 @@ public:
     void* allocate(size_t bytes);
     // Gives back a block of bytes that allocate returned (of any pool).
     static void release(void* block, size_t bytes);
+    // The pool a block that allocate returned is from.
+    static GisShapePool* of(const void* block);
 
     // Chunks now held (for tests).
     size_t chunks() const { return chunks_; }

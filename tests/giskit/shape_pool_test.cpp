@@ -105,7 +105,8 @@ TEST(ShapePoolDeathTest, ABlockGivenBackIsPoisoned) {
 }
 #endif
 
-// A layer's shapes in several chunks keep their geometry and texts through a clear and a refill.
+// A layer's shapes in several chunks keep their geometry, texts and own style parameters through
+// a clear and a refill, beside copies made on the heap (AddShape) in the same layer.
 TEST(ShapePool, LayerShapesKeepTheirValuesAcrossChunksAndARefill) {
     TGIS_LayerVector layer;
     layer.AddField(QStringLiteral("NAME"), TGIS_FieldType::String, 20, 0);
@@ -119,13 +120,24 @@ TEST(ShapePool, LayerShapesKeepTheirValuesAcrossChunksAndARefill) {
             s->AddPoint(TGIS_Point{double(i), double(-i)});
             s->SetField(QStringLiteral("NAME"), TGIS_Variant(QStringLiteral("parcel %1").arg(i)));
             s->SetField(QStringLiteral("N"), TGIS_Variant(int64_t(i) * 7));
+            if (i % 3 == 0) {
+                s->Params().Labels.Field = QStringLiteral("label %1").arg(i);
+                s->Params().Labels.Height = i;
+            }
             shapes.push_back(s);
+            if (i % 1000 == 0)
+                shapes.push_back(layer.AddShape(*s, true));
         }
-        for (int i = 0; i < 12000; ++i) {
-            const TGIS_Shape* s = shapes[size_t(i)];
+        for (size_t k = 0; k < shapes.size(); ++k) {
+            const TGIS_Shape* s = shapes[k];
+            const int i = int(s->GetPoint(0, 0).X);
             ASSERT_EQ(s->GetField(QStringLiteral("NAME")).toString(), QStringLiteral("parcel %1").arg(i));
             ASSERT_EQ(s->GetField(QStringLiteral("N")).toInt64(), int64_t(i) * 7);
-            ASSERT_EQ(s->GetPoint(0, 0).X, double(i));
+            ASSERT_EQ(s->HasOwnParams(), i % 3 == 0);
+            if (i % 3 == 0) {
+                ASSERT_EQ(s->Params().Labels.Field, QStringLiteral("label %1").arg(i));
+                ASSERT_EQ(s->Params().Labels.Height, i);
+            }
         }
         layer.clearShapes();
     }
