@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace gisgeom {
 
@@ -95,15 +96,6 @@ std::vector<int> ringDepths(const std::vector<std::vector<TGIS_Point3D>>& rings)
 
 TGIS_Shape::TGIS_Shape(TGIS_ShapeType type, TGIS_DimensionType dim) : type_(type), dim_(dim) {}
 
-namespace {
-void freeParamsMemory(void* mem, bool pooled) {
-    if (pooled)
-        GisShapePool::release(mem, sizeof(TGIS_ParamsSection));
-    else
-        ::operator delete(mem);
-}
-} // namespace
-
 TGIS_Shape::~TGIS_Shape() {
     dropOwnParams();
 }
@@ -122,19 +114,18 @@ void TGIS_Shape::setOwnParams(const TGIS_ParamsSection& from) {
     } else {
         mem = ::operator new(sizeof(TGIS_ParamsSection));
     }
-    try {
-        params_ = ::new (mem) TGIS_ParamsSection(from);
-    } catch (...) {
-        freeParamsMemory(mem, poolBytes_ != 0);
-        throw;
-    }
+    static_assert(std::is_nothrow_copy_constructible_v<TGIS_ParamsSection>); // nothing to undo
+    params_ = ::new (mem) TGIS_ParamsSection(from);
 }
 
 void TGIS_Shape::dropOwnParams() {
     if (!params_)
         return;
     params_->~TGIS_ParamsSection();
-    freeParamsMemory(params_, poolBytes_ != 0);
+    if (poolBytes_)
+        GisShapePool::release(params_, sizeof(TGIS_ParamsSection));
+    else
+        ::operator delete(params_);
     params_ = nullptr;
 }
 
