@@ -14,7 +14,7 @@
 
 namespace gisgeom {
 
-double ringSignedArea(const std::vector<TGIS_Point3D>& ring) {
+double ringSignedArea(std::span<const TGIS_Point3D> ring) {
     const size_t n = ring.size();
     if (n < 3)
         return 0.0;
@@ -30,7 +30,7 @@ double ringSignedArea(const std::vector<TGIS_Point3D>& ring) {
     return sum / 2.0;
 }
 
-int pointInRing(const TGIS_Point3D& p, const std::vector<TGIS_Point3D>& ring) {
+int pointInRing(const TGIS_Point3D& p, std::span<const TGIS_Point3D> ring) {
     const size_t n = ring.size();
     if (n == 0)
         return -1;
@@ -57,8 +57,8 @@ namespace {
 
 // Is ring i inside ring j? Decided by the first vertex of i that is not on j's boundary; rings that
 // lie wholly on each other's boundary count by area, the earlier ring holding the later one.
-bool ringInside(const std::vector<std::vector<TGIS_Point3D>>& rings, const std::vector<double>& areas,
-                size_t i, size_t j) {
+template <class Rings>
+bool ringInside(const Rings& rings, const std::vector<double>& areas, size_t i, size_t j) {
     for (const TGIS_Point3D& p : rings[i]) {
         const int r = pointInRing(p, rings[j]);
         if (r != 0)
@@ -67,9 +67,7 @@ bool ringInside(const std::vector<std::vector<TGIS_Point3D>>& rings, const std::
     return areas[j] > areas[i] || (areas[j] == areas[i] && j < i);
 }
 
-} // namespace
-
-std::vector<int> ringDepths(const std::vector<std::vector<TGIS_Point3D>>& rings) {
+template <class Rings> std::vector<int> depthsOf(const Rings& rings) {
     const size_t n = rings.size();
     std::vector<double> areas(n);
     std::vector<TGIS_Extent> ext(n, GisNoWorld());
@@ -90,6 +88,16 @@ std::vector<int> ringDepths(const std::vector<std::vector<TGIS_Point3D>>& rings)
         }
     }
     return depth;
+}
+
+} // namespace
+
+std::vector<int> ringDepths(const std::vector<std::vector<TGIS_Point3D>>& rings) {
+    return depthsOf(rings);
+}
+
+std::vector<int> ringDepths(const TGIS_ShapeParts& rings) {
+    return depthsOf(rings);
 }
 
 } // namespace gisgeom
@@ -191,7 +199,7 @@ void TGIS_Shape::operator delete(TGIS_Shape* p, std::destroying_delete_t) {
 
 std::unique_ptr<TGIS_Shape> TGIS_Shape::Create(const TGIS_Shape& _source) {
     std::unique_ptr<TGIS_Shape> s = CreateOfType(_source.type_, _source.dim_);
-    s->parts_ = _source.parts_;
+    s->parts_.assign(_source.parts_, nullptr);
     s->deleted_ = _source.deleted_;
     s->hidden_ = _source.hidden_;
     s->layer_ = _source.layer_;
@@ -234,8 +242,12 @@ void TGIS_Shape::checkPart(int32_t part) const {
         throw EGIS_Exception(QStringLiteral("neplatná časť tvaru %d"), {}, part);
 }
 
+GisShapePool* TGIS_Shape::pool() const {
+    return poolBytes_ ? GisShapePool::of(this) : nullptr;
+}
+
 void TGIS_Shape::AddPart() {
-    parts_.emplace_back();
+    parts_.addPart(nullptr, 0, type_ == TGIS_ShapeType::Point ? 1 : 8, pool());
     changed();
 }
 
@@ -244,36 +256,27 @@ void TGIS_Shape::AddPoint(const TGIS_Point& p) {
 }
 
 void TGIS_Shape::AddPoint3D(const TGIS_Point3D& p) {
-    if (parts_.empty())
-        parts_.emplace_back();
-    auto& part = parts_.back();
     // Lines and rings take several points: one allocation for the first eight.
-    if (part.capacity() == 0 && type_ != TGIS_ShapeType::Point)
-        part.reserve(8);
-    part.push_back(p);
+    parts_.append(&p, 1, type_ == TGIS_ShapeType::Point ? 1 : 8, pool());
     changed();
 }
 
 void TGIS_Shape::AddPoints3D(const TGIS_Point3D* points, size_t count) {
     if (count == 0)
         return;
-    if (parts_.empty())
-        parts_.emplace_back();
-    auto& part = parts_.back();
-    part.insert(part.end(), points, points + count);
+    parts_.append(points, count, count, pool());
     changed();
 }
 
 void TGIS_Shape::AddPartPoints3D(const TGIS_Point3D* points, size_t count) {
-    parts_.emplace_back(points, points + count);
+    parts_.addPart(points, count, count, pool());
     changed();
 }
 
 void TGIS_Shape::insertPoint(int32_t _part, int32_t _pos, const TGIS_Point3D& _ptg) {
     checkPart(_part);
-    auto& part = parts_[size_t(_part)];
-    const size_t pos = size_t(std::clamp<int32_t>(_pos, 0, int32_t(part.size())));
-    part.insert(part.begin() + qsizetype(pos), _ptg);
+    const int32_t size = int32_t(parts_[size_t(_part)].size());
+    parts_.insert(size_t(_part), size_t(std::clamp<int32_t>(_pos, 0, size)), _ptg, pool());
     changed();
 }
 
@@ -287,7 +290,7 @@ void TGIS_Shape::Reset() {
 }
 
 void TGIS_Shape::CopyGeometry(const TGIS_Shape& source) {
-    parts_ = source.parts_;
+    parts_.assign(source.parts_, pool());
     changed();
 }
 
@@ -316,15 +319,12 @@ int32_t TGIS_Shape::GetPartSize(int32_t part) const {
 }
 
 int32_t TGIS_Shape::GetNumPoints() const {
-    size_t n = 0;
-    for (const auto& p : parts_)
-        n += p.size();
-    return int32_t(n);
+    return int32_t(parts_.pointCount());
 }
 
 TGIS_Point3D TGIS_Shape::GetPoint3D(int32_t part, int32_t index) const {
     checkPart(part);
-    const auto& pts = parts_[size_t(part)];
+    const TGIS_ShapeParts::Part pts = parts_[size_t(part)];
     if (index < 0 || index >= int32_t(pts.size()))
         throw EGIS_Exception(QStringLiteral("neplatný bod tvaru %d"), {}, index);
     return pts[size_t(index)];

@@ -5,6 +5,7 @@
 #include "giskit/gis_base.h"
 #include "giskit/gis_field.h"
 #include "giskit/gis_params.h"
+#include "giskit/gis_shape_parts.h"
 #include "giskit/gis_variant.h"
 #include "giskit/gis_vastor_atribut.h"
 
@@ -114,7 +115,7 @@ public:
     int32_t GetNumPoints() const;
     TGIS_Point GetPoint(int32_t part, int32_t index) const;
     TGIS_Point3D GetPoint3D(int32_t part, int32_t index) const;
-    const std::vector<std::vector<TGIS_Point3D>>& Parts() const { return parts_; }
+    const TGIS_ShapeParts& Parts() const { return parts_; }
 
     TGIS_Extent Extent() const;
     // Planar area: polygons count each ring by its nesting depth (even adds, odd subtracts); other
@@ -212,6 +213,8 @@ private:
                                                       GisShapePool* pool);
     static size_t valueRoomOffset(size_t size) { return (size + 15) & ~size_t(15); }
     void changed();
+    // The pool a new block of this shape may come from: its own, or none for a shape on the heap.
+    GisShapePool* pool() const;
     void checkPart(int32_t part) const;
     // Where GetFieldResolved takes its value: a slot of values_, or one of the Read codes.
     enum : int { ReadUnassigned = -1, ReadNull = -2, ReadUid = -3 };
@@ -243,7 +246,7 @@ private:
     // Bytes of the block taken from a shape pool; 0 when the shape's memory is from the heap.
     uint32_t poolBytes_ = 0;
     TGIS_LayerVector* layer_ = nullptr;
-    std::vector<std::vector<TGIS_Point3D>> parts_;
+    TGIS_ShapeParts parts_;
     GisValueStore values_;
     // Own style parameters or null; from the shape's pool when the shape is from one (a text shape
     // of a read has its own), else from the heap.
@@ -332,9 +335,10 @@ bool gisStartsWithGisPrefix(const QString& name);
 // Geometry helpers shared by the shape measures and the exporters.
 namespace gisgeom {
 // Signed shoelace area of a ring, closed implicitly.
-double ringSignedArea(const std::vector<TGIS_Point3D>& ring);
+double ringSignedArea(std::span<const TGIS_Point3D> ring);
 // Even-odd point-in-ring test; -1 outside, 0 on the boundary, 1 inside.
-int pointInRing(const TGIS_Point3D& p, const std::vector<TGIS_Point3D>& ring);
+int pointInRing(const TGIS_Point3D& p, std::span<const TGIS_Point3D> ring);
 // For every ring, the number of other rings that contain it.
 std::vector<int> ringDepths(const std::vector<std::vector<TGIS_Point3D>>& rings);
+std::vector<int> ringDepths(const TGIS_ShapeParts& rings);
 } // namespace gisgeom

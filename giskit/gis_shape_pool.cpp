@@ -127,6 +127,18 @@ template <class Chunk> Chunk* chunkOf(const void* block) {
 }
 } // namespace
 
+bool GisShapePool::grow(void* block, size_t bytes, size_t newBytes) {
+    bytes = (bytes + 15) & ~size_t(15);
+    newBytes = (newBytes + 15) & ~size_t(15);
+    char* at = static_cast<char*>(block);
+    if (!current_ || chunkOf<Chunk>(block) != current_ || at + bytes != current_->next || newBytes < bytes ||
+        size_t(current_->end - at) < newBytes)
+        return false;
+    ZEQ_POOL_UNPOISON(current_->next, newBytes - bytes);
+    current_->next = at + newBytes;
+    return true;
+}
+
 GisShapePool* GisShapePool::of(const void* block) {
     return chunkOf<Chunk>(block)->pool;
 }

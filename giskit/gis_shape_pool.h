@@ -22,6 +22,9 @@ public:
 
     // bytes (at most maxBlock()) of 16-byte aligned memory, or nullptr when no chunk can be had.
     void* allocate(size_t bytes);
+    // Makes a block of bytes that allocate returned from this pool newBytes long where it is, when
+    // it is the last one cut from the chunk in use and the chunk has the room; false otherwise.
+    bool grow(void* block, size_t bytes, size_t newBytes);
     // Gives back a block of bytes that allocate returned (of any pool).
     static void release(void* block, size_t bytes);
     // The pool a block that allocate returned is from.

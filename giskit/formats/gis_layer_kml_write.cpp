@@ -222,7 +222,7 @@ void TGIS_LayerKML::writeGeometry(QXmlStreamWriter& xml, const TGIS_Shape& shp) 
     std::vector<std::vector<TGIS_Point3D>> parts;
     for (const auto& part : shp.Parts())
         if (!part.empty())
-            parts.push_back(part);
+            parts.emplace_back(part.begin(), part.end());
 
     // Each geometry of the placemark: points, lines, or polygons as (outer ring, its holes).
     std::vector<std::vector<std::vector<TGIS_Point3D>>> polygons;

@@ -1001,9 +1001,9 @@ TEST(DxfEzdxf, GeometryAgainstGdal) {
                                              "SOLID", "3DFACE", "LWPOLYLINE"};
         const bool exact = straight.contains(field(s, "DXF_TYPE")) && field(s, "DXF_LAYER") != "LINES-BULGED";
         for (const auto& part : s->Parts()) {
-            ours.push_back(part);
+            ours.emplace_back(part.begin(), part.end());
             if (exact)
-                oursByHandle[field(s, "DXF_HANDLE")].push_back(part);
+                oursByHandle[field(s, "DXF_HANDLE")].emplace_back(part.begin(), part.end());
         }
     }
     // Every vertex of one lies on the other's drawing, within the sag of a 4 degree arc step.

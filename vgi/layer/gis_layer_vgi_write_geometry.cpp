@@ -400,7 +400,7 @@ void VgiShapeWriter::UrciBod(TGIS_Point3D& p, const QString& symbol, double zDef
 }
 
 std::vector<std::vector<TGIS_Point3D>> VgiShapeWriter::UrciBody(double zDef) const {
-    std::vector<std::vector<TGIS_Point3D>> parts = shape.Parts();
+    std::vector<std::vector<TGIS_Point3D>> parts = shape.Parts().toVectors();
     for (auto& part : parts) {
         for (TGIS_Point3D& p : part) {
             int32_t ck, cn, cb;

@@ -27,7 +27,7 @@ bool liesInByOverlay(const TGIS_Shape& inner, double innerArea, const TGIS_Shape
     return common && std::fabs(common->Area2() - innerArea) < kTolerance;
 }
 
-TGIS_Extent ringExtent(const std::vector<TGIS_Point3D>& ring) {
+TGIS_Extent ringExtent(TGIS_ShapeParts::Part ring) {
     TGIS_Extent e{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                   -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     for (const TGIS_Point3D& p : ring) {
@@ -54,13 +54,13 @@ struct RingSet {
         return l;
     }
 
-    const std::vector<std::vector<TGIS_Point3D>>& rings;
+    const std::vector<TGIS_ShapeParts::Part>& rings;
     std::vector<double>& area = lists().area;
     std::vector<TGIS_Extent>& extent = lists().extent;
     std::vector<int8_t>& simple = lists().simple;
     std::vector<std::unique_ptr<TGIS_Shape>>& shapes = lists().shapes;
 
-    explicit RingSet(const std::vector<std::vector<TGIS_Point3D>>& r) : rings(r) {
+    explicit RingSet(const std::vector<TGIS_ShapeParts::Part>& r) : rings(r) {
         area.resize(r.size());
         extent.resize(r.size());
         simple.assign(r.size(), -1);
@@ -125,14 +125,22 @@ void VgiShapeWriter::writePolygon() {
     // Rings: a single ring keeps its heights (and is the shape's own), rings of a multi-ring
     // polygon are copied in 2-D. The working lists are the thread's, kept from polygon to polygon.
     const int32_t n = shape.GetNumParts();
-    thread_local std::vector<std::vector<TGIS_Point3D>> flat;
+    thread_local std::vector<TGIS_Point3D> flat;
+    thread_local std::vector<TGIS_ShapeParts::Part> rings;
+    rings.assign(shape.Parts().begin(), shape.Parts().end());
     if (n > 1) {
-        flat = shape.Parts();
-        for (auto& ring : flat)
-            for (TGIS_Point3D& v : ring)
-                v.Z = v.M = 0;
+        flat.clear();
+        for (const TGIS_ShapeParts::Part ring : rings)
+            flat.insert(flat.end(), ring.begin(), ring.end());
+        size_t at = 0;
+        for (TGIS_ShapeParts::Part& ring : rings) {
+            const size_t size = ring.size();
+            ring = TGIS_ShapeParts::Part(flat.data() + at, size);
+            at += size;
+        }
+        for (TGIS_Point3D& v : flat)
+            v.Z = v.M = 0;
     }
-    const std::vector<std::vector<TGIS_Point3D>>& rings = n > 1 ? flat : shape.Parts();
     thread_local std::vector<int32_t> depth, order;
     depth.assign(size_t(n), 0);
     order.resize(size_t(n));
@@ -195,7 +203,7 @@ void VgiShapeWriter::writePolygon() {
     };
     // The vertices from `from` on, each but a near repeat of the one before, then the first again
     // unless the ring ends on it.
-    auto walkAndClose = [&](const std::vector<TGIS_Point3D>& r, size_t from) {
+    auto walkAndClose = [&](TGIS_ShapeParts::Part r, size_t from) {
         size_t prev = from - 1;
         for (size_t i = from; i < r.size(); ++i) {
             if (distance(r[i], r[prev]) < kTolerance)

@@ -50,7 +50,7 @@ std::map<Identity, std::vector<Content>> contentOf(const TGIS_LayerVector& layer
             continue;
         auto f = [s](const char* n) { return s->GetField(QLatin1String(n)).toInt64(); };
         Content c;
-        c.parts = s->Parts();
+        c.parts = s->Parts().toVectors();
         c.area = s->Area();
         c.text = TGIS_LayerVGI::txtOdstranMedzery(s->GetField(QStringLiteral("P_TEXT")).toString());
         c.symbol = s->GetField(QStringLiteral("P_SYMBOL")).toString();

@@ -1,0 +1,147 @@
+// The parts of a shape in one block: random edits agree with a list of vectors made the same way,
+// with and without a pool and with other blocks cut from the pool in between; a pooled block grows
+// in place only as the pool's last one, and editing a layer's shape over and over keeps the pool
+// at its size.
+#include "giskit/gis_layer_vector.h"
+#include "giskit/gis_shape_parts.h"
+#include "giskit/gis_shape_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+using Model = std::vector<std::vector<TGIS_Point3D>>;
+
+void expectSame(const TGIS_ShapeParts& parts, const Model& model, int step) {
+    ASSERT_EQ(parts.size(), model.size()) << "step " << step;
+    size_t points = 0;
+    size_t k = 0;
+    for (const TGIS_ShapeParts::Part part : parts) {
+        ASSERT_EQ(part.size(), model[k].size()) << "step " << step << " part " << k;
+        for (size_t i = 0; i < part.size(); ++i) {
+            ASSERT_EQ(part[i].X, model[k][i].X) << "step " << step << " part " << k << " point " << i;
+            ASSERT_EQ(part[i].Y, model[k][i].Y);
+            ASSERT_EQ(part[i].Z, model[k][i].Z);
+            ASSERT_EQ(part[i].M, model[k][i].M);
+        }
+        points += part.size();
+        ++k;
+    }
+    EXPECT_EQ(parts.pointCount(), points);
+    EXPECT_EQ(parts.toVectors().size(), model.size());
+}
+
+// Random edits of one set of parts and of the model, checked after every step; with a pool, blocks
+// for other shapes are cut in between so that some growth is in place and some moves to the heap.
+void editAtRandom(GisShapePool* pool, unsigned seed) {
+    std::mt19937 rng(seed);
+    TGIS_ShapeParts parts;
+    Model model;
+    std::vector<void*> others;
+    double next = 0;
+    const auto point = [&] {
+        next += 1;
+        return TGIS_Point3D{next, -next, next / 2, next * 3};
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned op = rng() % 100;
+        if (op < 25) {
+            std::vector<TGIS_Point3D> pts(rng() % 6);
+            for (auto& p : pts)
+                p = point();
+            parts.addPart(pts.data(), pts.size(), rng() % 3 == 0 ? 8 : pts.size(), pool);
+            model.push_back(pts);
+        } else if (op < 65) {
+            std::vector<TGIS_Point3D> pts(rng() % 4);
+            for (auto& p : pts)
+                p = point();
+            parts.append(pts.data(), pts.size(), 8, pool);
+            if (model.empty())
+                model.emplace_back();
+            model.back().insert(model.back().end(), pts.begin(), pts.end());
+        } else if (op < 85 && !model.empty()) {
+            const size_t part = rng() % model.size();
+            const size_t pos = rng() % (model[part].size() + 1);
+            const TGIS_Point3D p = point();
+            parts.insert(part, pos, p, pool);
+            model[part].insert(model[part].begin() + std::ptrdiff_t(pos), p);
+        } else if (op < 88) {
+            parts.clear();
+            model.clear();
+        } else if (op < 91) {
+            TGIS_ShapeParts copy;
+            copy.assign(parts, pool);
+            parts.clear();
+            parts.assign(copy, pool);
+            parts.assign(parts, pool); // onto itself: unchanged
+        } else if (pool) {
+            others.push_back(pool->allocate(48));
+        }
+        expectSame(parts, model, step);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    for (void* p : others)
+        GisShapePool::release(p, 48);
+}
+
+TEST(ShapeParts, RandomEditsAgreeWithVectorsOnTheHeapAndInAPool) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        editAtRandom(nullptr, seed);
+        GisShapePool* pool = GisShapePool::create();
+        editAtRandom(pool, seed);
+        EXPECT_EQ(pool->chunks(), 1u); // every block given back: the chunk in use stays
+        GisShapePool::releaseOwner(pool);
+    }
+}
+
+TEST(ShapeParts, APooledBlockGrowsInPlaceOnlyAsThePoolsLastBlock) {
+    GisShapePool* pool = GisShapePool::create();
+    const TGIS_Point3D p{1, 2, 3, 4};
+    TGIS_ShapeParts a;
+    a.addPart(&p, 1, 1, pool);
+    const TGIS_Point3D* first = a[0].data();
+    a.append(&p, 1, 1, pool);
+    EXPECT_EQ(a[0].data(), first); // the last block: grown where it is
+
+    void* other = pool->allocate(32);
+    a.append(&p, 1, 1, pool);
+    a.append(&p, 1, 1, pool);
+    EXPECT_NE(a[0].data(), first); // another block after it: moved to the heap
+    EXPECT_EQ(GisShapePool::of(other), pool);
+    GisShapePool::release(other, 32);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].size(), 4u);
+    EXPECT_EQ(a[0][3].M, 4);
+    GisShapePool::releaseOwner(pool);
+}
+
+TEST(ShapeParts, EditingALayersShapesOverAndOverKeepsThePoolAtItsSize) {
+    TGIS_LayerVector layer;
+    std::vector<TGIS_Shape*> shapes;
+    for (int i = 0; i < 200; ++i) {
+        TGIS_Shape* s = layer.CreateShape(TGIS_ShapeType::Arc);
+        s->AddPart();
+        s->AddPoint(TGIS_Point{double(i), 0});
+        shapes.push_back(s);
+    }
+    // Each round adds points to every shape; growth out of place takes the heap, so the blocks left
+    // behind do not pile up in the pool.
+    for (int round = 0; round < 50; ++round)
+        for (TGIS_Shape* s : shapes)
+            for (int k = 0; k < 20; ++k)
+                s->AddPoint(TGIS_Point{double(k), double(round)});
+    const TGIS_Shape* probe = layer.CreateShape(TGIS_ShapeType::Point);
+    EXPECT_EQ(GisShapePool::of(probe)->chunks(), 1u);
+    for (const TGIS_Shape* s : shapes) {
+        ASSERT_EQ(s->GetNumParts(), 1);
+        ASSERT_EQ(s->GetPartSize(0), 1001);
+        EXPECT_EQ(s->GetPoint(0, 1000).Y, 49);
+    }
+}
+
+} // namespace
