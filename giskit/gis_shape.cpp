@@ -164,8 +164,10 @@ std::unique_ptr<TGIS_Shape> TGIS_Shape::makeWithValues(TGIS_DimensionType dim, s
     // Shape constructors only set members; nothing can throw between here and the owner.
     T* made = ::new (mem) T(dim);
     TGIS_Shape* s = made;
-    if (pooled)
+    if (pooled) {
         s->poolBytes_ = uint32_t(bytes);
+        s->EntityAtributes = AtributList(GisPoolAllocator<TVastorAtribut>(pool));
+    }
     // The block follows the object in the same memory.
     s->values_.useBlock(static_cast<char*>(mem) + valueRoomOffset(sizeof(T)), values, texts);
     return std::unique_ptr<TGIS_Shape>(s);

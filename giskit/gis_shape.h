@@ -6,6 +6,7 @@
 #include "giskit/gis_field.h"
 #include "giskit/gis_params.h"
 #include "giskit/gis_shape_parts.h"
+#include "giskit/gis_shape_pool.h"
 #include "giskit/gis_variant.h"
 #include "giskit/gis_vastor_atribut.h"
 
@@ -14,7 +15,6 @@
 #include <new>
 #include <vector>
 
-class GisShapePool;
 class TGIS_LayerVector;
 class TGIS_Shape;
 
@@ -172,8 +172,9 @@ public:
     const TGIS_ParamsSection& Params() const;
     bool HasOwnParams() const { return params_ != nullptr; }
 
-    // Free attributes.
-    std::vector<TVastorAtribut> EntityAtributes;
+    // Free attributes; a layer's shape keeps them in the layer's shape pool.
+    using AtributList = std::vector<TVastorAtribut, GisPoolAllocator<TVastorAtribut>>;
+    AtributList EntityAtributes;
     void AddAtribut(const QString& Nazov, const QString& NazovKokes, const QString& Hodnota);
     void AddAtribut(const QString& Nazov, const QString& NazovKokes, const QString& Hodnota, bool nastav);
     void AddAtribut(const QString& Nazov, const QString& NazovKokes, const QString& Hodnota, int32_t Hladina,

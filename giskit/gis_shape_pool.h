@@ -7,6 +7,9 @@
 // Not thread-safe: a layer's shapes are made and deleted in one thread.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
 
 class GisShapePool {
 public:
@@ -44,4 +47,40 @@ private:
     size_t chunks_ = 0;
     size_t made_ = 0;
     bool ownerGone_ = false;
+};
+
+// The allocator of a shape's lists: blocks up to maxBlock() from the shape's pool, larger ones and
+// all of an allocator without a pool from the heap, so that the size tells where a block goes
+// back to. A copy made of such a list is on the heap: only the shape's own lists are its pool's.
+template <class T> struct GisPoolAllocator {
+    static_assert(alignof(T) <= 16, "pool blocks are 16-byte aligned");
+    using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
+    GisPoolAllocator() = default;
+    explicit GisPoolAllocator(GisShapePool* p) : pool(p) {}
+    template <class U> GisPoolAllocator(const GisPoolAllocator<U>& other) : pool(other.pool) {}
+
+    GisPoolAllocator select_on_container_copy_construction() const { return {}; }
+    T* allocate(size_t n) {
+        if (!fromPool(n))
+            return std::allocator<T>().allocate(n);
+        void* p = pool->allocate(n * sizeof(T));
+        if (!p)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t n) {
+        if (fromPool(n))
+            GisShapePool::release(p, n * sizeof(T));
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
+    friend bool operator==(const GisPoolAllocator& a, const GisPoolAllocator& b) { return a.pool == b.pool; }
+
+    GisShapePool* pool = nullptr;
+
+private:
+    bool fromPool(size_t n) const { return pool && n <= GisShapePool::maxBlock() / sizeof(T); }
 };

@@ -105,8 +105,9 @@ TEST(ShapePoolDeathTest, ABlockGivenBackIsPoisoned) {
 }
 #endif
 
-// A layer's shapes in several chunks keep their geometry, texts and own style parameters through
-// a clear and a refill, beside copies made on the heap (AddShape) in the same layer.
+// A layer's shapes in several chunks keep their geometry, texts, own style parameters and free
+// attributes through a clear and a refill, beside copies made on the heap (AddShape) in the same
+// layer.
 TEST(ShapePool, LayerShapesKeepTheirValuesAcrossChunksAndARefill) {
     TGIS_LayerVector layer;
     layer.AddField(QStringLiteral("NAME"), TGIS_FieldType::String, 20, 0);
@@ -124,6 +125,8 @@ TEST(ShapePool, LayerShapesKeepTheirValuesAcrossChunksAndARefill) {
                 s->Params().Labels.Field = QStringLiteral("label %1").arg(i);
                 s->Params().Labels.Height = i;
             }
+            for (int a = 0; a < i % 4; ++a)
+                s->AddAtribut(QStringLiteral("A%1").arg(a), QString(), QStringLiteral("v%1").arg(i + a));
             shapes.push_back(s);
             if (i % 1000 == 0)
                 shapes.push_back(layer.AddShape(*s, true));
@@ -138,6 +141,9 @@ TEST(ShapePool, LayerShapesKeepTheirValuesAcrossChunksAndARefill) {
                 ASSERT_EQ(s->Params().Labels.Field, QStringLiteral("label %1").arg(i));
                 ASSERT_EQ(s->Params().Labels.Height, i);
             }
+            ASSERT_EQ(s->EntityAtributes.size(), size_t(i % 4));
+            for (int a = 0; a < i % 4; ++a)
+                ASSERT_EQ(s->GetAtribut(QStringLiteral("A%1").arg(a)), QStringLiteral("v%1").arg(i + a));
         }
         layer.clearShapes();
     }
