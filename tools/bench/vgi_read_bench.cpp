@@ -1,8 +1,9 @@
 // Reading speed of the VGI/VKM layer on a generated cadastral file: 10 m parcels on a 20 m grid
 // with their parcel number, every third with a hole, a text each, every tenth followed by a line
 // object with a symbol. Beside our read: ogr2ogr converting the same shapes (as WKT in CSV) to
-// GeoJSON, and a plain pass that splits the same bytes into lines and blank-separated fields. The
-// summary prints the ratios, MB/s, shapes/s, peak memory and 200,000 against 100,000 parcels.
+// GeoJSON, and a plain pass that reads the same bytes in blocks and splits them into lines and
+// blank-separated fields. The summary prints the ratios, MB/s, shapes/s, peak memory and 200,000
+// against 100,000 parcels.
 #include "tools/bench/vgi_bench_common.h"
 #include "tools/layer_table/layer_table.h"
 #include "vgi/layer/gis_layer_vgi.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <map>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -134,29 +136,31 @@ BENCHMARK(BM_VgiRead)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->
 
 void BM_LineSplit(benchmark::State& state) {
     const Generated& g = file(int(state.range(0)));
-    QFile f(g.vgi);
+    // Read in blocks into one buffer, as a streaming reader would: the yardstick does not depend on
+    // whether the allocator hands out fresh pages for a whole-file buffer.
+    std::vector<char> buffer(1 << 16);
+    // A line break ends a field as a blank does.
+    bool blanks[256] = {};
+    for (const unsigned char c : {' ', '\t', '\r', '\n'})
+        blanks[c] = true;
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (!f.open(QIODevice::ReadOnly))
+        std::FILE* f = std::fopen(qPrintable(g.vgi), "rb");
+        if (!f) {
             state.SkipWithError("cannot read");
-        const QByteArray bytes = f.readAll();
-        f.close();
+            break;
+        }
         int64_t fields = 0;
-        const char* p = bytes.constData();
-        const char* end = p + bytes.size();
-        while (p < end) {
-            const char* nl = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
-            const char* lineEnd = nl ? nl : end;
-            bool inField = false;
-            for (const char* q = p; q < lineEnd; ++q) {
-                const bool blank = *q == ' ' || *q == '\t' || *q == '\r';
-                if (!blank && !inField)
-                    ++fields;
+        bool inField = false;
+        for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) {
+            for (const char* q = buffer.data(); q < buffer.data() + n; ++q) {
+                const bool blank = blanks[static_cast<unsigned char>(*q)];
+                fields += !blank && !inField;
                 inField = !blank;
             }
-            p = lineEnd + 1;
         }
+        std::fclose(f);
         benchmark::DoNotOptimize(fields);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
