@@ -89,6 +89,7 @@ void TGIS_LayerVGI::openVgiFile() {
         vgiFileStart = 3;
     }
     vgiFile->setPosition(vgiFileStart);
+    vgiFileSize = vgiFile->Size();
 }
 
 void TGIS_LayerVGI::rewindVgiFile() {

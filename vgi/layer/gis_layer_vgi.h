@@ -204,6 +204,8 @@ protected:
     // ---- reading state ----
     std::unique_ptr<TGIS_Topology> topologyVGI;
     std::unique_ptr<TGIS_BufferedStream> vgiFile;
+    // Its size when opened, for the busy events: asking the system each time costs a call.
+    int64_t vgiFileSize = 0;
     // Where the lines of vgiFile begin (after a UTF-8 byte-order mark).
     int64_t vgiFileStart = 0;
     int32_t EC = 0;

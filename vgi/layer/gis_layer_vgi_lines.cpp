@@ -133,10 +133,7 @@ bool TGIS_LayerVGI::vgiReadLine(QString& line) {
 }
 
 void TGIS_LayerVGI::raiseLineBusy() {
-    // The file size costs a system call: asked for only when someone listens.
-    if (!Viewer && !BusyEvent)
-        return;
-    RaiseBusyShake(this, vgiFile->Position(), vgiFile->Size());
+    RaiseBusyShake(this, vgiFile->Position(), vgiFileSize);
 }
 
 QByteArrayView TGIS_LayerVGI::vgiReadPlainLine(bool* singleQuote) {
