@@ -275,6 +275,10 @@ void TGIS_Shape::AddPartPoints3D(const TGIS_Point3D* points, size_t count) {
     changed();
 }
 
+void TGIS_Shape::ReserveParts(size_t parts, size_t points) {
+    parts_.reserve(parts, points, pool());
+}
+
 void TGIS_Shape::insertPoint(int32_t _part, int32_t _pos, const TGIS_Point3D& _ptg) {
     checkPart(_part);
     const int32_t size = int32_t(parts_[size_t(_part)].size());

@@ -103,6 +103,8 @@ public:
     void AddPoints3D(const TGIS_Point3D* points, size_t count);
     // AddPart followed by AddPoints3D(points, count), the new part made with its points at once.
     void AddPartPoints3D(const TGIS_Point3D* points, size_t count);
+    // Room for parts parts and points points in all, so that adding them takes no further memory.
+    void ReserveParts(size_t parts, size_t points);
     // Inserts a point at _pos of part _part (the kit's point insertion, made public).
     void insertPointZEQ(int32_t _part, int32_t _pos, const TGIS_Point& _ptg);
     void Reset();

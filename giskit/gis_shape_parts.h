@@ -98,6 +98,9 @@ public:
     void append(const TGIS_Point3D* points, size_t count, size_t room, GisShapePool* pool);
     // Inserts p before point pos of part part (both in range, pos at most the part's size).
     void insert(size_t part, size_t pos, const TGIS_Point3D& p, GisShapePool* pool);
+    // Room for at least parts parts and points points in all; growth at least doubles what ran
+    // short.
+    void reserve(size_t parts, size_t points, GisShapePool* pool);
     // No parts; the block is kept for new ones.
     void clear() { count_ = 0; }
     void assign(const TGIS_ShapeParts& other, GisShapePool* pool);
@@ -108,8 +111,6 @@ private:
     static size_t blockBytes(size_t parts, size_t points) {
         return points * sizeof(TGIS_Point3D) + parts * sizeof(uint32_t);
     }
-    // Room for at least parts parts and points points; growth at least doubles what ran short.
-    void reserve(size_t parts, size_t points, GisShapePool* pool);
     void freeBlock();
 
     TGIS_Point3D* points_ = nullptr;

@@ -1,7 +1,7 @@
 // The parts of a shape in one block: random edits agree with a list of vectors made the same way,
 // with and without a pool and with other blocks cut from the pool in between; a pooled block grows
-// in place only as the pool's last one, and editing a layer's shape over and over keeps the pool
-// at its size.
+// in place only as the pool's last one, reserved room takes every part where it is, and editing a
+// layer's shape over and over keeps the pool at its size.
 #include "giskit/gis_layer_vector.h"
 #include "giskit/gis_shape_parts.h"
 #include "giskit/gis_shape_pool.h"
@@ -118,6 +118,21 @@ TEST(ShapeParts, APooledBlockGrowsInPlaceOnlyAsThePoolsLastBlock) {
     EXPECT_EQ(a[0].size(), 4u);
     EXPECT_EQ(a[0][3].M, 4);
     GisShapePool::releaseOwner(pool);
+}
+
+TEST(ShapeParts, ReservedRoomTakesAllPartsWithoutMovingThem) {
+    TGIS_LayerVector layer;
+    TGIS_Shape* s = layer.CreateShape(TGIS_ShapeType::Polygon);
+    s->ReserveParts(2, 10);
+    const TGIS_Point3D outer[] = {{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 10, 0, 0}, {0, 10, 0, 0}, {0, 0, 0, 0}};
+    const TGIS_Point3D hole[] = {{3, 3, 0, 0}, {3, 7, 0, 0}, {7, 7, 0, 0}, {7, 3, 0, 0}, {3, 3, 0, 0}};
+    s->AddPartPoints3D(outer, 5);
+    const TGIS_Point3D* first = s->Parts()[0].data();
+    layer.CreateShape(TGIS_ShapeType::Point); // a block after it: no growth in place
+    s->AddPartPoints3D(hole, 5);
+    EXPECT_EQ(s->Parts()[0].data(), first);
+    EXPECT_EQ(s->Parts()[1].data(), first + 5);
+    EXPECT_DOUBLE_EQ(s->Area(), 84);
 }
 
 TEST(ShapeParts, EditingALayersShapesOverAndOverKeepsThePoolAtItsSize) {

@@ -102,18 +102,23 @@ void VgiReader::vgiVytvorPolygony() {
     pieceCount_ = 0;
     const TVKMpopis& row = layerRowOf(S.ObjektTemp.Hladina);
     const bool katuz = equalsAsciiUpper(row.Nazov, QLatin1StringView("KATUZ"));
+    pieces_.clear();
+    piecePoints_ = 0;
     for (int32_t k = 0; k < S.pocetPolygonov; ++k) {
         const int32_t n = S.partSize(k);
         if (n == 0)
             continue;
         const TVastorLiniovyPrvok* p = S.zoznamBodov[size_t(k)].data();
-        if (row.uzavretost) {
-            for (const auto& [od, dO] : ringRanges(p, n))
-                pridajRing(k, od, dO, k == 0, katuz);
-        } else {
-            for (const auto& [od, dO] : pieceRanges(p, n))
-                pridajLiniuOdDo(k, od, dO, katuz);
+        for (const auto& [od, dO] : row.uzavretost ? ringRanges(p, n) : pieceRanges(p, n)) {
+            pieces_.push_back({k, od, dO});
+            piecePoints_ += size_t(dO - od) + 2; // its points and the first once more to close it
         }
+    }
+    for (const auto& [k, od, dO] : pieces_) {
+        if (row.uzavretost)
+            pridajRing(k, od, dO, k == 0, katuz);
+        else
+            pridajLiniuOdDo(k, od, dO, katuz);
     }
 }
 
@@ -141,6 +146,7 @@ void VgiReader::pridajRing(int32_t k, int32_t od, int32_t dO, bool outer, bool k
             objektShape_ = L.CreateShape(type);
             if (!objektShape_)
                 return;
+            objektShape_->ReserveParts(pieces_.size(), piecePoints_);
             L.currShapePolygon = asPolygon(objektShape_);
         }
         ++pieceCount_;
@@ -177,6 +183,7 @@ void VgiReader::pridajLiniuOdDo(int32_t k, int32_t od, int32_t dO, bool katuz) {
         objektShape_ = L.CreateShape(katuz && closed ? TGIS_ShapeType::Polygon : TGIS_ShapeType::Arc);
         if (!objektShape_)
             return;
+        objektShape_->ReserveParts(pieces_.size(), piecePoints_);
         L.currShapePolygon = asPolygon(objektShape_);
     }
     ++pieceCount_;
