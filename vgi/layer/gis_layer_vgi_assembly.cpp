@@ -103,18 +103,24 @@ void VgiReader::vgiVytvorPolygony() {
     const TVKMpopis& row = layerRowOf(S.ObjektTemp.Hladina);
     const bool katuz = equalsAsciiUpper(row.Nazov, QLatin1StringView("KATUZ"));
     pieces_.clear();
+    pieceParts_.clear();
     piecePoints_ = 0;
     for (int32_t k = 0; k < S.pocetPolygonov; ++k) {
         const int32_t n = S.partSize(k);
         if (n == 0)
             continue;
         const TVastorLiniovyPrvok* p = S.zoznamBodov[size_t(k)].data();
-        for (const auto& [od, dO] : row.uzavretost ? ringRanges(p, n) : pieceRanges(p, n)) {
-            pieces_.push_back({k, od, dO});
-            piecePoints_ += size_t(dO - od) + 2; // its points and the first once more to close it
-        }
+        if (row.uzavretost)
+            ringRanges(p, n, pieces_);
+        else
+            pieceRanges(p, n, pieces_);
+        pieceParts_.resize(pieces_.size(), k);
     }
-    for (const auto& [k, od, dO] : pieces_) {
+    for (size_t i = 0; i < pieces_.size(); ++i)
+        piecePoints_ += size_t(pieces_[i].second - pieces_[i].first) + 2; // and the first again to close
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        const auto [od, dO] = pieces_[i];
+        const int32_t k = pieceParts_[i];
         if (row.uzavretost)
             pridajRing(k, od, dO, k == 0, katuz);
         else

@@ -192,9 +192,10 @@ private:
     TGIS_Tokenizer eqTkn_;
     int32_t pieceCount_ = 0;
     TGIS_Shape* objektShape_ = nullptr; // the object's area or line shape while it is built
-    // The pieces of the object (part, first and last point) and room for all their points, so that
-    // its shape takes its memory once.
-    std::vector<std::array<int32_t, 3>> pieces_;
+    // The pieces of the object (first and last point, and the part of each) and room for all their
+    // points, so that its shape takes its memory once.
+    PointRanges pieces_;
+    std::vector<int32_t> pieceParts_;
     size_t piecePoints_ = 0;
     int32_t objektPoints_ = 0;
     bool pass1Open_ = false; // pass 1: an object started or got attributes since the last end

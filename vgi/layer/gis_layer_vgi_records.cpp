@@ -280,8 +280,7 @@ bool notDrawn(TTypSpojenia j) {
 
 } // namespace
 
-PointRanges ringRanges(const TVastorLiniovyPrvok* p, int32_t n) {
-    PointRanges rings;
+void ringRanges(const TVastorLiniovyPrvok* p, int32_t n, PointRanges& rings) {
     int32_t od = 0;
     int32_t dO = 0;
     const auto add = [&] {
@@ -301,11 +300,9 @@ PointRanges ringRanges(const TVastorLiniovyPrvok* p, int32_t n) {
         }
     }
     add();
-    return rings;
 }
 
-PointRanges pieceRanges(const TVastorLiniovyPrvok* p, int32_t n) {
-    PointRanges pieces;
+void pieceRanges(const TVastorLiniovyPrvok* p, int32_t n, PointRanges& pieces) {
     int32_t od = 0;
     int32_t dO = 0;
     const auto add = [&] {
@@ -322,7 +319,6 @@ PointRanges pieceRanges(const TVastorLiniovyPrvok* p, int32_t n) {
         }
     }
     add();
-    return pieces;
 }
 
 namespace {

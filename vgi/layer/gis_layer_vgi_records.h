@@ -126,10 +126,11 @@ QString textOfTextRecord(QLatin1StringView line, bool& found);
 using PointRanges = std::vector<std::pair<int32_t, int32_t>>;
 // Rings of a part of a closed layer: a ring ends at a point nearer than 0.001 to its predecessor or
 // at a join that is not drawn (P, NL, NR, NC), except that an exactly repeated point with such a
-// join stays in the ring; rings of fewer than 4 points are dropped.
-PointRanges ringRanges(const TVastorLiniovyPrvok* p, int32_t n);
+// join stays in the ring; rings of fewer than 4 points are dropped. Appended to rings.
+void ringRanges(const TVastorLiniovyPrvok* p, int32_t n, PointRanges& rings);
 // Line pieces of a part of a line layer: a piece goes on with "L" joins at least 0.005 long; any
-// other join starts a new piece, a shorter step too. Pieces of one point are dropped.
-PointRanges pieceRanges(const TVastorLiniovyPrvok* p, int32_t n);
+// other join starts a new piece, a shorter step too. Pieces of one point are dropped. Appended to
+// pieces.
+void pieceRanges(const TVastorLiniovyPrvok* p, int32_t n, PointRanges& pieces);
 
 } // namespace vgi::layer

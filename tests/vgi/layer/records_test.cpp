@@ -196,7 +196,10 @@ TEST(VgiRecords, RingSplitting) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ranges(ringRanges(c.pts.data(), int32_t(c.pts.size()))), c.rings);
+        PointRanges out{{-1, -1}}; // appended to what is there
+        ringRanges(c.pts.data(), int32_t(c.pts.size()), out);
+        out.erase(out.begin());
+        EXPECT_EQ(ranges(out), c.rings);
     }
 }
 
@@ -215,7 +218,10 @@ TEST(VgiRecords, LinePieceSplitting) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ranges(pieceRanges(c.pts.data(), int32_t(c.pts.size()))), c.pieces);
+        PointRanges out{{-1, -1}}; // appended to what is there
+        pieceRanges(c.pts.data(), int32_t(c.pts.size()), out);
+        out.erase(out.begin());
+        EXPECT_EQ(ranges(out), c.pieces);
     }
 }
 
