@@ -114,14 +114,7 @@ void TGIS_Shape::setOwnParams(const TGIS_ParamsSection& from) {
         return;
     }
     // A pooled shape's parameters come from the same pool, so that its delete knows where they are.
-    void* mem = nullptr;
-    if (poolBytes_) {
-        mem = GisShapePool::of(this)->allocate(sizeof(TGIS_ParamsSection));
-        if (!mem)
-            throw std::bad_alloc();
-    } else {
-        mem = ::operator new(sizeof(TGIS_ParamsSection));
-    }
+    TGIS_ParamsSection* mem = GisPoolAllocator<TGIS_ParamsSection>(pool()).allocate(1);
     static_assert(std::is_nothrow_copy_constructible_v<TGIS_ParamsSection>); // nothing to undo
     params_ = ::new (mem) TGIS_ParamsSection(from);
 }
@@ -130,10 +123,7 @@ void TGIS_Shape::dropOwnParams() {
     if (!params_)
         return;
     params_->~TGIS_ParamsSection();
-    if (poolBytes_)
-        GisShapePool::release(params_, sizeof(TGIS_ParamsSection));
-    else
-        ::operator delete(params_);
+    GisPoolAllocator<TGIS_ParamsSection>(pool()).deallocate(params_, 1);
     params_ = nullptr;
 }
 

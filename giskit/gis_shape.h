@@ -268,35 +268,27 @@ class TGIS_ShapeFieldWriter {
 public:
     explicit TGIS_ShapeFieldWriter(TGIS_Shape& shape);
     void int64(const QString& name, int index, int64_t v) {
-        if (const TGIS_FieldInfo* f = direct(index);
-            f && gisdetail::storeInt64(*values_, size_t(index), *f, v))
-            *modified_ = true;
-        else
-            shape_.SetFieldResolvedInt64(name, index, v);
+        put(name, index, v, gisdetail::storeInt64, &TGIS_Shape::SetFieldResolvedInt64);
     }
     void real(const QString& name, int index, double v) {
-        if (const TGIS_FieldInfo* f = direct(index);
-            f && gisdetail::storeFloat(*values_, size_t(index), *f, v))
-            *modified_ = true;
-        else
-            shape_.SetFieldResolvedFloat(name, index, v);
+        put(name, index, v, gisdetail::storeFloat, &TGIS_Shape::SetFieldResolvedFloat);
     }
     void flag(const QString& name, int index, bool v) {
-        if (const TGIS_FieldInfo* f = direct(index);
-            f && gisdetail::storeBool(*values_, size_t(index), *f, v))
-            *modified_ = true;
-        else
-            shape_.SetFieldResolvedBool(name, index, v);
+        put(name, index, v, gisdetail::storeBool, &TGIS_Shape::SetFieldResolvedBool);
     }
     void text(const QString& name, int index, const QString& v) {
-        if (const TGIS_FieldInfo* f = direct(index);
-            f && gisdetail::storeString(*values_, size_t(index), *f, v))
-            *modified_ = true;
-        else
-            shape_.SetFieldResolvedString(name, index, v);
+        put(name, index, v, gisdetail::storeString, &TGIS_Shape::SetFieldResolvedString);
     }
 
 private:
+    // v straight into its slot by store when the field takes it so, else by the shape's call.
+    template <class V, class Store, class Call>
+    void put(const QString& name, int index, const V& v, Store store, Call call) {
+        if (const TGIS_FieldInfo* f = direct(index); f && store(*values_, size_t(index), *f, v))
+            *modified_ = true;
+        else
+            (shape_.*call)(name, index, v);
+    }
     // The field of a slot the typed calls store into straight away, or null.
     const TGIS_FieldInfo* direct(int index) const {
         return size_t(index) < slots_ ? fields_ + index : nullptr; // a negative index is beyond

@@ -40,7 +40,6 @@ private:
     struct Chunk;
     GisShapePool() = default;
     Chunk* newChunk();
-    static void freeChunk(Chunk* c);
     void dropChunk(Chunk* c);
 
     Chunk* current_ = nullptr;

@@ -337,10 +337,12 @@ TEST(FieldLookup, ResolvedAccessMatchesAccessByName) {
             TGIS_Shape* byName = l.shape(name);
             TGIS_Shape* byIndex = l.shape(name);
             const int idx = l.layer.FindField(name);
+            l.layer.FIsModified = false;
             const QString stored = outcome([&] {
                 byName->SetField(name, v);
                 return variantText(byName->fieldValue(idx));
             });
+            const bool modifiedByName = l.layer.FIsModified;
             const QString storedResolved = outcome([&] {
                 if (!storeTyped(ResolvedCalls{*byIndex}, name, idx, v))
                     byIndex->SetFieldResolved(name, idx, v);
@@ -349,6 +351,7 @@ TEST(FieldLookup, ResolvedAccessMatchesAccessByName) {
             EXPECT_EQ(storedResolved, stored);
             // The same store through a field writer.
             TGIS_Shape* byWriter = l.shape(name);
+            l.layer.FIsModified = false;
             const QString storedWriter = outcome([&] {
                 TGIS_ShapeFieldWriter w(*byWriter);
                 if (!storeTyped(w, name, idx, v))
@@ -357,6 +360,7 @@ TEST(FieldLookup, ResolvedAccessMatchesAccessByName) {
             });
             if (storedWriter != QLatin1String("-")) {
                 EXPECT_EQ(storedWriter, stored);
+                EXPECT_EQ(l.layer.FIsModified, modifiedByName); // the layer marked modified alike
             }
 
             // Reads of a value put straight into the slot (so that every kind is in every field).
