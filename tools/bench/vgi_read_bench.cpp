@@ -2,8 +2,9 @@
 // with their parcel number, every third with a hole, a text each, every tenth followed by a line
 // object with a symbol. Beside our read: ogr2ogr converting the same shapes (as WKT in CSV) to
 // GeoJSON, and a plain pass that reads the same bytes in blocks and splits them into lines and
-// blank-separated fields. The summary prints the ratios, MB/s, shapes/s, peak memory and 200,000
-// against 100,000 parcels.
+// blank-separated fields. The summary prints the ratios, MB/s, shapes/s, peak memory, what fresh
+// memory of the size the read kept costs on its own on this machine, and 200,000 against 100,000
+// parcels.
 #include "tools/bench/vgi_bench_common.h"
 #include "tools/layer_table/layer_table.h"
 #include "vgi/layer/gis_layer_vgi.h"
@@ -113,20 +114,31 @@ long peakRssKb() {
 void BM_VgiRead(benchmark::State& state) {
     const Generated& g = file(int(state.range(0)));
     int64_t items = 0;
-    double total = 0;
+    double total = 0, fresh = 0;
+    size_t kept = 0;
     for (auto _ : state) {
+        const size_t before = residentBytes();
         const auto t0 = std::chrono::steady_clock::now();
         TGIS_LayerVGI layer;
         layer.setPath(g.vgi);
         layer.Open();
         items = layer.Items();
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        // The same amount of new memory touched alone, right after the read that needed it.
+        state.PauseTiming();
+        const size_t after = residentBytes();
+        kept = after > before ? after - before : 0;
+        if (const double t = timeFreshMemory(kept); t > 0)
+            fresh += t;
+        state.ResumeTiming();
         vgi::gisFileVgiLayers().VKMDataCount.fill(0);
         vgi::gisFileVgiLayers().VKMDataCheck.fill(0);
     }
     if (items != g.shapes)
         state.SkipWithError("shape count differs from the generator's");
     benchSeconds()["read" + std::to_string(state.range(0))] = total / double(state.iterations());
+    benchSeconds()["fresh" + std::to_string(state.range(0))] = fresh / double(state.iterations());
+    benchSeconds()["keptMB" + std::to_string(state.range(0))] = double(kept) / 1e6;
     state.SetBytesProcessed(int64_t(state.iterations()) * g.bytes);
     state.counters["shapes/s"] =
         benchmark::Counter(double(items) * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -196,6 +208,10 @@ int main(int argc, char** argv) {
                 static_cast<long long>(g.bytes), static_cast<long long>(g.shapes), read,
                 read > 0 ? double(g.bytes) / 1e6 / read : 0.0, read > 0 ? double(g.shapes) / read : 0.0,
                 double(peakRssKb()) / 1024.0);
+    if (read > 0 && get("fresh100000") > 0)
+        std::printf("fresh memory alone: mapping and touching the %.0f MB the read kept takes %.3f s on this "
+                    "machine (%.0f%% of our read)\n",
+                    get("keptMB100000"), get("fresh100000"), 100.0 * get("fresh100000") / read);
     if (read > 0 && get("ogr100000") > 0)
         std::printf(
             "ogr2ogr GeoJSON of the same shapes: %.3f s; ours takes %.2f of its time (goal: 0.05 or less)\n",
