@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace vgi;
@@ -198,6 +199,8 @@ TEST(VgiRecords, RingSplitting) {
         SCOPED_TRACE(c.name);
         PointRanges out{{-1, -1}}; // appended to what is there
         ringRanges(c.pts.data(), int32_t(c.pts.size()), out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.front(), std::make_pair(-1, -1));
         out.erase(out.begin());
         EXPECT_EQ(ranges(out), c.rings);
     }
@@ -220,6 +223,8 @@ TEST(VgiRecords, LinePieceSplitting) {
         SCOPED_TRACE(c.name);
         PointRanges out{{-1, -1}}; // appended to what is there
         pieceRanges(c.pts.data(), int32_t(c.pts.size()), out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.front(), std::make_pair(-1, -1));
         out.erase(out.begin());
         EXPECT_EQ(ranges(out), c.pieces);
     }
