@@ -36,6 +36,11 @@ char* payloadOf(void* chunk) {
     return static_cast<char*>(chunk) + kHeadBytes;
 }
 
+// Blocks are cut in steps of 16 bytes, so that each starts aligned.
+size_t roundUp16(size_t bytes) {
+    return (bytes + 15) & ~size_t(15);
+}
+
 // ChunkBytes of memory aligned to ChunkBytes, or nullptr. Under AddressSanitizer from the heap, so
 // that its leak checker scans the shapes inside and released blocks can be poisoned; otherwise
 // mapped, the unaligned ends given back, huge pages asked for when huge.
@@ -103,7 +108,7 @@ GisShapePool::Chunk* GisShapePool::newChunk() {
 }
 
 void* GisShapePool::allocate(size_t bytes) {
-    bytes = (bytes + 15) & ~size_t(15);
+    bytes = roundUp16(bytes);
     if (bytes == 0 || bytes > maxBlock())
         return nullptr;
     if (!current_ || size_t(current_->end - current_->next) < bytes) {
@@ -128,8 +133,8 @@ template <class Chunk> Chunk* chunkOf(const void* block) {
 } // namespace
 
 bool GisShapePool::grow(void* block, size_t bytes, size_t newBytes) {
-    bytes = (bytes + 15) & ~size_t(15);
-    newBytes = (newBytes + 15) & ~size_t(15);
+    bytes = roundUp16(bytes);
+    newBytes = roundUp16(newBytes);
     char* at = static_cast<char*>(block);
     if (!current_ || chunkOf<Chunk>(block) != current_ || at + bytes != current_->next || newBytes < bytes ||
         size_t(current_->end - at) < newBytes)
@@ -145,7 +150,7 @@ GisShapePool* GisShapePool::of(const void* block) {
 
 void GisShapePool::release(void* block, size_t bytes) {
     Chunk* c = chunkOf<Chunk>(block);
-    ZEQ_POOL_POISON(block, (bytes + 15) & ~size_t(15));
+    ZEQ_POOL_POISON(block, roundUp16(bytes));
     if (--c->live == 0)
         c->pool->dropChunk(c);
 }
