@@ -155,6 +155,18 @@ std::string ranges(const PointRanges& r) {
     return s;
 }
 
+// What split appends to a list that already holds an entry, which must stay in front; "kept no
+// entry" when it went.
+template <class Split> std::string appendedRanges(Split split, const std::vector<TVastorLiniovyPrvok>& pts) {
+    const std::pair<int32_t, int32_t> front{-1, -1};
+    PointRanges out{front};
+    split(pts.data(), int32_t(pts.size()), out);
+    if (out.empty() || out.front() != front)
+        return "kept no entry";
+    out.erase(out.begin());
+    return ranges(out);
+}
+
 constexpr auto P = TTypSpojenia::SpojenieBezSpojenia;
 constexpr auto L = TTypSpojenia::SpojeniePriame;
 constexpr auto R = TTypSpojenia::SpojenieKruznicovyObluk;
@@ -197,12 +209,7 @@ TEST(VgiRecords, RingSplitting) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PointRanges out{{-1, -1}}; // appended to what is there
-        ringRanges(c.pts.data(), int32_t(c.pts.size()), out);
-        ASSERT_FALSE(out.empty());
-        EXPECT_EQ(out.front(), std::make_pair(-1, -1));
-        out.erase(out.begin());
-        EXPECT_EQ(ranges(out), c.rings);
+        EXPECT_EQ(appendedRanges(ringRanges, c.pts), c.rings);
     }
 }
 
@@ -221,12 +228,7 @@ TEST(VgiRecords, LinePieceSplitting) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PointRanges out{{-1, -1}}; // appended to what is there
-        pieceRanges(c.pts.data(), int32_t(c.pts.size()), out);
-        ASSERT_FALSE(out.empty());
-        EXPECT_EQ(out.front(), std::make_pair(-1, -1));
-        out.erase(out.begin());
-        EXPECT_EQ(ranges(out), c.pieces);
+        EXPECT_EQ(appendedRanges(pieceRanges, c.pts), c.pieces);
     }
 }
 
