@@ -1,8 +1,8 @@
-#include "giskit/formats/gis_formats_module.h"
+#include "formats/gis_formats_module.h"
 
-#include "giskit/formats/gis_layer_dxf.h"
-#include "giskit/formats/gis_layer_kml.h"
-#include "giskit/formats/gis_layer_shp.h"
+#include "formats/gis_layer_dxf.h"
+#include "formats/gis_layer_kml.h"
+#include "formats/gis_layer_shp.h"
 #include "giskit/gis_registry.h"
 
 namespace giskit::formats {

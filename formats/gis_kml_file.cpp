@@ -1,4 +1,4 @@
-#include "giskit/formats/gis_kml_file.h"
+#include "formats/gis_kml_file.h"
 
 #include "giskit/gis_resource.h"
 #include "giskit/gis_types.h"

@@ -1,6 +1,6 @@
 // Reading a DXF file into the layer: sections, layer table, blocks, and one handler per entity kind
 // that builds a kit shape through the object coordinate system and the block-reference matrices.
-#include "giskit/formats/gis_layer_dxf.h"
+#include "formats/gis_layer_dxf.h"
 
 #include "giskit/gis_resource.h"
 #include "platform/core/code_page.h"

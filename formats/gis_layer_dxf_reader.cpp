@@ -1,5 +1,5 @@
 // The group-code/value pair reader of the DXF layer, ASCII and binary.
-#include "giskit/formats/gis_layer_dxf.h"
+#include "formats/gis_layer_dxf.h"
 
 #include "giskit/gis_plain_decimal.h"
 #include "giskit/gis_resource.h"

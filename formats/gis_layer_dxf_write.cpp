@@ -1,10 +1,10 @@
 // The DXF layer's export: the driver with its temporary file and backup, the header and tables,
 // the geometry of one shape (points, lines, polygon rings ordered by depth and area), colours,
 // extended data and the coordinate step.
-#include "giskit/formats/gis_kml_file.h"
-#include "giskit/formats/gis_layer_dxf.h"
-#include "giskit/formats/gis_layer_dxf_writer.h"
-#include "giskit/formats/gis_wgs_konverzia.h"
+#include "formats/gis_kml_file.h"
+#include "formats/gis_layer_dxf.h"
+#include "formats/gis_layer_dxf_writer.h"
+#include "formats/gis_wgs_konverzia.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_topology.h"
 #include "giskit/gis_utils.h"

@@ -1,6 +1,6 @@
 // The DXF export's cadastral forms: layer names of the entities, TEXT entities of labels and text
 // objects, symbols and surveyed points as SHAPE entities, and circles.
-#include "giskit/formats/gis_layer_dxf_writer.h"
+#include "formats/gis_layer_dxf_writer.h"
 #include "giskit/gis_utils.h"
 #include "vgi/model/vgi_chars.h"
 #include "vgi/model/vgi_layers.h"

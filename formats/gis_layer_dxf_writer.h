@@ -2,7 +2,7 @@
 // The DXF layer's writer of one export: group-code and value lines into a byte buffer, the
 // entities of one shape from its P_ values, coordinates through the layer's conversion and
 // precision. Used by the export driver only.
-#include "giskit/formats/gis_layer_dxf.h"
+#include "formats/gis_layer_dxf.h"
 #include "giskit/gis_vastor_records.h"
 
 #include <QByteArray>

@@ -5,7 +5,7 @@
 // S-JTSK/WGS-84 conversion that WGSkonverzia selects. An export writes a complete temporary file
 // ("a.kml~tmp") and only then puts it in place of the old file, which becomes the backup
 // ("a.~kml"); a failed export leaves the old file as it was.
-#include "giskit/formats/gis_export_options.h"
+#include "formats/gis_export_options.h"
 #include "giskit/gis_layer_vector.h"
 
 #include <QString>

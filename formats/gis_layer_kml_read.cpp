@@ -1,6 +1,6 @@
 // The KML layer's reader: the placemarks of a KML file with their geometry (Point, LineString,
 // Polygon, and MultiGeometry of them) and their "name" and "description" texts.
-#include "giskit/formats/gis_layer_kml.h"
+#include "formats/gis_layer_kml.h"
 #include "giskit/gis_resource.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "giskit/formats/gis_layer_shp.h"
+#include "formats/gis_layer_shp.h"
 
-#include "giskit/formats/gis_shp_io.h"
+#include "formats/gis_shp_io.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_utils.h"
 #include "platform/core/code_page.h"

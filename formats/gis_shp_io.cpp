@@ -1,4 +1,4 @@
-#include "giskit/formats/gis_shp_io.h"
+#include "formats/gis_shp_io.h"
 
 #include "giskit/gis_resource.h"
 #include "giskit/gis_types.h"

@@ -1,4 +1,4 @@
-#include "giskit/formats/gis_wgs_konverzia.h"
+#include "formats/gis_wgs_konverzia.h"
 
 #include "vgi/model/vgi_conversion.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Start and end of the GIS kit module. The kit registers no format of its own: the format library
-// (giskit/formats) and the VGI layer register theirs after this start; the end removes every
+// (formats/) and the VGI layer register theirs after this start; the end removes every
 // registration.
 namespace giskit {
 void moduleStart();

@@ -1,11 +1,11 @@
 // The DXF export: group lines of the header, geometry, rings, colours and extended data, the
 // cadastral layer names, texts, symbols and circles, failures that keep the old file, and the
 // written files read by GDAL, ezdxf and our own reader.
-#include "giskit/formats/gis_layer_dxf.h"
-#include "giskit/formats/gis_layer_dxf_writer.h"
+#include "formats/gis_layer_dxf.h"
+#include "formats/gis_layer_dxf_writer.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_utils.h"
-#include "giskit_test_util.h"
+#include "tests/giskit/giskit_test_util.h"
 #include "platform/core/format_settings.h"
 #include "vgi/model/vgi_layers.h"
 #include "vgi/model/vgi_parcel.h"

@@ -1,10 +1,10 @@
 // The DXF layer's reader and its import additions: small hand-written drawings for the P_ rules,
 // an ezdxf drawing saved as ASCII and binary (both must read alike), GDAL's reading of the ASCII
 // twin for the geometry, and broken files that must fail cleanly.
-#include "giskit/formats/gis_formats_module.h"
-#include "giskit/formats/gis_layer_dxf.h"
+#include "formats/gis_formats_module.h"
+#include "formats/gis_layer_dxf.h"
 #include "giskit/gis_registry.h"
-#include "giskit_test_util.h"
+#include "tests/giskit/giskit_test_util.h"
 #include "platform/core/code_page.h"
 
 #include <QDir>

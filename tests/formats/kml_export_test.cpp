@@ -1,10 +1,10 @@
 // The KML layer: point texts under each conversion code, the placemark description and its
 // attribute filter, the emptied entity list, and files read back by xmllint, GDAL and cs2cs; a
 // failed export leaves the old file alone.
-#include "giskit/formats/gis_layer_kml.h"
-#include "giskit/formats/gis_wgs_konverzia.h"
+#include "formats/gis_layer_kml.h"
+#include "formats/gis_wgs_konverzia.h"
 #include "giskit/gis_utils.h"
-#include "giskit_test_util.h"
+#include "tests/giskit/giskit_test_util.h"
 #include "vgi/model/vgi_conversion.h"
 #include "vgi/model/vgi_module.h"
 

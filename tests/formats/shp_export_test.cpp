@@ -1,7 +1,7 @@
 // The SHP export read back by GDAL: field kinds and widths, P_AREA against GDAL's own area, the code
 // page through the .cpg, and the replacement of the files only when the export is complete.
-#include "giskit/formats/gis_layer_shp.h"
-#include "giskit_test_util.h"
+#include "formats/gis_layer_shp.h"
+#include "tests/giskit/giskit_test_util.h"
 
 #include <QDir>
 #include <QFile>

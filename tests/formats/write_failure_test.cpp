@@ -1,10 +1,10 @@
 // Write failures: a stream or a shapefile export onto a full disk (/dev/full, directly or through a
 // symlink at the temporary name) raises the file-write error with the path and the system's text
 // and leaves the old files as they were.
-#include "giskit/formats/gis_layer_shp.h"
+#include "formats/gis_layer_shp.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_stream.h"
-#include "giskit_test_util.h"
+#include "tests/giskit/giskit_test_util.h"
 
 #include <QDir>
 #include <QFile>

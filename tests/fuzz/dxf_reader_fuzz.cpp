@@ -1,7 +1,7 @@
-// links: zeq_giskit_formats zeq_giskit zeq_vgi_model
+// links: zeq_formats zeq_giskit zeq_vgi_model
 // The DXF reader on any bytes, ASCII or binary: it must not crash or hang; a bad file is the kit's
 // file-structure error and leaves the layer empty.
-#include "giskit/formats/gis_layer_dxf.h"
+#include "formats/gis_layer_dxf.h"
 #include "giskit/gis_kit.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
-// links: zeq_giskit_formats zeq_giskit zeq_vgi_model zeq_platform_core
+// links: zeq_formats zeq_giskit zeq_vgi_model zeq_platform_core
 // Any bytes read as a KML document must not crash: the reader either adds placemarks whose parts
 // hold points, or raises the kit's error and adds nothing; what it added writes out again.
-#include "giskit/formats/gis_layer_kml.h"
+#include "formats/gis_layer_kml.h"
 #include "giskit/gis_types.h"
 
 #include <QBuffer>

@@ -1,9 +1,9 @@
-// links: zeq_giskit_formats zeq_giskit zeq_platform_core
+// links: zeq_formats zeq_giskit zeq_platform_core
 // Any shapefile triple must open or fail with the kit's error, never crash; every shape read can be
 // walked, measured and asked for its fields. The input is split into .shp, .shx and .dbf by two
 // 16-bit lengths at its start and written to a temporary folder (tmpfs when there is one).
 #include "fuzz_scratch.h"
-#include "giskit/formats/gis_layer_shp.h"
+#include "formats/gis_layer_shp.h"
 #include "giskit/gis_shape.h"
 #include "giskit/gis_types.h"
 

@@ -1,6 +1,4 @@
-// Export options and code pages of the layers, and the stream's line readers.
-#include "giskit/formats/gis_layer_gml.h"
-#include "giskit/formats/gis_layer_json.h"
+// Code pages and configuration of a vector layer, and the stream's line readers.
 #include "giskit/gis_stream.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format_settings.h"
@@ -96,21 +94,6 @@ TEST(LayerOptions, ConfigurationAppliesWhenTheLayerIsOpened) {
     EXPECT_EQ(layer.OutCodePage(), 852);
     EXPECT_EQ(layer.FCodePageForced, 852);
     EXPECT_EQ(layer.FOutCodePageForced, 852);
-}
-
-TEST(LayerOptions, GmlAndJsonLayersHoldTheExportOptions) {
-    TGIS_LayerGML gml;
-    EXPECT_TRUE(gml.ExportAll());
-    EXPECT_FALSE(gml.SortShapes());
-    EXPECT_EQ(gml.WGSkonverzia(), 0);
-    EXPECT_DOUBLE_EQ(gml.MinimalnaVymera(), 0.5);
-    EXPECT_DOUBLE_EQ(gml.TGIS_Layer::MinimalnaVymera(), 0.5);
-    EXPECT_EQ(gml.OutCodePage(), 1250);
-    TGIS_LayerJSON json;
-    EXPECT_TRUE(json.ExportAll());
-    EXPECT_FALSE(json.SortShapes());
-    EXPECT_EQ(json.WGSkonverzia(), 0);
-    EXPECT_DOUBLE_EQ(json.MinimalnaVymera(), 0.5);
 }
 
 TEST(Stream, ZeqReadLineGivesRawBytesAsCharacters) {

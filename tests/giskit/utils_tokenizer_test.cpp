@@ -1,6 +1,4 @@
-// Number texts, file names, value conversions, the tokenizer and the layer registry.
-#include "giskit/formats/gis_formats_module.h"
-#include "giskit/formats/gis_layer_shp.h"
+// Number texts, file names, value conversions and the tokenizer.
 #include "giskit/gis_kit.h"
 #include "giskit/gis_registry.h"
 #include "giskit/gis_tokenizer.h"
@@ -33,7 +31,6 @@ TEST(FileNames, TemporaryAndBackupNames) {
     EXPECT_EQ(GetTemporaryName(QStringLiteral("a.vgi")), QStringLiteral("a.vgi~tmp"));
     EXPECT_EQ(GetBackupName(QStringLiteral("d/a.vgi")), QStringLiteral("d/a.~vgi"));
     EXPECT_EQ(GetBackupName(QStringLiteral("d.x/a")), QStringLiteral("d.x/a.~"));
-    EXPECT_EQ(TGIS_LayerSHP::temporaryBase(QStringLiteral("d.x/a.shp")), QStringLiteral("d.x/a~tmp"));
 }
 
 TEST(Variant, ConversionRules) {
@@ -96,47 +93,4 @@ TEST(Tokenizer, SplitsAsTheVgiReaderExpects) {
         t.Execute(QString::fromUtf8(c.text), QString::fromLatin1(c.separators));
         EXPECT_EQ(t.Result, c.result) << c.text;
     }
-}
-
-namespace {
-class LayerAbc : public TGIS_LayerVector {};
-} // namespace
-
-TEST(Registry, PicksTheClassByExtensionWithoutRegardToCase) {
-    giskit::moduleStart();
-    giskit::formats::moduleStart();
-    RegisterLayer(
-        QStringLiteral("TEST-ABC"), QStringLiteral("test"), [] { return std::make_unique<LayerAbc>(); },
-        QStringLiteral(".ABC"), TGIS_RegisteredLayerType::Vector, TGIS_RegisteredFormatType::Local,
-        TGIS_OperationRead, true);
-    for (const char* path : {"x.abc", "d/X.ABC", "y.Abc"}) {
-        auto l = GisCreateLayer(QString::fromLatin1(path));
-        ASSERT_NE(l, nullptr) << path;
-        EXPECT_NE(dynamic_cast<LayerAbc*>(l.get()), nullptr);
-        EXPECT_EQ(l->Path(), QString::fromLatin1(path));
-    }
-    EXPECT_NE(dynamic_cast<TGIS_LayerSHP*>(GisCreateLayer(QStringLiteral("a.shp")).get()), nullptr);
-    EXPECT_EQ(GisCreateLayer(QStringLiteral("a.xyz")), nullptr);
-    EXPECT_EQ(GisCreateLayer(QStringLiteral("abc")), nullptr);
-    giskit::formats::moduleEnd();
-    giskit::moduleEnd();
-    EXPECT_EQ(GisCreateLayer(QStringLiteral("a.shp")), nullptr);
-}
-
-TEST(Registry, ListsItsRegistrationsAndFindsOneByName) {
-    giskit::moduleStart();
-    giskit::formats::moduleStart();
-    const auto& all = GisRegisteredLayers();
-    ASSERT_FALSE(all.empty());
-    const TGIS_RegisteredLayer* shp = GisFindLayerByName(QStringLiteral("esri-shp"));
-    ASSERT_NE(shp, nullptr);
-    EXPECT_EQ(shp, &all.front());
-    EXPECT_EQ(shp->Name, QStringLiteral("ESRI-SHP"));
-    EXPECT_EQ(shp->Description, QStringLiteral("ESRI Shapefile"));
-    EXPECT_EQ(shp->Extension, QStringLiteral(".SHP"));
-    EXPECT_EQ(GisOperationsText(shp->Operations), QStringLiteral("read, write, create, merge"));
-    EXPECT_EQ(GisFindLayerByName(QStringLiteral("ESRI")), nullptr);
-    giskit::formats::moduleEnd();
-    giskit::moduleEnd();
-    EXPECT_EQ(GisFindLayerByName(QStringLiteral("ESRI-SHP")), nullptr);
 }

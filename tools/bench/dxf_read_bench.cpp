@@ -5,7 +5,7 @@
 // GeoJSON (it reads no binary DXF). The run ends with the times and the ratio ours / ogr2ogr.
 //
 //   dxf_read_bench [--count N] [benchmark options]
-#include "giskit/formats/gis_layer_dxf.h"
+#include "formats/gis_layer_dxf.h"
 #include "giskit/gis_kit.h"
 #include "tools/bench/bench_pairs.h"
 

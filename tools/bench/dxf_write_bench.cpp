@@ -10,8 +10,8 @@
 // --closed makes the parcels' layer a closed one, so that the rings of every parcel with a hole are
 // ordered by depth and area.
 // --keep copies the written files into DIR (ours_ade.dxf, ours.dxf, ogr.dxf) to compare them.
-#include "giskit/formats/gis_layer_dxf.h"
-#include "giskit/formats/gis_layer_shp.h"
+#include "formats/gis_layer_dxf.h"
+#include "formats/gis_layer_shp.h"
 #include "giskit/gis_kit.h"
 #include "tools/bench/bench_pairs.h"
 #include "vgi/model/vgi_layers.h"

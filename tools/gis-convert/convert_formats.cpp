@@ -1,8 +1,8 @@
 #include "tools/gis-convert/convert_formats.h"
 
-#include "giskit/formats/gis_layer_dxf.h"
-#include "giskit/formats/gis_layer_kml.h"
-#include "giskit/formats/gis_wgs_konverzia.h"
+#include "formats/gis_layer_dxf.h"
+#include "formats/gis_layer_kml.h"
+#include "formats/gis_wgs_konverzia.h"
 #include "giskit/gis_resource.h"
 #include "vgi/layer/gis_layer_vgi.h"
 

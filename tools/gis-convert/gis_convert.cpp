@@ -1,8 +1,8 @@
 #include "tools/gis-convert/gis_convert.h"
 
-#include "giskit/formats/gis_formats_module.h"
-#include "giskit/formats/gis_layer_dxf.h"
-#include "giskit/formats/gis_wgs_konverzia.h"
+#include "formats/gis_formats_module.h"
+#include "formats/gis_layer_dxf.h"
+#include "formats/gis_wgs_konverzia.h"
 #include "giskit/gis_kit.h"
 #include "giskit/gis_registry.h"
 #include "giskit/gis_resource.h"

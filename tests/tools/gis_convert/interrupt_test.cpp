@@ -1,7 +1,7 @@
 // A stop request through the busy events: before anything is written, and in the middle of an
 // export (set by the first progress line). Either way the old output stays byte-identical.
-#include "giskit/formats/gis_formats_module.h"
-#include "giskit/formats/gis_layer_shp.h"
+#include "formats/gis_formats_module.h"
+#include "formats/gis_layer_shp.h"
 #include "giskit/gis_kit.h"
 #include "tools/gis-convert/gis_convert.h"
 

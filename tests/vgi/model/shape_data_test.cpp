@@ -1,7 +1,7 @@
 // Moving VGI object records to and from a shape's P_ attributes.
 #include "giskit/gis_predefined.h"
 #include "giskit/gis_resource.h"
-#include "giskit_test_util.h"
+#include "tests/giskit/giskit_test_util.h"
 #include "vgi/model/vgi_layers.h"
 #include "vgi/model/vgi_shape_data.h"
 
