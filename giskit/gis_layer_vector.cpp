@@ -370,23 +370,17 @@ TGIS_LayerVector::ExportItems TGIS_LayerVector::exportItems(TGIS_LayerVector& _l
                                                             const QString& _scope, const TGIS_Shape* _shape,
                                                             const QString& _de9im, bool _truncated) {
     const TGIS_Extent work = GisCommonExtent(_layer.Extent(), _extent);
-    const QString oldScope = _layer.Scope;
-    _layer.Scope.clear();
+    TGIS_ScopeGuard scope(_layer.Scope);
+    scope.clear();
     ExportItems items;
-    try {
-        for (TGIS_Shape* src : _layer.Loop(work, _scope, _shape, _de9im)) {
-            TGIS_PreparedShape p = src->PrepareExportShape(_extent, _truncated);
-            if (!p.shape || p.shape->IsDeleted())
-                continue;
-            if (_type != TGIS_ShapeType::Unknown && p.shape->ShapeType() != _type)
-                continue;
-            items.emplace_back(src, std::move(p));
-        }
-    } catch (...) {
-        _layer.Scope = oldScope;
-        throw;
+    for (TGIS_Shape* src : _layer.Loop(work, _scope, _shape, _de9im)) {
+        TGIS_PreparedShape p = src->PrepareExportShape(_extent, _truncated);
+        if (!p.shape || p.shape->IsDeleted())
+            continue;
+        if (_type != TGIS_ShapeType::Unknown && p.shape->ShapeType() != _type)
+            continue;
+        items.emplace_back(src, std::move(p));
     }
-    _layer.Scope = oldScope;
     return items;
 }
 
@@ -440,17 +434,17 @@ void TGIS_LayerVector::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent
     const TGIS_Extent work = GisCommonExtent(_layer->Extent(), _extent);
     _layer->RaiseBusyPrepare(_layer, GisFormatText(GIS_RS_BUSY_SAVE, Name));
     RaiseBusyEvent(this, -1, -1);
-    const QString oldScope = _layer->Scope;
-    _layer->Scope.clear();
+    TGIS_ScopeGuard scope(_layer->Scope);
+    scope.clear();
     try {
         takeShapes(_layer, work, _type, _scope, _shape, _de9im, _truncated, true, true);
     } catch (...) {
-        _layer->Scope = oldScope;
+        scope.restore();
         RaiseBusyEvent(this, -1, -1);
         _layer->RaiseBusyRelease(_layer);
         throw;
     }
-    _layer->Scope = oldScope;
+    scope.restore();
     RaiseBusyEvent(this, -1, -1);
     _layer->RaiseBusyRelease(_layer);
 }
@@ -461,16 +455,10 @@ void TGIS_LayerVector::MergeLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent&
     if (!_layer || _layer == this)
         return;
     ImportStructure(*_layer);
-    const QString oldScope = _layer->Scope;
-    _layer->Scope.clear();
-    try {
-        takeShapes(_layer, GisCommonExtent(_layer->Extent(), _extent), _type, _scope, _shape, _de9im,
-                   _truncated, false, true);
-    } catch (...) {
-        _layer->Scope = oldScope;
-        throw;
-    }
-    _layer->Scope = oldScope;
+    TGIS_ScopeGuard scope(_layer->Scope);
+    scope.clear();
+    takeShapes(_layer, GisCommonExtent(_layer->Extent(), _extent), _type, _scope, _shape, _de9im, _truncated,
+               false, true);
 }
 
 void TGIS_LayerVector::CopyLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
@@ -482,9 +470,9 @@ void TGIS_LayerVector::CopyLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _e
         _layer->RaiseBusyPrepare(_layer, GisFormatText(GIS_RS_BUSY_DATA_LOAD, Name));
         RaiseBusyEvent(this, -1, -1);
     }
-    const QString oldScope = _layer->Scope;
+    TGIS_ScopeGuard scope(_layer->Scope);
     auto finish = [&]() {
-        _layer->Scope = oldScope;
+        scope.restore();
         _layer->RaiseBusyRelease(_layer);
         RaiseBusyEvent(this, -1, -1);
     };
@@ -493,7 +481,7 @@ void TGIS_LayerVector::CopyLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _e
         PrepareExportFieldNames(32);
         if (!FPath.isEmpty() &&
             GetPathAbsolute().compare(_layer->GetPathAbsolute(), Qt::CaseInsensitive) == 0)
-            _layer->Scope.clear();
+            scope.clear();
         int64_t counter = 0;
         ImportReport = {};
         for (TGIS_Shape* src : _layer->Loop(_extent, _scope)) {

@@ -23,3 +23,20 @@ public:
 private:
     std::unique_ptr<Node> root_;
 };
+
+// Keeps a layer's Scope for the life of the guard: clear() lifts the condition for the block, and
+// the saved condition comes back when the block ends, by return or by exception.
+class TGIS_ScopeGuard {
+public:
+    explicit TGIS_ScopeGuard(QString& scope) : scope_(scope), saved_(scope) {}
+    ~TGIS_ScopeGuard() { restore(); }
+    TGIS_ScopeGuard(const TGIS_ScopeGuard&) = delete;
+    TGIS_ScopeGuard& operator=(const TGIS_ScopeGuard&) = delete;
+
+    void clear() { scope_.clear(); }
+    void restore() { scope_ = saved_; }
+
+private:
+    QString& scope_;
+    const QString saved_;
+};

@@ -2,6 +2,7 @@
 // temporary file that replaces the old file only when it is complete (the old one becomes the
 // backup). A failure, a stop or a write error leaves the old file and its backup as they were.
 #include "giskit/gis_resource.h"
+#include "giskit/gis_scope.h"
 #include "giskit/gis_utils.h"
 #include "vgi/layer/gis_layer_vgi_writer.h"
 #include "vgi/model/vgi_module.h"
@@ -101,13 +102,13 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
     std::unique_ptr<TGIS_BufferedFileStream> file = std::make_unique<TGIS_BufferedFileStream>(
         target, append && QFileInfo::exists(path) ? TGIS_StreamMode::Append : TGIS_StreamMode::Create, 0);
 
-    const QString savedScope = _layer->Scope;
+    TGIS_ScopeGuard scope(_layer->Scope);
     TGIS_ImportReport report;
     ImportReport = report;
     try {
         if (!append)
             writeHeader(*file, writtenExtent(_layer->Extent(), _extent));
-        _layer->Scope.clear();
+        scope.clear();
         Entity_List& list = *g.LayerList;
         list.DeleteData();
         list.Sorted = false;
@@ -240,12 +241,12 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
                 break;
             }
         }
-        _layer->Scope = savedScope;
+        scope.restore();
         if (!append || FFileClose)
             file->WriteLine(QStringLiteral("&K"));
         file->Close();
     } catch (...) {
-        _layer->Scope = savedScope;
+        scope.restore();
         // No "&K" after an error; the unfinished temporary file goes, the old file stays.
         try {
             file->Close();
