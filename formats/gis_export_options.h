@@ -1,17 +1,19 @@
 #pragma once
 // The export options that the GML, JSON and KML layers share: all attributes or only the text-like
 // ones, shape sorting, and the coordinate conversion code (codes in gis_wgs_konverzia.h).
+#include "giskit/gis_options.h"
+
 #include <cstdint>
 
-struct TGIS_FormatExportOptions {
-    bool FExportAll = true;
-    bool FSortShapes = false;
-    int32_t FWGSkonverzia = 0;
+// property, field, type, default
+// clang-format off
+#define GIS_EXPORT_OPTIONS(X) \
+    X(ExportAll,    FExportAll,    bool,    true)  \
+    X(SortShapes,   FSortShapes,   bool,    false) \
+    X(WGSkonverzia, FWGSkonverzia, int32_t, 0)
+// clang-format on
 
-    bool ExportAll() const { return FExportAll; }
-    void setExportAll(bool v) { FExportAll = v; }
-    bool SortShapes() const { return FSortShapes; }
-    void setSortShapes(bool v) { FSortShapes = v; }
-    int32_t WGSkonverzia() const { return FWGSkonverzia; }
-    void setWGSkonverzia(int32_t v) { FWGSkonverzia = v; }
+struct TGIS_FormatExportOptions {
+    GIS_EXPORT_OPTIONS(GIS_OPTION_FIELD)
+    GIS_EXPORT_OPTIONS(GIS_OPTION_ACCESSORS)
 };

@@ -6,6 +6,7 @@
 // points from numbered blocks and SHAPE entities, and the cut-out of holes by polygons on "V"
 // layers after the file is read. The export options are kept here for the DXF writer.
 #include "giskit/gis_layer_vector.h"
+#include "giskit/gis_options.h"
 
 #include <QByteArray>
 #include <QString>
@@ -85,22 +86,30 @@ private:
     int64_t lastLine_ = 0;
 };
 
+// The DXF layer's export options: property, field, type, default. MinimalnaVymera and
+// ForceExportVyber are the layer's own, beside the root layer's fields of the same names.
+// clang-format off
+#define DXF_LAYER_OPTIONS(X) \
+    X(Presnost,             FPresnost,             int32_t, 2)     \
+    X(MinimalnaVymera,      FMinimalnaVymera,      double,  0.5)   \
+    X(ForceExportAde,       FForceExportAde,       bool,    true)  \
+    X(ForceExportTextLayer, FForceExportTextLayer, bool,    false) \
+    X(ForceExportLayer,     FForceExportLayer,     int32_t, 0)     \
+    X(ForceExportVyber,     FForceExportVyber,     int32_t, 0)     \
+    X(WGSkonverzia,         FWGSkonverzia,         int32_t, 0)     \
+    X(ForceParcis,          FForceParcis,          bool,    false) \
+    X(ForceSPM,             FForceSPM,             bool,    false) \
+    X(ForceVytycenie,       FForceVytycenie,       bool,    false)
+// clang-format on
+
 class TGIS_LayerDXF : public TGIS_LayerVector {
 public:
     TGIS_LayerDXF();
     ~TGIS_LayerDXF() override;
 
-    // ---- export options ----
-    int32_t FPresnost = 2;
-    double FMinimalnaVymera = 0.5;
-    bool FForceExportAde = true;
-    bool FForceExportTextLayer = false;
-    int32_t FForceExportLayer = 0;
-    int32_t FForceExportVyber = 0;
-    int32_t FWGSkonverzia = 0;
-    bool FForceParcis = false;
-    bool FForceSPM = false;
-    bool FForceVytycenie = false;
+    // ---- export options (from DXF_LAYER_OPTIONS) ----
+    DXF_LAYER_OPTIONS(GIS_OPTION_FIELD)
+    DXF_LAYER_OPTIONS(GIS_OPTION_ACCESSORS)
 
     // ---- working fields ----
     std::vector<TGIS_Shape*> shpSpolygon;
@@ -108,27 +117,6 @@ public:
     std::vector<int32_t> shpSporadie;
     std::unique_ptr<TGIS_LayerVector> shpSLayer;
     bool shpInsertMode = false;
-
-    int32_t Presnost() const { return FPresnost; }
-    void setPresnost(int32_t v) { FPresnost = v; }
-    double MinimalnaVymera() const { return FMinimalnaVymera; }
-    void setMinimalnaVymera(double v) { FMinimalnaVymera = v; }
-    bool ForceExportAde() const { return FForceExportAde; }
-    void setForceExportAde(bool v) { FForceExportAde = v; }
-    bool ForceExportTextLayer() const { return FForceExportTextLayer; }
-    void setForceExportTextLayer(bool v) { FForceExportTextLayer = v; }
-    int32_t ForceExportLayer() const { return FForceExportLayer; }
-    void setForceExportLayer(int32_t v) { FForceExportLayer = v; }
-    int32_t ForceExportVyber() const { return FForceExportVyber; }
-    void setForceExportVyber(int32_t v) { FForceExportVyber = v; }
-    int32_t WGSkonverzia() const { return FWGSkonverzia; }
-    void setWGSkonverzia(int32_t v) { FWGSkonverzia = v; }
-    bool ForceParcis() const { return FForceParcis; }
-    void setForceParcis(bool v) { FForceParcis = v; }
-    bool ForceSPM() const { return FForceSPM; }
-    void setForceSPM(bool v) { FForceSPM = v; }
-    bool ForceVytycenie() const { return FForceVytycenie; }
-    void setForceVytycenie(bool v) { FForceVytycenie = v; }
 
     // Extended data event (starts as commonADE).
     TGIS_DxfAdeEvent OnADE;

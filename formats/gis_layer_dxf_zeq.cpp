@@ -1,7 +1,7 @@
 // The system's additions to the DXF layer: options and their defaults, the P_ fields and their
 // defaults on every imported shape, symbol points of numbered blocks, the block-number map and the
 // cut-out of "V" polygons after a file is read.
-#include "giskit/formats/gis_layer_dxf.h"
+#include "formats/gis_layer_dxf.h"
 
 #include "giskit/gis_predefined.h"
 #include "platform/core/code_page.h"
@@ -19,12 +19,6 @@ TGIS_LayerDXF::TGIS_LayerDXF() {
     addSubType(TGIS_LayerSubType::Persistent);
     addSubType(TGIS_LayerSubType::Exportable);
     FileInfo = QStringLiteral("AutoCAD DXF");
-    FPresnost = 2;
-    FMinimalnaVymera = 0.5;
-    FForceExportAde = true;
-    FForceExportTextLayer = false;
-    FWGSkonverzia = 0;
-    FForceExportLayer = 0;
     OnADE = commonADE;
 }
 

@@ -1,8 +1,8 @@
 // The KML layer's writer: options, point texts, placemark data, geometry and the export with its
 // temporary file and backup.
-#include "giskit/formats/gis_kml_file.h"
-#include "giskit/formats/gis_layer_kml.h"
-#include "giskit/formats/gis_wgs_konverzia.h"
+#include "formats/gis_kml_file.h"
+#include "formats/gis_layer_kml.h"
+#include "formats/gis_wgs_konverzia.h"
 #include "giskit/gis_predefined.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_utils.h"
@@ -96,11 +96,6 @@ TGIS_LayerKML::TGIS_LayerKML() {
     addSubType(TGIS_LayerSubType::Persistent);
     addSubType(TGIS_LayerSubType::Exportable);
     FileInfo = QStringLiteral("Keyhole Markup Language (KML)");
-    FMinimalnaVymera = 0.5;
-    FForceExportVyber = 0;
-    FExportAll = true;
-    FSortShapes = false;
-    FWGSkonverzia = 0;
     EPSG = 4326;
 }
 

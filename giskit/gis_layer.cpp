@@ -7,11 +7,6 @@
 
 TGIS_Layer::TGIS_Layer() {
     setCodePage(0);
-    FCodePageForced = 0;
-    FOutCodePage = 0;
-    FOutCodePageForced = 0;
-    FMinimalnaVymera = 0.5;
-    FForceExportVyber = 0;
 }
 
 TGIS_Layer::~TGIS_Layer() = default;

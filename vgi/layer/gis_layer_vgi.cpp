@@ -133,19 +133,19 @@ vgi::layer::VgiReader TGIS_LayerVGI::makeReader() {
     svc.readLine = [this] { return vgiReadLine(); };
     svc.readLineInto = [this](QString& line) { return vgiReadLine(line); };
     svc.skipLinesOutsideStructure = [this] { vgiSkipLinesOutsideStructure(); };
-    if (vgiPlainLines)
+    if (vgiTuning.plainLines)
         svc.readPlainLine = [this](bool& singleQuote) { return vgiReadPlainLine(&singleQuote); };
     svc.eof = [this] { return vgiFile->Eof(); };
     svc.rewind = [this] { rewindVgiFile(); };
     svc.valInt = [this](QStringView s) { return vgiValInt(s); };
     svc.valInt64 = [this](QStringView s) { return vgiValInt64(s); };
-    if (vgiReaderDigits)
+    if (vgiTuning.readerDigits)
         svc.valIntErrorCode = &EC;
     svc.setData = [this](int32_t hladina, const QString& layerTxt) { SetData(hladina, layerTxt); };
     vgi::layer::ReadOptions options;
     options.NacitajZoznamBodov = FNacitajZoznamBodov;
     options.HladinaExport = FObjektHladinaExport;
-    options.KnownPass1Ends = vgiKnownPass1Ends;
+    options.Tuning = vgiTuning;
     return vgi::layer::VgiReader(*this, rs, options, std::move(svc), getPath());
 }
 

@@ -3,6 +3,7 @@
 // building write shapes back. The options are listed once in VGI_LAYER_OPTIONS: the constructor,
 // Initialize and the layer's callers walk that list.
 #include "giskit/gis_layer_vector.h"
+#include "giskit/gis_options.h"
 #include "giskit/gis_stream.h"
 #include "giskit/gis_topology.h"
 #include "vgi/layer/gis_layer_vgi_reader.h"
@@ -47,15 +48,7 @@ public:
     ~TGIS_LayerVGI() override;
 
     // ---- options (properties without the F) ----
-#define VGI_OPTION_ACCESSORS(prop, field, type, def, init)                                                   \
-    type prop() const {                                                                                      \
-        return field;                                                                                        \
-    }                                                                                                        \
-    void set##prop(type v) {                                                                                 \
-        field = v;                                                                                           \
-    }
-    VGI_LAYER_OWN_OPTIONS(VGI_OPTION_ACCESSORS)
-#undef VGI_OPTION_ACCESSORS
+    VGI_LAYER_OWN_OPTIONS(GIS_OPTION_ACCESSORS)
 
     // One option of the list, its value read and written as a double (bools as 0 and 1).
     struct OptionInfo {
@@ -68,27 +61,13 @@ public:
     static const std::vector<OptionInfo>& options();
 
     // ---- results of the point-list reader (only as many entries as the counts say are valid) ----
-    QString PathVGI() const {
-        return getPath();
-    }
-    int32_t THMbodyPocet() const {
-        return rs.zoznamTHMbodyPocet;
-    }
-    const vgi::TTHMbody& THMbody() const {
-        return rs.zoznamTHMbody;
-    }
-    int32_t ZBPPbodyPocet() const {
-        return rs.zoznamZBPPbodyPocet;
-    }
-    const vgi::TTHMbody& ZBPPbody() const {
-        return rs.zoznamZBPPbody;
-    }
-    int32_t ZBPPtextyPocet() const {
-        return rs.zoznamZBPPtextyPocet;
-    }
-    const vgi::TTHMtexty& ZBPPtexty() const {
-        return rs.zoznamZBPPtexty;
-    }
+    QString PathVGI() const { return getPath(); }
+    int32_t THMbodyPocet() const { return rs.zoznamTHMbodyPocet; }
+    const vgi::TTHMbody& THMbody() const { return rs.zoznamTHMbody; }
+    int32_t ZBPPbodyPocet() const { return rs.zoznamZBPPbodyPocet; }
+    const vgi::TTHMbody& ZBPPbody() const { return rs.zoznamZBPPbody; }
+    int32_t ZBPPtextyPocet() const { return rs.zoznamZBPPtextyPocet; }
+    const vgi::TTHMtexty& ZBPPtexty() const { return rs.zoznamZBPPtexty; }
 
     // ---- reading ----
     // Reads the point-list file subor into the three lists (no shapes); an empty name reads
@@ -101,9 +80,7 @@ public:
     void readStream(std::unique_ptr<TGIS_BufferedStream> stream);
     void readPointListStream(std::unique_ptr<TGIS_BufferedStream> stream);
     // The state of the last reading (header records, counters, point lists).
-    const vgi::layer::ReadState& readState() const {
-        return rs;
-    }
+    const vgi::layer::ReadState& readState() const { return rs; }
     // A reader over this layer's state, its line reading and integer conversion.
     vgi::layer::VgiReader makeReader();
 
@@ -111,9 +88,7 @@ public:
     // emptied, the options marked in VGI_LAYER_OPTIONS reset, the others kept.
     void Initialize();
     // The layer's path; every message of the reading road names the file through it.
-    virtual QString getPath() const {
-        return Path();
-    }
+    virtual QString getPath() const { return Path(); }
 
     // ---- line reading and field parsing ----
     // The next line of vgiFile, blanks after opening and before closing quotes removed; counts
@@ -132,14 +107,8 @@ public:
     // view, with nothing read, for any other line.
     // The bytes stay valid until the next read; singleQuote tells whether they hold a '.
     QByteArrayView vgiReadPlainLine(bool* singleQuote = nullptr);
-    // The reader takes plain lines as bytes (vgiReadPlainLine); false decodes every line.
-    bool vgiPlainLines = true;
-    // The first pass puts off object ends it knows from an earlier end of the same names; false
-    // makes every end as it comes.
-    bool vgiKnownPass1Ends = true;
-    // The reader reads whole numbers that fit itself, as vgiValInt reads them; false sends every
-    // one through vgiValInt.
-    bool vgiReaderDigits = true;
+    // The reader's fast roads, switched off only by tests and benchmarks.
+    vgi::layer::ReaderTuning vgiTuning;
     // The quote cleaning of vgiReadLine on one line.
     static QString cleanQuoteBlanks(const QString& line);
     // Leading digits "0" to "9"; "0" when Data does not start with one.
@@ -218,9 +187,7 @@ protected:
     vgi::layer::ReadState rs;
 
     // ---- option fields (defaults from VGI_LAYER_OPTIONS, set by the constructor) ----
-#define VGI_OPTION_FIELD(prop, field, type, def, init) type field = def;
-    VGI_LAYER_OWN_OPTIONS(VGI_OPTION_FIELD)
-#undef VGI_OPTION_FIELD
+    VGI_LAYER_OWN_OPTIONS(GIS_OPTION_FIELD)
 
     // ---- writing state ----
     int32_t shpUID = 0;

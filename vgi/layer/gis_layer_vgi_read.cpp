@@ -481,7 +481,7 @@ bool restAsReset(const TVastorObjektAtributy& o) {
 // the next end only in the ways pass1EndIsPlain rules out) is made only for the last of a run of
 // such objects: its end waits until the next end shows whether it needs it.
 void VgiReader::endObjectPass1Now() {
-    const Pass1End* known = O.KnownPass1Ends ? knownPass1End() : nullptr;
+    const Pass1End* known = O.Tuning.knownPass1Ends ? knownPass1End() : nullptr;
     if (pass1Pending_.active)
         finishPass1Pending(known == nullptr);
     if (!known) {

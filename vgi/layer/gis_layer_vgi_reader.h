@@ -24,10 +24,23 @@ inline const QString kChybnyObjekt = QStringLiteral("chybný objekt, súbor %s, 
 // Points one object may hold; more is an error of the file.
 inline constexpr int32_t kMaxPointsPerObject = 4'000'000;
 
+// Switches of the reader's fast roads, for the tests and benchmarks that compare each with its plain
+// road over the same input; nothing else changes them.
+struct ReaderTuning {
+    // Plain lines are taken as the stream's bytes (vgiReadPlainLine); false decodes every line.
+    bool plainLines = true;
+    // The first pass puts off object ends it knows from an earlier end of the same names; false
+    // makes every end as it comes.
+    bool knownPass1Ends = true;
+    // The reader reads whole numbers that fit itself, as vgiValInt reads them; false sends every
+    // one through vgiValInt.
+    bool readerDigits = true;
+};
+
 struct ReadOptions {
     bool NacitajZoznamBodov = false; // every vertex also becomes a point shape
     int32_t HladinaExport = 0;       // FObjektHladinaExport
-    bool KnownPass1Ends = true;      // vgiKnownPass1Ends
+    ReaderTuning Tuning;
 };
 
 struct ReaderServices {

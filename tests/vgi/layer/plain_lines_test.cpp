@@ -87,7 +87,7 @@ QStringList readingWith(const QString& path, const std::function<void(TGIS_Layer
 }
 
 QStringList readingOf(const QString& path, bool plainLines) {
-    return readingWith(path, [&](TGIS_LayerVGI& l) { l.vgiPlainLines = plainLines; });
+    return readingWith(path, [&](TGIS_LayerVGI& l) { l.vgiTuning.plainLines = plainLines; });
 }
 
 using VgiPlainLines = VgiReadTest;
@@ -242,7 +242,7 @@ TEST_F(VgiPlainLines, PutOffFirstPassEndsReadAlike) {
                 const QByteArray text = lead + run(1, 6) + c.odd + (tail ? run(60, 4) : QByteArray());
                 const QString path = writeFile(QStringLiteral("ends.vgi"), text);
                 const QStringList asTheyCome =
-                    readingWith(path, [](TGIS_LayerVGI& l) { l.vgiKnownPass1Ends = false; });
+                    readingWith(path, [](TGIS_LayerVGI& l) { l.vgiTuning.knownPass1Ends = false; });
                 EXPECT_EQ(readingWith(path, [](TGIS_LayerVGI&) {}), asTheyCome);
                 EXPECT_GT(asTheyCome.size(), 1);
             }
@@ -268,10 +268,10 @@ TEST_F(VgiPlainLines, NumbersReadAlike) {
             for (const bool plainLines : {true, false}) {
                 SCOPED_TRACE(plainLines ? "bytes" : "decoded");
                 const QStringList throughTheLayer = readingWith(path, [&](TGIS_LayerVGI& l) {
-                    l.vgiPlainLines = plainLines;
-                    l.vgiReaderDigits = false;
+                    l.vgiTuning.plainLines = plainLines;
+                    l.vgiTuning.readerDigits = false;
                 });
-                EXPECT_EQ(readingWith(path, [&](TGIS_LayerVGI& l) { l.vgiPlainLines = plainLines; }),
+                EXPECT_EQ(readingWith(path, [&](TGIS_LayerVGI& l) { l.vgiTuning.plainLines = plainLines; }),
                           throughTheLayer);
                 EXPECT_FALSE(throughTheLayer.isEmpty());
             }
