@@ -178,15 +178,15 @@ struct Parser {
                                         QStringLiteral("C")};
 
     Parser() {
-        p.setApplicationDescription(
-            QStringLiteral("Converts GIS layer files through the kit's layer registry.\n\n"
-                           "  gis-convert [options] INPUT OUTPUT\n"
-                           "  gis-convert --info [--json] INPUT\n"
-                           "  gis-convert --formats\n\n"
-                           "A source of several shape types written to a format of one type gives one file "
-                           "per type: OUTPUT_polygon, OUTPUT_line, OUTPUT_point, OUTPUT_multipoint.\n"
-                           "Exit codes: 0 done, 2 usage, 3 input unreadable, 4 output not written, "
-                           "5 incomplete result (with --strict), 130 interrupted."));
+        p.setApplicationDescription(QStringLiteral(
+            "Converts GIS layer files through the kit's layer registry.\n\n"
+            "  gis-convert [options] INPUT OUTPUT\n"
+            "  gis-convert --info [--json] INPUT\n"
+            "  gis-convert --formats\n\n"
+            "A source of several shape types written to a format of one type gives one file "
+            "per type: OUTPUT_polygon, OUTPUT_line, OUTPUT_point, OUTPUT_multipoint.\n"
+            "Exit codes: 0 done, 1 unexpected failure, 2 usage, 3 input unreadable, 4 output not written, "
+            "5 incomplete result (with --strict), 130 interrupted."));
         p.addOptions({info, json, formats, layers, codePage, outCodePage, wgs, exportAll, noExportAll,
                       precision, ade, noAde, strict, vgiOption, scale, description, decimalSeparator, verbose,
                       help});
