@@ -30,8 +30,6 @@ struct UpdaterModuleState {
     // bytes (or to more than the free space), is refused before anything is written.
     qint64 maxArchiveEntries = 100000;
     qint64 maxUnpackedBytes = qint64(4) << 30;
-    // A download that is not complete within this time is abandoned.
-    int downloadDeadlineSeconds = 30 * 60;
     // Test hook: called at each step of an unpack's commit (moment, entry number).
     std::function<void(const char* moment, int index)> commitProbe;
 };
