@@ -594,10 +594,19 @@ void TCustomAppUpdate::HandleApplicationRestart() {
         return;
     }
     const QString program = programFile();
-    DoUpdateLog(FRestartParams.isEmpty() ? QStringLiteral("spustenie ") + program
-                                         : QStringLiteral("spustenie ") + program +
-                                               QStringLiteral(" s parametrami: ") + FRestartParams);
-    const QStringList arguments = splitParameters(FRestartParams);
+    // With the marker among them the new program would take itself for the elevated copy, apply
+    // a list and end instead of starting.
+    QStringList arguments = splitParameters(FRestartParams);
+    QString params = FRestartParams;
+    if (arguments.removeIf(isMarker) > 0) {
+        QStringList shown;
+        for (const QString& a : arguments)
+            shown << PrepareParam(a);
+        params = shown.join(u' ');
+    }
+    DoUpdateLog(params.isEmpty()
+                    ? QStringLiteral("spustenie ") + program
+                    : QStringLiteral("spustenie ") + program + QStringLiteral(" s parametrami: ") + params);
     auto& m = updaterModule();
     const bool started =
         m.spawnProgram ? m.spawnProgram(program, arguments) : spawnDetached(program, arguments);

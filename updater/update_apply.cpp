@@ -36,23 +36,6 @@ bool isFolder(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// rename(), and across file systems a copy that replaces the destination and then the unlink.
-bool moveFile(const QString& from, const QString& to) {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    if (errno != EXDEV)
-        return false;
-    const QString tmp = to + QStringLiteral(".zeq-move");
-    QFile::remove(tmp);
-    if (!QFile::copy(from, tmp))
-        return false;
-    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(to).constData()) != 0) {
-        QFile::remove(tmp);
-        return false;
-    }
-    return ::unlink(QFile::encodeName(from).constData()) == 0;
-}
-
 } // namespace
 
 void removeRegularFile(const QString& path) {
@@ -154,16 +137,18 @@ void ApplyFileUpdate(bool AEnableLog, const QString& ALogPath, const QString& AT
     std::optional<ReplacedFileMode> replaced;
     QString folder;
     const std::optional<mode_t> targetMode = regularFileMode(ATarget);
+    const QString temp = ATempFolder.isEmpty() ? userTempFolder() : ATempFolder;
     if (targetMode || (ATarget.endsWith(QLatin1String(".app")) && isFolder(ATarget))) {
+        folder = QFileInfo(ATarget).path();
+        recoverUnfinishedUpdate(folder, temp);
         setAside = GetTempTargetFile(ATarget);
         DoLog(AEnableLog, ALogPath,
               QStringLiteral("premenovanie ") + ATarget + QStringLiteral(" na ") + setAside);
-        // A failed move is no error: the unpack then replaces the file where it is.
-        if (!moveFile(ATarget, setAside))
-            setAside.clear();
-        else if (targetMode)
-            replaced = ReplacedFileMode{QFileInfo(ATarget).fileName(), *targetMode};
-        folder = QFileInfo(ATarget).path();
+        // The old file keeps its name until the commit renames the new one over it; a folder
+        // (".app") is unpacked into as it stands.
+        if (targetMode)
+            replaced = ReplacedFileMode{QFileInfo(ATarget).fileName(), *targetMode,
+                                        QFileInfo(setAside).fileName(), temp};
     } else {
         std::error_code error;
         std::filesystem::create_directories(QFile::encodeName(ATarget).toStdString(), error);
@@ -174,29 +159,15 @@ void ApplyFileUpdate(bool AEnableLog, const QString& ALogPath, const QString& AT
             return;
         }
         folder = ATarget;
+        recoverUnfinishedUpdate(folder, temp);
     }
-    // The old file comes back to its target when the archive fails, and also when the archive
-    // brought no file of that name.
-    auto restore = [&] {
-        if (!setAside.isEmpty() && pathExists(setAside) && !pathExists(ATarget) &&
-            moveFile(setAside, ATarget))
-            setAside.clear();
-    };
     DoLog(AEnableLog, ALogPath,
           QStringLiteral("rozbaľ súbor ") + AZip + QStringLiteral(" do adresára ") + folder);
     try {
-        unzipInto(AZip, folder, replaced);
-    } catch (...) {
-        restore();
+        unzipInto(AZip, folder, replaced, UnpackLog{AEnableLog, ALogPath});
+    } catch (const EZipError& e) {
+        DoLog(AEnableLog, ALogPath, QStringLiteral("chyba: ") + QString::fromStdString(e.what()));
         throw;
-    }
-    restore();
-    if (!setAside.isEmpty() && pathExists(setAside)) {
-        DoLog(AEnableLog, ALogPath, QStringLiteral("čistenie ") + setAside);
-        const QString temp = ATempFolder.isEmpty() ? userTempFolder() : ATempFolder;
-        const QString moved = temp + u'/' + QFileInfo(setAside).fileName();
-        removeRegularFile(moved);
-        moveFile(setAside, moved);
     }
     DoLog(AEnableLog, ALogPath, QStringLiteral("čistenie ") + AZip);
     removeRegularFile(AZip);

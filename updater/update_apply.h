@@ -26,12 +26,12 @@ QString CombinePaths(const QString& AFirst, const QString& ASecond);
 // 15 characters), or empty when ATargetDir names no kind (compared upper-cased).
 QString kindFolder(const QString& root, const QString& ATargetDir, const QDate& date);
 
-// Applies one archive: an existing target file is set aside, the archive unpacked into the
-// target's folder (or into the target folder, made when missing), then the set-aside file moves
-// into ATempFolder (empty: the user's temporary folder) and the archive is deleted. Each step is
-// logged to ALogPath when AEnableLog is set. A target folder that cannot be made is logged and
-// nothing else happens. An archive that cannot be unpacked raises EZipError after the set-aside
-// file is back at its target, the archive kept.
+// Applies one archive: unpacked into the target's folder (or into the target folder, made when
+// missing) all or nothing (unzipInto); an existing target file stays under its name until the
+// commit and its old contents then move into ATempFolder (empty: the user's temporary folder);
+// the archive is deleted. Each step is logged to ALogPath when AEnableLog is set. A target folder
+// that cannot be made is logged and nothing else happens. An archive that cannot be unpacked
+// raises EZipError with the installation as it was and the archive kept.
 void ApplyFileUpdate(bool AEnableLog, const QString& ALogPath, const QString& ATarget, const QString& AZip,
                      const QString& ATempFolder = {});
 

@@ -21,6 +21,11 @@ extern char** environ;
 
 namespace zeq::updater {
 
+bool isMarker(const QString& arg) {
+    return (arg.startsWith(u'/') || arg.startsWith(u'-')) &&
+           arg.mid(1).compare(QLatin1String(kElevationMarker), Qt::CaseInsensitive) == 0;
+}
+
 const char* const kElevationMarker = "7D3F0A9C51E24B6F8A0C2E4D6B8F1A35";
 
 ElevateProc OnElevateProc;
@@ -32,11 +37,6 @@ constexpr int kAccessDenied = 5;
 constexpr int kProcNotFound = 127;
 constexpr int kCancelled = 1223;
 constexpr int kStillActive = 259;
-
-bool isMarker(const QString& arg) {
-    return (arg.startsWith(u'/') || arg.startsWith(u'-')) &&
-           arg.mid(1).compare(QLatin1String(kElevationMarker), Qt::CaseInsensitive) == 0;
-}
 
 // posix_spawn(p) of argv; the child's pid, or -1.
 pid_t spawn(const QStringList& argv, bool newSession) {

@@ -14,6 +14,8 @@ namespace zeq::updater {
 
 // The switch that marks the elevated copy's command line (after "/" or "-", any case).
 extern const char* const kElevationMarker;
+// "/" or "-" followed by the marker, in any case.
+bool isMarker(const QString& arg);
 
 // The platform's silent abort: an elevated task ended by it exits with 1223.
 class EAbort : public std::runtime_error {

@@ -6,6 +6,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zeq::updater {
 
@@ -17,6 +27,24 @@ QString logTimeStamp(const QDateTime& when) {
            when.time().toString(timeFormat.trimmed());
 }
 
+namespace {
+
+// Each refused log is said once per process.
+void sayRefusedOnce(const QString& path, const QString& why) {
+    static QSet<QString> said;
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (said.contains(path))
+        return;
+    said.insert(path);
+    std::fprintf(stderr, "%s\n",
+                 (QStringLiteral("log aktualizácie ") + path + QStringLiteral(" sa nepoužije: ") + why)
+                     .toLocal8Bit()
+                     .constData());
+}
+
+} // namespace
+
 void DoLog(bool AEnable, const QString& ALogPath, const QString& AMessage) {
     if (!AEnable)
         return;
@@ -24,12 +52,50 @@ void DoLog(bool AEnable, const QString& ALogPath, const QString& AMessage) {
     const QString folder = QFileInfo(ALogPath).absolutePath();
     if (!QDir().mkpath(folder))
         return;
-    QFile f(ALogPath);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw EInOutError(("súbor " + ALogPath + " sa nedá otvoriť: " + f.errorString()).toStdString());
+    // In a shared temporary folder another user may have planted the name: a link is never
+    // followed, and only a plain file of our own with no second name is appended to (the
+    // elevated copy would otherwise write as root wherever the name leads).
+    const int fd =
+        ::open(QFile::encodeName(ALogPath).constData(),
+               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno == ELOOP || errno == ENXIO || errno == EISDIR)) {
+        sayRefusedOnce(ALogPath, errno == ELOOP ? QStringLiteral("symbolický odkaz")
+                                                : QStringLiteral("nie je obyčajný súbor"));
+        return;
+    }
+    if (fd < 0)
+        throw EInOutError(
+            ("súbor " + ALogPath + " sa nedá otvoriť: " + QString::fromLocal8Bit(std::strerror(errno)))
+                .toStdString());
+    struct stat st {};
+    QString refused;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        refused = QStringLiteral("nie je obyčajný súbor");
+    else if (st.st_uid != ::geteuid())
+        refused = QStringLiteral("patrí inému používateľovi");
+    else if (st.st_nlink != 1)
+        refused = QStringLiteral("má viac mien");
+    if (!refused.isEmpty()) {
+        ::close(fd);
+        sayRefusedOnce(ALogPath, refused);
+        return;
+    }
     const QByteArray bytes = line.toUtf8();
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        throw EInOutError(("do súboru " + ALogPath + " sa nedá zapisovať: " + f.errorString()).toStdString());
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            throw EInOutError(("do súboru " + ALogPath +
+                               " sa nedá zapisovať: " + QString::fromLocal8Bit(std::strerror(err)))
+                                  .toStdString());
+        }
+        done += n;
+    }
+    ::close(fd);
 }
 
 } // namespace zeq::updater

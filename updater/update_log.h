@@ -18,7 +18,9 @@ public:
 QString logTimeStamp(const QDateTime& when);
 
 // Writes one line when AEnable is set. Missing folders of ALogPath are made first; when that
-// fails the line is dropped. An error while the file is opened or written raises EInOutError.
+// fails the line is dropped. A log that is a symbolic link, no regular file, another user's or a
+// file with a second name is refused: said once on stderr, its lines dropped. Any other error
+// while the file is opened or written raises EInOutError.
 void DoLog(bool AEnable, const QString& ALogPath, const QString& AMessage);
 
 } // namespace zeq::updater

@@ -2,9 +2,11 @@
 
 #include "platform/core/file_version.h"
 #include "platform/net/http_client.h"
+#include "updater/update_archive.h"
 #include "updater/update_elevation.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace zeq::updater {
 
@@ -16,7 +18,11 @@ UpdaterModuleState& updaterModule() {
 void moduleStart() {
     // Read the program file's name now: after the program file is set aside, the process's link
     // names the set-aside file.
-    runningProgramFile();
+    const QString program = runningProgramFile();
+    // An update of the program's folder that a kill interrupted is completed or taken back
+    // before anything else runs from it.
+    if (!program.isEmpty())
+        recoverUnfinishedUpdate(QFileInfo(program).path());
     OnElevateProc = DoHandleElevateProc;
     net::moduleStart();
 }

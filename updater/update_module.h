@@ -26,6 +26,12 @@ struct UpdaterModuleState {
     QString elevatedProgram;
     // The command that starts a program elevated, split at blanks; empty starts it directly.
     QString elevationLauncher = QStringLiteral("pkexec");
+    // Bounds of downloaded input: an archive with more entries, or whose entries unpack to more
+    // bytes (or to more than the free space), is refused before anything is written.
+    qint64 maxArchiveEntries = 100000;
+    qint64 maxUnpackedBytes = qint64(4) << 30;
+    // Test hook: called at each step of an unpack's commit (moment, entry number).
+    std::function<void(const char* moment, int index)> commitProbe;
 };
 
 UpdaterModuleState& updaterModule();

@@ -171,6 +171,21 @@ TEST_F(ElevationTest, TheProgramWithTheMarkerUnpacksWithoutADisplay) {
     EXPECT_FALSE(QFileInfo::exists("t"));
 }
 
+TEST_F(ElevationTest, TheCopyDoesNotWriteThroughALogPlantedInASharedFolder) {
+    const QString shared = dir + "/shared";
+    QDir().mkpath(shared);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString victim = dir + "/victim";
+    writeFile(victim, "victim\n");
+    ASSERT_TRUE(QFile::link(victim, shared + "/appupdate.log"));
+    const QString folder = dir + "/into";
+    makeZip(temp + "/x.zip", {zipEntry("a.txt", "a")});
+    const QString items = joinUpdateList({"1", shared + "/appupdate.log", folder, temp + "/x.zip"});
+    EXPECT_EQ(runWithoutDisplay(ZEQ_TRAINER_PROGRAM, {"/" + kMarker, "/" + items}, temp), 0);
+    EXPECT_EQ(readFile(victim), "victim\n");
+    EXPECT_EQ(findFiles(folder), QStringList{"a.txt"}) << "the update goes on without its log";
+}
+
 TEST_F(ElevationTest, AProbeWithoutTaskHookEndsWith127) {
     QByteArray out;
     EXPECT_EQ(runWithoutDisplay(ZEQ_ELEVATION_PROBE, {"/" + kMarker, "/0;l;t;z"}, temp, &out), 127);
@@ -247,6 +262,35 @@ TEST_F(ElevationTest, NoCopyIsStartedForAnEmptyListAndAnElevatedProcessWorksItse
     EXPECT_EQ(spawned.size(), 1u);
     OnElevateProc = nullptr;
     EXPECT_EQ(RunElevated("0;l;t;z", {}), 127);
+}
+
+TEST_F(ElevationTest, TheRestartNeverPassesTheMarker) {
+    const QString sha = serve("prog.zip", {zipEntry("zeq.vastor.dorvinka", "new program", 0100755)});
+    struct Case {
+        QString params;
+        QStringList arguments;
+        QString logged;
+    } cases[] = {
+        {"/" + kMarker + " --keep", {"--keep"}, " s parametrami: --keep"},
+        {"-" + kMarker.toLower(), {}, ""},
+        {"--keep \"/" + kMarker + "\" \"a b\"", {"--keep", "a b"}, " s parametrami: --keep \"a b\""},
+        {"/" + kMarker + "0", {"/" + kMarker + "0"}, " s parametrami: /" + kMarker + "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params.toStdString());
+        makeVersionedFile(programFile, 1, 0, 0, 0);
+        spawned.clear();
+        QFile::remove(logPath());
+        control({entry("/files/prog.zip",
+                       "localversion={APP}/zeq.vastor.dorvinka\nappupdate=1\nparams=" + c.params, sha)});
+        enableLog();
+        ASSERT_TRUE(update->NewVersionAvailable());
+        update->StartUpdate();
+        ASSERT_EQ(spawned.size(), 1u);
+        EXPECT_EQ(spawned[0].arguments, c.arguments);
+        EXPECT_TRUE(logMessages().contains("spustenie " + programFile + c.logged))
+            << logMessages().join('\n').toStdString();
+    }
 }
 
 TEST_F(ElevationTest, ExitCodesOfRealCopies) {

@@ -4,6 +4,11 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace zeq::updater;
 using namespace zeq::testing;
 
@@ -36,12 +41,64 @@ TEST_F(UpdateLogTest, LoggingSwitchAndLogFileName) {
         QString::fromUtf8(readFile(temp + "/logs/deep/update.log")).endsWith(": in a new folder\r\n"));
 }
 
-TEST_F(UpdateLogTest, FolderThatCannotBeMadeDropsTheLineButAnUnwritableFileRaises) {
+TEST_F(UpdateLogTest, FolderThatCannotBeMadeDropsTheLineButAnUnopenableFileRaises) {
     writeFile(dir + "/plain", "a file, not a folder");
     EXPECT_NO_THROW(DoLog(true, dir + "/plain/sub/update.log", "dropped"));
     EXPECT_FALSE(QFileInfo::exists(dir + "/plain/sub"));
-    QDir().mkpath(dir + "/a-folder");
-    EXPECT_THROW(DoLog(true, dir + "/a-folder", "x"), EInOutError);
+    EXPECT_THROW(DoLog(true, dir + "/" + QString(300, 'n'), "x"), EInOutError) << "name too long";
+}
+
+// In a shared folder (mode 1777, as /tmp) anyone may plant the log's name before we write it.
+TEST_F(UpdateLogTest, PlantedLogsAreRefusedOnceAndTheirTargetsStayUnchanged) {
+    const QString shared = dir + "/shared";
+    QDir().mkpath(shared);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString victim = dir + "/victim";
+    QString log;
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        const char* said;
+    } cases[] = {
+        {"symbolic link", [&] { QFile::link(victim, log); }, "symbolický odkaz"},
+        {"another user's file",
+         [&] {
+             writeFile(log, "theirs\n");
+             ASSERT_EQ(::chown(QFile::encodeName(log).constData(), 65534, 65534), 0);
+         },
+         "patrí inému používateľovi"},
+        {"second name of a file",
+         [&] { ::link(QFile::encodeName(victim).constData(), QFile::encodeName(log).constData()); },
+         "má viac mien"},
+        {"fifo", [&] { ::mkfifo(QFile::encodeName(log).constData(), 0666); }, "nie je obyčajný súbor"},
+        {"folder", [&] { QDir().mkpath(log); }, "nie je obyčajný súbor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first is the default name; each case has its own, as each refusal is said once.
+        log =
+            shared + (&c == cases ? QString("/appupdate.log") : QString("/appupdate-%1.log").arg(&c - cases));
+        writeFile(victim, "victim\n");
+        c.plant();
+        const bool plainFile = QFileInfo(log).isFile() && !QFileInfo(log).isSymLink();
+        const QByteArray before = plainFile ? readFile(log) : QByteArray();
+        ::testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(DoLog(true, log, "first"));
+        EXPECT_NO_THROW(DoLog(true, log, "second"));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(readFile(victim), "victim\n");
+        if (plainFile) {
+            EXPECT_EQ(readFile(log), before);
+        }
+        EXPECT_EQ(QString::fromStdString(said), "log aktualizácie " + log + " sa nepoužije: " + c.said + "\n")
+            << "said once";
+        QFile::remove(log);
+        QDir(log).removeRecursively();
+    }
+    // A log of our own that we made is written.
+    log = shared + "/appupdate.log";
+    DoLog(true, log, "ours");
+    EXPECT_TRUE(QString::fromUtf8(readFile(log)).endsWith(": ours\r\n"));
 }
 
 TEST_F(UpdateLogTest, ControlFileContentsAndGeneralInformation) {

@@ -37,6 +37,10 @@ TEST(IsNewVersion, PartsThatAreNoNumbersRaiseTheConversionError) {
     const char* bad[] = {"1..2", ".1", "1.2,3", "1.x", "0x10", " 1", "1.99999999999", "1.+"};
     for (const char* b : bad)
         EXPECT_THROW(compareVersions(b, "1"), EConvertError) << b;
+    // "," wins over "." within one text, so a "." inside a number is no number, however early
+    // the first part would decide.
+    EXPECT_THROW(compareVersions("2.0,1", "1"), EConvertError);
+    EXPECT_THROW(compareVersions("1", "2.0,1"), EConvertError);
     EXPECT_EQ(ReplaceComma("1,2,3.4"), "1.2.3.4");
 }
 

@@ -1,0 +1,347 @@
+// The all-or-nothing apply on real folders: a child process killed (SIGKILL) at every step of the
+// commit, then the program started again; a rename that fails inside the commit; places an entry
+// cannot go; leftovers of dead processes; the bounds on downloaded archives; and a large archive
+// under a small descriptor limit.
+#include "tests/updater/updater_test_support.h"
+#include "updater/update_apply.h"
+#include "updater/update_archive.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zeq::updater;
+using namespace zeq::testing;
+
+namespace {
+
+// Every folder, file and link below folder (hidden ones too) with its type, mode and contents.
+QMap<QString, QString> snapshot(const QString& folder) {
+    namespace fs = std::filesystem;
+    QMap<QString, QString> out;
+    const fs::path root = QFile::encodeName(folder).toStdString();
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const QString rel = QString::fromStdString(fs::relative(it->path(), root).string());
+        struct stat st {};
+        ::lstat(it->path().c_str(), &st);
+        QString what = QString::number(st.st_mode, 8);
+        if (S_ISREG(st.st_mode))
+            what += ' ' + QCryptographicHash::hash(readFile(QString::fromStdString(it->path().string())),
+                                                   QCryptographicHash::Sha1)
+                              .toHex();
+        out.insert(rel, what);
+    }
+    return out;
+}
+
+QString describe(const QMap<QString, QString>& tree) {
+    QStringList lines;
+    for (auto it = tree.begin(); it != tree.end(); ++it)
+        lines << it.key() + ' ' + it.value();
+    return lines.join('\n');
+}
+
+// Runs fn in a forked child and returns its wait status.
+template <class Fn> int inChild(Fn fn) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        fn();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+class CommitTest : public UpdaterFixture {
+protected:
+    void SetUp() override {
+        UpdaterFixture::SetUp();
+        app = QFileInfo(programFile).path();
+        // The installed program is a real one whose start finishes an interrupted update.
+        QFile::remove(programFile);
+        ASSERT_TRUE(QFile::copy(ZEQ_ELEVATION_PROBE, programFile));
+        newProgram = dir + "/new-program";
+        QFile::copy(ZEQ_ELEVATION_PROBE, newProgram);
+        QFile f(newProgram);
+        f.open(QIODevice::Append);
+        f.write("the new build");
+        f.close();
+        QFile::copy(programFile, dir + "/old-program");
+        writeFile(app + "/readme.txt", "old readme");
+        writeFile(app + "/lib/a.so", "old a");
+        writeFile(app + "/data/keep.txt", "kept");
+        old = snapshot(app);
+    }
+    QJsonArray entries() const {
+        return {QJsonObject{
+                    {"name", "zeq.vastor.dorvinka"}, {"file", newProgram}, {"mode", 0100755}, {"system", 3}},
+                zipEntry("readme.txt", "new readme"), zipEntry("lib/a.so", "new a"),
+                zipEntry("plugins/deep/p.so", "new plugin"), zipEntry("lib/b.so", "new b")};
+    }
+    QString archive() {
+        const QString path = dir + "/archives/update.zip";
+        makeZip(path, entries());
+        return path;
+    }
+    // The program started again, as a user would: its start completes or takes back the update.
+    void startProgram() {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", temp);
+        p.setProcessEnvironment(env);
+        p.start(programFile, {});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 42) << "the program runs normally: "
+                                    << p.readAllStandardError().toStdString();
+    }
+    QString app, newProgram;
+    QMap<QString, QString> old;
+};
+
+TEST_F(CommitTest, KilledAtEveryStepTheTreeIsOldOrNewAndTheNextStartFinishesIt) {
+    // A whole apply first: the moments of its commit and the new tree.
+    QStringList moments;
+    updaterModule().commitProbe = [&](const char* moment, int index) {
+        moments << QString("%1 %2").arg(moment).arg(index);
+    };
+    ApplyFileUpdate(false, logPath(), programFile, archive(), temp);
+    updaterModule().commitProbe = nullptr;
+    const QMap<QString, QString> fresh = snapshot(app);
+    ASSERT_NE(fresh, old);
+    ASSERT_TRUE(sameBytes(programFile, newProgram));
+    ASSERT_GE(moments.size(), 15);
+
+    QStringList table;
+    for (int k = 0; k < moments.size(); ++k) {
+        SCOPED_TRACE(moments[k].toStdString());
+        QDir(app).removeRecursively();
+        QDir(temp).removeRecursively();
+        QDir().mkpath(temp);
+        QDir().mkpath(app + "/lib");
+        QDir().mkpath(app + "/data");
+        QFile::copy(dir + "/old-program", programFile);
+        writeFile(app + "/readme.txt", "old readme");
+        writeFile(app + "/lib/a.so", "old a");
+        writeFile(app + "/data/keep.txt", "kept");
+        ASSERT_EQ(snapshot(app), old);
+        const QString zip = archive();
+        const int status = inChild([&] {
+            int calls = 0;
+            updaterModule().commitProbe = [&](const char*, int) {
+                if (calls++ == k)
+                    ::raise(SIGKILL);
+            };
+            ApplyFileUpdate(false, logPath(), programFile, zip, temp);
+        });
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        // At the kill every installed file is there under its name, old or new.
+        const QMap<QString, QString> killed = snapshot(app);
+        for (const QString& name :
+             QStringList{"zeq.vastor.dorvinka", "readme.txt", "lib/a.so", "data/keep.txt"})
+            EXPECT_TRUE(killed.value(name) == old.value(name) || killed.value(name) == fresh.value(name))
+                << name.toStdString();
+        startProgram();
+        const QMap<QString, QString> after = snapshot(app);
+        const QString verdict = after == old ? "old" : after == fresh ? "new" : "MIXED";
+        EXPECT_NE(verdict, "MIXED") << describe(after).toStdString();
+        const bool committed = moments.indexOf(QRegularExpression("commit marked.*")) <= k;
+        EXPECT_EQ(verdict, QString(committed ? "new" : "old"));
+        if (verdict == "new") {
+            EXPECT_TRUE(sameBytes(temp + "/zeq.vastor-0001.exe", dir + "/old-program"))
+                << "the old program ends in the temporary folder";
+        }
+        table << QString("killed after %1 -> %2").arg(moments[k], -20).arg(verdict);
+    }
+    std::cout << "moment of the kill -> tree after the next start\n"
+              << table.join('\n').toStdString() << "\n";
+}
+
+TEST_F(CommitTest, RenameThatFailsInTheCommitTakesBackThoseDone) {
+    enableLog();
+    const QString zip = archive();
+    // Something takes the last entry's place after the checks: its rename fails.
+    updaterModule().commitProbe = [&](const char* moment, int) {
+        if (QString(moment) == "commit marked") {
+            QDir().mkpath(app + "/lib/b.so");
+            writeFile(app + "/lib/b.so/in-the-way", "x");
+        }
+    };
+    EXPECT_THROW(ApplyFileUpdate(true, logPath(), programFile, zip, temp), EZipError);
+    QDir(app + "/lib/b.so").removeRecursively();
+    EXPECT_EQ(describe(snapshot(app)), describe(old)) << "every rename done is taken back";
+    EXPECT_TRUE(QFileInfo::exists(zip)) << "the archive is kept";
+    const QStringList log = logMessages().filter("vrátených späť");
+    ASSERT_EQ(log.size(), 1) << logMessages().join('\n').toStdString();
+    EXPECT_TRUE(log[0].contains(app + "/lib/b.so zlyhalo")) << log[0].toStdString();
+    EXPECT_TRUE(log[0].endsWith("vrátených späť: 4 z 5 súborov")) << log[0].toStdString();
+}
+
+TEST_F(CommitTest, PlacesAnEntryCannotGoRefuseTheArchiveBeforeAnyRename) {
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        QJsonArray entries;
+        const char* reason;
+    } cases[] = {
+        {"folder entry where a file is",
+         [&] { writeFile(app + "/ab", "file ab"); },
+         {zipEntry("readme.txt", "new"), zipEntry("ab/x.txt", "x")},
+         "ab: na mieste adresára je súbor"},
+        {"file entry where a folder is",
+         [&] { writeFile(app + "/ab/inside", "i"); },
+         {zipEntry("readme.txt", "new"), zipEntry("ab", "file")},
+         "/ab: na mieste súboru je adresár"},
+        {"folder that is a link",
+         [&] { QFile::link(dir, app + "/ab"); },
+         {zipEntry("readme.txt", "new"), zipEntry("ab/x.txt", "x")},
+         "ab: nie je adresár (symbolický odkaz)"},
+        {"file and folder in one archive",
+         [] {},
+         {zipEntry("readme.txt", "new"), zipEntry("ab", "f"), zipEntry("ab/x", "x")},
+         "ab: položka je súbor aj adresár"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enableLog();
+        QFile::remove(logPath());
+        c.plant();
+        const QMap<QString, QString> before = snapshot(app);
+        int renames = 0;
+        updaterModule().commitProbe = [&](const char*, int) { ++renames; };
+        const QString zip = dir + "/c.zip";
+        makeZip(zip, c.entries);
+        EXPECT_THROW(ApplyFileUpdate(true, logPath(), programFile, zip, temp), EZipError);
+        EXPECT_EQ(renames, 0) << "refused before the journal";
+        EXPECT_EQ(describe(snapshot(app)), describe(before)) << "the installation is byte-identical";
+        const QStringList errors = logMessages().filter("chyba: ");
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].endsWith(c.reason)) << errors[0].toStdString();
+        QFile::remove(app + "/ab");
+        QDir(app + "/ab").removeRecursively();
+    }
+}
+
+TEST_F(CommitTest, TheNextStartRemovesPartFilesOfDeadProcessesOnly) {
+    const pid_t dead = [] {
+        const pid_t p = ::fork();
+        if (p == 0)
+            ::_exit(0);
+        ::waitpid(p, nullptr, 0);
+        return p;
+    }();
+    const QString gone = QString("/.zeq.vastor.dorvinka.zeq-part-%1-0").arg(dead);
+    const QString goneOld = QString("/.readme.txt.zeq-old-%1-1").arg(dead);
+    const QString alive = QString("/.readme.txt.zeq-part-%1-2").arg(::getppid());
+    for (const QString& n :
+         {gone, goneOld, alive, QString("/.other.zeq-part-x-1"), QString("/user.zeq-part-1-1")})
+        writeFile(app + n, "left over");
+    startProgram();
+    EXPECT_FALSE(QFileInfo::exists(app + gone));
+    EXPECT_FALSE(QFileInfo::exists(app + goneOld));
+    EXPECT_TRUE(QFileInfo::exists(app + alive)) << "its process still runs";
+    EXPECT_TRUE(QFileInfo::exists(app + "/.other.zeq-part-x-1")) << "not of our naming";
+    EXPECT_TRUE(QFileInfo::exists(app + "/user.zeq-part-1-1")) << "not of our naming";
+}
+
+TEST_F(CommitTest, ArchivesBeyondTheBoundsAreRefusedBeforeAnythingIsWritten) {
+    struct statvfs vfs {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(app).constData(), &vfs), 0);
+    const quint64 freeBytes = quint64(vfs.f_bavail) * vfs.f_frsize;
+    QJsonArray tooBigForTheDisk;
+    for (quint64 n = 0; n <= freeBytes / 0xFFFFFF00u; ++n)
+        tooBigForTheDisk.append(QJsonObject{{"name", QString("big%1").arg(n)},
+                                            {"data", "small"},
+                                            {"declared_size", qint64(0xFFFFFF00u)},
+                                            {"stored", false},
+                                            {"system", 3}});
+    QJsonArray six;
+    for (int n = 0; n < 6; ++n)
+        six.append(zipEntry(QString("e%1").arg(n), "e"));
+    struct Case {
+        const char* name;
+        qint64 maxEntries, maxBytes;
+        QJsonArray entries;
+        const char* reason;
+    } cases[] = {
+        {"more entries than the setting", 5, 1 << 20, six, "priveľa položiek: 6 (najviac 5)"},
+        {"as many as the setting", 6, 1 << 20, six, nullptr},
+        {"expands beyond the setting",
+         100000,
+         1000,
+         {QJsonObject{{"name", "a"}, {"data", QString(600, '0')}, {"stored", false}},
+          QJsonObject{{"name", "b"}, {"data", QString(600, '0')}, {"stored", false}}},
+         "rozbalený obsah je väčší ako 1000 bajtov"},
+        {"more than the free space", 100000, std::numeric_limits<qint64>::max(), tooBigForTheDisk,
+         "nedostatok miesta"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        updaterModule().maxArchiveEntries = c.maxEntries;
+        updaterModule().maxUnpackedBytes = c.maxBytes;
+        const QString folder = dir + "/bounds";
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const QString zip = dir + "/bounds.zip";
+        makeZip(zip, c.entries);
+        if (!c.reason) {
+            EXPECT_NO_THROW(unzipInto(zip, folder));
+            EXPECT_EQ(findFiles(folder).size(), 6);
+            continue;
+        }
+        try {
+            unzipInto(zip, folder);
+            ADD_FAILURE() << "not refused";
+        } catch (const EZipError& e) {
+            EXPECT_TRUE(QString(e.what()).contains(c.reason)) << e.what();
+        }
+        EXPECT_TRUE(snapshot(folder).isEmpty()) << "nothing written";
+    }
+    EXPECT_EQ(UpdaterModuleState{}.maxArchiveEntries, 100000);
+    EXPECT_EQ(UpdaterModuleState{}.maxUnpackedBytes, qint64(4) << 30);
+}
+
+TEST_F(CommitTest, HundredThousandEntriesInTwoThousandFoldersUnderADescriptorLimitOf256) {
+    QJsonArray many;
+    for (int n = 0; n < 100000; ++n)
+        many.append(
+            QJsonObject{{"name", QString("f%1/e%2").arg(n % 2000).arg(n)}, {"data", "x"}, {"system", 0}});
+    const QString zip = dir + "/many.zip";
+    makeZip(zip, many);
+    const QString folder = dir + "/many";
+    QDir().mkpath(folder);
+    QElapsedTimer timer;
+    timer.start();
+    const int status = inChild([&] {
+        const rlimit limit{256, 256};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        try {
+            unzipInto(zip, folder);
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << '\n';
+            ::_exit(1);
+        }
+    });
+    const qint64 ms = timer.elapsed();
+    std::cout << "100,000 entries in 2,000 folders under a limit of 256 descriptors: " << ms << " ms\n";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2000);
+    EXPECT_EQ(QDir(folder + "/f1999").entryList(QDir::Files | QDir::Hidden).size(), 50);
+    EXPECT_TRUE(QFileInfo(folder + "/f1007/e99007").exists());
+    // Generous for a loaded machine under the sanitizers; quadratic work takes several times this.
+    EXPECT_LT(ms, 90000);
+}
+
+} // namespace
