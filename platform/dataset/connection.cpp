@@ -1,6 +1,6 @@
 #include "platform/dataset/connection.h"
 
-#include "platform/dataset/database_error.h"
+#include "platform/core/event_guard.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -94,6 +94,21 @@ QString Connection::quoteIdentifier(const QString& name) const {
 void Connection::ensureOpen() {
     if (isConnected())
         return;
+    // A server that did not answer in this action is not waited for again in it.
+    const unsigned long long action = currentUserAction();
+    if (action != 0 && failedOpenAction_ == action)
+        throw DatabaseError(failedOpenMessage_);
+    failedOpenAction_ = 0;
+    try {
+        open();
+    } catch (const DatabaseError& e) {
+        failedOpenAction_ = action;
+        failedOpenMessage_ = e.message();
+        throw;
+    }
+}
+
+void Connection::open() {
     // Statements of a connection that was closed behind our back are gone with it.
     dropStatements();
     if (beforeConnect_)
@@ -135,6 +150,20 @@ void Connection::ensureOpen() {
     }
 }
 
+DatabaseError Connection::failure(const QSqlError& error) const {
+    // The client's own errors for a connection that the server or the network ended:
+    // CR_SERVER_GONE_ERROR, CR_SERVER_LOST and CR_SERVER_LOST_EXTENDED.
+    const QString code = error.nativeErrorCode();
+    const bool lost = isMysql() && (code == QLatin1String("2006") || code == QLatin1String("2013") ||
+                                    code == QLatin1String("2055"));
+    return DatabaseError(scrub(error.text()), lost);
+}
+
+void Connection::reopen() {
+    close();
+    ensureOpen();
+}
+
 QSqlQuery& Connection::prepared(const QString& sql) {
     ensureOpen();
     if (isSqlite()) {
@@ -156,7 +185,7 @@ QSqlQuery& Connection::prepared(const QString& sql) {
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DatabaseError(scrub(q.lastError().text()));
+        throw failure(q.lastError());
     if (!isSqlite())
         return scratch_ = std::move(q);
     QSqlQuery& kept = statements_.emplace(sql, std::move(q)).first->second;
@@ -236,6 +265,14 @@ void Connection::bindNamed(QSqlQuery& q, int position, const QVariant& value) {
 }
 
 int Connection::run(const QString& sql, const QVariantList& values, QVariant* lastInsertId, bool named) {
+    // An insert may have reached the table before the connection broke: it is not run twice.
+    // Other statements write the same values by key again, or read.
+    if (lastInsertId || !isMysql())
+        return runOnce(sql, values, lastInsertId, named);
+    return reconnecting([&] { return runOnce(sql, values, lastInsertId, named); });
+}
+
+int Connection::runOnce(const QString& sql, const QVariantList& values, QVariant* lastInsertId, bool named) {
     QSqlQuery& q = prepared(sql);
     // The values bound now are read once; the list is let go before any value is bound, which
     // would otherwise copy it.
@@ -254,9 +291,9 @@ int Connection::run(const QString& sql, const QVariantList& values, QVariant* la
             q.bindValue(i, values[i]);
     }
     if (!q.exec()) {
-        const QString err = scrub(q.lastError().text());
+        DatabaseError err = failure(q.lastError());
         q.finish();
-        throw DatabaseError(err);
+        throw err;
     }
     const int n = q.numRowsAffected();
     if (lastInsertId)

@@ -864,3 +864,38 @@ TEST_F(SqliteDataset, RefreshKeepsThePositionWhenTheCurrentRowIsGone) {
 }
 
 } // namespace
+
+namespace {
+
+// A detail that cannot read its rows (its own file gone) lets the master's other receivers hear of
+// the move; the master's move then fails with the detail's error, and the detail keeps its rows.
+TEST_F(SqliteDataset, ADetailThatCannotFollowLetsTheMastersGridHearOfTheMoveThenFails) {
+    ResultsFile other;
+    Connection otherConn{QStringLiteral("other"), QStringLiteral("QSQLITE")};
+    otherConn.setDatabaseName(other.path());
+    other.sqlite(QStringLiteral("INSERT INTO test (TESTID, TESTPORADIE) VALUES (1, 1), (2, 1), (2, 2);"));
+    auto master = query({QStringLiteral("SELECT * FROM `vysledky` ")});
+    master->setIndexFieldNames({QStringLiteral("TESTID")});
+    auto detail = std::make_unique<Dataset>(QStringLiteral("d"), &otherConn);
+    detail->setSql({QStringLiteral("SELECT * FROM `test` ")});
+    detail->setMaster(master.get(), QStringLiteral("TESTID"), QStringLiteral("TESTID"));
+    master->open();
+    detail->open();
+    ASSERT_EQ(detail->recordCount(), 1);
+    DatasetTableModel grid(master.get());
+    int resets = 0;
+    QObject::connect(&grid, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(master.get(), &Dataset::currentRowChanged, [&](int) { ++resets; });
+
+    otherConn.close();
+    ASSERT_TRUE(QFile::remove(other.path()));
+    EXPECT_THROW(master->next(), DatabaseError);
+    EXPECT_EQ(master->recNo(), 2);
+    EXPECT_EQ(resets, 1); // the row move reached the grid
+    EXPECT_EQ(detail->recordCount(), 1);
+    EXPECT_THROW(master->refresh(), DatabaseError);
+    EXPECT_EQ(resets, 3); // reset and row, both heard
+    EXPECT_EQ(grid.rowCount(), 3);
+}
+
+} // namespace
