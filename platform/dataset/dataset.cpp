@@ -801,6 +801,10 @@ QVariant Dataset::bindValue(const FieldDef& d, const QVariant& v) const {
             return dayNumberToIsoDate(v.toDouble());
         return dateFromDayNumber(v.toDouble()).value_or(QDate());
     case FieldKind::DateTime:
+        // A negative day number (a test's length, its start minus its end) keeps its sign only as a
+        // number: its text would be that of the positive value with the same time of day.
+        if (sqlite && v.toDouble() < 0)
+            return QVariant(v.toDouble());
         if (sqlite)
             return isoDateTimeText(v.toDouble());
         return dateTimeFromDayNumber(v.toDouble()).value_or(QDateTime());

@@ -109,18 +109,23 @@ TEST_F(SqliteDataset, DateTimesReadIsoTextAndDayNumbersAndWriteIsoText) {
         double value;
         const char* stored;
     };
-    // A negative value keeps its integral part as the date and its absolute fraction as the time.
+    // A negative value (a test's length) is stored as the number itself: as text it would read back
+    // as the positive value with the same time of day.
     const Case cases[] = {{0.0, "1899-12-30 00:00:00.000"},
                           {45000.5, "2023-03-15 12:00:00.000"},
-                          {-0.25, "1899-12-30 06:00:00.000"},
-                          {-1.25, "1899-12-29 06:00:00.000"}};
+                          {-0.25, "-0.25"},
+                          {-1.25, "-1.25"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
         ASSERT_TRUE(v->locate(QStringLiteral("TESTID"), 3));
         v->edit();
         v->field(QStringLiteral("CAS")).setAsDateTime(c.value);
         v->post();
         EXPECT_EQ(file.sqlite(QStringLiteral("SELECT CAS FROM vysledky WHERE TESTID=3")),
                   QLatin1String(c.stored));
+        v->refresh();
+        ASSERT_TRUE(v->locate(QStringLiteral("TESTID"), 3));
+        EXPECT_DOUBLE_EQ(v->field(QStringLiteral("CAS")).asDateTime(), c.value);
     }
 }
 
