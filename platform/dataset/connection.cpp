@@ -3,6 +3,7 @@
 #include "platform/core/event_guard.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -116,9 +117,8 @@ void Connection::open() {
     if (!QSqlDatabase::isDriverAvailable(driver_))
         throw DatabaseError(
             QStringLiteral("%1: the database driver %2 is not available").arg(name_, driver_));
-    if (isSqlite() && requireExistingFile_ && databaseName_ != QLatin1String(":memory:") &&
-        !QFileInfo(databaseName_).isFile())
-        throw DatabaseError(QStringLiteral("%1: database file not found: %2").arg(name_, databaseName_));
+    if (isSqlite() && requireExistingFile_ && databaseName_ != QLatin1String(":memory:"))
+        checkDatabaseFile();
     QSqlDatabase db = QSqlDatabase::contains(connectionName_)
                           ? database()
                           : QSqlDatabase::addDatabase(driver_, connectionName_);
@@ -139,6 +139,8 @@ void Connection::open() {
         db.setPassword(QString());
         throw DatabaseError(QStringLiteral("%1: cannot connect to %2: %3").arg(name_, describe(), err));
     }
+    if (isSqlite() && requireExistingFile_)
+        checkSqliteHeader(db);
     for (const QString& s : initStatements_) {
         QSqlQuery q(db);
         if (!q.exec(s)) {
@@ -148,6 +150,36 @@ void Connection::open() {
             throw DatabaseError(QStringLiteral("%1: %2").arg(name_, err));
         }
     }
+}
+
+void Connection::checkDatabaseFile() const {
+    // SQLite would create a missing file, and reports a folder or a file it cannot read only as
+    // "unable to open database file"; the user is told which.
+    const QFileInfo info(databaseName_);
+    if (!info.exists())
+        throw DatabaseError(QStringLiteral("%1: súbor databázy %2 neexistuje").arg(name_, databaseName_));
+    if (info.isDir())
+        throw DatabaseError(
+            QStringLiteral("%1: %2 je adresár, nie súbor databázy").arg(name_, databaseName_));
+    if (!info.isFile()) // a pipe or a device: opening it could wait forever
+        throw DatabaseError(QStringLiteral("%1: %2 nie je súbor databázy").arg(name_, databaseName_));
+    QFile file(databaseName_);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DatabaseError(QStringLiteral("%1: súbor databázy %2 sa nedá otvoriť: %3")
+                                .arg(name_, databaseName_, file.errorString()));
+}
+
+void Connection::checkSqliteHeader(QSqlDatabase& db) const {
+    // SQLite reads the file's header only at the first statement.
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        return;
+    const QSqlError error = q.lastError();
+    q.finish();
+    db.close();
+    if (error.nativeErrorCode() == QLatin1String("26")) // SQLITE_NOTADB
+        throw DatabaseError(QStringLiteral("%1: súbor %2 nie je databáza SQLite").arg(name_, databaseName_));
+    throw DatabaseError(QStringLiteral("%1: %2").arg(name_, scrub(error.text())));
 }
 
 DatabaseError Connection::failure(const QSqlError& error) const {

@@ -129,6 +129,10 @@ private:
     QString lastText_;
     void forgetStatements();
     void reopen();
+    // Throw a message that says why a SQLite file cannot serve: missing, a folder, not a plain
+    // file, unreadable (before the open) or no database (right after it).
+    void checkDatabaseFile() const;
+    void checkSqliteHeader(QSqlDatabase& db) const;
     // The action in which the last open failed, and its error (0: the last open did not fail).
     unsigned long long failedOpenAction_ = 0;
     QString failedOpenMessage_;
