@@ -13,6 +13,7 @@
 int main(int argc, char** argv) {
     zeq::updater::moduleStart();
     zeq::updater::CheckForElevatedTask(argc, argv);
+    zeq::prepareVastorProcess();
     zeq::GuardedApplication app(argc, argv);
     zeq::setUpVastorApplication(app);
     zeq::utilityCommonModuleStart();

@@ -184,6 +184,10 @@ void TDataModuleVastorixMain::connectQuestionBank(Connection& c) {
     c.setInitStatements(init);
 }
 
+void TDataModuleVastorixMain::requireQuestionBank() {
+    fdconvastor.exec(QStringLiteral("SELECT 1"));
+}
+
 void TDataModuleVastorixMain::DataModuleCreate() {
     fdphysmysqldrvrlnkvastor.VendorLib = clientLibraryPath(programFolder_);
     fdconTest.setDatabaseName(resultsDatabasePath(programFolder_));

@@ -84,6 +84,11 @@ public:
     // test is left as it was; a later failure leaves the rows written so far.
     bool VytvorTest(qint32& test);
 
+    // Asks the question bank for one row, opening its connection again when it was lost; throws
+    // DatabaseError when the bank does not answer. Roads that read the bank call it before they
+    // change what the windows show, so that a bank that is away leaves them as they were.
+    void requireQuestionBank();
+
     // Handlers.
     void DataModuleCreate();
     void fdphysmysqldrvrlnkvastorDriverCreated();

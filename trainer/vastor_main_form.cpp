@@ -357,6 +357,8 @@ bool TFormVastorMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TFormVastorMain::mniOtazkyClick() {
     WaitCursor wait;
+    // A bank that is away leaves the grid with the rows it shows.
+    dm_.requireQuestionBank();
     dockFormVastorOtazky(this, cxtbsht1);
     dm_.fdpqryzeqotazky.close();
     dm_.fdpqryzeqotazky.setReadOnly(true); // the bank view does not allow editing
@@ -377,6 +379,7 @@ bool TFormVastorMain::refreshQuestionGrid() {
 void TFormVastorMain::mnivetkyotzky1Click() {
     if (!FormVastorOtazky)
         return;
+    dm_.requireQuestionBank(); // before the filter changes what the grid shows
     dm_.fdpqryzeqotazky.setFiltered(false);
     refreshQuestionGrid();
 }
@@ -384,6 +387,7 @@ void TFormVastorMain::mnivetkyotzky1Click() {
 void TFormVastorMain::mnizobrazlenneplnotzky1Click() {
     if (!FormVastorOtazky)
         return;
+    dm_.requireQuestionBank(); // before the filter changes what the grid shows
     Dataset& q = dm_.fdpqryzeqotazky;
     q.setFiltered(false);
     // (TRIM(ODPOVED1SPRAVNA)='')OR(ODPOVED1SPRAVNA IS NULL)
@@ -398,6 +402,7 @@ void TFormVastorMain::mnizobrazlenneplnotzky1Click() {
 void TFormVastorMain::mnilenplnotzky1Click() {
     if (!FormVastorOtazky)
         return;
+    dm_.requireQuestionBank(); // before the filter changes what the grid shows
     Dataset& q = dm_.fdpqryzeqotazky;
     q.setFiltered(false);
     // (TRIM(ODPOVED1SPRAVNA)<>''): NULL compares to nothing, so it is not shown.
@@ -493,6 +498,9 @@ void TFormVastorMain::dxgrpUkonciClick() {
 
 void TFormVastorMain::mnizobrazvsledky1Click() {
     WaitCursor wait;
+    // The question under review follows the results that are read again below.
+    if (dm_.fdpqryzeqotazkyTest.isOpen())
+        dm_.requireQuestionBank();
     TFormVastorTesty* t = dockTestWindow();
     dm_.testID = dm_.UrciMaxCislo(QStringLiteral("VYSLEDKY"), QStringLiteral("TESTID"));
     dm_.fdpqryVysledok.close();

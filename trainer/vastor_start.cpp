@@ -2,6 +2,7 @@
 
 #include "platform/core/event_guard.h"
 #include "platform/core/format_settings.h"
+#include "platform/core/qt_system_locale.h"
 #include "platform/core/qt_translation.h"
 #include "trainer/install_paths.h"
 #include "trainer/vastor_main_form.h"
@@ -18,12 +19,19 @@ VastorMainProgram& vastorMainProgram() {
     return state;
 }
 
+void prepareVastorProcess() {
+    formatSettings().initFromSystemLocale();
+    // Qt's own widgets format sizes and dates with the system locale (the file dialog's list), so
+    // that is made Slovak for Qt; the program's own numbers keep the system's decimal separator.
+    if (!setQtSystemLocale(QByteArrayLiteral("sk_SK.UTF-8")))
+        QTextStream(stderr) << "zeq.vastor.dorvinka: Qt's system locale could not be made Slovak\n";
+}
+
 void setUpVastorApplication(QCoreApplication& app) {
     QCoreApplication::setApplicationName(QStringLiteral("zeq.vastor.dorvinka"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZEQ_VERSION));
-    formatSettings().initFromSystemLocale();
     // The program's texts are Slovak whatever the locale; Qt's own (standard buttons, file
-    // dialogs) follow them. Number and date formats keep following the locale.
+    // dialogs) follow them.
     if (!installQtTranslation(app, QStringLiteral("sk")))
         QTextStream(stderr) << "zeq.vastor.dorvinka: Qt's Slovak translation (qtbase_sk) is not installed\n";
 }

@@ -17,8 +17,10 @@ struct VastorMainProgram {
 };
 VastorMainProgram& vastorMainProgram();
 
-// Step 1 of the start: the application's name and version, the number settings from the locale,
-// and Qt's Slovak translation.
+// Before the application object: the decimal separator from the system's locale, then Qt's
+// system locale Slovak (sizes and dates that Qt's own widgets show).
+void prepareVastorProcess();
+// Step 1 of the start: the application's name and version and Qt's Slovak translation.
 void setUpVastorApplication(QCoreApplication& app);
 // Steps 2 to 4 of the start: tmpStr := P, the help file from P, the data module created (its
 // creation handler runs; no connection opens) and stored in DataModuleVastorixMain.

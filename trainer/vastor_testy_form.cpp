@@ -243,6 +243,9 @@ void TFormVastorTesty::pressTestNavigator(int button) {
 void TFormVastorTesty::prepareNewTest() {
     guarded([&] {
         WaitCursor wait;
+        // The question under review follows the results that are read again below.
+        if (dm_.fdpqryzeqotazkyTest.isOpen())
+            dm_.requireQuestionBank();
         dm_.testID = dm_.UrciMaxCislo(QStringLiteral("VYSLEDKY"), QStringLiteral("TESTID"));
         dm_.fdpqryVysledok.close();
         dm_.fdpqryVysledok.open();

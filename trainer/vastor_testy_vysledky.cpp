@@ -43,8 +43,8 @@ void bindTo(QWidget* widget, DatasetTableModel* model, const char* field, Record
 // The results list shows a test's stored duration (start minus end, a negative day fraction) as
 // its length [h]:mm:ss rather than as a date-time before the zero date. A test that was never
 // ended still holds its creation time (a day number far above 1), shown as that date-time. A
-// duration under a day reads back without its sign (the stored text keeps only its time of day),
-// one of a day or more reads back negative, so every duration lies below 1.
+// duration is stored as its negative day number; files written before that hold a duration under
+// a day as the text of its time of day, which reads back positive. Either way it lies below 1.
 class DurationColumnModel : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;

@@ -126,8 +126,9 @@ void QtDialogs::showMessage(const QString& text) {
 
 std::optional<QString> QtDialogs::saveFileName(const QString& caption, const QString& fileName,
                                                const QString& filter) {
-    const QString chosen =
-        QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, fileName, filter);
+    // Qt's own dialog: a desktop's native one would not follow the program's Slovak.
+    const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, fileName,
+                                                        filter, nullptr, QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen;

@@ -3,6 +3,24 @@
 #include "platform/core/dialogs.h"
 
 namespace zeq {
+namespace {
+// The GUI thread runs every action.
+int actionDepth = 0;
+unsigned long long actionSerial = 0;
+} // namespace
+
+UserActionScope::UserActionScope() {
+    if (actionDepth++ == 0)
+        ++actionSerial;
+}
+
+UserActionScope::~UserActionScope() {
+    --actionDepth;
+}
+
+unsigned long long currentUserAction() {
+    return actionDepth > 0 ? actionSerial : 0;
+}
 
 QString exceptionMessage(const std::exception& e) {
     return QString::fromUtf8(e.what());

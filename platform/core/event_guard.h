@@ -17,8 +17,23 @@ QString exceptionMessage(const std::exception& e);
 void reportException(const std::exception& e);
 void reportCurrentException();
 
+// One user action: the outermost guarded handler that runs (a click, a menu item, a timer tick).
+// Handlers called from inside it belong to the same action. The database layer tries to open a
+// lost connection at most once per action, so that one action shows one warning, not one per
+// statement after a long wait each.
+class UserActionScope {
+public:
+    UserActionScope();
+    ~UserActionScope();
+    UserActionScope(const UserActionScope&) = delete;
+    UserActionScope& operator=(const UserActionScope&) = delete;
+};
+// The number of the action that runs now (counting from 1); 0 outside any action.
+unsigned long long currentUserAction();
+
 // Runs fn; returns false when it threw (the message has then been shown).
 template <class F> bool guarded(F&& fn) {
+    const UserActionScope action;
     try {
         std::forward<F>(fn)();
         return true;

@@ -1,11 +1,15 @@
 #include "platform/core/format_settings.h"
 
+#include "platform/core/qt_system_locale.h"
+
 #include <QLocale>
 
 namespace zeq {
 
 void FormatSettings::initFromSystemLocale() {
-    const QString dp = QLocale::system().decimalPoint();
+    // Read from the environment rather than QLocale::system(): the program makes Qt's system
+    // locale Slovak for Qt's own widgets, and Qt reads the system locale only once.
+    const QString dp = QLocale(systemNumericLocaleName()).decimalPoint();
     decimalSeparator = dp.isEmpty() ? QLatin1Char('.') : dp.at(0);
 }
 

@@ -6,8 +6,8 @@
 namespace zeq {
 
 struct FormatSettings {
-    // Decimal separator of the program's number formatting; taken from the system locale at
-    // start by initFromSystemLocale(), settable (tests set it).
+    // Decimal separator of the program's number formatting; taken from the system's number locale
+    // (the environment) at start by initFromSystemLocale(), settable (tests set it).
     QChar decimalSeparator = QLatin1Char('.');
     // The "ANSI code page" of the original platform: the fallback encoding of text files.
     int ansiCodePage = 1250;

@@ -1,8 +1,9 @@
 #include "platform/dataset/connection.h"
 
-#include "platform/dataset/database_error.h"
+#include "platform/core/event_guard.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -94,6 +95,21 @@ QString Connection::quoteIdentifier(const QString& name) const {
 void Connection::ensureOpen() {
     if (isConnected())
         return;
+    // A server that did not answer in this action is not waited for again in it.
+    const unsigned long long action = currentUserAction();
+    if (action != 0 && failedOpenAction_ == action)
+        throw DatabaseError(failedOpenMessage_);
+    failedOpenAction_ = 0;
+    try {
+        open();
+    } catch (const DatabaseError& e) {
+        failedOpenAction_ = action;
+        failedOpenMessage_ = e.message();
+        throw;
+    }
+}
+
+void Connection::open() {
     // Statements of a connection that was closed behind our back are gone with it.
     dropStatements();
     if (beforeConnect_)
@@ -101,9 +117,8 @@ void Connection::ensureOpen() {
     if (!QSqlDatabase::isDriverAvailable(driver_))
         throw DatabaseError(
             QStringLiteral("%1: the database driver %2 is not available").arg(name_, driver_));
-    if (isSqlite() && requireExistingFile_ && databaseName_ != QLatin1String(":memory:") &&
-        !QFileInfo(databaseName_).isFile())
-        throw DatabaseError(QStringLiteral("%1: database file not found: %2").arg(name_, databaseName_));
+    if (isSqlite() && requireExistingFile_ && databaseName_ != QLatin1String(":memory:"))
+        checkDatabaseFile();
     QSqlDatabase db = QSqlDatabase::contains(connectionName_)
                           ? database()
                           : QSqlDatabase::addDatabase(driver_, connectionName_);
@@ -124,6 +139,8 @@ void Connection::ensureOpen() {
         db.setPassword(QString());
         throw DatabaseError(QStringLiteral("%1: cannot connect to %2: %3").arg(name_, describe(), err));
     }
+    if (isSqlite() && requireExistingFile_)
+        checkSqliteHeader(db);
     for (const QString& s : initStatements_) {
         QSqlQuery q(db);
         if (!q.exec(s)) {
@@ -133,6 +150,50 @@ void Connection::ensureOpen() {
             throw DatabaseError(QStringLiteral("%1: %2").arg(name_, err));
         }
     }
+}
+
+void Connection::checkDatabaseFile() const {
+    // SQLite would create a missing file, and reports a folder or a file it cannot read only as
+    // "unable to open database file"; the user is told which.
+    const QFileInfo info(databaseName_);
+    if (!info.exists())
+        throw DatabaseError(QStringLiteral("%1: súbor databázy %2 neexistuje").arg(name_, databaseName_));
+    if (info.isDir())
+        throw DatabaseError(
+            QStringLiteral("%1: %2 je adresár, nie súbor databázy").arg(name_, databaseName_));
+    if (!info.isFile()) // a pipe or a device: opening it could wait forever
+        throw DatabaseError(QStringLiteral("%1: %2 nie je súbor databázy").arg(name_, databaseName_));
+    QFile file(databaseName_);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DatabaseError(QStringLiteral("%1: súbor databázy %2 sa nedá otvoriť: %3")
+                                .arg(name_, databaseName_, file.errorString()));
+}
+
+void Connection::checkSqliteHeader(QSqlDatabase& db) const {
+    // SQLite reads the file's header only at the first statement.
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        return;
+    const QSqlError error = q.lastError();
+    q.finish();
+    db.close();
+    if (error.nativeErrorCode() == QLatin1String("26")) // SQLITE_NOTADB
+        throw DatabaseError(QStringLiteral("%1: súbor %2 nie je databáza SQLite").arg(name_, databaseName_));
+    throw DatabaseError(QStringLiteral("%1: %2").arg(name_, scrub(error.text())));
+}
+
+DatabaseError Connection::failure(const QSqlError& error) const {
+    // The client's own errors for a connection that the server or the network ended:
+    // CR_SERVER_GONE_ERROR, CR_SERVER_LOST and CR_SERVER_LOST_EXTENDED.
+    const QString code = error.nativeErrorCode();
+    const bool lost = isMysql() && (code == QLatin1String("2006") || code == QLatin1String("2013") ||
+                                    code == QLatin1String("2055"));
+    return DatabaseError(scrub(error.text()), lost);
+}
+
+void Connection::reopen() {
+    close();
+    ensureOpen();
 }
 
 QSqlQuery& Connection::prepared(const QString& sql) {
@@ -156,7 +217,7 @@ QSqlQuery& Connection::prepared(const QString& sql) {
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DatabaseError(scrub(q.lastError().text()));
+        throw failure(q.lastError());
     if (!isSqlite())
         return scratch_ = std::move(q);
     QSqlQuery& kept = statements_.emplace(sql, std::move(q)).first->second;
@@ -236,6 +297,14 @@ void Connection::bindNamed(QSqlQuery& q, int position, const QVariant& value) {
 }
 
 int Connection::run(const QString& sql, const QVariantList& values, QVariant* lastInsertId, bool named) {
+    // An insert may have reached the table before the connection broke: it is not run twice.
+    // Other statements write the same values by key again, or read.
+    if (lastInsertId || !isMysql())
+        return runOnce(sql, values, lastInsertId, named);
+    return reconnecting([&] { return runOnce(sql, values, lastInsertId, named); });
+}
+
+int Connection::runOnce(const QString& sql, const QVariantList& values, QVariant* lastInsertId, bool named) {
     QSqlQuery& q = prepared(sql);
     // The values bound now are read once; the list is let go before any value is bound, which
     // would otherwise copy it.
@@ -254,9 +323,9 @@ int Connection::run(const QString& sql, const QVariantList& values, QVariant* la
             q.bindValue(i, values[i]);
     }
     if (!q.exec()) {
-        const QString err = scrub(q.lastError().text());
+        DatabaseError err = failure(q.lastError());
         q.finish();
-        throw DatabaseError(err);
+        throw err;
     }
     const int n = q.numRowsAffected();
     if (lastInsertId)

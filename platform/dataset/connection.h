@@ -2,6 +2,8 @@
 // One database connection over Qt SQL (QSQLITE for the results file, QMYSQL for the question bank).
 // It opens lazily, when the first dataset or statement needs it. Statements run in auto-commit.
 // The password is kept in memory only: describe() and every error text leave it out.
+#include "platform/dataset/database_error.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -46,7 +48,9 @@ public:
     // Runs before each open (the question bank loads its connection settings here); may throw.
     void setBeforeConnect(std::function<void(Connection&)> f) { beforeConnect_ = std::move(f); }
 
-    // Opens the connection unless it is open; throws DatabaseError.
+    // Opens the connection unless it is open; throws DatabaseError. Inside one user action
+    // (platform/core/event_guard.h) a failed open is tried only once: later uses in the same action
+    // get the same error at once.
     void ensureOpen();
     bool isConnected() const;
     void close();
@@ -91,6 +95,22 @@ public:
     // Quotes an identifier for this driver.
     QString quoteIdentifier(const QString& name) const;
 
+    // The error of a failed statement, marked when the server connection is gone.
+    DatabaseError failure(const QSqlError& error) const;
+    // Runs a statement (run: prepares, binds and executes on database(), throwing failure()); when
+    // it finds the server connection gone, opens the connection again and runs it once more. A
+    // server that is still away gives the open's error.
+    template <class F> decltype(auto) reconnecting(F&& run) {
+        try {
+            return run();
+        } catch (const DatabaseError& e) {
+            if (!e.connectionLost())
+                throw;
+        }
+        reopen();
+        return run();
+    }
+
 private:
     QString name_;
     QString driver_;
@@ -108,6 +128,14 @@ private:
     QSqlQuery* lastStatement_ = nullptr;
     QString lastText_;
     void forgetStatements();
+    void reopen();
+    // Throw a message that says why a SQLite file cannot serve: missing, a folder, not a plain
+    // file, unreadable (before the open) or no database (right after it).
+    void checkDatabaseFile() const;
+    void checkSqliteHeader(QSqlDatabase& db) const;
+    // The action in which the last open failed, and its error (0: the last open did not fail).
+    unsigned long long failedOpenAction_ = 0;
+    QString failedOpenMessage_;
     QSqlQuery scratch_;                                     // the statement of a driver that keeps none
     std::unordered_map<QString, TableSchema> tableSchemas_; // by table name as asked for
     qint64 schemaVersion_ = -1;
@@ -115,6 +143,8 @@ private:
     // Whether value is what bound holds already (then binding it again changes nothing).
     static bool isBound(const QVariant& bound, const QVariant& value);
     int run(const QString& sql, const QVariantList& values, QVariant* lastInsertId, bool named);
+    int runOnce(const QString& sql, const QVariantList& values, QVariant* lastInsertId, bool named);
+    void open();
 };
 
 } // namespace zeq

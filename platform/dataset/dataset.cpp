@@ -491,8 +491,7 @@ void Dataset::setIndexFieldNames(const QStringList& fields) {
     checkBrowseMode();
     const Bookmark b = bookmark();
     rebuildView(b.isValid() ? std::optional<quint64>(b.rowId) : std::nullopt);
-    emit rowsReset();
-    emit currentRowChanged(current_);
+    notifyRowsReset();
 }
 
 void Dataset::setReadOnly(bool v) {
@@ -509,12 +508,12 @@ void Dataset::setMaster(Dataset* master, const QString& masterField, const QStri
     if (!master)
         return;
     masterConnections_.push_back(
-        connect(master, &Dataset::currentRowChanged, this, [this](int) { masterMoved(false); }));
+        connect(master, &Dataset::currentRowChanged, this, [this](int) { followMaster(false); }));
     masterConnections_.push_back(
-        connect(master, &Dataset::rowChanged, this, [this](int) { masterMoved(false); }));
-    masterConnections_.push_back(connect(master, &Dataset::rowsReset, this, [this] { masterMoved(true); }));
+        connect(master, &Dataset::rowChanged, this, [this](int) { followMaster(false); }));
+    masterConnections_.push_back(connect(master, &Dataset::rowsReset, this, [this] { followMaster(true); }));
     masterConnections_.push_back(
-        connect(master, &Dataset::activeChanged, this, [this](bool) { masterMoved(true); }));
+        connect(master, &Dataset::activeChanged, this, [this](bool) { followMaster(true); }));
 }
 
 void Dataset::clearMaster() {
@@ -530,8 +529,7 @@ void Dataset::setFilter(Predicate p) {
         checkBrowseMode();
         const Bookmark b = bookmark();
         rebuildView(b.isValid() ? std::optional<quint64>(b.rowId) : std::nullopt);
-        emit rowsReset();
-        emit currentRowChanged(current_);
+        notifyRowsReset();
     }
 }
 
@@ -544,8 +542,7 @@ void Dataset::setFiltered(bool on) {
     checkBrowseMode();
     const Bookmark b = bookmark();
     rebuildView(b.isValid() ? std::optional<quint64>(b.rowId) : std::nullopt);
-    emit rowsReset();
-    emit currentRowChanged(current_);
+    notifyRowsReset();
 }
 
 void Dataset::setRowFilter(const QString& key, Predicate p) {
@@ -558,8 +555,7 @@ void Dataset::setRowFilter(const QString& key, Predicate p) {
     checkBrowseMode();
     const Bookmark b = bookmark();
     rebuildView(b.isValid() ? std::optional<quint64>(b.rowId) : std::nullopt);
-    emit rowsReset();
-    emit currentRowChanged(current_);
+    notifyRowsReset();
 }
 
 // ---- Dataset: reading ----------------------------------------------------------------------------
@@ -805,6 +801,10 @@ QVariant Dataset::bindValue(const FieldDef& d, const QVariant& v) const {
             return dayNumberToIsoDate(v.toDouble());
         return dateFromDayNumber(v.toDouble()).value_or(QDate());
     case FieldKind::DateTime:
+        // A negative day number (a test's length, its start minus its end) keeps its sign only as a
+        // number: its text would be that of the positive value with the same time of day.
+        if (sqlite && v.toDouble() < 0)
+            return QVariant(v.toDouble());
         if (sqlite)
             return isoDateTimeText(v.toDouble());
         return dateTimeFromDayNumber(v.toDouble()).value_or(QDateTime());
@@ -892,7 +892,6 @@ Dataset::Statement Dataset::fetchStatement(Connection& c) {
 
 void Dataset::fetch(bool keepPosition) {
     Connection& c = requireConnection();
-    c.ensureOpen();
     const QString text = sqlText();
     if (text.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("%1: command text must not be empty").arg(name_));
@@ -903,20 +902,25 @@ void Dataset::fetch(bool keepPosition) {
         keep = bookmark();
 
     Statement st = fetchStatement(c);
-    if (master_)
-        lastMasterValue_ = st.values.constLast();
+    // Kept only once the rows are read: a detail that could not follow its master tries again.
+    const QVariant masterKey = master_ ? st.values.constLast() : QVariant();
     const QString& sql = st.sql;
     const QVariantList& values = st.values;
+    // A detail without a master key value compares its field with NULL, which no row matches: the
+    // fields made for the same statement stay, and nothing is read (nor is the server asked, which
+    // may be gone when the master closes).
+    const bool nullDetail = master_ && masterKey.isNull() && fieldsBuiltFrom_ && fieldsBuiltFrom_->sql == sql;
+    if (!(nullDetail && !c.isSqlite()))
+        c.ensureOpen();
 
     // SQLite reports no declared column types through Qt: they come from the table's schema.
     std::map<QString, QString> declTypes;
     if (c.isSqlite())
         declTypes = sqliteDeclaredTypes(effectiveUpdateTable());
-    // A detail without a master key value compares its field with NULL, which no row matches: the
-    // fields made for the same statement under the same schema stay, and nothing is read.
-    const bool noRows = c.isSqlite() && master_ && lastMasterValue_.isNull() && fieldsBuiltFrom_ &&
-                        schemaVersion_ >= 0 && fieldsBuiltFrom_->sql == sql &&
-                        fieldsBuiltFrom_->schemaVersion == schemaVersion_;
+    // On SQLite the same holds under the same schema only.
+    const bool noRows =
+        nullDetail &&
+        (!c.isSqlite() || (schemaVersion_ >= 0 && fieldsBuiltFrom_->schemaVersion == schemaVersion_));
 
     std::vector<Row> rows;
     if (!noRows) {
@@ -924,15 +928,33 @@ void Dataset::fetch(bool keepPosition) {
         // text; it is finished however the read ends, so that it holds no lock.
         std::optional<QSqlQuery> own;
         QSqlQuery* statement = nullptr;
-        if (c.isSqlite()) {
-            statement = &c.prepared(sql);
-        } else {
-            own.emplace(c.database());
-            own->setForwardOnly(true);
-            if (!own->prepare(sql))
-                throw DatabaseError(c.scrub(own->lastError().text()));
-            statement = &*own;
-        }
+        const auto execute = [&] {
+            if (c.isSqlite()) {
+                statement = &c.prepared(sql);
+            } else {
+                own.emplace(c.database());
+                own->setForwardOnly(true);
+                statement = &*own;
+            }
+            QSqlQuery& q = *statement;
+            if (!c.isSqlite() && !q.prepare(sql)) {
+                DatabaseError err = c.failure(q.lastError());
+                own.reset();
+                throw err;
+            }
+            for (int i = 0; i < values.size(); ++i)
+                Connection::bind(q, i, values[i]);
+            if (!q.exec()) {
+                DatabaseError err = c.failure(q.lastError());
+                q.finish();
+                own.reset();
+                throw err;
+            }
+        };
+        if (c.isSqlite())
+            execute();
+        else
+            c.reconnecting(execute);
         QSqlQuery& q = *statement;
         struct Finish {
             QSqlQuery* q;
@@ -941,10 +963,6 @@ void Dataset::fetch(bool keepPosition) {
                     q->finish();
             }
         } finish{&q};
-        for (int i = 0; i < values.size(); ++i)
-            Connection::bind(q, i, values[i]);
-        if (!q.exec())
-            throw DatabaseError(c.scrub(q.lastError().text()));
         if (!q.isSelect()) {
             q.finish();
             throw DatabaseError(QStringLiteral("%1: the command returns no rows").arg(name_));
@@ -969,6 +987,8 @@ void Dataset::fetch(bool keepPosition) {
         // handlers may run some): it is not touched again.
         finish.q = nullptr;
     }
+    if (master_)
+        lastMasterValue_ = masterKey;
     resolvedKeys_ = effectiveKeyFields();
     rows_ = std::move(rows);
     insertRow_ = -1;
@@ -1103,9 +1123,11 @@ void Dataset::open() {
     fetch(false);
     modified_ = false;
     setState(DatasetState::Browse);
-    emit activeChanged(true);
-    emit rowsReset();
-    emit currentRowChanged(current_);
+    notify([this] {
+        emit activeChanged(true);
+        emit rowsReset();
+        emit currentRowChanged(current_);
+    });
 }
 
 void Dataset::close() {
@@ -1122,17 +1144,18 @@ void Dataset::close() {
     modified_ = false;
     lastMasterValue_ = QVariant();
     setState(DatasetState::Inactive);
-    emit activeChanged(false);
-    emit rowsReset();
-    emit currentRowChanged(-1);
+    notify([this] {
+        emit activeChanged(false);
+        emit rowsReset();
+        emit currentRowChanged(-1);
+    });
 }
 
 void Dataset::refresh() {
     requireBrowse("refresh");
     checkBrowseMode();
     fetch(true);
-    emit rowsReset();
-    emit currentRowChanged(current_);
+    notifyRowsReset();
 }
 
 int Dataset::execSql() {
@@ -1154,8 +1177,7 @@ void Dataset::masterMoved(bool force) {
         return;
     checkBrowseMode();
     fetch(false);
-    emit rowsReset();
-    emit currentRowChanged(current_);
+    notifyRowsReset();
 }
 
 // ---- Dataset: navigation -------------------------------------------------------------------------
@@ -1176,7 +1198,30 @@ void Dataset::setCurrent(int row, bool emitAlways) {
     if (row == current_ && !emitAlways)
         return;
     current_ = row;
-    emit currentRowChanged(row);
+    notify([this, row] { emit currentRowChanged(row); });
+}
+
+void Dataset::notifyRowsReset() {
+    notify([this] {
+        emit rowsReset();
+        emit currentRowChanged(current_);
+    });
+}
+
+void Dataset::followMaster(bool force) {
+    Dataset* m = master_.data();
+    if (!m || m->notifying_ == 0) {
+        masterMoved(force);
+        return;
+    }
+    // The master's other receivers (the grids on it) still hear of its change; the failure is
+    // passed on once they have.
+    try {
+        masterMoved(force);
+    } catch (...) {
+        if (!m->deferredFailure_)
+            m->deferredFailure_ = std::current_exception();
+    }
 }
 
 void Dataset::first() {
@@ -1413,8 +1458,7 @@ void Dataset::append() {
     current_ = int(view_.size()) - 1;
     bof_ = eof_ = false;
     setState(DatasetState::Insert);
-    emit rowsReset();
-    emit currentRowChanged(current_);
+    notifyRowsReset();
 }
 
 void Dataset::cancel() {
@@ -1423,9 +1467,11 @@ void Dataset::cancel() {
         bufferCalcStale_ = false;
         modified_ = false;
         setState(DatasetState::Browse);
-        emit recordChanged(-1);
-        if (current_ >= 0)
-            emit rowChanged(current_);
+        notify([this] {
+            emit recordChanged(-1);
+            if (current_ >= 0)
+                emit rowChanged(current_);
+        });
     } else if (state_ == DatasetState::Insert) {
         const int removed = insertRow_;
         insertRow_ = -1;
@@ -1439,8 +1485,7 @@ void Dataset::cancel() {
         if (!view_.empty())
             current_ = std::clamp(keep - 1, 0, int(view_.size()) - 1);
         setState(DatasetState::Browse);
-        emit rowsReset();
-        emit currentRowChanged(current_);
+        notifyRowsReset();
     }
 }
 
@@ -1494,13 +1539,14 @@ void Dataset::post() {
     }
     setState(DatasetState::Browse);
     if (view_ != oldView || inserting) {
-        emit rowsReset();
-        emit currentRowChanged(current_);
+        notifyRowsReset();
     } else {
-        emit recordChanged(-1);
-        emit rowChanged(current_);
-        if (before != current_)
-            emit currentRowChanged(current_);
+        notify([this, before] {
+            emit recordChanged(-1);
+            emit rowChanged(current_);
+            if (before != current_)
+                emit currentRowChanged(current_);
+        });
     }
 }
 
@@ -1674,8 +1720,7 @@ void Dataset::remove() {
     const int keep = current_;
     rebuildView(std::nullopt);
     current_ = view_.empty() ? -1 : std::clamp(keep, 0, int(view_.size()) - 1);
-    emit rowsReset();
-    emit currentRowChanged(current_);
+    notifyRowsReset();
 }
 
 // ---- Dataset: fields -----------------------------------------------------------------------------

@@ -24,10 +24,12 @@
 #include <QVariant>
 #include <QVector>
 #include <array>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zeq {
@@ -319,6 +321,22 @@ private:
     void writeUpdate();
     void refreshRowFromTable(Row& row);
     void masterMoved(bool force);
+    // masterMoved for a signal of the master.
+    void followMaster(bool force);
+    // Emits a change through emits. A detail that cannot follow (its rows cannot be read) does not
+    // cut the emission short; its failure is thrown when the outermost emission is done.
+    template <class F> void notify(F&& emits) {
+        struct Depth {
+            int& n;
+            ~Depth() { --n; }
+        } depth{++notifying_};
+        emits();
+        if (notifying_ == 1 && deferredFailure_)
+            std::rethrow_exception(std::exchange(deferredFailure_, nullptr));
+    }
+    void notifyRowsReset();
+    int notifying_ = 0;
+    std::exception_ptr deferredFailure_;
     QVariant masterValue() const;
     // Compares by the values of the given columns, in order.
     int compareRows(const Row& a, const Row& b, const std::vector<int>& columns) const;

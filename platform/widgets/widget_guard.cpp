@@ -1,7 +1,8 @@
 #include "platform/widgets/widget_guard.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include "platform/core/dialogs.h"
+#include "platform/core/event_guard.h"
+
 #include <exception>
 
 namespace zeq {
@@ -20,7 +21,8 @@ void report(const QString& message) {
         guardState().reporter(message);
         return;
     }
-    QMessageBox::warning(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
+    // The standard warning, captioned as every other failure of the program.
+    dialogs().messageDlg(message, MsgDlgType::Warning, mbOK, 0);
 }
 } // namespace
 
@@ -31,6 +33,7 @@ WidgetErrorReporter setWidgetErrorReporter(WidgetErrorReporter reporter) {
 }
 
 bool runGuarded(const std::function<void()>& fn) {
+    const UserActionScope action;
     try {
         fn();
         return true;

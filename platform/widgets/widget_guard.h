@@ -1,7 +1,7 @@
 #pragma once
 // Exceptions must not cross Qt's event loop. The widgets run the actions their buttons and
 // editors start (moving, posting, refreshing a data source) through runGuarded(), which reports an
-// escaping exception's message and carries on. The reporter defaults to a warning message box and
+// escaping exception's message and carries on. The reporter defaults to the standard warning dialog and
 // can be replaced (by the program's own error dialog, or by a recorder in tests).
 #include <QString>
 #include <functional>

@@ -211,8 +211,9 @@ TEST_F(MainForm, ANewTestWhileOneRunsLetsTheRunningTestBeEndedAndScoredThenStart
     window->dxtlbrMain->clickTile(QStringLiteral("dxgrpUkonci")); // the question answered Yes
     EXPECT_EQ(lastMessage(), QStringLiteral("dosiahnutý počet bodov: 4"));
     // Four points and the minute from the start to the end (stored as start minus end).
-    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT TESTID, BODY, CAS FROM vysledky ORDER BY 1;")),
-              QStringLiteral("1|4|1899-12-30 00:01:00.000"));
+    EXPECT_EQ(
+        root.sqlite(QStringLiteral("SELECT TESTID, BODY, round(CAS * 86400) FROM vysledky ORDER BY 1;")),
+        QStringLiteral("1|4|-60.0"));
     EXPECT_FALSE(tileEnabled("dxgrpUkonci"));
     EXPECT_TRUE(tileShown("dxgrpSpusti") && tileEnabled("dxgrpSpusti"));
 
@@ -352,7 +353,8 @@ TEST_F(MainForm, TheIniFileKeepsAddressAndPlacementOverTwoRuns) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("[iny]\nkluc=hodnota"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("[UPDATE]\nURL=https://127.0.0.1:9/x.INF"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[UPDATE]\nURL=https://127.0.0.1:9/x.INF")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("[DATA]\nEMAIL=jožo@príklad.sk"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Width=1100"))) << text.toStdString();
 }

@@ -183,8 +183,10 @@ TEST_F(TestyForm, AllThirtyAnsweredRightGiveSixtyPointsInTheFileAndTheMessage) {
     EXPECT_EQ(root.sqlite(QStringLiteral("SELECT COUNT(*) FROM vysledky;")), QStringLiteral("1"));
 
     EXPECT_EQ(root.sqlite(QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
-    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT TESTID, BODY, CAS FROM vysledky;")),
-              QStringLiteral("1|60|1899-12-30 00:05:05.000"));
+    // The length is stored as the start minus the end: a negative day number of 305 s.
+    EXPECT_EQ(
+        root.sqlite(QStringLiteral("SELECT TESTID, BODY, typeof(CAS), round(CAS * 86400) FROM vysledky;")),
+        QStringLiteral("1|60|real|-305.0"));
     EXPECT_EQ(root.sqlite(QStringLiteral(
                   "SELECT COUNT(*), SUM(BODY), SUM(ODPOVED=ODPOVEDSPRAVNA) FROM test WHERE TESTID=1;")),
               QStringLiteral("30|60|30"));
@@ -299,8 +301,8 @@ TEST_F(TestyForm, ANewTestWhileOneRunsHidesThePanelButKeepsThatTestRunningAndEnd
     dialogs.answers.push_back(mrYes);
     form->dxgrpTestUkonciClick();
     EXPECT_EQ(dialogs.calls.back().text, QStringLiteral("dosiahnutý počet bodov: 2"));
-    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT TESTID, BODY, CAS FROM vysledky;")),
-              QStringLiteral("1|2|1899-12-30 00:01:00.000"));
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT TESTID, BODY, round(CAS * 86400) FROM vysledky;")),
+              QStringLiteral("1|2|-60.0"));
     EXPECT_EQ(form->pgcMain->activePageIndex(), 1); // the ended test's review
     EXPECT_TRUE(tiles.isTileEnabled(kTileSpusti));  // the test prepared meanwhile
     EXPECT_FALSE(tiles.isTileEnabled(kTileUkonci));

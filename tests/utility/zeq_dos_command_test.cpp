@@ -250,6 +250,35 @@ TEST_F(DosCommandTest, Utf8CharactersSurviveBlockBoundaries) {
     EXPECT_EQ(run(cmd, sh("printf 'x\\304'")), QStringList{QStringLiteral("x\uFFFD")});
 }
 
+TEST_F(DosCommandTest, ACompleteCharacterAtTheEndOfABlockIsDecodedAtOnce) {
+    TDosCommand cmd(nullptr, gui);
+    // Two-, three- and four-byte characters ending a block: nothing is carried to the next one.
+    const std::pair<QByteArray, QString> cases[] = {
+        {QByteArray("a\xC4\x8D"), QStringLiteral("ač")},
+        {QByteArray("\xE2\x82\xAC"), QStringLiteral("€")},
+        {QByteArray("x\xF0\x9F\x98\x80"), QStringLiteral("x\U0001F600")},
+    };
+    for (const auto& [bytes, text] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(cmd.DoCharDecoding(&cmd, bytes), text);
+        EXPECT_EQ(cmd.DoCharDecoding(&cmd, QByteArray("!")), QStringLiteral("!"));
+    }
+
+    // A prompt that ends in "€" and then waits for input is reported whole while the child waits.
+    std::vector<LineEvent> events;
+    cmd.setOnNewLine([&](TDosCommand*, const QString& line, TOutputType type) {
+        events.push_back({line, type});
+    });
+    cmd.setCommandLine(sh("printf 'cena v €'; read -r a; echo ok"));
+    cmd.Execute();
+    ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
+    EXPECT_EQ(events.front(), (LineEvent{QStringLiteral("cena v €"), otBeginningOfLine}));
+    EXPECT_TRUE(cmd.IsRunning());
+    cmd.SendLine(QString(), true);
+    ASSERT_TRUE(waitEnd(cmd));
+    EXPECT_EQ(cmd.Lines(), (QStringList{QStringLiteral("cena v €ok")}));
+}
+
 TEST_F(DosCommandTest, CustomCodersSeeTheRawBytes) {
     TDosCommand cmd(nullptr, gui);
     cmd.setOnCharDecoding(

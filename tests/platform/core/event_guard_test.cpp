@@ -56,3 +56,17 @@ TEST(EventGuard, WhatEscapesAnEventHandlerIsReportedByTheApplication) {
     EXPECT_EQ(fake.calls[0].text, QStringLiteral("v obsluhe udalosti"));
     EXPECT_EQ(fake.calls[0].type, MsgDlgType::Warning);
 }
+
+TEST(EventGuard, NestedHandlersBelongToTheOutermostUserAction) {
+    EXPECT_EQ(zeq::currentUserAction(), 0u);
+    unsigned long long outer = 0, inner = 0, next = 0;
+    zeq::guarded([&] {
+        outer = zeq::currentUserAction();
+        zeq::guarded([&] { inner = zeq::currentUserAction(); });
+    });
+    zeq::guarded([&] { next = zeq::currentUserAction(); });
+    EXPECT_NE(outer, 0u);
+    EXPECT_EQ(inner, outer);
+    EXPECT_EQ(next, outer + 1);
+    EXPECT_EQ(zeq::currentUserAction(), 0u);
+}

@@ -5,10 +5,16 @@
 #include "platform/dataset/dataset_table_model.h"
 #include "results_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlIndex>
+#include <QTemporaryDir>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -109,18 +115,23 @@ TEST_F(SqliteDataset, DateTimesReadIsoTextAndDayNumbersAndWriteIsoText) {
         double value;
         const char* stored;
     };
-    // A negative value keeps its integral part as the date and its absolute fraction as the time.
+    // A negative value (a test's length) is stored as the number itself: as text it would read back
+    // as the positive value with the same time of day.
     const Case cases[] = {{0.0, "1899-12-30 00:00:00.000"},
                           {45000.5, "2023-03-15 12:00:00.000"},
-                          {-0.25, "1899-12-30 06:00:00.000"},
-                          {-1.25, "1899-12-29 06:00:00.000"}};
+                          {-0.25, "-0.25"},
+                          {-1.25, "-1.25"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
         ASSERT_TRUE(v->locate(QStringLiteral("TESTID"), 3));
         v->edit();
         v->field(QStringLiteral("CAS")).setAsDateTime(c.value);
         v->post();
         EXPECT_EQ(file.sqlite(QStringLiteral("SELECT CAS FROM vysledky WHERE TESTID=3")),
                   QLatin1String(c.stored));
+        v->refresh();
+        ASSERT_TRUE(v->locate(QStringLiteral("TESTID"), 3));
+        EXPECT_DOUBLE_EQ(v->field(QStringLiteral("CAS")).asDateTime(), c.value);
     }
 }
 
@@ -861,6 +872,124 @@ TEST_F(SqliteDataset, RefreshKeepsThePositionWhenTheCurrentRowIsGone) {
     t->refresh();
     EXPECT_EQ(t->recNo(), 3);
     EXPECT_EQ(t->field(QStringLiteral("OTAZKACISLO")).asInteger(), 22);
+}
+
+} // namespace
+
+namespace {
+
+// A detail that cannot read its rows (its own file gone) lets the master's other receivers hear of
+// the move; the master's move then fails with the detail's error, and the detail keeps its rows.
+TEST_F(SqliteDataset, ADetailThatCannotFollowLetsTheMastersGridHearOfTheMoveThenFails) {
+    ResultsFile other;
+    Connection otherConn{QStringLiteral("other"), QStringLiteral("QSQLITE")};
+    otherConn.setDatabaseName(other.path());
+    other.sqlite(QStringLiteral("INSERT INTO test (TESTID, TESTPORADIE) VALUES (1, 1), (2, 1), (2, 2);"));
+    auto master = query({QStringLiteral("SELECT * FROM `vysledky` ")});
+    master->setIndexFieldNames({QStringLiteral("TESTID")});
+    auto detail = std::make_unique<Dataset>(QStringLiteral("d"), &otherConn);
+    detail->setSql({QStringLiteral("SELECT * FROM `test` ")});
+    detail->setMaster(master.get(), QStringLiteral("TESTID"), QStringLiteral("TESTID"));
+    master->open();
+    detail->open();
+    ASSERT_EQ(detail->recordCount(), 1);
+    DatasetTableModel grid(master.get());
+    int resets = 0;
+    QObject::connect(&grid, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(master.get(), &Dataset::currentRowChanged, [&](int) { ++resets; });
+
+    otherConn.close();
+    ASSERT_TRUE(QFile::remove(other.path()));
+    EXPECT_THROW(master->next(), DatabaseError);
+    EXPECT_EQ(master->recNo(), 2);
+    EXPECT_EQ(resets, 1); // the row move reached the grid
+    EXPECT_EQ(detail->recordCount(), 1);
+    EXPECT_THROW(master->refresh(), DatabaseError);
+    EXPECT_EQ(resets, 3); // reset and row, both heard
+    EXPECT_EQ(grid.rowCount(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// Takes from this thread, for one scope, the capabilities that let root read any file
+// (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so that a file of mode 000 is unreadable to the test
+// under any user. Capabilities belong to the thread; they are given back at the end.
+class WithoutReadOverride {
+public:
+    WithoutReadOverride() {
+        if (syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~WithoutReadOverride() {
+        if (lowered_)
+            syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutReadOverride(const WithoutReadOverride&) = delete;
+    WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] = {};
+    bool lowered_ = false;
+};
+
+TEST(SqliteResultsFile, AFileThatCannotServeIsToldWhy) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString text = QStringLiteral("otázka;odpoveď\n").repeated(100);
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("adresar.db")));
+    ASSERT_TRUE(write(QStringLiteral("text.db"), text.toUtf8()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("rura.db"))).constData(), 0600), 0);
+    ResultsFile results;
+    const QString locked = dir.filePath(QStringLiteral("zamknuty.db"));
+    ASSERT_TRUE(QFile::copy(results.path(), locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+
+    struct Case {
+        QString name;
+        QString message; // %1 is the file's path
+    };
+    const Case cases[] = {
+        {"chyba.db", "fdconTest: súbor databázy %1 neexistuje"},
+        {"adresar.db", "fdconTest: %1 je adresár, nie súbor databázy"},
+        {"rura.db", "fdconTest: %1 nie je súbor databázy"},
+        {"zamknuty.db", "fdconTest: súbor databázy %1 sa nedá otvoriť: Permission denied"},
+        {"text.db", "fdconTest: súbor %1 nie je databáza SQLite"},
+    };
+    WithoutReadOverride unreadable;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = dir.filePath(c.name);
+        Connection conn(QStringLiteral("fdconTest"), QStringLiteral("QSQLITE"));
+        conn.setDatabaseName(path);
+        try {
+            conn.ensureOpen();
+            ADD_FAILURE() << "opened";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.message(), c.message.arg(path));
+        }
+        EXPECT_FALSE(conn.isConnected());
+    }
+    // Nothing was created or changed.
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("chyba.db"))));
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("adresar.db"))).isEmpty());
+    QFile f(dir.filePath(QStringLiteral("text.db")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), text);
+    // A results file that can serve opens.
+    Connection good(QStringLiteral("fdconTest"), QStringLiteral("QSQLITE"));
+    good.setDatabaseName(results.path());
+    good.ensureOpen();
+    EXPECT_TRUE(good.isConnected());
 }
 
 } // namespace
