@@ -16,6 +16,9 @@
 #include <vector>
 
 class TGIS_LayerDXF;
+namespace dxfread {
+class DxfImport;
+}
 
 // The 256 ACI colours (index 0 and 256 stand for BYBLOCK and BYLAYER; 0 is black here).
 extern const TGIS_Color GIS_DXF_COLOR[256];
@@ -188,7 +191,7 @@ protected:
     void setUp() override;
 
 private:
-    friend class DxfImport;
+    friend class dxfread::DxfImport;
     void addFields();
 
     std::map<QString, TGIS_DxfLayer> FLayers;
