@@ -114,6 +114,7 @@ public:
     DXF_LAYER_OPTIONS(GIS_OPTION_FIELD)
     DXF_LAYER_OPTIONS(GIS_OPTION_ACCESSORS)
 
+
     // ---- working fields ----
     std::vector<TGIS_Shape*> shpSpolygon;
     std::vector<int32_t> shpSvnorenie;
@@ -175,6 +176,13 @@ public:
     // Upper bounds for crafted files: block nesting depth and shapes made by block expansion.
     int32_t MaxBlockDepth = 64;
     int64_t MaxExpandedEntities = 1000000;
+    // Entities of blocks that the last read left unexpanded at those bounds (the references' own
+    // symbol points are made all the same), so that a caller can say what is missing.
+    struct BlockCuts {
+        int64_t depth = 0;
+        int64_t expanded = 0;
+    };
+    const BlockCuts& blockCuts() const { return blockCuts_; }
 
     // Indices of the fields the reader fills (-1 when the layer lacks one).
     struct FieldSlots {
@@ -197,6 +205,7 @@ private:
     std::map<QString, TGIS_DxfLayer> FLayers;
     std::map<QString, QString> FStyles;
     std::map<QString, int> entityCounts_;
+    BlockCuts blockCuts_;
     int32_t fileCodePage_ = 0;
     FieldSlots slots_;
     std::vector<std::pair<int, TGIS_Variant>> zeqDefaults_;

@@ -433,6 +433,12 @@ void DxfImport::finish(TGIS_Shape* s, const DxfEntity& e, const Common& c, const
     L.putField(s, f.DXF_LAYER, TGIS_Variant(layerName));
     L.putField(s, f.DXF_TYPE, TGIS_Variant(typeText(e.type)));
     style(s, c, layerName);
+    // A matrix or an arc can overflow where the file's numbers are finite: such a point is the
+    // file's fault, not a shape.
+    for (const auto& part : s->Parts())
+        for (const P3& p : part)
+            if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z))
+                R.fail(e.where);
     if (s->GetNumPoints() > 0)
         L.putField(s, f.DXF_ELEVATION,
                    TGIS_Variant(s->Parts().front().empty() ? 0.0 : s->Parts().front()[0].Z));
@@ -842,6 +848,7 @@ void TGIS_LayerDXF::readDxf(const QByteArray& bytes) {
     FLayers.clear();
     FStyles.clear();
     entityCounts_.clear();
+    blockCuts_ = {};
     shpInsertMode = false;
     currShape = nullptr;
     DxfImport imp(*this, bytes, FPath);

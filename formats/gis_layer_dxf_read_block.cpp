@@ -43,7 +43,10 @@ void DxfImport::onInsert(const DxfEntity& e, EntitySource& src) {
     const QString layerName = layerOf(c);
     const int32_t color = colorOf(c);
     L.currShape = nullptr;
-    L.doShapesBlock(name, layerName, c.extrusion, scale, rotation, M.apply(at));
+    const P3 insertion = M.apply(at);
+    if (!std::isfinite(insertion.X) || !std::isfinite(insertion.Y) || !std::isfinite(insertion.Z))
+        R.fail(e.where);
+    L.doShapesBlock(name, layerName, c.extrusion, scale, rotation, insertion);
     if (L.currShape) {
         L.currShape->Lock(TGIS_Lock::Projection);
         style(L.currShape, c, layerName);
@@ -54,9 +57,13 @@ void DxfImport::onInsert(const DxfEntity& e, EntitySource& src) {
     const QString key = vgi::asciiUpper(name);
     const auto it = blocks_.find(key);
     // A block is not expanded again while it is being expanded (A -> B -> A), nor beyond the depth
-    // and size limits; the file still opens.
-    if (it != blocks_.end() && !expanding_.count(key) && depth_ < L.MaxBlockDepth &&
-        expanded_ < L.MaxExpandedEntities) {
+    // and size limits; the file still opens, and what the limits leave out is counted.
+    const bool expandable = it != blocks_.end() && !expanding_.count(key);
+    if (expandable && depth_ >= L.MaxBlockDepth) {
+        L.blockCuts_.depth += int64_t(it->second.entities.size());
+    } else if (expandable && expanded_ >= L.MaxExpandedEntities) {
+        L.blockCuts_.expanded += int64_t(it->second.entities.size());
+    } else if (expandable) {
         const DxfBlock& b = it->second;
         const Mat saved = M;
         const QString savedLayer = insertLayer_;
@@ -69,8 +76,11 @@ void DxfImport::onInsert(const DxfEntity& e, EntitySource& src) {
         ++depth_;
         ListSource list(b.entities);
         while (const DxfEntity* x = list.next()) {
-            if (++expanded_ > L.MaxExpandedEntities)
-                break;
+            if (expanded_ >= L.MaxExpandedEntities) {
+                ++L.blockCuts_.expanded;
+                continue;
+            }
+            ++expanded_;
             L.currShape = nullptr;
             dispatch(*x, list);
         }

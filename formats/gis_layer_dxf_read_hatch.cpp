@@ -2,7 +2,66 @@
 // circular and elliptic arcs, splines) into the rings of one shape.
 #include "formats/gis_layer_dxf_read.h"
 
+#include <algorithm>
+
 namespace dxfread {
+
+namespace {
+
+// Equal within the rounding of computed arc ends (relative to the coordinates' size).
+bool nearPoint(const P3& a, const P3& b) {
+    const double tol = 1e-9 * std::max({1.0, std::fabs(a.X), std::fabs(a.Y)});
+    return std::fabs(a.X - b.X) <= tol && std::fabs(a.Y - b.Y) <= tol;
+}
+
+// The points of a circular (major (r, 0), ratio 1) or elliptic arc edge, start and end included.
+// The angles are degrees from the major axis; an ellipse's points are found by its parameter, which
+// differs from the angle wherever the ratio is not 1. A clockwise edge (group 73 = 0) keeps its
+// angles negated: it runs clockwise from -start to -end.
+void arcEdge(std::vector<P3>& out, const P3& centre, const P3& major, double ratio, double a0, double a1,
+             bool ccw) {
+    const auto parameter = [ratio](double degrees) {
+        const double a = degrees * kDeg;
+        return std::atan2(std::sin(a), ratio * std::cos(a));
+    };
+    const double t0 = parameter(a0);
+    double sweep = std::fmod(parameter(a1) - t0, 2 * kPi);
+    if (sweep <= 0)
+        sweep += 2 * kPi;
+    const P3 minor{-major.Y * ratio, major.X * ratio, 0, 0};
+    const int steps = std::max(1, int(std::ceil(sweep / kArcStep)));
+    for (int k = 0; k <= steps; ++k) {
+        double t = t0 + sweep * k / steps;
+        if (!ccw)
+            t = -t;
+        out.push_back(P3{centre.X + major.X * std::cos(t) + minor.X * std::sin(t),
+                         centre.Y + major.Y * std::cos(t) + minor.Y * std::sin(t), centre.Z, 0});
+    }
+}
+
+// Appends the edge with index nth to the ring. Edges join end to start whichever way each is
+// written, as GDAL's and ezdxf's readers join them: an edge whose far end meets the ring's end is
+// taken backwards (and a first edge that meets the second by its start is turned round), and a
+// point within rounding of the ring's last one is not repeated.
+void appendEdge(std::vector<P3>& ring, std::vector<P3>& pts, int nth) {
+    if (pts.empty())
+        return;
+    if (!ring.empty()) {
+        const auto far = [](const P3& a, const P3& b) { return std::hypot(a.X - b.X, a.Y - b.Y); };
+        if (nth == 1 && !nearPoint(ring.back(), pts.front()) && !nearPoint(ring.back(), pts.back()) &&
+            std::min(far(ring.front(), pts.front()), far(ring.front(), pts.back())) <
+                std::min(far(ring.back(), pts.front()), far(ring.back(), pts.back())))
+            std::reverse(ring.begin(), ring.end());
+        if (!nearPoint(ring.back(), pts.front()) &&
+            far(ring.back(), pts.back()) < far(ring.back(), pts.front()))
+            std::reverse(pts.begin(), pts.end());
+    }
+    for (const P3& p : pts)
+        if (ring.empty() || !nearPoint(ring.back(), p))
+            ring.push_back(p);
+}
+
+} // namespace
 
 void DxfImport::onHatch(const DxfEntity& e, bool mpolygon) {
     const Common c = common(e);
@@ -68,6 +127,7 @@ void DxfImport::onHatch(const DxfEntity& e, bool mpolygon) {
                     addBulge(ring, vs[k].p, vs[(k + 1) % vs.size()].p, vs[k].bulge);
             } else {
                 // Edges: 72 type, then the groups of that edge.
+                int edges = 0;
                 while (i < n && boundaryCode(at(i).code) && at(i).code != 97) {
                     if (at(i).code != 72) {
                         ++i;
@@ -107,32 +167,20 @@ void DxfImport::onHatch(const DxfEntity& e, bool mpolygon) {
                     }
                     a.Z = b.Z = elevation;
                     std::vector<P3> pts;
-                    if (type == 1) {
+                    if (type == 1)
                         pts = {a, b};
-                    } else if (type == 2 || type == 3) {
-                        double sweep = std::fmod(a1 - a0, 360.0);
-                        if (sweep <= 0)
-                            sweep += 360;
-                        const double rx = type == 2 ? r : std::hypot(b.X, b.Y);
-                        const double ry = type == 2 ? r : rx * r;
-                        const double rot = type == 2 ? 0 : std::atan2(b.Y, b.X);
-                        const int steps = std::max(1, int(std::ceil(sweep * kDeg / kArcStep)));
-                        for (int k = 0; k <= steps; ++k) {
-                            double t = (a0 + sweep * k / steps) * kDeg;
-                            if (!ccw)
-                                t = -t;
-                            const double x = rx * std::cos(t), y = ry * std::sin(t);
-                            pts.push_back(P3{a.X + x * std::cos(rot) - y * std::sin(rot),
-                                             a.Y + x * std::sin(rot) + y * std::cos(rot), elevation, 0});
-                        }
-                    } else if (type == 4) {
+                    else if (type == 2)
+                        arcEdge(pts, a, P3{r, 0, 0, 0}, 1, a0, a1, ccw);
+                    else if (type == 3)
+                        arcEdge(pts, a, b, r, a0, a1, ccw);
+                    else if (type == 4)
                         pts = control;
-                    }
-                    for (const P3& p : pts)
-                        if (ring.empty() || ring.back().X != p.X || ring.back().Y != p.Y)
-                            ring.push_back(p);
+                    appendEdge(ring, pts, edges++);
                 }
             }
+            // The closing point is added with the shape; one within rounding of the first goes.
+            if (ring.size() > 1 && nearPoint(ring.back(), ring.front()))
+                ring.pop_back();
             // Source boundary objects.
             while (i < n && (at(i).code == 97 || at(i).code == 330))
                 ++i;
