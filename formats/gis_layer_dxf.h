@@ -114,6 +114,16 @@ public:
     DXF_LAYER_OPTIONS(GIS_OPTION_FIELD)
     DXF_LAYER_OPTIONS(GIS_OPTION_ACCESSORS)
 
+    // One option of the list, its value read and written as a double (bools as 0 and 1); whole is
+    // false only for the options that take fractions.
+    struct OptionInfo {
+        const char* name;
+        double defaultValue;
+        bool whole;
+        double (*get)(const TGIS_LayerDXF&);
+        void (*set)(TGIS_LayerDXF&, double);
+    };
+    static const std::vector<OptionInfo>& options();
 
     // ---- working fields ----
     std::vector<TGIS_Shape*> shpSpolygon;
