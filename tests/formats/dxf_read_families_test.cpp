@@ -41,8 +41,8 @@ QString writeText(const QTemporaryDir& dir, const char* name, const QByteArray& 
 }
 
 // Squares of 10 m with one side an arc edge that bulges out, boundaries written in both turning
-// senses with arcs of both directions (one of them an arc whose direction runs against its
-// boundary's, which both readers join by its ends), and elliptic segments whose start and end angles
+// senses with arcs of both directions (two of them arcs whose direction runs against their
+// boundary's, which both readers join by their ends), and elliptic segments whose start and end angles
 // are not the ellipse's parameters. Each hatch on a layer of its name.
 const char* const kHatches = R"PY(
 import sys, math, ezdxf
@@ -56,6 +56,8 @@ def cw_square(name, edge):
 ccw_square("ARC-CCW", lambda p: p.add_arc((10, 5), 5, 270, 90, ccw=True))
 cw_square("ARC-CW", lambda p: p.add_arc((10, 5), 5, 270, 90, ccw=False))
 ccw_square("ARC-CW-AGAINST-RING", lambda p: p.add_arc((10, 5), 5, 270, 90, ccw=False))
+p = path("ARC-FIRST-AGAINST-RING"); p.add_arc((10, 5), 5, 270, 90, ccw=False)
+p.add_line((10, 10), (0, 10)); p.add_line((0, 10), (0, 0)); p.add_line((0, 0), (10, 0))
 p = path("ARC-CW-QUARTER"); p.add_line((0, 0), (0, 10)); p.add_line((0, 10), (10, 10))
 p.add_arc((10, 0), 10, 0, 90, ccw=False); p.add_line((20, 0), (0, 0))
 ccw_square("ELLIPSE-CCW", lambda p: p.add_ellipse((10, 5), (0, 5), 0.4, 180, 360, ccw=True))
