@@ -16,6 +16,9 @@
 #include <vector>
 
 class TGIS_LayerDXF;
+namespace dxfread {
+class DxfImport;
+}
 
 // The 256 ACI colours (index 0 and 256 stand for BYBLOCK and BYLAYER; 0 is black here).
 extern const TGIS_Color GIS_DXF_COLOR[256];
@@ -111,6 +114,17 @@ public:
     DXF_LAYER_OPTIONS(GIS_OPTION_FIELD)
     DXF_LAYER_OPTIONS(GIS_OPTION_ACCESSORS)
 
+    // One option of the list, its value read and written as a double (bools as 0 and 1); whole is
+    // false only for the options that take fractions.
+    struct OptionInfo {
+        const char* name;
+        double defaultValue;
+        bool whole;
+        double (*get)(const TGIS_LayerDXF&);
+        void (*set)(TGIS_LayerDXF&, double);
+    };
+    static const std::vector<OptionInfo>& options();
+
     // ---- working fields ----
     std::vector<TGIS_Shape*> shpSpolygon;
     std::vector<int32_t> shpSvnorenie;
@@ -172,6 +186,13 @@ public:
     // Upper bounds for crafted files: block nesting depth and shapes made by block expansion.
     int32_t MaxBlockDepth = 64;
     int64_t MaxExpandedEntities = 1000000;
+    // Entities of blocks that the last read left unexpanded at those bounds (the references' own
+    // symbol points are made all the same), so that a caller can say what is missing.
+    struct BlockCuts {
+        int64_t depth = 0;
+        int64_t expanded = 0;
+    };
+    const BlockCuts& blockCuts() const { return blockCuts_; }
 
     // Indices of the fields the reader fills (-1 when the layer lacks one).
     struct FieldSlots {
@@ -188,12 +209,13 @@ protected:
     void setUp() override;
 
 private:
-    friend class DxfImport;
+    friend class dxfread::DxfImport;
     void addFields();
 
     std::map<QString, TGIS_DxfLayer> FLayers;
     std::map<QString, QString> FStyles;
     std::map<QString, int> entityCounts_;
+    BlockCuts blockCuts_;
     int32_t fileCodePage_ = 0;
     FieldSlots slots_;
     std::vector<std::pair<int, TGIS_Variant>> zeqDefaults_;

@@ -368,7 +368,7 @@ void TGIS_DxfWriter::writeGeometry(TGIS_Shape& shape) {
         type != TGIS_ShapeType::Polygon)
         return;
     shape_ = &shape;
-    layerNames_[0].first = layerNames_[1].first = false;
+    layerNames_[0].known = layerNames_[1].known = false;
 
     shape.Lock(TGIS_Lock::Extent);
     struct Unlock {

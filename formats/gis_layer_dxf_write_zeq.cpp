@@ -4,6 +4,7 @@
 #include "giskit/gis_utils.h"
 #include "vgi/model/vgi_chars.h"
 #include "vgi/model/vgi_layers.h"
+#include "vgi/model/vgi_module.h"
 #include "vgi/model/vgi_parcel.h"
 #include "vgi/model/vgi_symbols.h"
 
@@ -81,17 +82,29 @@ QString TGIS_DxfWriter::get_positionsV(TGIS_LabelPositions s) {
 
 void TGIS_DxfWriter::write_layer(int32_t vnorenie) {
     line("  8");
-    // The name depends on the shape and the nesting only: made once per shape for 0 and 1.
+    // Each call names the layer anew, so that with the export counters on every POLYLINE and VERTEX
+    // takes the next number. The name of a call is a function of the shape, the nesting and the two
+    // counters only: a call that finds the counters where the last call of the shape with that
+    // nesting found them gives that call's name and leaves the counters as it left them.
+    vgi::GisFileVgiState& st = vgi::gisFileVgi();
     if (vnorenie != 0 && vnorenie != 1) {
         value(layerName(vnorenie));
         return;
     }
-    auto& [known, name] = layerNames_[vnorenie];
-    if (!known) {
-        name = layerName(vnorenie);
-        known = true;
+    LayerNameCall& last = layerNames_[vnorenie];
+    if (!last.known || last.poradoveBefore != st.LayerCommonPoradoveCislo ||
+        last.maxDielBefore != st.MaxCisloDielu) {
+        last.poradoveBefore = st.LayerCommonPoradoveCislo;
+        last.maxDielBefore = st.MaxCisloDielu;
+        last.name = layerName(vnorenie);
+        last.poradoveAfter = st.LayerCommonPoradoveCislo;
+        last.maxDielAfter = st.MaxCisloDielu;
+        last.known = true;
+    } else {
+        st.LayerCommonPoradoveCislo = last.poradoveAfter;
+        st.MaxCisloDielu = last.maxDielAfter;
     }
-    value(name);
+    value(last.name);
 }
 
 QString TGIS_DxfWriter::layerName(int32_t vnorenie) {

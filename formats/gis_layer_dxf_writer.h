@@ -108,8 +108,14 @@ private:
     // The rings of writeRings (parts with points) and their areas, kept between shapes.
     std::vector<int32_t> ringParts_;
     std::vector<double> ringAreas_;
-    // The shape's layer names for nesting 0 and 1, once made.
-    std::pair<bool, QString> layerNames_[2];
+    // The last layer name made for the shape with nesting 0 and 1, with the export counters before
+    // and after it was made.
+    struct LayerNameCall {
+        bool known = false;
+        int32_t poradoveBefore = 0, maxDielBefore = 0, poradoveAfter = 0, maxDielAfter = 0;
+        QString name;
+    };
+    LayerNameCall layerNames_[2];
     // The extended data's fields of the last source layer: index and "name=".
     const TGIS_LayerVector* adeLayer_ = nullptr;
     struct AdeField {

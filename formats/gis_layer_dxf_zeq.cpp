@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <type_traits>
 #include <unordered_map>
 
 TGIS_DxfAdeEvent commonADE;
@@ -23,6 +24,16 @@ TGIS_LayerDXF::TGIS_LayerDXF() {
 }
 
 TGIS_LayerDXF::~TGIS_LayerDXF() = default;
+
+const std::vector<TGIS_LayerDXF::OptionInfo>& TGIS_LayerDXF::options() {
+#define DXF_OPTION_INFO(prop, field, type, def)                                                              \
+    OptionInfo{#prop, double(def), std::is_integral_v<type>,                                                 \
+               [](const TGIS_LayerDXF& l) { return double(l.prop()); },                                      \
+               [](TGIS_LayerDXF& l, double v) { l.set##prop(type(v)); }},
+    static const std::vector<OptionInfo> list{DXF_LAYER_OPTIONS(DXF_OPTION_INFO)};
+#undef DXF_OPTION_INFO
+    return list;
+}
 
 namespace {
 

@@ -5,9 +5,10 @@
 #include "formats/gis_layer_dxf_writer.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_utils.h"
-#include "tests/giskit/giskit_test_util.h"
 #include "platform/core/format_settings.h"
+#include "tests/giskit/giskit_test_util.h"
 #include "vgi/model/vgi_layers.h"
+#include "vgi/model/vgi_module.h"
 #include "vgi/model/vgi_parcel.h"
 
 #include <gtest/gtest.h>
@@ -850,6 +851,52 @@ TEST_F(DxfExport, ReopenedFileHasTheSameValues) {
     ASSERT_FALSE(read.empty());
     for (const QStringList& r : read)
         EXPECT_NE(std::find(wrote.begin(), wrote.end(), r), wrote.end()) << r.join('|').toStdString();
+}
+
+const char* const kEzdxfLayers = R"PY(
+import sys, ezdxf
+for e in ezdxf.readfile(sys.argv[1]).modelspace().query("POLYLINE"):
+    print(" ".join([e.dxf.layer] + [v.dxf.layer for v in e.vertices]))
+)PY";
+
+TEST_F(DxfExport, ExportCountersAdvanceWithEveryLayerName) {
+    if (runPython(QStringLiteral("import ezdxf")).exitCode != 0)
+        GTEST_SKIP() << "python3-ezdxf is not installed";
+    // Two parcels of one ring (a POLYLINE and five VERTEX entities each), without piece numbers.
+    const auto parcels = [](TGIS_LayerVector& src) {
+        for (int k = 0; k < 2; ++k) {
+            TGIS_Shape* s =
+                addShape(src, TGIS_ShapeType::Polygon,
+                         {{{0.0 + k, 0}, {10.0 + k, 0}, {10.0 + k, 10}, {0.0 + k, 10}, {0.0 + k, 0}}});
+            setValues(s, {{"P_HLADINA", kKladpar}, {"P_CISLO", 123}, {"P_CAST", 4}, {"P_KU", 803}});
+        }
+    };
+    const auto names = [](int from, int count) {
+        QStringList r;
+        for (int i = from; i < from + count; ++i)
+            r << QStringLiteral("KN-80300123-4") + (from > 0 ? QStringLiteral("-%1").arg(i) : QString());
+        return r.join(QLatin1Char(' '));
+    };
+    struct Case {
+        const char* what;
+        bool counters;
+        QStringList expected;
+    } const cases[] = {
+        {"counters off", false, {names(0, 6), names(0, 6)}},
+        {"next free piece per name", true, {names(1, 6), names(7, 6)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vgi::gisInitFileVgi();
+        vgi::gisFileVgi().MaxCisloDieluExport = c.counters;
+        TGIS_LayerVector src;
+        parcels(src);
+        exportLines(src, [](TGIS_LayerDXF& d) { d.setForceExportAde(false); });
+        vgi::gisInitFileVgi();
+        const ProcessResult r = runPython(QString::fromLatin1(kEzdxfLayers), {lastPath_});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), c.expected);
+    }
 }
 
 // The value after the first occurrence of a group code line in an entity's lines.

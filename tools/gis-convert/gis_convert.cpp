@@ -7,6 +7,7 @@
 #include "giskit/gis_registry.h"
 #include "giskit/gis_resource.h"
 #include "platform/core/code_page.h"
+#include "tools/gis-convert/convert_dxf_options.h"
 #include "tools/gis-convert/convert_formats.h"
 #include "tools/gis-convert/convert_vgi_options.h"
 #include "tools/layer_table/layer_table.h"
@@ -104,6 +105,7 @@ struct Options {
     int codePage = 0;
     std::optional<int> outCodePage;
     VgiOutputOptions vgi;
+    DxfOutputOptions dxf;
     ExportOptions exportOptions;
     bool strict = false;
     QStringList positional;
@@ -167,6 +169,11 @@ struct Parser {
                                  QStringLiteral("VGI/VKM output: a layer option by its name (ZapisAtributy, "
                                                 "ForceVysky, MinimalnaVymera, ...), repeatable."),
                                  QStringLiteral("NAME=VALUE")};
+    QCommandLineOption dxfOption{QStringLiteral("dxf"),
+                                 QStringLiteral("DXF output: a layer option by its name (ForceSPM, "
+                                                "ForceExportTextLayer, ForceExportLayer, ForceVytycenie, "
+                                                "...), repeatable."),
+                                 QStringLiteral("NAME=VALUE")};
     QCommandLineOption scale{QStringLiteral("scale"),
                              QStringLiteral("VGI/VKM output: the drawing scale (2000)."),
                              QStringLiteral("N")};
@@ -190,6 +197,7 @@ struct Parser {
         p.addOptions({info, json, formats, layers, codePage, outCodePage, wgs, exportAll, noExportAll,
                       precision, ade, noAde, strict, vgiOption, scale, description, decimalSeparator, verbose,
                       help});
+        p.addOption(dxfOption);
         p.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The layer file to read."));
         p.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The layer file to write."));
     }
@@ -213,6 +221,8 @@ struct Parser {
             p.value(decimalSeparator), p.isSet(decimalSeparator), o.vgi);
         if (!vgiError.isEmpty())
             throw Failure{ExitUsage, vgiError};
+        if (const QString dxfError = parseDxfOutputOptions(p.values(dxfOption), o.dxf); !dxfError.isEmpty())
+            throw Failure{ExitUsage, dxfError};
         if (p.isSet(wgs)) {
             bool ok = false;
             const int code = p.value(wgs).toInt(&ok);
@@ -498,6 +508,8 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
                       QStringLiteral("%1: --precision and --[no-]ade are for DXF output").arg(output)};
     if (o.exportOptions.exportAll && format->extension == QLatin1String(".DXF"))
         throw Failure{ExitUsage, QStringLiteral("%1: --[no-]export-all is for KML output").arg(output)};
+    if (!o.dxf.options.empty() && format->extension != QLatin1String(".DXF"))
+        throw Failure{ExitUsage, QStringLiteral("%1: --dxf is for DXF output").arg(output)};
     ExportOptions exportOptions = o.exportOptions;
     if (format->options && !exportOptions.wgsKonverzia && format->defaultWgsKonverzia) {
         exportOptions.wgsKonverzia = format->defaultWgsKonverzia;
@@ -508,6 +520,9 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
         !format->wgsAnglesWarning.isEmpty())
         err << "gis-convert: warning: " << format->wgsAnglesWarning << " (--wgs "
             << wgsKonverziaText(*exportOptions.wgsKonverzia) << ")\n";
+    if (format->extension == QLatin1String(".DXF"))
+        if (const QString w = dxfWgsPrecision(exportOptions); !w.isEmpty())
+            err << "gis-convert: warning: " << w << "\n";
     if (QFileInfo(input).absoluteFilePath() == QFileInfo(output).absoluteFilePath())
         throw Failure{ExitUsage, QStringLiteral("INPUT and OUTPUT are the same file")};
 
@@ -534,6 +549,8 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
         }
         if (format->options)
             format->options(*target, exportOptions);
+        if (auto* dxfTarget = dynamic_cast<TGIS_LayerDXF*>(target))
+            applyDxfOptions(o.dxf, *dxfTarget);
         if (auto* vgiTarget = dynamic_cast<TGIS_LayerVGI*>(target))
             applyVgiOptions(o.vgi, *vgiTarget);
         busy.attach(*target);
@@ -574,6 +591,7 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
     const int64_t unwritten = in->Items() - total.Imported - total.skippedTypes() - total.SkippedFilter;
     if (unwritten > 0)
         skipped << QStringLiteral("%1 (empty or cut away)").arg(unwritten);
+    skipped << dxfReadSkipped(*in);
     out << "skipped: " << (skipped.isEmpty() ? QStringLiteral("0") : skipped.join(QLatin1String(", ")))
         << "\n";
     if (total.UnencodableChars > 0) {

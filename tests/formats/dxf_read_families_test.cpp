@@ -1,0 +1,260 @@
+// The DXF reader's larger entity families against ezdxf's and GDAL's reading of drawings ezdxf
+// writes here: HATCH boundaries with circular and elliptic arc edges of either direction, polyface
+// meshes and spline-fit POLYLINEs; and the reader's errors and counts where a drawing overflows or
+// its blocks pass the limits.
+#include "formats/gis_layer_dxf.h"
+#include "tests/giskit/giskit_test_util.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+bool haveOracles() {
+    return runPython(QStringLiteral("import ezdxf\nfrom osgeo import ogr")).exitCode == 0;
+}
+
+QString fieldText(const TGIS_Shape* s, const char* name) {
+    return s->GetField(QLatin1String(name)).toString();
+}
+
+// The shape's rings as WKT, for GDAL's validity test.
+QString wkt(const TGIS_Shape* s) {
+    QStringList rings;
+    for (const auto& part : s->Parts()) {
+        QStringList pts;
+        for (const TGIS_Point3D& p : part)
+            pts << QStringLiteral("%1 %2").arg(p.X, 0, 'g', 17).arg(p.Y, 0, 'g', 17);
+        rings << QLatin1Char('(') + pts.join(QLatin1String(", ")) + QLatin1Char(')');
+    }
+    return QStringLiteral("POLYGON (") + rings.join(QLatin1String(", ")) + QLatin1Char(')');
+}
+
+QString writeText(const QTemporaryDir& dir, const char* name, const QByteArray& text) {
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    return path;
+}
+
+// Squares of 10 m with one side an arc edge that bulges out, boundaries written in both turning
+// senses with arcs of both directions (two of them arcs whose direction runs against their
+// boundary's, which both readers join by their ends), and elliptic segments whose start and end angles
+// are not the ellipse's parameters. Each hatch on a layer of its name.
+const char* const kHatches = R"PY(
+import sys, math, ezdxf
+d = ezdxf.new("R2010"); m = d.modelspace()
+def path(name):
+    h = m.add_hatch(dxfattribs={"layer": name}); h.set_solid_fill(); return h.paths.add_edge_path()
+def ccw_square(name, edge):
+    p = path(name); p.add_line((0, 0), (10, 0)); edge(p); p.add_line((10, 10), (0, 10)); p.add_line((0, 10), (0, 0))
+def cw_square(name, edge):
+    p = path(name); p.add_line((0, 0), (0, 10)); p.add_line((0, 10), (10, 10)); edge(p); p.add_line((10, 0), (0, 0))
+ccw_square("ARC-CCW", lambda p: p.add_arc((10, 5), 5, 270, 90, ccw=True))
+cw_square("ARC-CW", lambda p: p.add_arc((10, 5), 5, 270, 90, ccw=False))
+ccw_square("ARC-CW-AGAINST-RING", lambda p: p.add_arc((10, 5), 5, 270, 90, ccw=False))
+p = path("ARC-FIRST-AGAINST-RING"); p.add_arc((10, 5), 5, 270, 90, ccw=False)
+p.add_line((10, 10), (0, 10)); p.add_line((0, 10), (0, 0)); p.add_line((0, 0), (10, 0))
+p = path("ARC-CW-QUARTER"); p.add_line((0, 0), (0, 10)); p.add_line((0, 10), (10, 10))
+p.add_arc((10, 0), 10, 0, 90, ccw=False); p.add_line((20, 0), (0, 0))
+ccw_square("ELLIPSE-CCW", lambda p: p.add_ellipse((10, 5), (0, 5), 0.4, 180, 360, ccw=True))
+cw_square("ELLIPSE-CW", lambda p: p.add_ellipse((10, 5), (0, 5), 0.4, 180, 360, ccw=False))
+def at(c, major, ratio, deg):
+    a = math.radians(deg); t = math.atan2(math.sin(a) / ratio, math.cos(a))
+    return (c[0] + major[0] * math.cos(t) - major[1] * ratio * math.sin(t),
+            c[1] + major[1] * math.cos(t) + major[0] * ratio * math.sin(t))
+for name, c, major, ratio, s, e, ccw in [
+        ("ELLIPSE-ANGLES", (40, 0), (6, 0), 0.5, 30, 150, True),
+        ("ELLIPSE-ROTATED", (60, 10), (4, 3), 0.5, 200, 60, True),
+        ("ELLIPSE-ROTATED-CW", (80, 10), (4, 3), 0.3, 20, 110, False)]:
+    p = path(name); p.add_ellipse(c, major, ratio, s, e, ccw=ccw)
+    a, b = (at(c, major, ratio, e), at(c, major, ratio, s)) if ccw else (at(c, major, ratio, s), at(c, major, ratio, e))
+    p.add_line(a, b)
+d.saveas(sys.argv[1])
+)PY";
+
+// Per hatch layer: ezdxf's area, GDAL's area and validity; then the validity of each WKT of argv[2:].
+const char* const kHatchOracles = R"PY(
+import sys
+from osgeo import ogr
+import ezdxf
+from ezdxf import path as ep
+def area(v): return abs(sum(v[i].x * v[i - 1].y - v[i - 1].x * v[i].y for i in range(len(v))) / 2)
+ds = ogr.Open(sys.argv[1])
+gdal = {f.GetField("Layer"): f.GetGeometryRef().Clone() for f in ds.GetLayer(0)}
+for e in ezdxf.readfile(sys.argv[1]).modelspace().query("HATCH"):
+    ez = sum(area(list(p.flattening(0.0005))) for p in ep.from_hatch(e))
+    g = gdal[e.dxf.layer]
+    print("%s %.3f %.3f %s" % (e.dxf.layer, ez, g.GetArea(), g.IsValid()))
+for w in sys.argv[2:]:
+    print("ours", ogr.CreateGeometryFromWkt(w).IsValid())
+)PY";
+
+} // namespace
+
+TEST(DxfHatchEdges, AreasAndValidityAsEzdxfAndGdalReadThem) {
+    if (!haveOracles())
+        GTEST_SKIP() << "python3-ezdxf or python3-gdal is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hatches.dxf"));
+    const ProcessResult made = runPython(QString::fromLatin1(kHatches), {path});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    TGIS_LayerDXF l;
+    l.setPath(path);
+    l.Open();
+    std::map<QString, const TGIS_Shape*> ours;
+    QStringList wkts, order;
+    for (const TGIS_Shape* s : l.Loop()) {
+        ours[fieldText(s, "DXF_LAYER")] = s;
+        wkts << wkt(s);
+        order << fieldText(s, "DXF_LAYER");
+    }
+    const ProcessResult r = runPython(QString::fromLatin1(kHatchOracles), QStringList{path} + wkts);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2 * order.size()) << r.out.toStdString();
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const QStringList f = lines[i].split(QLatin1Char(' '));
+        SCOPED_TRACE(f[0].toStdString());
+        ASSERT_TRUE(ours.count(f[0]));
+        const TGIS_Shape* s = ours[f[0]];
+        EXPECT_EQ(s->ShapeType(), TGIS_ShapeType::Polygon);
+        EXPECT_EQ(s->GetNumParts(), 1);
+        EXPECT_EQ(f[3], QStringLiteral("True")); // GDAL's own ring is valid
+        EXPECT_NEAR(s->Area(), f[1].toDouble(), 0.1) << "ezdxf";
+        EXPECT_NEAR(s->Area(), f[2].toDouble(), 0.1) << "GDAL";
+        EXPECT_EQ(lines[order.size() + order.indexOf(f[0])], QStringLiteral("ours True"))
+            << wkts[i].toStdString();
+    }
+}
+
+namespace {
+
+// A polyface mesh of a square, a triangle and a quadrilateral face (sharing vertices, with Z), and a
+// spline-fit POLYLINE with its frame (control) vertices and its fitted vertices.
+const char* const kPolylines = R"PY(
+import sys, ezdxf
+d = ezdxf.new("R2000"); m = d.modelspace()
+pf = m.add_polyface(dxfattribs={"layer": "MESH"})
+pf.append_face([(0, 0, 0), (10, 0, 0), (10, 10, 0), (0, 10, 0)])
+pf.append_face([(10, 0, 0), (20, 0, 0), (20, 10, 5)])
+pf.append_face([(20, 0, 0), (30, 0, 0), (30, 10, 0), (20, 10, 5)])
+pl = m.add_polyline2d([(0, 20), (5, 25), (10, 20), (15, 25)], dxfattribs={"layer": "SPLINED", "flags": 4})
+for v in pl.vertices:
+    v.dxf.flags = 16
+for x, y in [(0, 20), (2, 22), (5, 23), (8, 21), (10, 21), (15, 25)]:
+    pl.append_vertex((x, y), dxfattribs={"flags": 8})
+d.saveas(sys.argv[1])
+)PY";
+
+// GDAL's geometry of each layer: one line per ring or line, "x,y,z" points separated by blanks.
+const char* const kGdalRings = R"PY(
+import sys
+from osgeo import ogr
+ds = ogr.Open(sys.argv[1])
+def rings(g, layer):
+    if g.GetGeometryCount() > 0:
+        for i in range(g.GetGeometryCount()):
+            rings(g.GetGeometryRef(i), layer)
+        return
+    print(layer, " ".join("%.9g,%.9g,%.9g" % g.GetPoint(i) for i in range(g.GetPointCount())))
+for f in ds.GetLayer(0):
+    rings(f.GetGeometryRef(), f.GetField("Layer"))
+)PY";
+
+} // namespace
+
+TEST(DxfPolylines, PolyfaceFacesAndSplineFitVerticesAsGdalReadsThem) {
+    if (!haveOracles())
+        GTEST_SKIP() << "python3-ezdxf or python3-gdal is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("polylines.dxf"));
+    const ProcessResult made = runPython(QString::fromLatin1(kPolylines), {path});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const ProcessResult r = runPython(QString::fromLatin1(kGdalRings), {path});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    TGIS_LayerDXF l;
+    l.setPath(path);
+    l.Open();
+    QStringList ours;
+    for (const TGIS_Shape* s : l.Loop())
+        for (const auto& part : s->Parts()) {
+            QStringList pts;
+            for (const TGIS_Point3D& p : part)
+                pts << QStringLiteral("%1,%2,%3").arg(p.X, 0, 'g', 9).arg(p.Y, 0, 'g', 9).arg(p.Z, 0, 'g', 9);
+            ours << fieldText(s, "DXF_LAYER") + QLatin1Char(' ') + pts.join(QLatin1Char(' '));
+        }
+    // Every face with all its vertices (closed), the splined line by its fitted vertices alone.
+    EXPECT_EQ(ours, r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    EXPECT_EQ(ours.size(), 4);
+}
+
+TEST(DxfImport, ComputedNonFiniteCoordinateIsTheFilesErrorAtItsLine) {
+    // Numbers that are finite in the file and overflow through an arc or a block's matrix.
+    struct Case {
+        const char* what;
+        QByteArray text;
+        int64_t line; // of the entity's "0" line
+    } const cases[] = {
+        {"circle", "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n10\n1e308\n20\n0\n40\n1e308\n0\nENDSEC\n0\nEOF\n", 5},
+        {"scaled block",
+         "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nLINE\n10\n1e300\n11\n1\n0\nENDBLK\n0\nENDSEC\n"
+         "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nB\n41\n1e300\n0\nENDSEC\n0\nEOF\n",
+         9},
+        {"symbol point of a numbered block in a scaled block",
+         "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nINSERT\n2\n105\n10\n1e300\n0\nENDBLK\n0\nENDSEC\n"
+         "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nB\n41\n1e300\n0\nENDSEC\n0\nEOF\n",
+         9},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGIS_LayerDXF l;
+        l.setPath(writeText(dir, "inf.dxf", c.text));
+        try {
+            l.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EGIS_Exception& e) {
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_TRUE(e.text().contains(l.Path())) << e.text().toStdString();
+        }
+        EXPECT_EQ(l.Items(), 0);
+    }
+}
+
+TEST(DxfImport, BlockLimitsCountTheEntitiesTheyCut) {
+    // Block A holds a line and inserts B, B a line and C, C two lines; the drawing inserts A twice.
+    const QByteArray blocks = "0\nSECTION\n2\nBLOCKS\n"
+                              "0\nBLOCK\n2\nA\n0\nLINE\n11\n1\n0\nINSERT\n2\nB\n0\nENDBLK\n"
+                              "0\nBLOCK\n2\nB\n0\nLINE\n11\n2\n0\nINSERT\n2\nC\n0\nENDBLK\n"
+                              "0\nBLOCK\n2\nC\n0\nLINE\n11\n3\n0\nLINE\n11\n4\n0\nENDBLK\n0\nENDSEC\n";
+    const QByteArray entities =
+        "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nA\n0\nINSERT\n2\nA\n0\nENDSEC\n0\nEOF\n";
+    struct Case {
+        const char* what;
+        int32_t depth;
+        int64_t expanded;
+        int64_t items, cutByDepth, cutByCount;
+    } const cases[] = {
+        {"no limit reached", 64, 1000000, 8, 0, 0},
+        {"C is too deep", 2, 1000000, 4, 4, 0},
+        {"B is too deep", 1, 1000000, 2, 4, 0},
+        {"three entities", 64, 3, 2, 0, 3}, // A's line and insert, B's line; B's insert and A's two cut
+    };
+    QTemporaryDir dir;
+    const QString path = writeText(dir, "nested.dxf", blocks + entities);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGIS_LayerDXF l;
+        l.MaxBlockDepth = c.depth;
+        l.MaxExpandedEntities = c.expanded;
+        l.setPath(path);
+        l.Open();
+        EXPECT_EQ(l.Items(), c.items);
+        EXPECT_EQ(l.blockCuts().depth, c.cutByDepth);
+        EXPECT_EQ(l.blockCuts().expanded, c.cutByCount);
+    }
+}

@@ -1,0 +1,97 @@
+#include "tools/gis-convert/convert_dxf_options.h"
+
+#include "formats/gis_wgs_konverzia.h"
+
+#include <cmath>
+
+namespace gisconvert {
+
+namespace {
+
+// Options that a switch of gis-convert sets: that switch, else nullptr.
+const char* ownSwitch(const char* option) {
+    static const std::pair<const char*, const char*> switches[] = {
+        {"Presnost", "--precision"}, {"WGSkonverzia", "--wgs"}, {"ForceExportAde", "--ade or --no-ade"}};
+    for (const auto& [name, sw] : switches)
+        if (QLatin1String(name) == QLatin1String(option))
+            return sw;
+    return nullptr;
+}
+
+} // namespace
+
+QString parseDxfOutputOptions(const QStringList& items, DxfOutputOptions& result) {
+    for (const QString& item : items) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        const QString name = item.left(eq).trimmed();
+        const QString text = eq < 0 ? QString() : item.mid(eq + 1).trimmed();
+        const TGIS_LayerDXF::OptionInfo* found = nullptr;
+        for (const TGIS_LayerDXF::OptionInfo& o : TGIS_LayerDXF::options())
+            if (name.compare(QLatin1String(o.name), Qt::CaseInsensitive) == 0)
+                found = &o;
+        if (found && ownSwitch(found->name))
+            return QStringLiteral("DXF option %1 is set by %2")
+                .arg(QLatin1String(found->name), QLatin1String(ownSwitch(found->name)));
+        if (!found) {
+            QStringList names;
+            for (const TGIS_LayerDXF::OptionInfo& o : TGIS_LayerDXF::options())
+                if (!ownSwitch(o.name))
+                    names << QLatin1String(o.name);
+            return QStringLiteral("unknown DXF option %1 (known: %2)")
+                .arg(name, names.join(QLatin1String(", ")));
+        }
+        bool ok = false;
+        double v = text.toDouble(&ok);
+        if (!ok && (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+                    text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)) {
+            v = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+            ok = true;
+        }
+        // Whole options are int32 or bool fields: a fraction or a number beyond int32 is refused.
+        if (ok && found->whole && (v != std::trunc(v) || std::fabs(v) > 2147483647.0))
+            ok = false;
+        if (!ok || !std::isfinite(v))
+            return QStringLiteral("DXF option %1 needs %2: %3")
+                .arg(QLatin1String(found->name),
+                     found->whole ? QStringLiteral("a whole number, true or false")
+                                  : QStringLiteral("a number"),
+                     text);
+        result.options.emplace_back(QLatin1String(found->name), v);
+    }
+    return {};
+}
+
+void applyDxfOptions(const DxfOutputOptions& o, TGIS_LayerDXF& layer) {
+    for (const auto& [name, value] : o.options)
+        for (const TGIS_LayerDXF::OptionInfo& info : TGIS_LayerDXF::options())
+            if (name == QLatin1String(info.name))
+                info.set(layer, value);
+}
+
+QString dxfWgsPrecision(ExportOptions& options) {
+    if (options.precision || !options.wgsKonverzia || !wgsKonverziaToWgs(*options.wgsKonverzia))
+        return {};
+    options.precision = kDxfWgsPrecision;
+    return QStringLiteral("DXF coordinates in WGS-84 angles are written with %1 decimals, which keep "
+                          "centimetres (no --precision given)")
+        .arg(kDxfWgsPrecision);
+}
+
+QStringList dxfReadSkipped(const TGIS_LayerVector& input) {
+    QStringList items;
+    const auto* dxf = dynamic_cast<const TGIS_LayerDXF*>(&input);
+    if (!dxf)
+        return items;
+    const TGIS_LayerDXF::BlockCuts& cuts = dxf->blockCuts();
+    if (cuts.depth > 0)
+        items << QStringLiteral("%1 (block entities not read: blocks nested deeper than %2)")
+                     .arg(cuts.depth)
+                     .arg(dxf->MaxBlockDepth);
+    if (cuts.expanded > 0)
+        items << QStringLiteral("%1 (block entities not read: more than %2 expanded)")
+                     .arg(cuts.expanded)
+                     .arg(dxf->MaxExpandedEntities);
+    return items;
+}
+
+} // namespace gisconvert
