@@ -3,6 +3,7 @@
 // dataset_edit.cpp); not for use outside this folder. Inline, as locate and the view's sorting call
 // them for every row.
 #include "platform/core/format_settings.h"
+#include "platform/core/variant_number.h"
 #include "platform/dataset/dataset.h"
 
 #include <QString>
@@ -19,21 +20,9 @@ inline bool isIntegerKind(FieldKind k) {
     return k == FieldKind::SmallInt || k == FieldKind::Integer || k == FieldKind::LargeInt;
 }
 
+// A bool is a number here: it compares, locates and converts as 0 or 1.
 inline bool isNumericVariant(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
+    return isNumberVariant(v, BoolIsNumber::Yes);
 }
 
 // The value of a numeric variant as a double, as QVariant::toDouble() gives it, read straight
