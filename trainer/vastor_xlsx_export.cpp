@@ -1,6 +1,7 @@
 #include "trainer/vastor_xlsx_export.h"
 
 #include "platform/core/day_number.h"
+#include "platform/core/variant_number.h"
 #include "platform/dataset/dataset_table_model.h"
 #include "platform/widgets/banded_grid.h"
 
@@ -58,16 +59,9 @@ CellKind cellKindOf(const QAbstractItemModel& model, int column, const QVariant&
             return CellKind::Text;
         }
     }
-    switch (raw.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
+    if (isNumberVariant(raw, BoolIsNumber::No))
         return CellKind::Number;
+    switch (raw.typeId()) {
     case QMetaType::Bool:
         return CellKind::Boolean;
     case QMetaType::QDate:

@@ -1,5 +1,6 @@
 #include "platform/widgets/grid_model.h"
 
+#include "platform/core/variant_number.h"
 #include "platform/widgets/display_text.h"
 
 namespace zeq {
@@ -75,20 +76,9 @@ void GridModel::setIndicator(int row, bool editing) {
         emit headerDataChanged(Qt::Vertical, row, row);
 }
 
+// A bool column filters by its text, not as 0 or 1.
 bool GridModel::isNumeric(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
+    return isNumberVariant(v, BoolIsNumber::No);
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
