@@ -12,7 +12,8 @@ inline const QString GIS_RS_ERR_FIELDEXISTS = QStringLiteral("pole už existuje:
 inline const QString GIS_RS_ERR_VARIANTCONVERSION = QStringLiteral("hodnotu nemožno previesť: %s");
 inline const QString GIS_RS_ERR_SHAPENOLAYER = QStringLiteral("tvar nepatrí žiadnej vrstve");
 inline const QString GIS_RS_ERR_BADCODEPAGE =
-    QStringLiteral("text nemožno dekódovať v kódovej stránke %s, súbor");
+    QStringLiteral("text nemožno dekódovať v kódovej stránke %d, súbor %s");
+inline const QString GIS_RS_ERR_LINETOOLONG = QStringLiteral("riadok dlhší ako %d bajtov, súbor %s");
 inline const QString GIS_RS_ERR_BADFLOAT = QStringLiteral("chybné číslo: %s");
 inline const QString GIS_RS_ERR_BADSCOPE = QStringLiteral("chybná podmienka výberu: %s");
 inline const QString GIS_RS_ERR_STREAM = QStringLiteral("súbor nemožno otvoriť: %s");

@@ -22,8 +22,9 @@ constexpr qsizetype kReadChunk = 65536;
 // Pending written bytes go to the device once they reach this size.
 constexpr qsizetype kWriteChunk = 262144;
 
+// NUL and Ctrl-Z are characters of their line: only LF and CR end one.
 bool isLineEnd(uint8_t c) {
-    return c == 0 || c == 10 || c == 13 || c == 26;
+    return c == 10 || c == 13;
 }
 
 // The end of the ASCII line that starts at data[from]: the index of its ending byte when that lies
@@ -32,8 +33,8 @@ qsizetype findAsciiLineEnd(const char* data, qsizetype from, qsizetype limit) {
     qsizetype i = from;
 #if defined(__SSE2__)
     // Sixteen bytes at a time: as signed bytes, the ending bytes and the other control bytes lie
-    // below 27 and the bytes above 127 below 0, so one compare flags every byte that decides.
-    const __m128i bound = _mm_set1_epi8(27);
+    // below 14 and the bytes above 127 below 0, so one compare flags every byte that decides.
+    const __m128i bound = _mm_set1_epi8(14);
     for (; i + 16 <= limit; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
         for (unsigned m = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, bound))); m != 0; m &= m - 1) {
@@ -137,15 +138,15 @@ void TGIS_Stream::unreadByte() {
 }
 
 QByteArray TGIS_Stream::readRawLine(bool* highBytes) {
-    // Copies each run of line bytes out of the read buffer at once; a line ends at LF, CR, CR LF,
-    // NUL, Ctrl-Z or the end of the data, and a longer line is cut at LineBufferSize bytes (the
-    // rest is the next line).
+    // Copies each run of line bytes out of the read buffer at once; a line ends at LF, CR, CR LF
+    // or the end of the data. A line longer than LineBufferSize is an error: cutting it would read
+    // its rest as a line of its own.
     QByteArray line;
     bool high = false;
     for (;;) {
-        const qsizetype room = qsizetype(LineBufferSize) - line.size();
+        const qsizetype room = qsizetype(LineBufferSize) + 1 - line.size();
         if (room <= 0)
-            break;
+            throw EGIS_Exception(GIS_RS_ERR_LINETOOLONG, path_, LineBufferSize);
         if (bufferPos_ >= buffer_.size() && !fillBuffer())
             break;
         const char* data = buffer_.constData();
@@ -153,7 +154,7 @@ QByteArray TGIS_Stream::readRawLine(bool* highBytes) {
         qsizetype stop = bufferPos_;
         for (; stop < limit; ++stop) {
             const uint8_t c = uint8_t(data[stop]);
-            if (c == 0 || c == 10 || c == 13 || c == 26)
+            if (isLineEnd(c))
                 break;
             if (c > 127)
                 high = true;
@@ -161,7 +162,7 @@ QByteArray TGIS_Stream::readRawLine(bool* highBytes) {
         line.append(data + bufferPos_, stop - bufferPos_);
         bufferPos_ = stop;
         if (stop == limit)
-            continue; // the buffer is used up (read on) or the line is full (cut)
+            continue; // the buffer is used up (read on) or the line is over its length (raise)
         const uint8_t end = uint8_t(data[bufferPos_++]);
         if (end == 13) {
             const int n = readByte();
@@ -175,12 +176,36 @@ QByteArray TGIS_Stream::readRawLine(bool* highBytes) {
     return line;
 }
 
+bool TGIS_Stream::multiByteCodePage(int codePage) {
+    switch (codePage) {
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1200:
+    case 1201:
+    case 54936:
+    case 65000:
+    case 65001:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString TGIS_Stream::decodeLine(const QByteArray& bytes, bool high) {
     if (bytes.isEmpty())
         return {};
     if (!high)
         return QString::fromLatin1(bytes);
-    std::optional<QString> text = zeq::CodePage::decodeStrict(bytes, CodePage());
+    if (!notUtf8_) {
+        if (zeq::CodePage::isValidUtf8(bytes))
+            utf8Lines_ = true;
+        else
+            notUtf8_ = true;
+    }
+    const int readIn = CodePage();
+    std::optional<QString> text = zeq::CodePage::decodeStrict(bytes, readIn);
     if (text)
         return *text;
     if (FixCodePage && !fixedCodePage) {
@@ -193,7 +218,8 @@ QString TGIS_Stream::decodeLine(const QByteArray& bytes, bool high) {
         if (text)
             return *text;
     }
-    throw EGIS_Exception(GIS_RS_ERR_BADCODEPAGE, {}, CodePage());
+    // The code page the line was read in, not the one the correction tried after it.
+    throw EGIS_Exception(GIS_RS_ERR_BADCODEPAGE, path_, readIn);
 }
 
 QString TGIS_Stream::ReadLine() {

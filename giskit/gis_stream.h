@@ -1,7 +1,8 @@
 #pragma once
 // Buffered byte streams with a code page: lines are read and decoded, written encoded with CR LF.
-// A line ends at a byte 0, 10 (LF) or 26, or at 13 (CR) with an LF right after it taken along; a
-// line of 131072 bytes ends there and its rest is the next line. Every failed write, flush or close
+// A line ends at a byte 10 (LF), or at 13 (CR) with an LF right after it taken along; NUL and Ctrl-Z
+// are characters of their line. A line longer than 131072 bytes raises an error naming the file
+// (never cut), and so does a line the code page cannot decode. Every failed write, flush or close
 // raises the kit's file-write error with the path and the system's text; a writer calls Close
 // before it puts the file in place, since buffered bytes may fail only there.
 #include <QByteArray>
@@ -28,6 +29,11 @@ public:
     // The main code page: the set value, or the system code page when it is 0.
     int CodePage() const;
     void setCodePage(int value);
+    // The decoded lines with bytes above 127 were all valid UTF-8 with at least one multi-byte
+    // sequence, while the code page is a single-byte one (a UTF-8 file without its byte-order mark
+    // read in the wrong code page).
+    bool looksUtf8() const { return utf8Lines_ && !notUtf8_ && !multiByteCodePage(CodePage()); }
+    static bool multiByteCodePage(int codePage);
     // The automatic code-page correction of ReadLine is on.
     bool FixCodePage = true;
     // The correction has run once already.
@@ -169,6 +175,8 @@ private:
     PendingBytes pending_;
     int asciiCodePage_ = -1; // the code page keepsAscii_ was found for
     bool keepsAscii_ = false;
+    bool utf8Lines_ = false; // a decoded line was valid UTF-8 with a multi-byte sequence
+    bool notUtf8_ = false;   // a decoded line was not valid UTF-8
 };
 
 class TGIS_BufferedStream : public TGIS_Stream {

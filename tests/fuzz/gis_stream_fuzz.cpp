@@ -1,6 +1,7 @@
 // links: zeq_giskit zeq_platform_core
 // Any bytes read line by line through the code-page stream and split by the tokenizer must not
-// crash; every line ends before a line-ending byte, no line is longer than the line buffer, every
+// crash; every line ends before a line-ending byte (LF or CR), no line is longer than the line
+// buffer (a longer one is the kit's error), every
 // read moves on, and without quotes the tokenizer's fields hold no separator. readLineInto on a
 // second stream gives ReadLine's lines and positions, and so do runs of skipped lines on a third.
 #include "giskit/gis_stream.h"
@@ -103,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         try {
             line = (data[0] & 16) ? s.ReadLine() : s.zeqReadLine();
         } catch (const EGIS_Exception&) {
-            // An undecodable line: the stream has still moved past it.
+            // An undecodable or too long line: the stream has still moved on.
             failed = true;
         }
         if (data[0] & 16) {
@@ -123,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (line.size() > TGIS_Stream::LineBufferSize)
             __builtin_trap();
         for (QChar c : line)
-            if (c.unicode() == 0 || c.unicode() == 10 || c.unicode() == 13 || c.unicode() == 26)
+            if (c.unicode() == 10 || c.unicode() == 13)
                 __builtin_trap();
         checkTokens(line.trimmed(), QStringLiteral(" \t"));
         checkTokens(line, QStringLiteral("="));

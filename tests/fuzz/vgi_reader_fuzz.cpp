@@ -1,7 +1,8 @@
 // links: zeq_vgi_layer zeq_layer_table
 // The VGI/VKM reader (both passes) and the point-list reader on any bytes, fed from memory, with
-// the layer table of data/vgi: an error of the kit or success, never a crash. The first byte picks
-// the reader and the code page.
+// the layer table of data/vgi: the reader's own error or success, never a crash; any other
+// exception goes on to the fuzzer as a finding. The first byte picks the reader and the code page.
+// Run with -max_len=65536: long lines and many objects need room.
 #include "tools/layer_table/layer_table.h"
 #include "vgi/layer/gis_layer_vgi.h"
 #include "vgi/model/vgi_module.h"
@@ -31,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             layer.readPointListStream(std::make_unique<TGIS_MemoryStream>(bytes, codePage));
         else
             layer.readStream(std::make_unique<TGIS_MemoryStream>(bytes, codePage));
-    } catch (const std::exception&) {
+    } catch (const EGIS_Exception&) {
+        // The readers' errors: the file's error with its line, the integer messages of the point
+        // list, the kit's number, decoding and line-length errors.
     }
     return 0;
 }

@@ -108,25 +108,88 @@ TEST(Stream, ZeqReadLineGivesRawBytesAsCharacters) {
     EXPECT_EQ(s.zeqReadLine(), QString());
 }
 
-TEST(Stream, LineEndsOnEveryEndingByte) {
-    // CR alone, CR LF, LF, 0, 26 each end one line; CR CR gives an empty line between.
+TEST(Stream, LineEndsAtLfCrLfAndLoneCrOnly) {
+    // CR alone, CR LF and LF each end one line; CR CR gives an empty line between; NUL and Ctrl-Z
+    // are characters of their line.
     TGIS_MemoryStream s(QByteArray("a\rB\r\nc\nd", 8) + QByteArray(1, '\0') +
                         QByteArray("e\x1A"
                                    "f\r\rg",
-                                   7));
+                                   6));
     QStringList lines;
     while (!s.Eof())
         lines << s.zeqReadLine();
-    EXPECT_EQ(lines, (QStringList{"a", "B", "c", "d", "e", "f", "", "g"}));
+    EXPECT_EQ(lines, (QStringList{"a", "B", "c",
+                                  QString::fromLatin1("d\0e\x1A"
+                                                      "f",
+                                                      5),
+                                  "", "g"}));
 }
 
-TEST(Stream, LongLineSplitsAt131072Bytes) {
-    QByteArray bytes(131072 + 5, 'x');
-    bytes.append("\r\nz");
-    TGIS_MemoryStream s(bytes);
-    EXPECT_EQ(s.zeqReadLine().size(), 131072);
-    EXPECT_EQ(s.zeqReadLine(), QStringLiteral("xxxxx"));
-    EXPECT_EQ(s.zeqReadLine(), QStringLiteral("z"));
+// A line longer than the line buffer is an error naming the file, never cut; one of exactly the
+// buffer's length is a line.
+TEST(Stream, LineOverTheBufferIsAnError) {
+    for (const int length : {TGIS_Stream::LineBufferSize, TGIS_Stream::LineBufferSize + 1, 200000}) {
+        SCOPED_TRACE(length);
+        QByteArray bytes(length, 'x');
+        bytes.append("\r\nz");
+        TGIS_MemoryStream s(bytes);
+        if (length <= TGIS_Stream::LineBufferSize) {
+            EXPECT_EQ(s.zeqReadLine().size(), length);
+            EXPECT_EQ(s.zeqReadLine(), QStringLiteral("z"));
+            continue;
+        }
+        try {
+            s.ReadLine();
+            ADD_FAILURE() << "no error";
+        } catch (const EGIS_Exception& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("riadok dlhší ako 131072 bajtov, súbor "));
+        }
+        QString into;
+        TGIS_MemoryStream t(bytes);
+        EXPECT_THROW(t.readLineInto(into), EGIS_Exception);
+    }
+}
+
+// The decoding error names the code page the line was read in and the file.
+TEST(Stream, DecodingErrorNamesTheCodePageAndTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.vgi"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ok\n\x81\x98\n");
+    f.close();
+    TGIS_BufferedFileStream s(path, TGIS_StreamMode::Read, 1250);
+    EXPECT_EQ(s.ReadLine(), QStringLiteral("ok"));
+    try {
+        s.ReadLine();
+        ADD_FAILURE() << "no error";
+    } catch (const EGIS_Exception& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("text nemožno dekódovať v kódovej stránke 1250, súbor ") + path);
+    }
+}
+
+// UTF-8 text read in a single-byte code page is noticed; text of that code page is not.
+TEST(Stream, Utf8ReadInASingleByteCodePageIsNoticed) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int codePage;
+        bool looksUtf8;
+    } cases[] = {
+        {"utf-8 in 1250", "&A POPIS=\xC4\x8D\xC5\xA1\xC5\xBE\n&A X=\xC3\xA1\n", 1250, true},
+        {"1250 text", "&A POPIS=Horn\xE1 Ves\n", 1250, false},
+        {"utf-8 then 1250", "&A A=\xC4\x8D\n&A B=\xE8\n", 1250, false},
+        {"ascii only", "&A POPIS=abc\n", 1250, false},
+        {"utf-8 read as utf-8", "&A POPIS=\xC4\x8D\n", 65001, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGIS_MemoryStream s(c.bytes, c.codePage);
+        s.FixCodePage = false;
+        while (!s.Eof())
+            s.ReadLine();
+        EXPECT_EQ(s.looksUtf8(), c.looksUtf8);
+    }
 }
 
 // readLineInto gives ReadLine's lines, whatever the endings, code pages, buffer edges and lengths.
@@ -155,7 +218,7 @@ TEST(Stream, ReadLineIntoGivesReadLinesLines) {
     edge.append("\r\nnext");
     QByteArray across(65530, 'a'); // a line that runs over the buffer's end
     across.append("bcdefghij\nk");
-    QByteArray longLine(131072 + 3, 'x');
+    QByteArray longLine(131072, 'x');
     longLine.append("\nz");
     const struct {
         const char* name;
@@ -175,7 +238,7 @@ TEST(Stream, ReadLineIntoGivesReadLinesLines) {
          1250},
         {"CR at the buffer's end", edge, 0},
         {"line across buffers", across, 0},
-        {"line cut at its length", longLine, 0},
+        {"line of the buffer's length", longLine, 0},
         {"no ending", QByteArray("last"), 0},
         {"sixteen-byte steps", sixteenByteSteps(), 1250},
     };
@@ -208,7 +271,7 @@ TEST(Stream, SkippedLinesAreReadLinesLines) {
     } cases[] = {
         {"up to a record", "L 1 2\r\nNL 3 4\r\n&A X=1\r\nL 5 6\r\n", 2, "&A X=1"},
         {"up to a high byte", "L 1\nL 2\nL \xE8\n&A\n", 2, QStringLiteral("L č")},
-        {"endings", QByteArray("a\rb\0c\x1A\n\nd\r\n&O\n", 15), 6, "&O"},
+        {"endings", QByteArray("a\rb\0c\x1A\n\nd\r\n&O\n", 15), 4, "&O"}, // NUL, Ctrl-Z inside "b\0c\x1A"
         {"CR at the buffer's end", edge, 3, "&A"},
         {"to the end", "L 1\nL 2", 1, "L 2"},
         {"nothing", "&K\n", 0, "&K"},

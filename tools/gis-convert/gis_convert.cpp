@@ -165,10 +165,7 @@ struct Parser {
                                                   "--codepage)."),
                                    QStringLiteral("N")};
 
-    QCommandLineOption vgiOption{QStringLiteral("vgi"),
-                                 QStringLiteral("VGI/VKM output: a layer option by its name (ZapisAtributy, "
-                                                "ForceVysky, MinimalnaVymera, ...), repeatable."),
-                                 QStringLiteral("NAME=VALUE")};
+    QCommandLineOption vgiOption{QStringLiteral("vgi"), vgiOptionHelp(), QStringLiteral("NAME=VALUE")};
     QCommandLineOption dxfOption{QStringLiteral("dxf"),
                                  QStringLiteral("DXF output: a layer option by its name (ForceSPM, "
                                                 "ForceExportTextLayer, ForceExportLayer, ForceVytycenie, "
@@ -333,7 +330,13 @@ private:
     bool open_ = false;
 };
 
-std::unique_ptr<TGIS_LayerVector> openInput(const QString& path, const Options& o, Busy& busy) {
+bool isVgiPath(const QString& path) {
+    const TGIS_RegisteredLayer* r = GisFindLayerClass(path);
+    return r && (r->Extension == QLatin1String(".VGI") || r->Extension == QLatin1String(".VKM"));
+}
+
+std::unique_ptr<TGIS_LayerVector> openInput(const QString& path, const Options& o, Busy& busy,
+                                            QTextStream& err) {
     const TGIS_RegisteredLayer& reg = registrationFor(path, TGIS_OperationRead);
     (void)reg;
     if (!QFileInfo(path).isFile())
@@ -348,12 +351,16 @@ std::unique_ptr<TGIS_LayerVector> openInput(const QString& path, const Options& 
         in->setCodePage(o.codePage);
     // The builders re-encode texts from CodePage into OutCodePage only when they differ.
     in->setOutCodePage(o.outCodePage.value_or(o.codePage != 0 ? o.codePage : in->CodePage()));
+    if (auto* vgiIn = dynamic_cast<TGIS_LayerVGI*>(in.get()))
+        applyVgiReaderOptions(o.vgi, *vgiIn);
     busy.attach(*in);
     try {
         in->Open();
     } catch (const EGIS_Exception& e) {
         throw Failure{ExitInput, describe(e, o.verbose)};
     }
+    if (const QString warning = vgiReadWarning(*in); !warning.isEmpty())
+        err << "gis-convert: warning: " << warning << "\n";
     return in;
 }
 
@@ -416,12 +423,14 @@ QJsonObject infoJson(const TGIS_LayerVector& layer, const TGIS_RegisteredLayer& 
     return o;
 }
 
-int showInfo(const Options& o, QTextStream& out, const Environment& env, Busy& busy) {
+int showInfo(const Options& o, QTextStream& out, QTextStream& err, const Environment& env, Busy& busy) {
     const QString path = o.positional.front();
     // VGI objects take their layers (and closed areas) from the table, as in a conversion.
     bool tableLoaded = false;
     loadLayerTableFor(path, o, env, tableLoaded);
-    std::unique_ptr<TGIS_LayerVector> in = openInput(path, o, busy);
+    if (const QString roads = checkVgiOptionRoads(o.vgi, isVgiPath(path), false); !roads.isEmpty())
+        throw Failure{ExitUsage, roads};
+    std::unique_ptr<TGIS_LayerVector> in = openInput(path, o, busy, err);
     const QJsonObject j = infoJson(*in, registrationFor(path, TGIS_OperationRead));
     if (o.json) {
         out << QJsonDocument(j).toJson(QJsonDocument::Indented);
@@ -494,6 +503,9 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
     loadLayerTableFor(output, o, env, tableLoaded);
     registrationFor(input, TGIS_OperationRead);
     registrationFor(output, TGIS_OperationWrite);
+    if (const QString roads = checkVgiOptionRoads(o.vgi, isVgiPath(input), isVgiPath(output));
+        !roads.isEmpty())
+        throw Failure{ExitUsage, roads};
     const ConvertFormat* format = convertFormatFor(output);
     if (!format || !format->write)
         throw Failure{ExitUsage,
@@ -526,7 +538,7 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
     if (QFileInfo(input).absoluteFilePath() == QFileInfo(output).absoluteFilePath())
         throw Failure{ExitUsage, QStringLiteral("INPUT and OUTPUT are the same file")};
 
-    std::unique_ptr<TGIS_LayerVector> in = openInput(input, o, busy);
+    std::unique_ptr<TGIS_LayerVector> in = openInput(input, o, busy, err);
     if (busy.interrupted())
         throw Failure{ExitInterrupted, QStringLiteral("interrupted; nothing written")};
     const TypeCounts counts = countByType(*in);
@@ -537,6 +549,7 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
     applyVgiSettings(o.vgi);
     const int outCodePage = o.outCodePage.value_or(o.codePage != 0 ? o.codePage : 0);
     TGIS_ImportReport total;
+    TGIS_LayerVGI::VgiWriteReport vgiTotal;
     QStringList written;
     for (const Target& t : targetsFor(output, *format, counts)) {
         std::unique_ptr<TGIS_Layer> layer = GisCreateLayer(t.path);
@@ -576,6 +589,11 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
         total.SkippedFilter += r.SkippedFilter;
         total.UnencodableChars += r.UnencodableChars;
         total.UnconvertedPoints += r.UnconvertedPoints;
+        if (const auto* vgiTarget = dynamic_cast<const TGIS_LayerVGI*>(target)) {
+            vgiTotal.MergedParcels += vgiTarget->WriteReport.MergedParcels;
+            for (size_t k = 0; k < vgiTotal.SkippedKind.size(); ++k)
+                vgiTotal.SkippedKind[k] += vgiTarget->WriteReport.SkippedKind[k];
+        }
     }
     for (const QString& w : written)
         out << "written: " << w << "\n";
@@ -588,12 +606,22 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
     if (total.SkippedFilter > 0)
         skipped << QStringLiteral("%1 (lines not longer than 0.01, polygons not above the minimum area)")
                        .arg(total.SkippedFilter);
-    const int64_t unwritten = in->Items() - total.Imported - total.skippedTypes() - total.SkippedFilter;
+    int64_t leftOut = 0;
+    addVgiWriteCounts(vgiTotal, skipped, leftOut);
+    const int64_t unwritten =
+        in->Items() - total.Imported - total.skippedTypes() - total.SkippedFilter - leftOut;
     if (unwritten > 0)
         skipped << QStringLiteral("%1 (empty or cut away)").arg(unwritten);
     skipped << dxfReadSkipped(*in);
     out << "skipped: " << (skipped.isEmpty() ? QStringLiteral("0") : skipped.join(QLatin1String(", ")))
         << "\n";
+    const QString merged = vgiMergedText(vgiTotal.MergedParcels);
+    if (!merged.isEmpty()) {
+        out << "merged: " << merged << "\n";
+        err << "gis-convert: " << vgiTotal.MergedParcels
+            << " shapes with parcel numbers of 100000 or more were written into the object of another "
+               "parcel\n";
+    }
     if (total.UnencodableChars > 0) {
         out << "characters the output code page lacks: " << total.UnencodableChars << " (written as ?)\n";
         err << "gis-convert: " << total.UnencodableChars
@@ -605,7 +633,8 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
         err << "gis-convert: " << total.UnconvertedPoints
             << " points lie outside the transformation grid and were written unconverted\n";
     }
-    const bool incomplete = total.UnconvertedPoints > 0 || !skipped.isEmpty() || total.UnencodableChars > 0;
+    const bool incomplete =
+        total.UnconvertedPoints > 0 || !skipped.isEmpty() || total.UnencodableChars > 0 || !merged.isEmpty();
     if (o.strict && incomplete) {
         err << "gis-convert: incomplete result (--strict)\n";
         return ExitIncomplete;
@@ -644,7 +673,7 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err, const 
         if (o.formats)
             return listFormats(out);
         if (o.info)
-            return showInfo(o, out, env, busy);
+            return showInfo(o, out, err, env, busy);
         return convert(o, out, err, env, busy);
     } catch (const Failure& f) {
         busy.endLine();

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <string_view>
 
 const QString TGIS_LayerVGI::fileInfoText =
     QStringLiteral("formát výmenných grafických informácií (VGI/VKM)");
@@ -38,9 +39,26 @@ TGIS_LayerVGI::TGIS_LayerVGI() {
 
 TGIS_LayerVGI::~TGIS_LayerVGI() = default;
 
+namespace {
+
+// The options the reader reads (makeReader hands them over); every other one is the writer's.
+constexpr uint8_t optionUse(std::string_view name) {
+    if (name == "NacitajZoznamBodov")
+        return TGIS_LayerVGI::UsedByReader;
+    if (name == "HladinaExport") // the layer mapping at object end reads it too
+        return TGIS_LayerVGI::UsedByReader | TGIS_LayerVGI::UsedByWriter;
+    return TGIS_LayerVGI::UsedByWriter;
+}
+
+} // namespace
+
 const std::vector<TGIS_LayerVGI::OptionInfo>& TGIS_LayerVGI::options() {
 #define VGI_OPTION_INFO(prop, field, type, def, init)                                                        \
-    OptionInfo{#prop, double(def), init, [](const TGIS_LayerVGI& l) { return double(l.prop()); },            \
+    OptionInfo{#prop,                                                                                        \
+               double(def),                                                                                  \
+               init,                                                                                         \
+               optionUse(#prop),                                                                             \
+               [](const TGIS_LayerVGI& l) { return double(l.prop()); },                                      \
                [](TGIS_LayerVGI& l, double v) { l.set##prop(type(v)); }},
     static const std::vector<OptionInfo> list{VGI_LAYER_OPTIONS(VGI_OPTION_INFO)};
 #undef VGI_OPTION_INFO
@@ -124,6 +142,7 @@ struct TGIS_LayerVGI::ReadingGuard {
         layer.FIsModified = false;
         if (layer.Viewer)
             layer.RaiseBusyRelease(&layer);
+        layer.readLooksUtf8 = layer.vgiFile && layer.vgiFile->looksUtf8();
         layer.vgiFile.reset();
     }
 };

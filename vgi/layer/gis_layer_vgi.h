@@ -50,11 +50,14 @@ public:
     // ---- options (properties without the F) ----
     VGI_LAYER_OWN_OPTIONS(GIS_OPTION_ACCESSORS)
 
+    // Which road reads an option: the reader (opening a file), the writer (saving one), or both.
+    enum OptionUse : uint8_t { UsedByReader = 1, UsedByWriter = 2 };
     // One option of the list, its value read and written as a double (bools as 0 and 1).
     struct OptionInfo {
         const char* name;
         double defaultValue;
         bool resetByInitialize;
+        uint8_t use; // OptionUse flags
         double (*get)(const TGIS_LayerVGI&);
         void (*set)(TGIS_LayerVGI&, double);
     };
@@ -79,6 +82,9 @@ public:
     // (memory input of the fuzz target); the stream is released at the end.
     void readStream(std::unique_ptr<TGIS_BufferedStream> stream);
     void readPointListStream(std::unique_ptr<TGIS_BufferedStream> stream);
+    // The last reading decoded its lines in a single-byte code page, and every line with bytes
+    // above 127 was valid UTF-8: most likely a UTF-8 file without its byte-order mark.
+    bool ReadLooksUtf8() const { return readLooksUtf8; }
     // The state of the last reading (header records, counters, point lists).
     const vgi::layer::ReadState& readState() const { return rs; }
     // A reader over this layer's state, its line reading and integer conversion.
@@ -158,6 +164,14 @@ public:
     // A circle object: "&O" and symbol 428 at its centre when it lies in Slovakia's S-JTSK extent.
     void doCircle(TGIS_Stream& file, TGIS_Shape* shape, int32_t conversion,
                   const vgi::TVastorObjektEntity& key);
+    // What the last ImportLayer did beside ImportReport: shapes of the parcel layers whose number
+    // of 100000 or more was split into territory and number and so landed in the object of
+    // another shape, and the objects of each kind (TTypObjektu) the format's writer leaves out.
+    struct VgiWriteReport {
+        int64_t MergedParcels = 0;
+        std::array<int64_t, 8> SkippedKind{};
+    };
+    VgiWriteReport WriteReport;
     // Text of the error for a shape class the format cannot hold.
     static const QString msgUnsupportedShape;
 
@@ -178,6 +192,7 @@ protected:
     // Where the lines of vgiFile begin (after a UTF-8 byte-order mark).
     int64_t vgiFileStart = 0;
     int32_t EC = 0;
+    bool readLooksUtf8 = false;
     // Fields that the format names but no reading uses.
     int32_t pokracovanieIndex = 0;
     int32_t pokracovaniePoradove = 0;

@@ -124,7 +124,14 @@ QString TGIS_LayerVGI::vgiReadLine() {
 }
 
 bool TGIS_LayerVGI::vgiReadLine(QString& line) {
-    vgiFile->readLineInto(line);
+    try {
+        vgiFile->readLineInto(line);
+    } catch (...) {
+        // A line that cannot be read (undecodable, too long) is a line of its own: the error
+        // names it, not the line before.
+        ++vgiLineNo;
+        throw;
+    }
     const bool quotes = hasQuote(line);
     if (quotes)
         line = cleanQuoted(line);

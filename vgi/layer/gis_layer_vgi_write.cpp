@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 using namespace vgi;
@@ -53,6 +54,39 @@ void prefetchShape(const TGIS_Shape* s) {
     for (size_t at = 0; at < sizeof(TGIS_Shape) + 256; at += 64)
         __builtin_prefetch(p + at);
 }
+
+// The shapes of one written object whose own numbers differ: those among them whose number was
+// split landed in the object of another number.
+class MergeCounter {
+public:
+    using Numbers = std::unordered_map<int64_t, std::pair<int32_t, int64_t>>; // uid: territory, number
+    explicit MergeCounter(const Numbers& splitFrom) : splitFrom_(splitFrom) {}
+    void add(const TVastorObjektEntity& k) {
+        const auto it = splitFrom_.find(k.UID);
+        const std::pair<int32_t, int64_t> own =
+            it == splitFrom_.end() ? std::pair{k.Kataster, k.Cislo} : it->second;
+        if (it != splitFrom_.end())
+            ++split_;
+        if (shapes_++ == 0)
+            first_ = own;
+        else if (own != first_)
+            mixed_ = true;
+    }
+    // The split shapes of the object that just ended when it held more than one number.
+    int64_t endObject() {
+        const int64_t merged = mixed_ ? split_ : 0;
+        shapes_ = split_ = 0;
+        mixed_ = false;
+        return merged;
+    }
+
+private:
+    const Numbers& splitFrom_;
+    std::pair<int32_t, int64_t> first_{};
+    int64_t shapes_ = 0;
+    int64_t split_ = 0;
+    bool mixed_ = false;
+};
 
 TGIS_Extent writtenExtent(const TGIS_Extent& a, const TGIS_Extent& b) {
     const TGIS_Extent r{std::max(a.XMin, b.XMin), std::max(a.YMin, b.YMin), std::min(a.XMax, b.XMax),
@@ -105,6 +139,8 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
     TGIS_ScopeGuard scope(_layer->Scope);
     TGIS_ImportReport report;
     ImportReport = report;
+    VgiWriteReport written;
+    WriteReport = written;
     try {
         if (!append)
             writeHeader(*file, writtenExtent(_layer->Extent(), _extent));
@@ -138,6 +174,11 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
         // The layer's fields stay as they are during the loop, but for what a busy event may do: the
         // reader is made again after each.
         std::optional<ShapeDataReader> reader(std::in_place, *_layer);
+        // The number each shape holds, for the shapes whose key holds another one (a parcel number
+        // of 100000 or more split into territory and number): by uid.
+        std::unordered_map<int64_t, std::pair<int32_t, int64_t>> splitFrom;
+        int cisloField = _layer->FindField(QStringLiteral("P_CISLO"));
+        int kuField = _layer->FindField(QStringLiteral("P_KU"));
         const std::vector<TGIS_Shape*> shapes = _layer->Loop(_extent, _scope);
         constexpr size_t kAhead = 8;
         for (size_t i = 0; i < shapes.size(); ++i) {
@@ -159,14 +200,20 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
             k.Z = o.Z;
             k.TypObjektu = o.TypObjektu;
             k.UID = s->Uid();
-            if (!(k.TypObjektu == TTypObjektu::TypObjektuKruznica && textEmpty)) {
-                std::unique_ptr<TGIS_Shape> cut;
-                if (usable(s, cut)) {
-                    // Uids are unique and at least 1, so no two keys are equal: appending and one
-                    // sort give the list that sorted insertion would.
-                    list.Entities.push_back(k);
-                    empty = false;
-                }
+            if (cisloField >= 0 && kuField >= 0 && s->Layer() == _layer) {
+                if (const int64_t held = s->GetFieldResolvedInt64(QStringLiteral("P_CISLO"), cisloField);
+                    held != k.Cislo)
+                    splitFrom[k.UID] = {s->GetFieldResolvedInt32(QStringLiteral("P_KU"), kuField), held};
+            }
+            std::unique_ptr<TGIS_Shape> cut;
+            if (k.TypObjektu == TTypObjektu::TypObjektuKruznica && textEmpty) {
+                if (usable(s, cut))
+                    ++written.SkippedKind[size_t(k.TypObjektu)];
+            } else if (usable(s, cut)) {
+                // Uids are unique and at least 1, so no two keys are equal: appending and one
+                // sort give the list that sorted insertion would.
+                list.Entities.push_back(k);
+                empty = false;
             }
             if (counter % 100 == 1) {
                 if (RaiseBusyShake(this, s->Uid(), end)) {
@@ -174,6 +221,8 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
                     break;
                 }
                 reader.emplace(*_layer);
+                cisloField = _layer->FindField(QStringLiteral("P_CISLO"));
+                kuField = _layer->FindField(QStringLiteral("P_KU"));
             }
             ++counter;
         }
@@ -196,12 +245,15 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
         prev.UID = -1;
         bool startFlag = true;
         const int32_t count = stop ? 0 : list.GetNumOfEntities();
+        MergeCounter merges(splitFrom);
         for (int32_t m = 0; m < count; ++m) {
             const TVastorObjektEntity& k = list.Entities[size_t(m)];
             const auto kind = k.TypObjektu;
             if (kind != TTypObjektu::TypObjektuPolygon && kind != TTypObjektu::TypObjektuLinia &&
-                kind != TTypObjektu::TypObjektuText && kind != TTypObjektu::TypObjektuZnacka)
+                kind != TTypObjektu::TypObjektuText && kind != TTypObjektu::TypObjektuZnacka) {
+                ++written.SkippedKind[size_t(kind)];
                 continue;
+            }
             TGIS_Shape* s = _layer->GetShape(k.UID);
             if (size_t(m) + kAhead < size_t(count)) {
                 if (const TGIS_Shape* next = _layer->GetShape(list.Entities[size_t(m) + kAhead].UID))
@@ -217,6 +269,7 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
                 k.Cislo != prev.Cislo || k.Cast != prev.Cast || k.Diel != prev.Diel) {
                 prev = k;
                 startFlag = true;
+                written.MergedParcels += merges.endObject();
             }
             std::unique_ptr<TGIS_Shape> cut;
             if (TGIS_Shape* t = usable(s, cut)) {
@@ -231,6 +284,7 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
                     }
                     w.run();
                     ++report.Imported;
+                    merges.add(k);
                 } else {
                     ++report.SkippedFilter;
                 }
@@ -241,6 +295,7 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
                 break;
             }
         }
+        written.MergedParcels += merges.endObject();
         scope.restore();
         if (!append || FFileClose)
             file->WriteLine(QStringLiteral("&K"));
@@ -262,6 +317,7 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
     if (stop)
         report.Imported = 0;
     ImportReport = report;
+    WriteReport = written;
     if (append)
         return;
     if (stop) {

@@ -11,13 +11,10 @@
 
 namespace {
 
-const QString kLayers = QStringLiteral(ZEQ_SOURCE_DIR "/data/vgi/layers.txt");
 const QString kCanonical = QStringLiteral(ZEQ_FIXTURES "/vgi/canonical.vgi");
 
-ProgramRun gisConvert(QStringList args) {
-    args.prepend(kLayers);
-    args.prepend(QStringLiteral("--layers"));
-    return runProgram(QStringLiteral(GIS_CONVERT_PATH), args);
+ProgramRun gisConvert(const QStringList& args) {
+    return gisConvertWithLayers(args);
 }
 
 QStringList linesOf(const QString& path) {

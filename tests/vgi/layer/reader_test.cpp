@@ -218,6 +218,42 @@ TEST_F(VgiReader, LineWithHcuAndNoPointGetsPieceZero) {
     EXPECT_EQ(all[1]->GetField(QStringLiteral("P_DIEL")).toInt64(), 0);
 }
 
+// A burden object gets its text at its first point, placed up in the centre, on each of the burden
+// layers.
+TEST_F(VgiReader, BurdenTextStandsUpCentreAtTheFirstPoint) {
+    for (const char* name : {"TARCHYLINIE", "TARCHYPLOCHY"}) {
+        SCOPED_TRACE(name);
+        auto layer = open(writeFile(QStringLiteral("tarchy.vgi"),
+                                    QByteArray("&O ") + name +
+                                        " 1\n&A POPIS=vecne bremeno\n&L P 400000 1200000\nL 400010 1200000\n"
+                                        "L 400010 1200010\nL 400000 1200000\n&K\n"));
+        const TGIS_Shape* text = nullptr;
+        for (const TGIS_Shape* s : shapes(*layer))
+            if (s->GetField(QStringLiteral("P_TYPE")).toInt32() == int(vgi::TTypObjektu::TypObjektuText))
+                text = s;
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetField(QStringLiteral("P_P5")).toInt32(), int(TGIS_LabelPosition::UpCenter));
+        EXPECT_EQ(partPoints(*text, 0).front(), (std::pair<double, double>{-400000, -1200000}));
+    }
+}
+
+// A text's height is rounded up to a whole number: 1.2 gives 2, a whole 2 stays 2.
+TEST_F(VgiReader, TextHeightIsRoundedUp) {
+    for (const auto& [h, expected] : {std::pair{"1.2", 2}, std::pair{"2", 2}, std::pair{"0,1", 1}}) {
+        SCOPED_TRACE(h);
+        auto layer =
+            open(writeFile(QStringLiteral("h.vgi"), QByteArray("&O LINIE 1\n&L P 400000 1200000\nL 400010 "
+                                                               "1200000\n&T 400000 1200000 'x' H=") +
+                                                        h + "\n&K\n"));
+        const TGIS_Shape* text = nullptr;
+        for (const TGIS_Shape* s : shapes(*layer))
+            if (s->GetField(QStringLiteral("P_TYPE")).toInt32() == int(vgi::TTypObjektu::TypObjektuText))
+                text = s;
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetField(QStringLiteral("P_HEIGHT")).toFloat(), expected);
+    }
+}
+
 TEST_F(VgiReader, HoleWithoutOuterRingStartsItsOwnPolygon) {
     auto layer = open(fixture("dec_hole_without_outer.vgi"));
     const auto all = shapes(*layer);

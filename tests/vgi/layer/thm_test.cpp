@@ -29,6 +29,38 @@ TEST_F(PointLists, Ex4Lists) {
     EXPECT_EQ(layer.ZBPPtextyPocet(), 1);
 }
 
+// The last point of the THM list by the object before it: the base number carries over to a point
+// without one, and points of areas and boundaries (POLYGON, OBVODZEQ, KATUZ and names holding them)
+// get the type 1.
+TEST_F(PointLists, LastPointByItsObject) {
+    const struct {
+        const char* name;
+        const char* text;
+        int64_t baze;
+        int64_t cislo;
+        int typbodu;
+    } cases[] = {
+        {"base number inherited", "&O BODY 1\n&L P 1 2 C=30005\nP 3 4 C=6\n", 3, 6, 0},
+        {"base number inherited by a point without items", "&O BODY 1\n&L P 1 2 C=30005\nP 3 4\n", 3, 0, 0},
+        {"own base number", "&O BODY 1\n&L P 1 2 C=30005\nP 3 4 C=40006\n", 4, 6, 0},
+        {"point of a plain layer", "&O BODY 1\n&L P 1 2 C=5\n", 0, 5, 0},
+        {"area point", "&O POLYGON 1\n&L P 1 2 C=5\n", 0, 5, 1},
+        {"boundary point", "&O OBVODZEQ 1\n&L P 1 2 C=5\n", 0, 5, 1},
+        {"cadastral boundary point", "&O KATUZ 1\n&L P 1 2 C=5\n", 0, 5, 1},
+        {"name holding KATUZ", "&O KATUZZEQ 1\n&L P 1 2 C=5\n", 0, 5, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGIS_LayerVGI layer;
+        layer.nacitajTHMbody(writeFile(QStringLiteral("p.thm"), c.text));
+        ASSERT_GE(layer.THMbodyPocet(), 1);
+        const auto& last = layer.THMbody()[size_t(layer.THMbodyPocet() - 1)];
+        EXPECT_EQ(last.BazoveCislo, c.baze);
+        EXPECT_EQ(last.CisloBodu, c.cislo);
+        EXPECT_EQ(last.typbodu, c.typbodu);
+    }
+}
+
 TEST_F(PointLists, TextsFollowTheRecordSyntax) {
     const struct {
         const char* line;
