@@ -1,6 +1,7 @@
 #include "tools/gis-convert/convert_dxf_options.h"
 
 #include "formats/gis_wgs_konverzia.h"
+#include "tools/gis-convert/convert_option_items.h"
 
 #include <cmath>
 
@@ -22,13 +23,8 @@ const char* ownSwitch(const char* option) {
 
 QString parseDxfOutputOptions(const QStringList& items, DxfOutputOptions& result) {
     for (const QString& item : items) {
-        const qsizetype eq = item.indexOf(QLatin1Char('='));
-        const QString name = item.left(eq).trimmed();
-        const QString text = eq < 0 ? QString() : item.mid(eq + 1).trimmed();
-        const TGIS_LayerDXF::OptionInfo* found = nullptr;
-        for (const TGIS_LayerDXF::OptionInfo& o : TGIS_LayerDXF::options())
-            if (name.compare(QLatin1String(o.name), Qt::CaseInsensitive) == 0)
-                found = &o;
+        const auto [name, text] = splitOptionItem(item);
+        const TGIS_LayerDXF::OptionInfo* found = findOption(TGIS_LayerDXF::options(), name);
         if (found && ownSwitch(found->name))
             return QStringLiteral("DXF option %1 is set by %2")
                 .arg(QLatin1String(found->name), QLatin1String(ownSwitch(found->name)));
@@ -40,13 +36,9 @@ QString parseDxfOutputOptions(const QStringList& items, DxfOutputOptions& result
             return QStringLiteral("unknown DXF option %1 (known: %2)")
                 .arg(name, names.join(QLatin1String(", ")));
         }
-        bool ok = false;
-        double v = text.toDouble(&ok);
-        if (!ok && (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
-                    text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)) {
-            v = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? 1 : 0;
-            ok = true;
-        }
+        const std::optional<double> value = optionValue(text);
+        const double v = value.value_or(0);
+        bool ok = value.has_value();
         // Whole options are int32 or bool fields: a fraction or a number beyond int32 is refused.
         if (ok && found->whole && (v != std::trunc(v) || std::fabs(v) > 2147483647.0))
             ok = false;

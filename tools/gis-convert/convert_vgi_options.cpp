@@ -1,6 +1,7 @@
 #include "tools/gis-convert/convert_vgi_options.h"
 
 #include "platform/core/format_settings.h"
+#include "tools/gis-convert/convert_option_items.h"
 #include "vgi/model/vgi_module.h"
 
 namespace gisconvert {
@@ -9,13 +10,8 @@ QString parseVgiOutputOptions(const QStringList& items, const QString& scale, bo
                               const QString& description, bool descriptionSet, const QString& separator,
                               bool separatorSet, VgiOutputOptions& result) {
     for (const QString& item : items) {
-        const qsizetype eq = item.indexOf(QLatin1Char('='));
-        const QString name = item.left(eq).trimmed();
-        const QString text = eq < 0 ? QString() : item.mid(eq + 1).trimmed();
-        const TGIS_LayerVGI::OptionInfo* found = nullptr;
-        for (const TGIS_LayerVGI::OptionInfo& o : TGIS_LayerVGI::options())
-            if (name.compare(QLatin1String(o.name), Qt::CaseInsensitive) == 0)
-                found = &o;
+        const auto [name, text] = splitOptionItem(item);
+        const TGIS_LayerVGI::OptionInfo* found = findOption(TGIS_LayerVGI::options(), name);
         if (!found) {
             QStringList names;
             for (const TGIS_LayerVGI::OptionInfo& o : TGIS_LayerVGI::options())
@@ -23,16 +19,10 @@ QString parseVgiOutputOptions(const QStringList& items, const QString& scale, bo
             return QStringLiteral("unknown VGI option %1 (known: %2)")
                 .arg(name, names.join(QLatin1String(", ")));
         }
-        bool ok = false;
-        double v = text.toDouble(&ok);
-        if (!ok && (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
-                    text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)) {
-            v = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? 1 : 0;
-            ok = true;
-        }
-        if (!ok)
+        const std::optional<double> v = optionValue(text);
+        if (!v)
             return QStringLiteral("VGI option %1 needs a number, true or false: %2").arg(name, text);
-        result.options.emplace_back(QLatin1String(found->name), v);
+        result.options.emplace_back(QLatin1String(found->name), *v);
     }
     if (scaleSet) {
         bool ok = false;
