@@ -229,6 +229,7 @@ int32_t TCustomAppUpdate::URLGetFile(const QString& AURL, const QString& ATarget
     request.allowPlainHttp = !ASha256.isEmpty();
     request.connectTimeoutSeconds = FConnectTimeout;
     request.lowSpeedTimeSeconds = FStallTimeout;
+    request.deadlineMs = FDownloadTimeout * 1000;
     const bool started = FHttpClient->start(
         request, [this](qint64 received, qint64 total) { DownloadProgress(received, total); },
         [this](const net::DownloadOutcome& outcome) { DownloadResult(outcome); });

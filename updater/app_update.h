@@ -130,6 +130,9 @@ public:
     void setConnectTimeout(long seconds) { FConnectTimeout = seconds; }
     long StallTimeout() const { return FStallTimeout; }
     void setStallTimeout(long seconds) { FStallTimeout = seconds; }
+    // The longest one download may take, in seconds.
+    long DownloadTimeout() const { return FDownloadTimeout; }
+    void setDownloadTimeout(long seconds) { FDownloadTimeout = seconds; }
 
     const TAppUpdateFolders& Folders() const { return FFolders; }
     void setFolders(const TAppUpdateFolders& v) { FFolders = v; }
@@ -236,6 +239,7 @@ protected:
     QString FCAFile;
     long FConnectTimeout = 30;
     long FStallTimeout = 60;
+    long FDownloadTimeout = 30 * 60;
     TAppUpdateFolders FFolders;
 };
 

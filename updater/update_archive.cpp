@@ -216,6 +216,7 @@ int rollBack(int root, Folders& folders, Journal& j, int journalFd) {
     if (j.committed && !j.rollingBack) {
         appendMarker(journalFd, "rollback");
         j.rollingBack = true;
+        probe("rollback marked", 0);
     }
     int undone = 0;
     for (auto it = j.steps.rbegin(); it != j.steps.rend(); ++it) {
@@ -232,6 +233,7 @@ int rollBack(int root, Folders& folders, Journal& j, int journalFd) {
         } else if (::unlinkat(fd, it->name.constData(), 0) == 0) {
             ++undone;
         }
+        probe("taken back", int(j.steps.rend() - it) - 1);
     }
     folders.forget();
     for (auto it = j.dirs.rbegin(); it != j.dirs.rend(); ++it)

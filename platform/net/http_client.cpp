@@ -92,6 +92,8 @@ struct HttpClient::Transfer {
     Sha256 digest;
     qint64 bytes = 0;
     qint64 pendingProgress = 0;
+    qint64 announced = -1; // Content-Length of the response being received, -1 when none
+    bool overAnnounced = false;
     bool writeFailed = false;
     int writeErrno = 0;
     std::optional<DownloadOutcome> refused; // delivered on the next poll
@@ -105,9 +107,30 @@ struct HttpClient::Transfer {
 
 namespace {
 
+// Keeps the size that the current response announces. libcurl ignores Content-Length beside a
+// chunked body and would take any amount, so the body is held to it here.
+size_t readHeader(char* data, size_t size, size_t count, void* userptr) {
+    auto* t = static_cast<HttpClient::Transfer*>(userptr);
+    const size_t total = size * count;
+    const QByteArray line = QByteArray(data, static_cast<qsizetype>(total)).trimmed();
+    if (line.startsWith("HTTP/")) { // a new response: after a redirect or an interim answer
+        t->announced = -1;
+    } else if (line.toLower().startsWith("content-length:")) {
+        bool ok = false;
+        const qint64 n = line.mid(15).trimmed().toLongLong(&ok);
+        if (ok && n >= 0 && (t->announced < 0 || n < t->announced))
+            t->announced = n;
+    }
+    return total;
+}
+
 size_t writeBody(char* data, size_t size, size_t count, void* userptr) {
     auto* t = static_cast<HttpClient::Transfer*>(userptr);
     const size_t total = size * count;
+    if (t->announced >= 0 && t->bytes + static_cast<qint64>(total) > t->announced) {
+        t->overAnnounced = true;
+        return 0;
+    }
     size_t done = 0;
     while (done < total) {
         const ssize_t n = ::write(t->fd, data + done, total - done);
@@ -203,10 +226,13 @@ bool HttpClient::start(const DownloadRequest& request, ProgressCallback progress
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedLimitBytes);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, request.lowSpeedTimeSeconds);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, request.deadlineMs);
     curl_easy_setopt(e, CURLOPT_USERAGENT, "zeq-appupdate/1.0.2.0");
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, readHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     if (!https) // credentials in a plain-http address would travel in clear
         curl_easy_setopt(e, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
@@ -286,7 +312,10 @@ void HttpClient::finish(int curlCode) {
         closed = ::close(t->fd) == 0 && closed;
         t->fd = -1;
     }
-    if (t->writeFailed) {
+    if (t->overAnnounced) {
+        o.error = DownloadError::Transport;
+        o.errorText = QStringLiteral("server posiela viac ako ohlásených %1 bajtov").arg(t->announced);
+    } else if (t->writeFailed) {
         o.error = DownloadError::Write;
         o.errorText = QFile::decodeName(t->partPath) + QStringLiteral(": ") +
                       QString::fromLocal8Bit(std::strerror(t->writeErrno));

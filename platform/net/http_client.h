@@ -11,7 +11,9 @@
 // - Basic credentials go only over https and never to another host after a redirect;
 // - the body is streamed to "<target>.part" and renamed onto the target only when it is complete,
 //   was answered with a 2xx status and matches the expected digest; otherwise neither the partial
-//   file nor the target is left behind.
+//   file nor the target is left behind;
+// - a download ends unfinished at its deadline, and when the body runs past the size that the
+//   response announced (Content-Length, also beside a chunked body).
 #include <QString>
 
 #include <functional>
@@ -28,15 +30,16 @@ struct DownloadRequest {
     bool allowPlainHttp = false;
     QString expectedSha256; // 64 hex digits; required for plain http
     long connectTimeoutSeconds = 30;
-    long lowSpeedLimitBytes = 1024; // abort when below this many bytes per second …
-    long lowSpeedTimeSeconds = 60;  // … for this long (a trickling server must not hold the wait)
+    long lowSpeedLimitBytes = 1024;    // abort when below this many bytes per second …
+    long lowSpeedTimeSeconds = 60;     // … for this long (a trickling server must not hold the wait)
+    long deadlineMs = 30L * 60 * 1000; // the whole download, connection and redirects included
     long maxRedirects = 5;
 };
 
 enum class DownloadError {
     None,
     Refused,    // the request itself is not allowed (protocol, digest text, busy client)
-    Transport,  // no usable response: DNS, connection, TLS, timeout, interrupted body
+    Transport,  // no usable response: DNS, connection, TLS, timeout, interrupted or overlong body
     HttpStatus, // the server answered with a status other than 2xx
     Write,      // the local file could not be written or renamed into place
     Digest,     // the body does not match the expected SHA-256

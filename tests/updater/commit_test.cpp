@@ -112,61 +112,96 @@ protected:
 };
 
 TEST_F(CommitTest, KilledAtEveryStepTheTreeIsOldOrNewAndTheNextStartFinishesIt) {
-    // A whole apply first: the moments of its commit and the new tree.
-    QStringList moments;
-    updaterModule().commitProbe = [&](const char* moment, int index) {
-        moments << QString("%1 %2").arg(moment).arg(index);
-    };
-    ApplyFileUpdate(false, logPath(), programFile, archive(), temp);
-    updaterModule().commitProbe = nullptr;
-    const QMap<QString, QString> fresh = snapshot(app);
-    ASSERT_NE(fresh, old);
-    ASSERT_TRUE(sameBytes(programFile, newProgram));
-    ASSERT_GE(moments.size(), 15);
-
-    QStringList table;
-    for (int k = 0; k < moments.size(); ++k) {
-        SCOPED_TRACE(moments[k].toStdString());
-        QDir(app).removeRecursively();
-        QDir(temp).removeRecursively();
-        QDir().mkpath(temp);
-        QDir().mkpath(app + "/lib");
-        QDir().mkpath(app + "/data");
-        QFile::copy(dir + "/old-program", programFile);
-        writeFile(app + "/readme.txt", "old readme");
-        writeFile(app + "/lib/a.so", "old a");
-        writeFile(app + "/data/keep.txt", "kept");
-        ASSERT_EQ(snapshot(app), old);
-        const QString zip = archive();
-        const int status = inChild([&] {
-            int calls = 0;
-            updaterModule().commitProbe = [&](const char*, int) {
-                if (calls++ == k)
-                    ::raise(SIGKILL);
-            };
-            ApplyFileUpdate(false, logPath(), programFile, zip, temp);
-        });
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-        // At the kill every installed file is there under its name, old or new.
-        const QMap<QString, QString> killed = snapshot(app);
-        for (const QString& name :
-             QStringList{"zeq.vastor.dorvinka", "readme.txt", "lib/a.so", "data/keep.txt"})
-            EXPECT_TRUE(killed.value(name) == old.value(name) || killed.value(name) == fresh.value(name))
-                << name.toStdString();
-        startProgram();
-        const QMap<QString, QString> after = snapshot(app);
-        const QString verdict = after == old ? "old" : after == fresh ? "new" : "MIXED";
-        EXPECT_NE(verdict, "MIXED") << describe(after).toStdString();
-        const bool committed = moments.indexOf(QRegularExpression("commit marked.*")) <= k;
-        EXPECT_EQ(verdict, QString(committed ? "new" : "old"));
-        if (verdict == "new") {
-            EXPECT_TRUE(sameBytes(temp + "/zeq.vastor-0001.exe", dir + "/old-program"))
-                << "the old program ends in the temporary folder";
+    // Two applies: a whole one, and one whose last rename fails inside the commit (a folder takes
+    // the entry's place after the checks), so that the kill also lands in the take-back.
+    QMap<QString, QString> fresh; // the tree of the whole apply
+    for (const bool obstructed : {false, true}) {
+        SCOPED_TRACE(obstructed ? "last rename fails" : "whole apply");
+        auto obstruct = [&](const char* moment) {
+            if (obstructed && QString(moment) == "commit marked")
+                writeFile(app + "/lib/b.so/in-the-way", "x");
+        };
+        auto restoreOld = [&] {
+            QDir(app).removeRecursively();
+            QDir(temp).removeRecursively();
+            QDir().mkpath(temp);
+            QDir().mkpath(app + "/lib");
+            QDir().mkpath(app + "/data");
+            QFile::copy(dir + "/old-program", programFile);
+            writeFile(app + "/readme.txt", "old readme");
+            writeFile(app + "/lib/a.so", "old a");
+            writeFile(app + "/data/keep.txt", "kept");
+        };
+        // A run without a kill first: the moments of its commit and the tree it leaves.
+        restoreOld();
+        QStringList moments;
+        updaterModule().commitProbe = [&](const char* moment, int index) {
+            moments << QString("%1 %2").arg(moment).arg(index);
+            obstruct(moment);
+        };
+        if (obstructed) {
+            EXPECT_THROW(ApplyFileUpdate(false, logPath(), programFile, archive(), temp), EZipError);
+        } else {
+            ApplyFileUpdate(false, logPath(), programFile, archive(), temp);
         }
-        table << QString("killed after %1 -> %2").arg(moments[k], -20).arg(verdict);
+        updaterModule().commitProbe = nullptr;
+        QDir(app + "/lib/b.so").removeRecursively();
+        if (obstructed) {
+            ASSERT_EQ(snapshot(app), old);
+            ASSERT_GE(moments.filter("taken back").size(), 5);
+        } else {
+            fresh = snapshot(app);
+            ASSERT_NE(fresh, old);
+            ASSERT_TRUE(sameBytes(programFile, newProgram));
+        }
+        ASSERT_GE(moments.size(), 15);
+
+        QStringList table;
+        for (int k = 0; k < moments.size(); ++k) {
+            SCOPED_TRACE(moments[k].toStdString());
+            restoreOld();
+            ASSERT_EQ(snapshot(app), old);
+            const QString zip = archive();
+            const int status = inChild([&] {
+                int calls = 0;
+                updaterModule().commitProbe = [&](const char* moment, int) {
+                    obstruct(moment);
+                    if (calls++ == k)
+                        ::raise(SIGKILL);
+                };
+                try {
+                    ApplyFileUpdate(false, logPath(), programFile, zip, temp);
+                } catch (const EZipError&) {
+                }
+            });
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            // At the kill every installed file is there under its name, old or new.
+            const QMap<QString, QString> killed = snapshot(app);
+            for (const QString& name :
+                 QStringList{"zeq.vastor.dorvinka", "readme.txt", "lib/a.so", "data/keep.txt"})
+                EXPECT_TRUE(killed.value(name) == old.value(name) || killed.value(name) == fresh.value(name))
+                    << name.toStdString();
+            startProgram();
+            // The obstacle is not ours: it stays, and is cleared only to compare the trees.
+            if (obstructed && moments.indexOf(QRegularExpression("commit marked.*")) <= k) {
+                EXPECT_TRUE(QFileInfo::exists(app + "/lib/b.so/in-the-way"));
+            }
+            QDir(app + "/lib/b.so").removeRecursively();
+            const QMap<QString, QString> after = snapshot(app);
+            const QString verdict = after == old ? "old" : after == fresh ? "new" : "MIXED";
+            EXPECT_NE(verdict, "MIXED") << describe(after).toStdString();
+            const bool committed = !obstructed && moments.indexOf(QRegularExpression("commit marked.*")) <= k;
+            EXPECT_EQ(verdict, QString(committed ? "new" : "old"));
+            if (committed) {
+                EXPECT_TRUE(sameBytes(temp + "/zeq.vastor-0001.exe", dir + "/old-program"))
+                    << "the old program ends in the temporary folder";
+            }
+            table << QString("killed after %1 -> %2").arg(moments[k], -20).arg(verdict);
+        }
+        std::cout << (obstructed ? "last rename fails; " : "whole apply; ")
+                  << "moment of the kill -> tree after the next start\n"
+                  << table.join('\n').toStdString() << "\n";
     }
-    std::cout << "moment of the kill -> tree after the next start\n"
-              << table.join('\n').toStdString() << "\n";
 }
 
 TEST_F(CommitTest, RenameThatFailsInTheCommitTakesBackThoseDone) {

@@ -3,6 +3,8 @@
 #include "platform/net/sha256.h"
 #include "tests/updater/updater_test_support.h"
 
+#include <QElapsedTimer>
+
 using namespace zeq::updater;
 using namespace zeq::testing;
 
@@ -185,6 +187,40 @@ TEST_F(UpdateDownloadTest, SlowDownloadKeepsProcessingMessagesAndRefusesANestedO
     EXPECT_FALSE(QFileInfo::exists(temp + "/nested.zip"));
     // About one second of waiting with a 1 ms sleep per round.
     EXPECT_GT(pumps, 100);
+}
+
+// A download past its deadline, or whose body runs past the announced size, ends like any failed
+// download: status 0, the reason and the status in the log, no file.
+TEST_F(UpdateDownloadTest, DeadlineAndAnnouncedSizeEndTheDownload) {
+    EXPECT_EQ(update->DownloadTimeout(), 30 * 60);
+    const QString target = temp + "/bounded.bin";
+    struct Case {
+        const char* name;
+        const char* path;
+        long deadline;
+        const char* reason;
+    } cases[] = {
+        // 16 KiB every 100 ms: well above the stall limit, but 6 s in all.
+        {"past the deadline", "/slow/60", 2, "timed out after"},
+        {"more than announced", "/overlong/1000/60000", 60, "server posiela viac ako ohlásených 1000 bajtov"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        update->setDownloadTimeout(c.deadline);
+        QFile::remove(logPath());
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(update->URLGetFile(server.url(c.path), target), 0);
+        EXPECT_LT(t.elapsed(), 20000);
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_FALSE(QFileInfo::exists(target + ".part"));
+        const QStringList log = logMessages();
+        ASSERT_EQ(log.size(), 3);
+        EXPECT_TRUE(log[1].startsWith("chyba: ") && log[1].contains(c.reason)) << log[1].toStdString();
+        EXPECT_EQ(log[2], "Download status: 0");
+    }
+    // The same component goes on with the next download.
+    EXPECT_EQ(update->URLGetFile(server.url("/files/app.zip"), temp + "/app.zip"), 200);
 }
 
 // An error out of a handler during the wait (the progress event, or a message handled by the pump)

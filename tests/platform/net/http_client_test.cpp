@@ -349,6 +349,47 @@ TEST_F(DownloadTest, NoResponseEndsWithStatusZeroWithoutHanging) {
     EXPECT_TRUE(leftNothing(hang.target));
 }
 
+// A download may take no longer than its deadline, and its body may not run past the size that
+// the response announced (libcurl itself takes any amount of a chunked body beside a
+// Content-Length). Either ends the download with nothing left on disk.
+TEST_F(DownloadTest, DeadlineAndAnnouncedSizeBoundTheDownload) {
+    struct Case {
+        const char* name;
+        QString path;
+        long deadlineMs;
+        int status;
+    } cases[] = {
+        // 30 blocks of 16 KiB, one every 100 ms: fast enough for the stall limit, too slow for 1 s.
+        {"past the deadline", "/slow/30", 1000, 0},
+        {"within the deadline", "/slow/5", 20000, 200},
+        {"far more than announced", "/overlong/1000/100000", 20000, 0},
+        {"one byte more than announced", "/overlong/1000/1001", 20000, 0},
+        {"as much as announced", "/overlong/1000/1000", 20000, 200},
+        {"nothing announced", "/chunked/70000", 20000, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadRequest r = request(server.url(c.path));
+        r.deadlineMs = c.deadlineMs;
+        const auto start = std::chrono::steady_clock::now();
+        const DownloadOutcome o = run(r);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(o.status, c.status) << o.errorText.toStdString();
+        EXPECT_LT(seconds, 20.0);
+        if (c.status == 0) {
+            EXPECT_EQ(o.error, DownloadError::Transport);
+            EXPECT_TRUE(leftNothing(r.target));
+        } else {
+            EXPECT_EQ(readFile(r.target).size(), o.bytes);
+        }
+        if (c.path.startsWith("/overlong/") && c.status == 0) {
+            EXPECT_EQ(o.errorText, "server posiela viac ako ohlásených 1000 bajtov");
+        }
+    }
+    EXPECT_EQ(DownloadRequest{}.deadlineMs, 30L * 60 * 1000);
+}
+
 TEST_F(DownloadTest, FailedBodyWriteGivesStatusZeroNotTheServers200) {
     // A file-size limit stands in for a full disk: writes beyond it fail.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -6,6 +6,7 @@ which needs Basic authorization when --auth is given), plus a few misbehaving pa
   /slow/<chunks>      <chunks> blocks of 16 KiB, one every 100 ms
   /chunked/<bytes>    chunked transfer encoding, no length announced
   /cut/<bytes>        announces twice <bytes> and closes after <bytes>
+  /overlong/<announced>/<bytes>  announces <announced> bytes beside a chunked body of <bytes>
   /hang               accepts and never answers
   /redirect?to=<url>  302 to <url>
   /status/<code>/<name>  answers <code> with the file <name> below --root as its body
@@ -45,6 +46,20 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def send_chunked(self, size, fill, announced=None):
+        """A chunked body of size bytes, with a Content-Length beside it when announced is given."""
+        self.send_response(200)
+        if announced is not None:
+            self.send_header("Content-Length", str(announced))
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        left = size
+        while left > 0:
+            n = min(left, 5000)
+            self.wfile.write(b"%x\r\n" % n + fill * n + b"\r\n")
+            left -= n
+        self.wfile.write(b"0\r\n\r\n")
+
     def do_GET(self):
         self.record()
         url = urlsplit(self.path)
@@ -80,16 +95,7 @@ class Handler(BaseHTTPRequestHandler):
                 time.sleep(0.1)
             return
         if path.startswith("/chunked/"):
-            size = int(path[len("/chunked/"):])
-            self.send_response(200)
-            self.send_header("Transfer-Encoding", "chunked")
-            self.end_headers()
-            left = size
-            while left > 0:
-                n = min(left, 5000)
-                self.wfile.write(b"%x\r\n" % n + b"c" * n + b"\r\n")
-                left -= n
-            self.wfile.write(b"0\r\n\r\n")
+            self.send_chunked(int(path[len("/chunked/"):]), b"c")
             return
         if path.startswith("/cut/"):
             size = int(path[len("/cut/"):])
@@ -99,6 +105,10 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(b"x" * size)
             self.wfile.flush()
             self.close_connection = True
+            return
+        if path.startswith("/overlong/"):
+            announced, size = (int(v) for v in path[len("/overlong/"):].split("/", 1))
+            self.send_chunked(size, b"o", announced)
             return
         if path.startswith("/status/"):
             code, name = path[len("/status/"):].split("/", 1)
