@@ -539,8 +539,6 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
         !format->wgsAnglesWarning.isEmpty())
         err << "gis-convert: warning: " << format->wgsAnglesWarning << " (--wgs "
             << wgsKonverziaText(*exportOptions.wgsKonverzia) << ")\n";
-    if (sameFile(input, output))
-        throw Failure{ExitUsage, QStringLiteral("INPUT and OUTPUT are the same file")};
     refuseFolder(output);
 
     std::unique_ptr<TGIS_LayerVector> in = openInput(input, o, busy);
@@ -557,6 +555,7 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
     QStringList written;
     const std::vector<Target> targets = targetsFor(output, *format, counts);
     for (const Target& t : targets) {
+        // The input is never rewritten, under its own name or another (a link, a per-type name).
         if (sameFile(input, t.path))
             throw Failure{ExitUsage, QStringLiteral("INPUT and OUTPUT are the same file (%1)").arg(t.path)};
         refuseFolder(t.path);
