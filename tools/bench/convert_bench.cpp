@@ -181,11 +181,17 @@ int main(int argc, char** argv) {
     const QStringList types = {QStringLiteral("polygon"), QStringLiteral("line"), QStringLiteral("point")};
     if (!QFileInfo::exists(in("vgi_polygon.csv"))) {
         runTimed({gisConvert, in("src.vgi"), in("vgi.shp")});
-        for (const QString& t : types)
-            runTimed({QStringLiteral("ogr2ogr"), QStringLiteral("-f"), QStringLiteral("CSV"),
-                      QStringLiteral("-lco"), QStringLiteral("GEOMETRY=AS_WKT"), QStringLiteral("-lco"),
-                      QStringLiteral("CREATE_CSVT=YES"), work + QStringLiteral("/vgi_%1.csv").arg(t),
-                      work + QStringLiteral("/vgi_%1.shp").arg(t)});
+        for (const QString& t : types) {
+            // One shape type in the file gives one shapefile without the type in its name.
+            QString shp = work + QStringLiteral("/vgi_%1.shp").arg(t);
+            if (!QFileInfo::exists(shp) && t == types.front())
+                shp = in("vgi.shp");
+            if (QFileInfo::exists(shp))
+                runTimed({QStringLiteral("ogr2ogr"), QStringLiteral("-f"), QStringLiteral("CSV"),
+                          QStringLiteral("-lco"), QStringLiteral("GEOMETRY=AS_WKT"), QStringLiteral("-lco"),
+                          QStringLiteral("CREATE_CSVT=YES"), work + QStringLiteral("/vgi_%1.csv").arg(t),
+                          shp});
+        }
     }
 
     std::vector<Case> cases;
@@ -197,10 +203,11 @@ int main(int argc, char** argv) {
                      {{QStringLiteral("ogr2ogr"), out + QStringLiteral("/g.shp"), in("src.dxf")}}});
     Case vgiCase{QStringLiteral("VGI->SHP"), {gisConvert, in("src.vgi"), out + QStringLiteral("/a.shp")}, {}};
     for (const QString& t : types)
-        vgiCase.theirs.push_back(
-            {QStringLiteral("ogr2ogr"), QStringLiteral("-oo"), QStringLiteral("GEOM_POSSIBLE_NAMES=WKT"),
-             QStringLiteral("-oo"), QStringLiteral("KEEP_GEOM_COLUMNS=NO"),
-             out + QStringLiteral("/g_%1.shp").arg(t), work + QStringLiteral("/vgi_%1.csv").arg(t)});
+        if (QFileInfo::exists(work + QStringLiteral("/vgi_%1.csv").arg(t)))
+            vgiCase.theirs.push_back(
+                {QStringLiteral("ogr2ogr"), QStringLiteral("-oo"), QStringLiteral("GEOM_POSSIBLE_NAMES=WKT"),
+                 QStringLiteral("-oo"), QStringLiteral("KEEP_GEOM_COLUMNS=NO"),
+                 out + QStringLiteral("/g_%1.shp").arg(t), work + QStringLiteral("/vgi_%1.csv").arg(t)});
     cases.push_back(vgiCase);
     cases.push_back({QStringLiteral("SHP->KML"),
                      {gisConvert, QStringLiteral("--wgs"), QStringLiteral("2"), in("src.shp"),
