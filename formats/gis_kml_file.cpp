@@ -1,5 +1,6 @@
 #include "formats/gis_kml_file.h"
 
+#include "giskit/gis_file_commit.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_types.h"
 #include "giskit/gis_utils.h"
@@ -59,26 +60,40 @@ TKmlOutputFile::~TKmlOutputFile() {
 
 void TKmlOutputFile::fail(const QString& path, int code) {
     discard();
-    throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, path, code);
+    GisRaiseFileWrite(path, code);
 }
 
 void TKmlOutputFile::discard() {
     done_ = true;
     if (file_.isOpen())
         file_.close();
-    if (!direct_)
+    if (!direct_ && created_)
         QFile::remove(written_);
 }
 
 void TKmlOutputFile::open() {
     if (QFileInfo(path_).isDir())
         fail(path_, EISDIR);
-    file_.setFileName(written_);
     errno = 0;
-    const QIODevice::OpenMode mode =
-        direct_ ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Truncate;
-    if (!file_.open(mode))
+    if (direct_) {
+        file_.setFileName(written_);
+        if (!file_.open(QIODevice::WriteOnly))
+            fail(written_, errorCode(EIO));
+        return;
+    }
+    // The temporary file is new: a file or symlink of that name is never written through.
+    int fd = -1;
+    try {
+        fd = GisCreateTemporary(path_, written_);
+    } catch (...) {
+        done_ = true;
+        throw;
+    }
+    created_ = true;
+    if (!file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         fail(written_, errorCode(EIO));
+    }
 }
 
 void TKmlOutputFile::commit() {
@@ -90,23 +105,10 @@ void TKmlOutputFile::commit() {
     file_.close();
     if (file_.error() != QFileDevice::NoError)
         fail(written_, errorCode(EIO));
-    if (direct_) {
-        done_ = true;
-        return;
-    }
-    // The old file becomes the backup; when the new one cannot take its place, it comes back.
-    const QString backup = GetBackupName(path_);
-    const bool hadTarget = QFileInfo::exists(path_);
-    if (hadTarget) {
-        QFile::remove(backup);
-        if (!QFile::rename(path_, backup))
-            fail(path_, errorCode(EIO));
-    }
-    if (!QFile::rename(written_, path_)) {
-        const int code = errorCode(EIO);
-        if (hadTarget)
-            QFile::rename(backup, path_);
-        fail(path_, code);
-    }
     done_ = true;
+    if (direct_)
+        return;
+    // The old file becomes the backup; when the new one cannot take its place, it comes back.
+    GisReplaceFiles({TGIS_FileReplace{written_, path_}});
+    GisCommitStep("replaced", path_);
 }

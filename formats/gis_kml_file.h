@@ -9,7 +9,8 @@
 // carriage return, lone surrogates, U+FFFE and U+FFFF); every other character stays.
 QString kmlXmlText(const QString& text);
 
-// The output of one export. A regular file (or a new one) is written as "<path>~tmp" and renamed
+// The output of one export. A regular file (or a new one) is written as "<path>~tmp" (created
+// exclusively; a free name beside it when that one is taken) and renamed
 // into place by commit(), the old file becoming the backup ("a.~kml"); a device or pipe (for
 // example /dev/stdout) is written directly. Every write, flush and close failure raises the kit's
 // file-write error; an output that is not committed removes its temporary file and leaves the
@@ -39,5 +40,6 @@ private:
     QString written_;
     bool direct_ = false;
     bool done_ = false;
+    bool created_ = false;
     QFile file_;
 };

@@ -5,6 +5,7 @@
 #include "formats/gis_layer_dxf.h"
 #include "formats/gis_layer_dxf_writer.h"
 #include "formats/gis_wgs_konverzia.h"
+#include "giskit/gis_file_commit.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_topology.h"
 #include "giskit/gis_utils.h"
@@ -94,7 +95,7 @@ void TGIS_DxfWriter::put(const char* data, size_t size) {
         // Larger than the whole buffer: straight to the device.
         errno = 0;
         if (out_.write(data, qint64(size)) != qint64(size))
-            throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, layer_.Path(), errno != 0 ? errno : EIO);
+            GisRaiseFileWrite(layer_.Path(), errno);
         return;
     }
     std::memcpy(pos_, data, size);
@@ -211,7 +212,7 @@ void TGIS_DxfWriter::flush() {
     errno = 0;
     const qint64 n = out_.write(buffer_.get(), size);
     if (n != size)
-        throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, layer_.Path(), errno != 0 ? errno : EIO);
+        GisRaiseFileWrite(layer_.Path(), errno);
     pos_ = buffer_.get();
 }
 
@@ -655,15 +656,24 @@ void TGIS_LayerDXF::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
     for (const char* l : {"  0", "ENDSEC", "  0", "EOF"})
         w.line(l);
     w.flush();
+    // The last moment to stop: after the commit the new file is what the target holds.
+    GisCommitStep("written", FPath);
+    if (RaiseBusyEvent(this, -1, -1)) {
+        ImportReport.Stopped = true;
+        return;
+    }
     out.commit();
     FIsModified = false;
 
     if (!self && !opened_) {
-        // The layer now stands for the written file.
-        QFile file(FPath);
-        if (!file.open(QIODevice::ReadOnly))
-            throw EGIS_Exception(GIS_RS_ERR_FILEREAD, FPath);
-        readDxf(file.readAll());
+        // The layer now stands for the written file, read when it is used.
+        readBackLater([this] {
+            QFile file(FPath);
+            if (!file.open(QIODevice::ReadOnly))
+                throw EGIS_Exception(GIS_RS_ERR_FILEREAD, FPath);
+            readDxf(file.readAll());
+            opened_ = true;
+        });
         opened_ = true;
     }
 }

@@ -3,6 +3,7 @@
 #include "formats/gis_kml_file.h"
 #include "formats/gis_layer_kml.h"
 #include "formats/gis_wgs_konverzia.h"
+#include "giskit/gis_file_commit.h"
 #include "giskit/gis_predefined.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_utils.h"
@@ -416,16 +417,24 @@ void TGIS_LayerKML::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
         RaiseBusyEvent(this, -1, -1);
         throw; // the output file removes its temporary file
     }
-    RaiseBusyEvent(this, -1, -1);
+    // The last moment to stop: after the commit the new file is what the target holds.
+    if (!stopped)
+        GisCommitStep("written", FPath);
+    if (RaiseBusyEvent(this, -1, -1) && !stopped) {
+        stopped = true;
+        ImportReport.Stopped = true;
+    }
     if (stopped)
         return; // the old file stays; the temporary file goes with out
     out.commit();
 
     FIsModified = false;
     if (!self) {
-        // The layer now stands for the written file.
-        clearShapes();
-        readFile();
+        // The layer now stands for the written file, read when it is used.
+        readBackLater([this] {
+            readFile();
+            opened_ = true;
+        });
         opened_ = true;
     }
 }

@@ -1,6 +1,7 @@
 #include "formats/gis_layer_shp.h"
 
 #include "formats/gis_shp_io.h"
+#include "giskit/gis_file_commit.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_utils.h"
 #include "platform/core/code_page.h"
@@ -35,10 +36,6 @@ QString pathBase(const QString& path) {
     const QString base = fi.completeBaseName();
     return dir == QLatin1String(".") && !path.startsWith(QLatin1String("./")) ? base
                                                                               : dir + QLatin1Char('/') + base;
-}
-
-QString backupName(const QString& base, const char* ext) {
-    return base + QStringLiteral(".~") + QLatin1String(ext);
 }
 
 struct ShpCloser {
@@ -122,13 +119,6 @@ QByteArray fitBytes(QByteArray bytes, int width, int codePage) {
     return bytes;
 }
 
-// One field of the attribute table.
-struct DbfColumn {
-    int fieldIndex; // in the layer
-    TGIS_FieldInfo info;
-    int width;
-};
-
 void removeFiles(const QString& base) {
     for (const char* e : kExtensions)
         QFile::remove(withExt(base, e));
@@ -181,12 +171,70 @@ void TGIS_LayerSHP::setUp() {
     readFiles();
 }
 
+namespace {
+
+qint64 fileSize(const QString& path) {
+    const QFileInfo fi(path);
+    return fi.exists() ? fi.size() : -1;
+}
+
+[[noreturn]] void raiseDamaged(const QString& path, const QString& detail) {
+    throw EGIS_Exception(GIS_RS_ERR_FILEREAD, path, 0, detail);
+}
+
+// A .shx whose size is not what its header says, or not whole records, cannot be trusted: the
+// offsets it gives would send the reader into the wrong bytes.
+void checkIndex(const QString& shx) {
+    QFile f(shx);
+    if (!f.open(QIODevice::ReadOnly))
+        return; // shapelib says what is missing
+    const QByteArray head = f.read(100);
+    const qint64 size = f.size();
+    if (head.size() < 100 || (size - 100) % 8 != 0)
+        raiseDamaged(shx, QStringLiteral("poškodený alebo skrátený súbor (%1 bajtov)").arg(size));
+    const auto b = [&head](int i) { return quint32(uint8_t(head[i])); };
+    const qint64 declared = qint64((b(24) << 24) | (b(25) << 16) | (b(26) << 8) | b(27)) * 2;
+    if (declared != size)
+        raiseDamaged(shx, QStringLiteral("poškodený alebo skrátený súbor (%1 bajtov, hlavička uvádza %2)")
+                              .arg(size)
+                              .arg(declared));
+}
+
+// The table must hold every record its header counts.
+void checkTable(const QString& dbf, const DBFInfo* h) {
+    const qint64 need = qint64(h->nHeaderLength) + qint64(h->nRecords) * qint64(h->nRecordLength);
+    const qint64 size = fileSize(dbf);
+    if (size < need)
+        raiseDamaged(dbf,
+                     QStringLiteral("poškodený alebo skrátený súbor (%1 bajtov, %2 záznamov potrebuje %3)")
+                         .arg(size)
+                         .arg(h->nRecords)
+                         .arg(need));
+}
+
+} // namespace
+
 void TGIS_LayerSHP::readFiles() {
     const QString base = pathBase(FPath);
-    ShpHandle shp(SHPOpen(QFile::encodeName(withExt(base, "shp")).constData(), "rb"));
-    if (!shp)
+    const QString shpPath = withExt(base, "shp");
+    const QString shxPath = withExt(base, "shx");
+    const QString dbfPath = withExt(base, "dbf");
+    GisShpIo io;
+    checkIndex(shxPath);
+    ShpHandle shp(SHPOpenLL(QFile::encodeName(shpPath).constData(), "rb", io.hooks()));
+    if (!shp) {
+        if (!io.messages().isEmpty())
+            raiseDamaged(FPath, io.messages().front());
         throw EGIS_Exception(GIS_RS_ERR_FILEREAD, FPath);
-    DbfHandle dbf(DBFOpen(QFile::encodeName(withExt(base, "dbf")).constData(), "rb"));
+    }
+    DbfHandle dbf;
+    if (QFileInfo::exists(dbfPath)) {
+        dbf.reset(DBFOpenLL(QFile::encodeName(dbfPath).constData(), "rb", io.hooks()));
+        if (!dbf)
+            raiseDamaged(dbfPath,
+                         io.messages().isEmpty() ? QStringLiteral("poškodený súbor") : io.messages().front());
+        checkTable(dbfPath, dbf.get());
+    }
     if (dbf && FCodePageForced == 0) {
         const char* cp = DBFGetCodePage(dbf.get());
         const int codePage = cp ? codePageFromDbf(QString::fromLatin1(cp)) : 0;
@@ -245,6 +293,7 @@ void TGIS_LayerSHP::readFiles() {
 
     const int records = dbf ? DBFGetRecordCount(dbf.get()) : 0;
     for (int r = 0; r < entities; ++r) {
+        // A shape cut short (its record beyond the end of the .shp) comes without geometry.
         ShpObj obj(SHPReadObject(shp.get(), r));
         TGIS_ShapeType t = obj ? kitTypeOf(obj->nSHPType) : TGIS_ShapeType::Unknown;
         if (t == TGIS_ShapeType::Unknown)
@@ -271,7 +320,11 @@ void TGIS_LayerSHP::readFiles() {
                 s->setFieldValue(columnField[size_t(c)], TGIS_Variant::Null());
                 continue;
             }
-            const QByteArray raw(DBFReadStringAttribute(dbf.get(), r, c));
+            const char* text = DBFReadStringAttribute(dbf.get(), r, c);
+            if (!text)
+                raiseDamaged(dbfPath, io.messages().isEmpty() ? QStringLiteral("poškodený súbor")
+                                                              : io.messages().front());
+            const QByteArray raw(text);
             const TGIS_FieldInfo& f = FieldInfo(columnField[size_t(c)]);
             TGIS_Variant v;
             switch (columnType[size_t(c)]) {
@@ -303,60 +356,67 @@ void TGIS_LayerSHP::readFiles() {
     FIsModified = false;
 }
 
-void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
-                                  const QString& _scope, const TGIS_Shape* _shape, const QString& _de9im,
-                                  bool _truncated) {
-    if (!_layer)
-        return;
-    if (FPath.isEmpty())
-        throw EGIS_Exception(GIS_RS_ERR_LAYERSAVERROR, FPath);
-    const bool self = _layer == this;
-    const TGIS_BusySave busy(*_layer, Name);
+// ---- the export, step by step ----
 
-    if (!self)
-        ImportStructure(*_layer);
-    PrepareExportFieldNames(XBASE_FLDNAME_LEN_WRITE);
-    const int codePage = CodePage();
+struct TGIS_LayerSHP::ExportPlan {
+    ExportItems items;
+    TGIS_ShapeType fileType = TGIS_ShapeType::Point;
+    bool hasZ = false;
+    int codePage = 0;
+    TGIS_ImportReport report;
+    std::vector<DbfColumn> columns;
+    // The encoded text of each string column's value per written shape (column-major), made once
+    // for the widths and written as it is.
+    std::vector<std::vector<QByteArray>> texts;
+};
 
-    // The shapes to write, prepared (cut when _truncated) with their sources.
-    const ExportItems items = exportItems(*_layer, _extent, _type, _scope, _shape, _de9im, _truncated);
-
+// The shapes to write (prepared, cut when _truncated, beside their sources), the file's one shape
+// type and whether it needs Z; shapes of other types are counted, not dropped unseen. Each written
+// source shape gets its area in P_AREA.
+void TGIS_LayerSHP::collectShapes(ExportPlan& plan, TGIS_LayerVector& _layer, const TGIS_Extent& _extent,
+                                  TGIS_ShapeType _type, const QString& _scope, const TGIS_Shape* _shape,
+                                  const QString& _de9im, bool _truncated) {
+    plan.items = exportItems(_layer, _extent, _type, _scope, _shape, _de9im, _truncated);
     TGIS_ShapeType fileType = _type;
     if (fileType == TGIS_ShapeType::Unknown)
-        fileType = !items.empty() ? items.front().second.shape->ShapeType() : DefaultShapeType;
+        fileType = !plan.items.empty() ? plan.items.front().second.shape->ShapeType() : DefaultShapeType;
     if (fileType == TGIS_ShapeType::Unknown)
         fileType = TGIS_ShapeType::Point;
-    // A shapefile holds one shape type: the others are counted for the caller, not dropped unseen.
-    TGIS_ImportReport report;
-    for (const auto& it : items)
-        if (it.second.shape->ShapeType() != fileType)
-            report.skipType(it.second.shape->ShapeType());
-    bool hasZ = false;
-    for (const auto& it : items) {
-        if (it.second.shape->ShapeType() != fileType)
+    plan.fileType = fileType;
+    ExportItems kept;
+    kept.reserve(plan.items.size());
+    for (auto& it : plan.items) {
+        if (it.second.shape->ShapeType() != fileType) {
+            plan.report.skipType(it.second.shape->ShapeType());
             continue;
+        }
+        kept.push_back(std::move(it));
+    }
+    plan.items = std::move(kept);
+    for (const auto& it : plan.items)
         for (const auto& part : it.second.shape->Parts())
             for (const auto& p : part)
                 if (p.Z != 0.0)
-                    hasZ = true;
-    }
-
+                    plan.hasZ = true;
     // The source keeps each shape's area in P_AREA; the attribute records are written from the source.
-    const bool hasArea = _layer->FindField(QStringLiteral("P_AREA")) >= 0;
-    if (hasArea)
-        for (const auto& it : items)
-            if (it.second.shape->ShapeType() == fileType)
-                it.first->SetField(QStringLiteral("P_AREA"), TGIS_Variant(it.first->Area()));
+    const int area = _layer.FindField(QStringLiteral("P_AREA"));
+    if (area >= 0)
+        for (const auto& it : plan.items)
+            it.first->SetField(QStringLiteral("P_AREA"), TGIS_Variant(it.first->Area()));
+}
 
-    // Columns; a column is widened when a value would not fit the field's width.
-    std::vector<DbfColumn> columns;
+// Columns; a column is widened when a value would not fit the field's width.
+void TGIS_LayerSHP::columnWidths(ExportPlan& plan) {
     for (int i = 0; i < Fields(); ++i) {
         const TGIS_FieldInfo& f = FieldInfo(i);
         if (f.Deleted || f.Temporary || !f.Saved || f.Binary)
             continue;
-        columns.push_back(DbfColumn{i, f, std::max(1, f.Width)});
+        plan.columns.push_back(DbfColumn{i, f, std::max(1, f.Width)});
     }
-    for (auto& c : columns) {
+    zeq::CodePageEncoder encoder(plan.codePage);
+    plan.texts.resize(plan.columns.size());
+    for (size_t ci = 0; ci < plan.columns.size(); ++ci) {
+        DbfColumn& c = plan.columns[ci];
         if (c.info.FieldType == TGIS_FieldType::Boolean) {
             c.width = 1;
             continue;
@@ -365,231 +425,263 @@ void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
             c.width = 8;
             continue;
         }
-        for (const auto& it : items) {
-            if (it.second.shape->ShapeType() != fileType)
-                continue;
-            const TGIS_Variant v = it.first->GetField(c.info.NewName);
+        const bool text = c.info.FieldType == TGIS_FieldType::String;
+        if (text)
+            plan.texts[ci].resize(plan.items.size());
+        // Widened up to the usual limit; a number column is never narrowed below its own width.
+        const int limit = text ? 254 : std::max(c.width, 20);
+        for (size_t k = 0; k < plan.items.size(); ++k) {
+            const TGIS_Variant v = plan.items[k].first->GetField(c.info.NewName);
             if (v.isNull() || v.isUnassigned())
                 continue;
             int need = 0;
-            if (c.info.FieldType == TGIS_FieldType::String)
-                need = int(zeq::CodePage::encode(v.toString(), codePage).size());
-            else
+            if (text) {
+                plan.texts[ci][k] = encoder.encode(v.toString(), plan.report.UnencodableChars);
+                need = int(plan.texts[ci][k].size());
+            } else {
                 need = int(numberText(v, c.info).size());
-            // Widened up to the usual limit; a number column is never narrowed below its own width.
-            const int limit = c.info.FieldType == TGIS_FieldType::String ? 254 : std::max(c.width, 20);
+            }
             c.width = std::clamp(need, std::min(c.width, limit), limit);
         }
     }
+}
 
-    const QString base = pathBase(FPath);
-    const QString tmp = temporaryBase(FPath);
-    bool stopped = false;
-    // Every temporary file is created by truncation; the check sees a write, flush or close that
-    // fails (a full disk shows only when the buffers go out).
-    GisShpWriteCheck check;
-    try {
-        errno = 0;
-        ShpHandle shp(SHPCreateLL(QFile::encodeName(withExt(tmp, "shp")).constData(),
-                                  shpTypeOf(fileType, hasZ), check.hooks()));
-        if (!shp) {
-            check.raiseIfFailed();
-            GisShpWriteCheck::raiseFor(withExt(tmp, "shp"));
-        }
-        errno = 0;
-        DbfHandle dbf(DBFCreateLL(QFile::encodeName(withExt(tmp, "dbf")).constData(),
-                                  cpgText(codePage).toLatin1().constData(), check.hooks()));
-        if (!dbf) {
-            check.raiseIfFailed();
-            GisShpWriteCheck::raiseFor(withExt(tmp, "dbf"));
-        }
+// Writes the three files (and the .cpg) under the temporary base; false when a busy event asked to
+// stop. Raises on a failure; the caller removes the temporaries.
+bool TGIS_LayerSHP::writeTemporaries(ExportPlan& plan, const QString& tmp, const TGIS_LayerVector& _layer) {
+    const int codePage = plan.codePage;
+    // Every file is created exclusively; the check sees a write, flush or close that fails (a full
+    // disk shows only when the buffers go out).
+    GisShpIo check;
+    errno = 0;
+    ShpHandle shp(SHPCreateLL(QFile::encodeName(withExt(tmp, "shp")).constData(),
+                              shpTypeOf(plan.fileType, plan.hasZ), check.hooks()));
+    if (!shp) {
         check.raiseIfFailed();
-        for (const Ldid& l : kLdids)
-            if (l.codePage == codePage)
-                dbf->iLanguageDriver = l.ldid;
-        for (const auto& c : columns) {
-            const QByteArray name =
-                zeq::CodePage::encode(c.info.ExportName, codePage, report.UnencodableChars);
-            int r = -1;
-            switch (c.info.FieldType) {
-            case TGIS_FieldType::String:
-                r = DBFAddNativeFieldType(dbf.get(), name.constData(), 'C', c.width, 0);
-                break;
-            case TGIS_FieldType::Number:
-                r = DBFAddNativeFieldType(dbf.get(), name.constData(), 'N', c.width, c.info.Decimal);
-                break;
-            case TGIS_FieldType::Float:
-                r = DBFAddNativeFieldType(dbf.get(), name.constData(), 'F', c.width, c.info.Decimal);
-                break;
-            case TGIS_FieldType::Boolean:
-                r = DBFAddNativeFieldType(dbf.get(), name.constData(), 'L', 1, 0);
-                break;
-            case TGIS_FieldType::Date:
-                r = DBFAddNativeFieldType(dbf.get(), name.constData(), 'D', 8, 0);
-                break;
+        GisShpIo::raiseFor(withExt(tmp, "shp"));
+    }
+    errno = 0;
+    DbfHandle dbf(DBFCreateLL(QFile::encodeName(withExt(tmp, "dbf")).constData(),
+                              cpgText(codePage).toLatin1().constData(), check.hooks()));
+    if (!dbf) {
+        check.raiseIfFailed();
+        GisShpIo::raiseFor(withExt(tmp, "dbf"));
+    }
+    check.raiseIfFailed();
+    for (const Ldid& l : kLdids)
+        if (l.codePage == codePage)
+            dbf->iLanguageDriver = l.ldid;
+    zeq::CodePageEncoder encoder(codePage);
+    for (const auto& c : plan.columns) {
+        const QByteArray name = encoder.encode(c.info.ExportName, plan.report.UnencodableChars);
+        char kind = 'C';
+        int width = c.width, decimals = 0;
+        switch (c.info.FieldType) {
+        case TGIS_FieldType::String:
+            break;
+        case TGIS_FieldType::Number:
+            kind = 'N';
+            decimals = c.info.Decimal;
+            break;
+        case TGIS_FieldType::Float:
+            kind = 'F';
+            decimals = c.info.Decimal;
+            break;
+        case TGIS_FieldType::Boolean:
+            kind = 'L';
+            width = 1;
+            break;
+        case TGIS_FieldType::Date:
+            kind = 'D';
+            width = 8;
+            break;
+        }
+        if (DBFAddNativeFieldType(dbf.get(), name.constData(), kind, width, decimals) < 0)
+            throw EGIS_Exception(GIS_RS_ERR_LAYERSAVERROR, withExt(tmp, "dbf"), 0,
+                                 QStringLiteral("stĺpec %1 nemožno pridať").arg(c.info.ExportName));
+    }
+
+    const int32_t lastUid = _layer.GetLastUid();
+    const int type = shpTypeOf(plan.fileType, plan.hasZ);
+    std::vector<int> starts;
+    std::vector<double> xs, ys, zs, ms;
+    int record = 0;
+    int64_t counter = 0;
+    for (size_t k = 0; k < plan.items.size(); ++k) {
+        TGIS_Shape* src = plan.items[k].first;
+        const TGIS_Shape* shp2 = plan.items[k].second.shape;
+        // Geometry: rings closed, outer rings and holes oriented by containment.
+        starts.clear();
+        xs.clear();
+        ys.clear();
+        zs.clear();
+        ms.clear();
+        for (const auto& part : shp2->Parts()) {
+            if (part.empty())
+                continue;
+            starts.push_back(int(xs.size()));
+            for (const auto& p : part) {
+                xs.push_back(p.X);
+                ys.push_back(p.Y);
+                zs.push_back(p.Z);
+                ms.push_back(p.M);
             }
-            if (r < 0)
-                throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, withExt(tmp, "dbf"), 0);
+            if (plan.fileType == TGIS_ShapeType::Polygon &&
+                (part.front().X != part.back().X || part.front().Y != part.back().Y)) {
+                xs.push_back(part.front().X);
+                ys.push_back(part.front().Y);
+                zs.push_back(part.front().Z);
+                ms.push_back(part.front().M);
+            }
+        }
+        ShpObj obj;
+        if (xs.empty()) {
+            obj.reset(SHPCreateSimpleObject(SHPT_NULL, 0, nullptr, nullptr, nullptr));
+        } else if (plan.fileType == TGIS_ShapeType::Point) {
+            obj.reset(SHPCreateSimpleObject(type, 1, xs.data(), ys.data(), zs.data()));
+        } else if (plan.fileType == TGIS_ShapeType::MultiPoint) {
+            obj.reset(SHPCreateSimpleObject(type, int(xs.size()), xs.data(), ys.data(), zs.data()));
+        } else {
+            obj.reset(SHPCreateObject(type, -1, int(starts.size()), starts.data(), nullptr, int(xs.size()),
+                                      xs.data(), ys.data(), zs.data(), ms.data()));
+            if (plan.fileType == TGIS_ShapeType::Polygon)
+                SHPRewindObject(shp.get(), obj.get());
+        }
+        if (!obj || SHPWriteObject(shp.get(), -1, obj.get()) < 0) {
+            check.raiseIfFailed();
+            GisShpIo::raiseFor(withExt(tmp, "shp"));
         }
 
-        const int32_t lastUid = _layer->GetLastUid();
-        int record = 0;
-        int64_t counter = 0;
-        for (const auto& it : items) {
-            TGIS_Shape* src = it.first;
-            const TGIS_Shape* shp2 = it.second.shape;
-            if (shp2->ShapeType() != fileType)
-                continue;
-            // Geometry: rings closed, outer rings and holes oriented by containment.
-            std::vector<int> starts;
-            std::vector<double> xs, ys, zs, ms;
-            for (const auto& part : shp2->Parts()) {
-                if (part.empty())
-                    continue;
-                starts.push_back(int(xs.size()));
-                for (const auto& p : part) {
-                    xs.push_back(p.X);
-                    ys.push_back(p.Y);
-                    zs.push_back(p.Z);
-                    ms.push_back(p.M);
-                }
-                if (fileType == TGIS_ShapeType::Polygon &&
-                    (part.front().X != part.back().X || part.front().Y != part.back().Y)) {
-                    xs.push_back(part.front().X);
-                    ys.push_back(part.front().Y);
-                    zs.push_back(part.front().Z);
-                    ms.push_back(part.front().M);
-                }
-            }
-            const int type = shpTypeOf(fileType, hasZ);
-            ShpObj obj;
-            if (xs.empty()) {
-                obj.reset(SHPCreateSimpleObject(SHPT_NULL, 0, nullptr, nullptr, nullptr));
-            } else if (fileType == TGIS_ShapeType::Point) {
-                obj.reset(SHPCreateSimpleObject(type, 1, xs.data(), ys.data(), zs.data()));
-            } else if (fileType == TGIS_ShapeType::MultiPoint) {
-                obj.reset(SHPCreateSimpleObject(type, int(xs.size()), xs.data(), ys.data(), zs.data()));
-            } else {
-                obj.reset(SHPCreateObject(type, -1, int(starts.size()), starts.data(), nullptr,
-                                          int(xs.size()), xs.data(), ys.data(), zs.data(), ms.data()));
-                if (fileType == TGIS_ShapeType::Polygon)
-                    SHPRewindObject(shp.get(), obj.get());
-            }
-            if (!obj || SHPWriteObject(shp.get(), -1, obj.get()) < 0) {
-                check.raiseIfFailed();
-                GisShpWriteCheck::raiseFor(withExt(tmp, "shp"));
-            }
-
-            for (size_t c = 0; c < columns.size(); ++c) {
-                const DbfColumn& col = columns[c];
+        for (size_t c = 0; c < plan.columns.size(); ++c) {
+            const DbfColumn& col = plan.columns[c];
+            const int ci = int(c);
+            int ok = 1;
+            if (col.info.FieldType == TGIS_FieldType::String) {
                 const TGIS_Variant v = src->GetField(col.info.NewName);
-                const int ci = int(c);
-                int ok = 1;
                 if (v.isNull() || v.isUnassigned()) {
                     ok = DBFWriteNULLAttribute(dbf.get(), record, ci);
                 } else {
-                    switch (col.info.FieldType) {
-                    case TGIS_FieldType::String: {
-                        const QByteArray b =
-                            fitBytes(zeq::CodePage::encode(v.toString(), codePage, report.UnencodableChars),
-                                     col.width, codePage);
-                        ok = DBFWriteStringAttribute(dbf.get(), record, ci, b.constData());
-                        break;
-                    }
-                    case TGIS_FieldType::Number:
-                    case TGIS_FieldType::Float:
-                        if (col.info.FieldType == TGIS_FieldType::Number && col.info.Decimal == 0) {
-                            // Integers as their own digits: through a double, those above 2^53
-                            // would change.
-                            QByteArray text = QByteArray::number(qlonglong(v.toInt64()));
-                            if (text.size() > col.width)
-                                throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, withExt(tmp, "dbf"), 0);
-                            text = text.rightJustified(col.width, ' ');
-                            ok = DBFWriteAttributeDirectly(dbf.get(), record, ci, text.data());
-                            break;
-                        }
-                        ok = DBFWriteDoubleAttribute(
-                            dbf.get(), record, ci, col.info.Decimal == 0 ? double(v.toInt64()) : v.toFloat());
-                        break;
-                    case TGIS_FieldType::Boolean:
-                        ok = DBFWriteLogicalAttribute(dbf.get(), record, ci, v.toBool() ? 'T' : 'F');
-                        break;
-                    case TGIS_FieldType::Date: {
-                        // shapelib's typed writers read a date column's value as a double: the
-                        // YYYYMMDD text goes in directly.
-                        const QDate d = v.toDateTime().date();
-                        if (!d.isValid()) {
-                            ok = DBFWriteNULLAttribute(dbf.get(), record, ci);
-                            break;
-                        }
-                        QByteArray text = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
-                        ok = DBFWriteAttributeDirectly(dbf.get(), record, ci, text.data());
-                        break;
-                    }
-                    }
+                    const QByteArray b = fitBytes(plan.texts[c][k], col.width, codePage);
+                    ok = DBFWriteStringAttribute(dbf.get(), record, ci, b.constData());
                 }
-                if (!ok)
-                    throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, withExt(tmp, "dbf"), 0);
+            } else {
+                ok = writeValue(dbf.get(), record, ci, col, src->GetField(col.info.NewName));
             }
-            ++record;
-            if (counter % 100 == 1 && RaiseBusyEvent(this, src->Uid(), lastUid)) {
-                stopped = true;
-                break;
+            if (!ok) {
+                check.raiseIfFailed();
+                GisRaiseFileWrite(withExt(tmp, "dbf"), EIO);
             }
-            ++counter;
         }
-        report.Imported = record;
-        // The checked close: shapelib writes the headers and the rest of its buffers here.
-        SHPClose(shp.release());
-        DBFClose(dbf.release());
-        check.raiseIfFailed();
+        ++record;
+        if (counter % 100 == 1 && RaiseBusyEvent(this, src->Uid(), lastUid))
+            return false;
+        ++counter;
+    }
+    plan.report.Imported = record;
+    // The checked close: shapelib writes the headers and the rest of its buffers here.
+    SHPClose(shp.release());
+    DBFClose(dbf.release());
+    check.raiseIfFailed();
+    return true;
+}
+
+int TGIS_LayerSHP::writeValue(DBFInfo* dbf, int record, int ci, const DbfColumn& col, const TGIS_Variant& v) {
+    if (v.isNull() || v.isUnassigned())
+        return DBFWriteNULLAttribute(dbf, record, ci);
+    switch (col.info.FieldType) {
+    case TGIS_FieldType::String:
+        break;
+    case TGIS_FieldType::Number:
+    case TGIS_FieldType::Float:
+        if (col.info.FieldType == TGIS_FieldType::Number && col.info.Decimal == 0) {
+            // Integers as their own digits: through a double, those above 2^53 would change.
+            QByteArray text = QByteArray::number(qlonglong(v.toInt64()));
+            if (text.size() > col.width)
+                throw EGIS_Exception(GIS_RS_ERR_LAYERSAVERROR, FPath, 0,
+                                     QStringLiteral("číslo %1 sa nezmestí do stĺpca %2")
+                                         .arg(QString::fromLatin1(text), col.info.ExportName));
+            text = text.rightJustified(col.width, ' ');
+            return DBFWriteAttributeDirectly(dbf, record, ci, text.data());
+        }
+        return DBFWriteDoubleAttribute(dbf, record, ci,
+                                       col.info.Decimal == 0 ? double(v.toInt64()) : v.toFloat());
+    case TGIS_FieldType::Boolean:
+        return DBFWriteLogicalAttribute(dbf, record, ci, v.toBool() ? 'T' : 'F');
+    case TGIS_FieldType::Date: {
+        // shapelib's typed writers read a date column's value as a double: the YYYYMMDD text goes in
+        // directly.
+        const QDate d = v.toDateTime().date();
+        if (!d.isValid())
+            return DBFWriteNULLAttribute(dbf, record, ci);
+        QByteArray text = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+        return DBFWriteAttributeDirectly(dbf, record, ci, text.data());
+    }
+    }
+    return 0;
+}
+
+void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
+                                  const QString& _scope, const TGIS_Shape* _shape, const QString& _de9im,
+                                  bool _truncated) {
+    if (!_layer)
+        return;
+    if (FPath.isEmpty())
+        throw EGIS_Exception(GIS_RS_ERR_LAYERSAVERROR, FPath);
+    const QString base = pathBase(FPath);
+    for (const char* e : kExtensions)
+        if (QFileInfo(withExt(base, e)).isDir())
+            GisRaiseFileWrite(withExt(base, e), EISDIR);
+    const bool self = _layer == this;
+    const TGIS_BusySave busy(*_layer, Name);
+
+    if (!self)
+        ImportStructure(*_layer);
+    PrepareExportFieldNames(XBASE_FLDNAME_LEN_WRITE);
+    ExportPlan plan;
+    plan.codePage = CodePage();
+    collectShapes(plan, *_layer, _extent, _type, _scope, _shape, _de9im, _truncated);
+    columnWidths(plan);
+
+    // A free name for the whole set of temporaries, so that no file of another writer is touched.
+    std::vector<QString> suffixes;
+    for (const char* e : kExtensions)
+        suffixes.push_back(QLatin1Char('.') + QLatin1String(e));
+    const QString tmp = GisFreeTemporaryName(temporaryBase(FPath), suffixes);
+    bool complete = false;
+    try {
+        complete = writeTemporaries(plan, tmp, *_layer);
+        // The last moment to stop: afterwards the new files are what the target holds.
+        GisCommitStep("written", FPath);
+        if (complete && RaiseBusyEvent(this, -1, -1))
+            complete = false;
     } catch (...) {
-        removeFiles(tmp);
+        removeFiles(tmp); // the one roll-back: nothing of the target has been touched
         throw;
     }
-    if (stopped) {
+    if (!complete) {
         removeFiles(tmp);
-        report.Imported = 0;
-        report.Stopped = true;
-        ImportReport = report;
+        plan.report.Imported = 0;
+        plan.report.Stopped = true;
+        ImportReport = plan.report;
         return;
     }
 
-    // Put the new files in place; the old ones become the backups. On a failed rename the backups
-    // go back to their names.
-    std::vector<const char*> moved;
-    for (const char* e : kExtensions) {
-        const QString target = withExt(base, e);
-        const QString backup = backupName(base, e);
-        if (!QFileInfo::exists(withExt(tmp, e))) {
-            continue;
-        }
-        QFile::remove(backup);
-        if (QFileInfo::exists(target) && !QFile::rename(target, backup)) {
-            for (const char* m : moved) {
-                QFile::remove(withExt(base, m));
-                QFile::rename(backupName(base, m), withExt(base, m));
-            }
-            removeFiles(tmp);
-            throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, target, 0);
-        }
-        if (!QFile::rename(withExt(tmp, e), target)) {
-            QFile::rename(backup, target);
-            for (const char* m : moved) {
-                QFile::remove(withExt(base, m));
-                QFile::rename(backupName(base, m), withExt(base, m));
-            }
-            removeFiles(tmp);
-            throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, target, 0);
-        }
-        moved.push_back(e);
-    }
+    // The new set in place of the old one; the old files become the backups and come back when a
+    // rename fails.
+    std::vector<TGIS_FileReplace> files;
+    for (const char* e : kExtensions)
+        if (QFileInfo::exists(withExt(tmp, e)))
+            files.push_back(TGIS_FileReplace{withExt(tmp, e), withExt(base, e)});
+    GisReplaceFiles(files);
+    GisCommitStep("replaced", FPath);
     FIsModified = false;
-    ImportReport = report;
+    ImportReport = plan.report;
     if (!self) {
-        // The layer now stands for the written file.
-        clearShapes();
-        readFiles();
+        // The layer now stands for the written file, read when it is used.
+        readBackLater([this] {
+            readFiles();
+            opened_ = true;
+        });
         opened_ = true;
     }
 }

@@ -6,6 +6,8 @@
 // ("a.~shp" ...). Each exported shape's area goes into the source's P_AREA first.
 #include "giskit/gis_layer_vector.h"
 
+#include <shapefil.h>
+
 class TGIS_LayerSHP : public TGIS_LayerVector {
 public:
     TGIS_LayerSHP();
@@ -31,4 +33,18 @@ protected:
 
 private:
     void readFiles();
+
+    // One field of the attribute table and its width in the file.
+    struct DbfColumn {
+        int fieldIndex; // in the layer
+        TGIS_FieldInfo info;
+        int width;
+    };
+    struct ExportPlan;
+    void collectShapes(ExportPlan& plan, TGIS_LayerVector& _layer, const TGIS_Extent& _extent,
+                       TGIS_ShapeType _type, const QString& _scope, const TGIS_Shape* _shape,
+                       const QString& _de9im, bool _truncated);
+    void columnWidths(ExportPlan& plan);
+    bool writeTemporaries(ExportPlan& plan, const QString& tmp, const TGIS_LayerVector& _layer);
+    int writeValue(DBFInfo* dbf, int record, int ci, const DbfColumn& col, const TGIS_Variant& v);
 };

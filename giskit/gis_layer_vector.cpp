@@ -249,6 +249,7 @@ TGIS_Shape* TGIS_LayerVector::adoptShape(std::unique_ptr<TGIS_Shape> shape) {
 }
 
 TGIS_Shape* TGIS_LayerVector::CreateShape(TGIS_ShapeType type, TGIS_DimensionType dim) {
+    settleReadBack();
     if (dim == TGIS_DimensionType::Unknown)
         dim = DefaultDimension;
     if (!SupportedShapes.count(type) || !SupportedDimensions.count(dim))
@@ -261,6 +262,7 @@ TGIS_Shape* TGIS_LayerVector::CreateShape(TGIS_ShapeType type, TGIS_DimensionTyp
 }
 
 TGIS_Shape* TGIS_LayerVector::AddShape(const TGIS_Shape& _shape, bool _copy) {
+    settleReadBack();
     if (!_copy)
         return nullptr;
     if (!SupportedShapes.count(_shape.ShapeType()))
@@ -276,6 +278,7 @@ TGIS_Shape* TGIS_LayerVector::AddShape(const TGIS_Shape& _shape, bool _copy) {
 }
 
 TGIS_Shape* TGIS_LayerVector::GetShape(int32_t uid) const {
+    settleReadBack();
     // Uids are given in order from 1 as the shapes are stored: uid n is at position n - 1.
     if (uid < 1 || size_t(uid) > shapes_.size())
         return nullptr;
@@ -283,6 +286,7 @@ TGIS_Shape* TGIS_LayerVector::GetShape(int32_t uid) const {
 }
 
 int TGIS_LayerVector::Items() const {
+    settleReadBack();
     int n = 0;
     for (const auto& s : shapes_)
         if (!s->deleted_)
@@ -299,11 +303,13 @@ void TGIS_LayerVector::Delete(int32_t uid) {
 }
 
 void TGIS_LayerVector::DeselectAll() {
+    settleReadBack();
     for (auto& s : shapes_)
         s->selected_ = false;
 }
 
 void TGIS_LayerVector::clearShapes() {
+    pendingRead_ = nullptr;
     // Slots of the reader point into the store; they go with it.
     currShapePolygon = currShapePolygonCast = nullptr;
     currShapeText = currShapeZnacka = currShapeUsecka = currShapeBod = currShapeKruznica = nullptr;
@@ -322,12 +328,28 @@ void TGIS_LayerVector::RevertAll() {
     }
 }
 
+void TGIS_LayerVector::readBackLater(std::function<void()> read) {
+    clearShapes();
+    pendingRead_ = std::move(read);
+}
+
+void TGIS_LayerVector::settleReadBack() const {
+    if (!pendingRead_)
+        return;
+    // The shapes are the layer's file: reading them is no change of the layer's own state.
+    auto* self = const_cast<TGIS_LayerVector*>(this);
+    const std::function<void()> read = std::move(self->pendingRead_);
+    self->pendingRead_ = nullptr;
+    read();
+}
+
 void TGIS_LayerVector::shapeChanged(TGIS_Shape*) {
     extentValid_ = false;
     FIsModified = true;
 }
 
 TGIS_Extent TGIS_LayerVector::Extent() const {
+    settleReadBack();
     if (!extentValid_) {
         TGIS_Extent e = GisNoWorld();
         for (const auto& s : shapes_)
@@ -341,6 +363,7 @@ TGIS_Extent TGIS_LayerVector::Extent() const {
 
 std::vector<TGIS_Shape*> TGIS_LayerVector::Loop(const TGIS_Extent& _extent, const QString& _scope,
                                                 const TGIS_Shape* _shape, const QString& _de9im) const {
+    settleReadBack();
     const TGIS_Scope layerScope(Scope);
     const TGIS_Scope callScope(_scope);
     std::vector<TGIS_Shape*> out;

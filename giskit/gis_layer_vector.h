@@ -9,6 +9,7 @@
 #include "giskit/gis_vastor_records.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -204,6 +205,11 @@ protected:
                                    bool _truncated);
     // Adds a shape object made elsewhere (a reader) under the next uid.
     TGIS_Shape* adoptShape(std::unique_ptr<TGIS_Shape> shape);
+    // After an export the layer stands for the file it wrote: read is run (on an emptied layer) at
+    // the first use of the shapes or the extent, so a caller that drops the layer reads nothing.
+    void readBackLater(std::function<void()> read);
+    // Runs a pending read-back now.
+    void settleReadBack() const;
     // Copies the selected shapes; the common walk of ImportLayerEx, MergeLayerEx and CopyLayer.
     void takeShapes(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
                     const QString& _scope, const TGIS_Shape* _shape, const QString& _de9im, bool _truncated,
@@ -263,4 +269,5 @@ private:
     int32_t lastUid_ = 0;
     mutable bool extentValid_ = false;
     mutable TGIS_Extent extent_;
+    std::function<void()> pendingRead_;
 };

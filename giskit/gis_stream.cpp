@@ -1,5 +1,7 @@
 #include "giskit/gis_stream.h"
 
+#include "giskit/gis_file_commit.h"
+
 #include "giskit/gis_resource.h"
 #include "giskit/gis_types.h"
 #include "giskit/gis_utils.h"
@@ -8,6 +10,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <cerrno>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -276,10 +280,9 @@ QString TGIS_Stream::zeqReadLine() {
     return decodeLine(bytes, high);
 }
 
+// Qt keeps only its own error kind and text: the system's error is the errno its call left.
 void TGIS_Stream::raiseWriteError() {
-    const auto* f = qobject_cast<QFileDevice*>(device_.get());
-    const int code = f ? int(f->error()) : 0;
-    throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, path_, code, device_->errorString());
+    GisRaiseFileWrite(path_, errno);
 }
 
 void TGIS_Stream::checkWritten() {
@@ -298,12 +301,14 @@ bool TGIS_Stream::writePending(int& code, QString& text) {
     if (pending_.empty())
         return true;
     const auto* f = qobject_cast<QFileDevice*>(device_.get());
+    errno = 0;
     const bool ok = device_->write(pending_.data(), qint64(pending_.size())) == qint64(pending_.size()) &&
                     (!f || f->error() == QFileDevice::NoError);
+    const int err = errno;
     pending_.clear();
     bufferStart_ = device_->pos();
     if (!ok) {
-        code = f ? int(f->error()) : 0;
+        code = err != 0 ? err : EIO;
         text = device_->errorString();
     }
     return ok;
@@ -313,7 +318,7 @@ void TGIS_Stream::flushPending() {
     int code = 0;
     QString text;
     if (!writePending(code, text))
-        throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, path_, code, text);
+        GisRaiseFileWrite(path_, code);
 }
 
 bool TGIS_Stream::keepsAscii() {
@@ -400,6 +405,7 @@ int64_t TGIS_Stream::Size() const {
 
 void TGIS_Stream::Flush() {
     flushPending();
+    errno = 0;
     if (auto* f = qobject_cast<QFileDevice*>(device_.get()); f && f->isWritable() && !f->flush())
         raiseWriteError();
 }
@@ -419,14 +425,18 @@ void TGIS_Stream::Close() {
     QString text;
     if (!writePending(code, text)) {
         f->close();
-        throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, path_, code, text);
+        GisRaiseFileWrite(path_, code);
     }
     // QFileDevice::close flushes without saying whether it worked: flush first, then close and look
     // at the error the close left.
+    errno = 0;
     const bool flushed = f->flush();
+    const int err = errno;
     f->close();
-    if (!flushed || f->error() != QFileDevice::NoError)
+    if (!flushed || f->error() != QFileDevice::NoError) {
+        errno = err != 0 ? err : errno;
         raiseWriteError();
+    }
 }
 
 namespace {
@@ -441,6 +451,16 @@ std::unique_ptr<QIODevice> openFile(const QString& path, TGIS_StreamMode mode) {
     case TGIS_StreamMode::Create:
         m = QIODevice::WriteOnly | QIODevice::Truncate;
         break;
+    case TGIS_StreamMode::CreateNew: {
+        const int fd = GisOpenExclusive(path);
+        if (fd < 0)
+            GisRaiseFileWrite(path, errno);
+        if (!f->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            GisRaiseFileWrite(path, errno);
+        }
+        return f;
+    }
     case TGIS_StreamMode::Append:
         m = QIODevice::WriteOnly | QIODevice::Append;
         break;
@@ -451,7 +471,7 @@ std::unique_ptr<QIODevice> openFile(const QString& path, TGIS_StreamMode mode) {
     if (!f->open(m)) {
         if (mode == TGIS_StreamMode::Read)
             throw EGIS_Exception(GIS_RS_ERR_FILEREAD, path);
-        throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, path, int(f->error()), f->errorString());
+        GisRaiseFileWrite(path, errno);
     }
     return f;
 }

@@ -14,7 +14,8 @@
 #include <memory>
 #include <string>
 
-enum class TGIS_StreamMode : uint8_t { Read, Create, Append, ReadWrite };
+// CreateNew: a new file, created exclusively (a name that is taken, a symlink too, is refused).
+enum class TGIS_StreamMode : uint8_t { Read, Create, Append, ReadWrite, CreateNew };
 
 class TGIS_Stream {
 public:

@@ -190,43 +190,69 @@ QByteArray latin1Counted(const QString& text, CountingContext* counter) {
     return text.toLatin1();
 }
 
-// ICU's substitute for what the code page lacks, or "?" with a count when counter is given.
-QByteArray encodeWith(const QString& text, int codePage, CountingContext* counter) {
+} // namespace
+
+struct CodePageEncoder::State {
+    Converter converter;
+    bool rotates = false;
+    bool counting = false;
+    CountingContext counter;
+};
+
+CodePageEncoder::CodePageEncoder(int codePage, bool counting) : state_(std::make_unique<State>()) {
+    state_->converter = openConverter(codePage);
+    state_->rotates = rotatesPcControls(codePage);
+    state_->counting = counting;
+    if (state_->converter && counting) {
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(state_->converter.get(), countUnmapped, &state_->counter, nullptr, nullptr,
+                              &status);
+    }
+}
+
+CodePageEncoder::~CodePageEncoder() = default;
+
+// ICU's substitute for what the code page lacks, or "?" with a count when counting.
+QByteArray CodePageEncoder::encode(const QString& text, qsizetype& unencodable) {
     if (text.isEmpty())
         return {};
-    Converter c = openConverter(codePage);
-    if (!c)
-        return latin1Counted(text, counter);
-    UErrorCode status = U_ZERO_ERROR;
+    CountingContext* counter = state_->counting ? &state_->counter : nullptr;
     if (counter)
-        ucnv_setFromUCallBack(c.get(), countUnmapped, counter, nullptr, nullptr, &status);
-    QString source = text;
-    if (rotatesPcControls(codePage))
-        applyPcRotationBeforeEncode(source);
-    QByteArray out(source.size() * 4 + 16, Qt::Uninitialized);
-    const int32_t n = ucnv_fromUChars(c.get(), out.data(), static_cast<int32_t>(out.size()),
-                                      reinterpret_cast<const UChar*>(source.utf16()),
-                                      static_cast<int32_t>(source.size()), &status);
-    if (U_FAILURE(status)) {
-        if (counter)
-            counter->count = 0;
-        return latin1Counted(text, counter);
+        counter->count = 0;
+    QByteArray out;
+    UConverter* c = state_->converter.get();
+    if (!c) {
+        out = latin1Counted(text, counter);
+    } else {
+        ucnv_resetFromUnicode(c);
+        UErrorCode status = U_ZERO_ERROR;
+        QString source = text;
+        if (state_->rotates)
+            applyPcRotationBeforeEncode(source);
+        out = QByteArray(source.size() * 4 + 16, Qt::Uninitialized);
+        const int32_t n = ucnv_fromUChars(c, out.data(), static_cast<int32_t>(out.size()),
+                                          reinterpret_cast<const UChar*>(source.utf16()),
+                                          static_cast<int32_t>(source.size()), &status);
+        if (U_FAILURE(status)) {
+            if (counter)
+                counter->count = 0;
+            out = latin1Counted(text, counter);
+        } else {
+            out.truncate(n);
+        }
     }
-    out.truncate(n);
+    if (counter)
+        unencodable += counter->count;
     return out;
 }
 
-} // namespace
-
 QByteArray CodePage::encode(const QString& text, int codePage) {
-    return encodeWith(text, codePage, nullptr);
+    qsizetype ignored = 0;
+    return CodePageEncoder(codePage, false).encode(text, ignored);
 }
 
 QByteArray CodePage::encode(const QString& text, int codePage, qsizetype& unencodable) {
-    CountingContext counter;
-    QByteArray out = encodeWith(text, codePage, &counter);
-    unencodable += counter.count;
-    return out;
+    return CodePageEncoder(codePage, true).encode(text, unencodable);
 }
 
 bool CodePage::isValidUtf8(const QByteArray& bytes) {

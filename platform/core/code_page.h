@@ -3,6 +3,7 @@
 // and UTF-8 (65001), through ICU converters.
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace zeq {
@@ -26,6 +27,23 @@ public:
     static QByteArray encode(const QString& text, int codePage, qsizetype& unencodable);
     // Strict UTF-8 check (no overlongs, no surrogates), as a reader that "reports an error".
     static bool isValidUtf8(const QByteArray& bytes);
+};
+
+// One converter for many texts of one code page (an export's every value): what
+// CodePage::encode does, without opening a converter per text.
+class CodePageEncoder {
+public:
+    // counting: characters the code page lacks become "?" and are counted (the three-argument
+    // CodePage::encode); otherwise ICU's substitute, uncounted.
+    explicit CodePageEncoder(int codePage, bool counting = true);
+    ~CodePageEncoder();
+    CodePageEncoder(const CodePageEncoder&) = delete;
+    CodePageEncoder& operator=(const CodePageEncoder&) = delete;
+    QByteArray encode(const QString& text, qsizetype& unencodable);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 } // namespace zeq

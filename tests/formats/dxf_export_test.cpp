@@ -672,8 +672,6 @@ TEST_F(DxfExport, FailuresKeepTheOldFile) {
         std::function<void(TGIS_LayerDXF&)> options;
         bool stop = false;
     } const cases[] = {
-        // The temporary name leads onto a full disk (the link is replaced, never the device).
-        {"full disk", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), temp)); }, {}},
         {"precision 21", [] {}, [](TGIS_LayerDXF& d) { d.setPresnost(21); }},
         // The old file cannot move to its backup name: a folder with a file in it stands there.
         {"backup rename fails",
@@ -707,6 +705,18 @@ TEST_F(DxfExport, FailuresKeepTheOldFile) {
         EXPECT_FALSE(QFileInfo(temp).isSymLink());
         QDir(backup).removeRecursively();
         QFile::remove(backup);
+    }
+
+    // A link planted at the temporary name is not written through: the export takes a free name.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), temp));
+    {
+        TGIS_LayerDXF dxf;
+        dxf.setPath(target);
+        dxf.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+        EXPECT_EQ(QFileInfo(temp).symLinkTarget(), QStringLiteral("/dev/full"));
+        EXPECT_TRUE(readAll(target).endsWith("  0\r\nEOF\r\n"));
+        EXPECT_EQ(dxf.Items(), 2); // read back on first use
+        QFile::remove(temp);
     }
 
     // A folder that cannot exist (a path under a regular file): the layer cannot be saved there.

@@ -449,12 +449,6 @@ TEST_F(KmlLayer, FailedExportKeepsOldFile) {
         std::function<QString()> prepare; // the export's target
         bool stop = false;                // a busy event asks to stop
     } const cases[] = {
-        // The temporary name leads onto a full disk.
-        {"full disk",
-         [&] {
-             QFile::link(QStringLiteral("/dev/full"), target + QStringLiteral("~tmp"));
-             return target;
-         }},
         {"missing folder", [&] { return dir.filePath(QStringLiteral("nie/je/a.kml")); }},
         {"target is a folder",
          [&] {
@@ -493,6 +487,16 @@ TEST_F(KmlLayer, FailedExportKeepsOldFile) {
                  EGIS_Exception);
     EXPECT_EQ(QFileInfo(device).symLinkTarget(), QStringLiteral("/dev/full"));
     EXPECT_FALSE(QFileInfo::exists(device + QStringLiteral("~tmp")));
+
+    // A link planted at the temporary name is not written through: the export takes a free name.
+    const QString planted = target + QStringLiteral("~tmp");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), planted));
+    TGIS_LayerKML beside;
+    exportKml(beside, src, target);
+    EXPECT_EQ(QFileInfo(planted).symLinkTarget(), QStringLiteral("/dev/full"));
+    EXPECT_TRUE(readAll(target).contains("<Placemark>"));
+    QFile::remove(planted);
+    writeFile(target, old);
 
     // A successful export keeps the old file as the backup.
     TGIS_LayerKML good;

@@ -295,3 +295,47 @@ TEST(ShpExport, LongFieldNamesSurviveASecondSave) {
     EXPECT_EQ(reread.GetShape(1)->GetField(QStringLiteral("POPIS_PARC")).toString(),
               QStringLiteral("záhrada"));
 }
+
+// Z and M survive in the file and every ring is closed, as GDAL reads them: a polygon listed open
+// with heights and measures, and a line with its own.
+TEST(ShpExport, HeightsMeasuresAndClosedRingsAsGdalReadsThem) {
+    if (!haveOgr())
+        GTEST_SKIP() << "python3-gdal is not installed";
+    QTemporaryDir dir;
+    struct Case {
+        TGIS_ShapeType type;
+        const char* file;
+        const char* expected;
+    } const cases[] = {
+        {TGIS_ShapeType::Polygon, "poly.shp", "POLYGON 5 closed 12.5 3.0"},
+        {TGIS_ShapeType::Arc, "line.shp", "LINESTRING 3 open 12.5 3.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TGIS_LayerVector src;
+        TGIS_Shape* s = src.CreateShape(c.type, TGIS_DimensionType::XYZM);
+        s->Lock(TGIS_Lock::Projection);
+        s->AddPart();
+        const int n = c.type == TGIS_ShapeType::Polygon ? 4 : 3;
+        const TGIS_Point3D pts[] = {{0, 0, 12.5, 3}, {10, 0, 13, 4}, {10, 10, 14, 5}, {0, 10, 15, 6}};
+        for (int i = 0; i < n; ++i)
+            s->AddPoint3D(pts[i]);
+        s->Unlock();
+        TGIS_LayerSHP shp;
+        shp.setPath(dir.filePath(QLatin1String(c.file)));
+        shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+        const ProcessResult r =
+            runPython(QStringLiteral(
+                          "import sys\nfrom osgeo import ogr\n"
+                          "ds = ogr.Open(sys.argv[1])\n"
+                          "f = ds.GetLayer(0).GetNextFeature()\n"
+                          "g = f.GetGeometryRef()\n"
+                          "p = g.GetGeometryRef(0) if g.GetGeometryName() == 'POLYGON' else g\n"
+                          "n = p.GetPointCount()\n"
+                          "print(g.GetGeometryName(), n, 'closed' if p.GetPoint(0) == p.GetPoint(n - 1) else "
+                          "'open', p.GetZ(0), p.GetM(0))"),
+                      {shp.Path()});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed(), QLatin1String(c.expected));
+    }
+}

@@ -1,7 +1,8 @@
-// Write failures: a stream or a shapefile export onto a full disk (/dev/full, directly or through a
-// symlink at the temporary name) raises the file-write error with the path and the system's text
-// and leaves the old files as they were.
+// Write failures: a stream onto a full disk (/dev/full) or a shapefile export whose writes the disk
+// refuses raises the file-write error with the path and the system's text and leaves the old files
+// as they were; a name planted at the temporary name is never written through.
 #include "formats/gis_layer_shp.h"
+#include "formats/gis_shp_io.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_stream.h"
 #include "tests/giskit/giskit_test_util.h"
@@ -50,7 +51,6 @@ QString exportShp(const QString& path, TGIS_LayerVector& src) {
 
 struct StreamFailureCase {
     const char* name;
-    bool throughSymlink;
     bool flushOnly; // Flush instead of Close
 };
 
@@ -58,12 +58,7 @@ class StreamFailure : public testing::TestWithParam<StreamFailureCase> {};
 
 TEST_P(StreamFailure, TenLinesOntoAFullDiskRaiseTheFileWriteError) {
     const StreamFailureCase& c = GetParam();
-    QTemporaryDir dir;
-    QString path = QStringLiteral("/dev/full");
-    if (c.throughSymlink) {
-        path = dir.filePath(QStringLiteral("out.vgi~tmp"));
-        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
-    }
+    const QString path = QStringLiteral("/dev/full");
     TGIS_BufferedFileStream s(path, TGIS_StreamMode::Create, 1250);
     try {
         for (int i = 0; i < 10; ++i)
@@ -79,12 +74,37 @@ TEST_P(StreamFailure, TenLinesOntoAFullDiskRaiseTheFileWriteError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamFailure,
-                         testing::Values(StreamFailureCase{"direct_close", false, false},
-                                         StreamFailureCase{"direct_flush", false, true},
-                                         StreamFailureCase{"symlink_close", true, false}),
+                         testing::Values(StreamFailureCase{"direct_close", false},
+                                         StreamFailureCase{"direct_flush", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Each companion of the temporary shapefile in turn is a symlink onto the full disk.
+// A new file of the stream is created exclusively: a symlink planted at its name is refused, and
+// what it points to is not touched.
+TEST(StreamCreateNew, APlantedSymlinkIsNotFollowed) {
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("keep");
+    v.close();
+    const QString path = dir.filePath(QStringLiteral("out.vgi~tmp"));
+    ASSERT_TRUE(QFile::link(victim, path));
+    try {
+        TGIS_BufferedFileStream s(path, TGIS_StreamMode::CreateNew, 1250);
+        FAIL() << "no error";
+    } catch (const EGIS_Exception& e) {
+        EXPECT_EQ(e.messageTemplate(), GIS_RS_ERR_FILEWRITE);
+        EXPECT_TRUE(e.text().contains(QStringLiteral("File exists"))) << e.what();
+    }
+    EXPECT_EQ(readAll(victim), QByteArray("keep"));
+}
+
+// The disk refuses the writes of each companion of the temporary shapefile in turn.
+const char* faultyCompanion = "";
+int fullDiskFor(const QString& path) {
+    return path.endsWith(QLatin1String("~tmp.") + QLatin1String(faultyCompanion)) ? ENOSPC : 0;
+}
+
 class ShpFullDisk : public testing::TestWithParam<const char*> {};
 
 TEST_P(ShpFullDisk, ExportFailsAndLeavesTheOldTargetByteIdentical) {
@@ -100,15 +120,17 @@ TEST_P(ShpFullDisk, ExportFailsAndLeavesTheOldTargetByteIdentical) {
         old[i] = readAll(dir.filePath(QStringLiteral("a.") + QLatin1String(exts[i])));
 
     const QString tmp = dir.filePath(QStringLiteral("a~tmp.") + QLatin1String(GetParam()));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), tmp));
+    faultyCompanion = GetParam();
+    GisShpIo::setWriteFault(fullDiskFor);
     TGIS_LayerSHP shp;
     shp.setPath(path);
     try {
         shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
-        FAIL() << "no error";
+        ADD_FAILURE() << "no error";
     } catch (const EGIS_Exception& e) {
         expectFullDisk(e, tmp);
     }
+    GisShpIo::setWriteFault(nullptr);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(readAll(dir.filePath(QStringLiteral("a.") + QLatin1String(exts[i]))), old[i]) << exts[i];
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System), before);
@@ -208,3 +230,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShpUnencodable,
                          testing::Values(UnencodableCase{"Ľubica ťažká", 1250, 0, "Ľubica ťažká"},
                                          UnencodableCase{"Жук 日", 1250, 4, "??? ?"},
                                          UnencodableCase{"Жук 日", 65001, 0, "Жук 日"}));
+
+// The buffered file road (no system call for a seek to where the file stands) writes the same
+// bytes as shapelib's own stdio road, and reads them back the same.
+TEST(ShpBufferedIo, WritesAndReadsWhatThePlainRoadDoes) {
+    QTemporaryDir dir;
+    TGIS_LayerVector src;
+    for (int i = 0; i < 3000; ++i) {
+        const double x = i * 3.0;
+        TGIS_Shape* s = addShape(
+            src, TGIS_ShapeType::Polygon,
+            {{{x, 0}, {x + 2, 0}, {x + 2, 2 + i % 7}, {x, 2}}, {{x + 0.5, 0.5}, {x + 1, 0.5}, {x + 1, 1}}});
+        s->SetField(QStringLiteral("P_TEXT"), TGIS_Variant(QStringLiteral("č. %1").arg(i)));
+        s->SetField(QStringLiteral("P_CISLO"), TGIS_Variant(int64_t(i) * 1000003));
+    }
+    const char* const exts[] = {"shp", "shx", "dbf", "cpg"};
+    for (const bool plain : {true, false}) {
+        GisShpIo::setPlain(plain);
+        ASSERT_EQ(
+            exportShp(dir.filePath(plain ? QStringLiteral("plain.shp") : QStringLiteral("fast.shp")), src),
+            QString());
+    }
+    GisShpIo::setPlain(false);
+    for (const char* e : exts)
+        EXPECT_EQ(readAll(dir.filePath(QStringLiteral("fast.") + QLatin1String(e))),
+                  readAll(dir.filePath(QStringLiteral("plain.") + QLatin1String(e))))
+            << e;
+    QStringList read[2];
+    for (const bool plain : {true, false}) {
+        GisShpIo::setPlain(plain);
+        TGIS_LayerSHP shp;
+        shp.setPath(dir.filePath(QStringLiteral("fast.shp")));
+        shp.Open();
+        for (const TGIS_Shape* s : shp.Loop())
+            read[plain] << QStringLiteral("%1 %2 %3 %4")
+                               .arg(s->GetNumParts())
+                               .arg(s->Area(), 0, 'f', 6)
+                               .arg(s->GetField(QStringLiteral("P_TEXT")).toString())
+                               .arg(s->GetField(QStringLiteral("P_CISLO")).toInt64());
+    }
+    GisShpIo::setPlain(false);
+    EXPECT_EQ(read[0].size(), 3000);
+    EXPECT_EQ(read[0], read[1]);
+}

@@ -6,6 +6,7 @@
 #include "giskit/gis_kit.h"
 #include "giskit/gis_registry.h"
 #include "giskit/gis_resource.h"
+#include "giskit/gis_utils.h"
 #include "platform/core/code_page.h"
 #include "tools/gis-convert/convert_dxf_options.h"
 #include "tools/gis-convert/convert_formats.h"
@@ -17,12 +18,18 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -297,24 +304,27 @@ const TGIS_RegisteredLayer& registrationFor(const QString& path, uint8_t operati
     return *r;
 }
 
-// Busy events: progress on the error stream and the stop request.
+// Busy events: progress on the error stream and the stop request. On a terminal each phase has one
+// line naming it and its file with a percentage, redrawn at most ten times a second.
 class Busy {
 public:
     Busy(QTextStream& err, const Environment& env) : err_(err), env_(env) {}
     ~Busy() { endLine(); }
 
-    void attach(TGIS_Layer& layer) {
-        layer.BusyEvent = [this](TGIS_Layer*, int64_t pos, int64_t end, bool& abort) {
+    void attach(TGIS_Layer& layer, const char* phase, const QString& file) {
+        layer.BusyEvent = [this, phase, file](TGIS_Layer*, int64_t pos, int64_t end, bool& abort) {
             if (interrupted())
                 abort = true;
-            if (!env_.progress)
+            if (!env_.progress || pos < 0 || end <= 0)
                 return;
-            if (pos < 0) {
-                endLine();
+            const int percent = int(std::clamp<int64_t>(pos * 100 / end, 0, 100));
+            const auto now = std::chrono::steady_clock::now();
+            if (open_ && (percent == shown_ || now - drawn_ < std::chrono::milliseconds(100)))
                 return;
-            }
-            err_ << "\rgis-convert: " << pos << " / " << end << Qt::flush;
+            err_ << "\rgis-convert: " << phase << " " << file << ": " << percent << " %" << Qt::flush;
             open_ = true;
+            shown_ = percent;
+            drawn_ = now;
         };
     }
     bool interrupted() const { return env_.interrupt && env_.interrupt->load(); }
@@ -322,13 +332,34 @@ public:
         if (open_)
             err_ << "\n" << Qt::flush;
         open_ = false;
+        shown_ = -1;
     }
 
 private:
     QTextStream& err_;
     const Environment& env_;
     bool open_ = false;
+    int shown_ = -1;
+    std::chrono::steady_clock::time_point drawn_{};
 };
+
+// Both name one file (the same inode when both exist, else the same absolute path).
+bool sameFile(const QString& a, const QString& b) {
+    std::error_code ec;
+    const std::filesystem::path pa(QFile::encodeName(a).toStdString()),
+        pb(QFile::encodeName(b).toStdString());
+    if (std::filesystem::exists(pa, ec) && std::filesystem::exists(pb, ec))
+        return std::filesystem::equivalent(pa, pb, ec);
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+           QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+// A folder cannot take the output: refused before anything is renamed.
+void refuseFolder(const QString& path) {
+    if (QFileInfo(path).isDir())
+        throw Failure{ExitOutput, EGIS_Exception::format(GIS_RS_ERR_FILEWRITE, path, EISDIR) +
+                                      QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EISDIR))};
+}
 
 bool isVgiPath(const QString& path) {
     const TGIS_RegisteredLayer* r = GisFindLayerClass(path);
@@ -353,7 +384,7 @@ std::unique_ptr<TGIS_LayerVector> openInput(const QString& path, const Options& 
     in->setOutCodePage(o.outCodePage.value_or(o.codePage != 0 ? o.codePage : in->CodePage()));
     if (auto* vgiIn = dynamic_cast<TGIS_LayerVGI*>(in.get()))
         applyVgiReaderOptions(o.vgi, *vgiIn);
-    busy.attach(*in);
+    busy.attach(*in, "reading", path);
     try {
         in->Open();
     } catch (const EGIS_Exception& e) {
@@ -535,8 +566,7 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
     if (format->extension == QLatin1String(".DXF"))
         if (const QString w = dxfWgsPrecision(exportOptions); !w.isEmpty())
             err << "gis-convert: warning: " << w << "\n";
-    if (QFileInfo(input).absoluteFilePath() == QFileInfo(output).absoluteFilePath())
-        throw Failure{ExitUsage, QStringLiteral("INPUT and OUTPUT are the same file")};
+    refuseFolder(output);
 
     std::unique_ptr<TGIS_LayerVector> in = openInput(input, o, busy, err);
     if (busy.interrupted())
@@ -551,7 +581,17 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
     TGIS_ImportReport total;
     TGIS_LayerVGI::VgiWriteReport vgiTotal;
     QStringList written;
-    for (const Target& t : targetsFor(output, *format, counts)) {
+    const std::vector<Target> targets = targetsFor(output, *format, counts);
+    for (const Target& t : targets) {
+        // The input is never rewritten, under its own name or another (a link, a per-type name).
+        if (sameFile(input, t.path))
+            throw Failure{ExitUsage, QStringLiteral("INPUT and OUTPUT are the same file (%1)").arg(t.path)};
+        refuseFolder(t.path);
+    }
+    // A stop that came after a file was put in place: the files written so far stand.
+    QString stoppedAfter;
+    for (size_t ti = 0; ti < targets.size(); ++ti) {
+        const Target& t = targets[ti];
         std::unique_ptr<TGIS_Layer> layer = GisCreateLayer(t.path);
         auto* target = dynamic_cast<TGIS_LayerVector*>(layer.get());
         if (!target)
@@ -566,7 +606,7 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
             applyDxfOptions(o.dxf, *dxfTarget);
         if (auto* vgiTarget = dynamic_cast<TGIS_LayerVGI*>(target))
             applyVgiOptions(o.vgi, *vgiTarget);
-        busy.attach(*target);
+        busy.attach(*target, "writing", t.path);
         try {
             format->write(*target, *in, t.type);
         } catch (const EGIS_Exception& e) {
@@ -577,7 +617,8 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
         }
         busy.endLine();
         const TGIS_ImportReport& r = target->ImportReport;
-        if (r.Stopped || busy.interrupted()) {
+        if (r.Stopped) {
+            // The export stopped before its rename: the old file is still under its name.
             for (const QString& w : written)
                 out << "written: " << w << "\n";
             throw Failure{ExitInterrupted, QStringLiteral("interrupted; %1 left as it was").arg(t.path)};
@@ -594,6 +635,24 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
             for (size_t k = 0; k < vgiTotal.SkippedKind.size(); ++k)
                 vgiTotal.SkippedKind[k] += vgiTarget->WriteReport.SkippedKind[k];
         }
+        if (busy.interrupted()) {
+            if (ti + 1 < targets.size()) {
+                for (const QString& w : written)
+                    out << "written: " << w << "\n";
+                QStringList left;
+                for (size_t k = ti + 1; k < targets.size(); ++k)
+                    left << targets[k].path;
+                throw Failure{ExitInterrupted, QStringLiteral("interrupted; %1 written, %2 left as it was")
+                                                   .arg(t.path, left.join(QLatin1String(", ")))};
+            }
+            stoppedAfter = t.path;
+        }
+    }
+    if (!stoppedAfter.isEmpty()) {
+        const QString backup = GetBackupName(stoppedAfter);
+        err << "gis-convert: interrupted after " << stoppedAfter << " was written; it stands"
+            << (QFileInfo::exists(backup) ? QStringLiteral(", the old file kept as ") + backup : QString())
+            << "\n";
     }
     for (const QString& w : written)
         out << "written: " << w << "\n";

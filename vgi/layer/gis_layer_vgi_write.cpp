@@ -1,6 +1,7 @@
 // The VGI export driver: one sort key per shape, sorted once, objects written in key order into a
 // temporary file that replaces the old file only when it is complete (the old one becomes the
 // backup). A failure, a stop or a write error leaves the old file and its backup as they were.
+#include "giskit/gis_file_commit.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_scope.h"
 #include "giskit/gis_utils.h"
@@ -34,17 +35,6 @@ bool sameFile(const QString& a, const QString& b) {
         return std::filesystem::equivalent(pa, pb, ec);
     return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
            QDir::cleanPath(QFileInfo(b).absoluteFilePath());
-}
-
-[[noreturn]] void raiseFileWrite(const QString& path, int err) {
-    throw EGIS_Exception(GIS_RS_ERR_FILEWRITE, path, err, QString::fromLocal8Bit(std::strerror(err)));
-}
-
-bool renameFile(const QString& from, const QString& to, int& err) {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    err = errno;
-    return false;
 }
 
 // Asks for a shape's memory (the object and the values kept after it) ahead of its use: the export
@@ -132,9 +122,15 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
     const bool sameName = _layer == this || (!_layer->Path().isEmpty() && sameFile(path, _layer->Path()));
     bool empty = true;
     const bool append = FFileAdd;
-    const QString target = append ? path : GetTemporaryName(path);
+    if (QFileInfo(path).isDir())
+        GisRaiseFileWrite(path, EISDIR);
+    // A new temporary file of a free name: one that is taken (a symlink planted there too) is left.
+    const QString target = append ? path : GisFreeTemporaryName(GetTemporaryName(path));
     std::unique_ptr<TGIS_BufferedFileStream> file = std::make_unique<TGIS_BufferedFileStream>(
-        target, append && QFileInfo::exists(path) ? TGIS_StreamMode::Append : TGIS_StreamMode::Create, 0);
+        target,
+        append ? (QFileInfo::exists(path) ? TGIS_StreamMode::Append : TGIS_StreamMode::Create)
+               : TGIS_StreamMode::CreateNew,
+        0);
 
     TGIS_ScopeGuard scope(_layer->Scope);
     TGIS_ImportReport report;
@@ -313,6 +309,11 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
         throw;
     }
     file.reset();
+    // The last moment to stop: after the rename the new file is what the target holds.
+    if (!stop && !append) {
+        GisCommitStep("written", path);
+        stop = RaiseBusyShake(this, -1, -1);
+    }
     report.Stopped = stop;
     if (stop)
         report.Imported = 0;
@@ -325,22 +326,8 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
         return;
     }
     if (!empty || sameName) {
-        const QString backup = GetBackupName(path);
-        int err = 0;
-        if (QFileInfo::exists(path)) {
-            QFile::remove(backup);
-            // Linux rename would replace the old file without a backup: stop here instead.
-            if (!renameFile(path, backup, err)) {
-                QFile::remove(target);
-                raiseFileWrite(path, err);
-            }
-        }
-        if (!renameFile(target, path, err)) {
-            int ignored = 0;
-            renameFile(backup, path, ignored);
-            QFile::remove(target);
-            raiseFileWrite(path, err);
-        }
+        GisReplaceFiles({TGIS_FileReplace{target, path}});
+        GisCommitStep("replaced", path);
         return;
     }
     QFile::remove(target);

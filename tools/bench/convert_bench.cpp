@@ -1,0 +1,258 @@
+// gis-convert against GDAL's ogr2ogr as whole processes on the same 100,000 shapes.
+//
+// The sources carry the kit's 22 P_ fields, so both sides write the same columns:
+//   SHP->SHP  a shapefile of parcels written by the kit;
+//   DXF->SHP  an ezdxf drawing of closed LWPOLYLINEs (GDAL's DXF reader gives its own DXF columns);
+//   VGI->SHP  polygons, lines and points in a VGI file; the anchor is ogr2ogr writing the same
+//             shapes with the same columns from CSV with WKT, one call per shape type, times added;
+//   SHP->KML  both transforming S-JTSK to WGS-84 (ogr2ogr -s_srs EPSG:5514 -t_srs EPSG:4326);
+//   SHP->DXF.
+// Each case runs in alternated pairs (ours, theirs / theirs, ours ...), cold processes with their
+// teardown, output removed before each run; it prints the median of each side and the median and
+// range of the per-pair ratio ours / ogr2ogr, against the goal of 0.5.
+//
+//   convert_bench [--count N] [--pairs P] [--gis-convert PATH] [--work DIR] [--only CASE]
+#include "formats/gis_formats_module.h"
+#include "formats/gis_layer_shp.h"
+#include "giskit/gis_kit.h"
+#include "tools/bench/bench_pairs.h"
+#include "tools/layer_table/layer_table.h"
+#include "vgi/layer/gis_layer_vgi.h"
+#include "vgi/model/vgi_module.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// Wall seconds of one process run, its output thrown away; negative when it failed.
+double runTimed(const QStringList& argv) {
+    std::vector<QByteArray> bytes;
+    for (const QString& a : argv)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> args;
+    for (QByteArray& b : bytes)
+        args.push_back(b.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&fa);
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&fa);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -s;
+}
+
+void removeOutputs(const QString& dir) {
+    QDir d(dir);
+    for (const QString& f : d.entryList(QDir::Files))
+        d.remove(f);
+}
+
+void fillSource(TGIS_LayerVector& layer, int count, bool mixed) {
+    for (int i = 0; i < count; ++i) {
+        const double x = (i % 1000) * 20.0 - 500000.0;
+        const double y = (i / 1000) * 20.0 - 1250000.0;
+        const int kind = mixed ? i % 10 : 0; // mixed: 8 polygons, 1 line, 1 point in 10
+        TGIS_Shape* s = nullptr;
+        if (kind < 8) {
+            s = layer.CreateShape(TGIS_ShapeType::Polygon);
+            s->Lock(TGIS_Lock::Projection);
+            s->AddPart();
+            for (const auto& p : {TGIS_Point{x, y}, TGIS_Point{x + 10, y}, TGIS_Point{x + 10, y + 10},
+                                  TGIS_Point{x, y + 10}, TGIS_Point{x, y}})
+                s->AddPoint(p);
+        } else if (kind == 8) {
+            s = layer.CreateShape(TGIS_ShapeType::Arc);
+            s->Lock(TGIS_Lock::Projection);
+            s->AddPart();
+            s->AddPoint(TGIS_Point{x, y});
+            s->AddPoint(TGIS_Point{x + 10, y + 5});
+            s->AddPoint(TGIS_Point{x + 15, y + 12});
+        } else {
+            s = layer.CreateShape(TGIS_ShapeType::Point);
+            s->Lock(TGIS_Lock::Projection);
+            s->AddPart();
+            s->AddPoint(TGIS_Point{x + 5, y + 5});
+        }
+        s->Unlock();
+        s->SetField(QStringLiteral("P_KU"), TGIS_Variant(803171));
+        s->SetField(QStringLiteral("P_HLADINA"), TGIS_Variant(kind < 8 ? 1 : kind == 8 ? 2 : 9));
+        s->SetField(QStringLiteral("P_CISLO"), TGIS_Variant(int64_t(i + 1)));
+        s->SetField(QStringLiteral("P_TEXT"), TGIS_Variant(QStringLiteral("parcela %1").arg(i + 1)));
+    }
+}
+
+const char* const kEzdxf = R"PY(
+import sys, ezdxf
+n = int(sys.argv[2])
+doc = ezdxf.new('R2000')
+msp = doc.modelspace()
+for i in range(n):
+    x = (i % 1000) * 20.0 - 500000.0
+    y = (i // 1000) * 20.0 - 1250000.0
+    msp.add_lwpolyline([(x, y), (x + 10, y), (x + 10, y + 10), (x, y + 10)], close=True,
+                       dxfattribs={'layer': 'KLADPAR'})
+doc.saveas(sys.argv[1])
+)PY";
+
+struct Case {
+    QString name;
+    QStringList ours;
+    std::vector<QStringList> theirs; // run one after another, times added
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int count = 100000, pairs = 5;
+    QString gisConvert =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../gis-convert/gis-convert"));
+    QString workDir, only;
+    const QStringList a = app.arguments();
+    for (int i = 1; i + 1 < a.size(); ++i) {
+        if (a[i] == QLatin1String("--count"))
+            count = a[++i].toInt();
+        else if (a[i] == QLatin1String("--pairs"))
+            pairs = a[++i].toInt();
+        else if (a[i] == QLatin1String("--gis-convert"))
+            gisConvert = a[++i];
+        else if (a[i] == QLatin1String("--work"))
+            workDir = a[++i];
+        else if (a[i] == QLatin1String("--only"))
+            only = a[++i];
+    }
+    QTemporaryDir tmp;
+    const QString work = workDir.isEmpty() ? tmp.path() : workDir;
+    QDir().mkpath(work + QStringLiteral("/out"));
+    const QString out = work + QStringLiteral("/out");
+    const auto in = [&](const char* name) { return work + QLatin1Char('/') + QLatin1String(name); };
+
+    giskit::moduleStart();
+    vgi::moduleStart();
+    giskit::formats::moduleStart();
+    vgi::layer::moduleStart();
+    vgi::layer_table::loadLayerTable(QStringLiteral(ZEQ_SOURCE_DIR "/data/vgi/layers.txt"));
+
+    std::printf("making the sources (%d shapes) in %s\n", count, qPrintable(work));
+    if (!QFileInfo::exists(in("src.shp"))) {
+        TGIS_LayerVector src;
+        fillSource(src, count, false);
+        TGIS_LayerSHP shp;
+        shp.setPath(in("src.shp"));
+        shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    }
+    if (!QFileInfo::exists(in("src.vgi"))) {
+        TGIS_LayerVector src;
+        fillSource(src, count, true);
+        TGIS_LayerVGI vgiLayer;
+        vgiLayer.setPath(in("src.vgi"));
+        vgiLayer.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    }
+    if (!QFileInfo::exists(in("src.dxf")) &&
+        runTimed({QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), QString::fromLatin1(kEzdxf),
+                  in("src.dxf"), QString::number(count)}) < 0) {
+        std::fprintf(stderr, "ezdxf could not write the drawing\n");
+        return 1;
+    }
+    // The VGI anchor's CSV files: what our reader makes of the VGI file, one file per shape type.
+    const QStringList types = {QStringLiteral("polygon"), QStringLiteral("line"), QStringLiteral("point")};
+    if (!QFileInfo::exists(in("vgi_polygon.csv"))) {
+        runTimed({gisConvert, in("src.vgi"), in("vgi.shp")});
+        for (const QString& t : types) {
+            // One shape type in the file gives one shapefile without the type in its name.
+            QString shp = work + QStringLiteral("/vgi_%1.shp").arg(t);
+            if (!QFileInfo::exists(shp) && t == types.front())
+                shp = in("vgi.shp");
+            if (QFileInfo::exists(shp))
+                runTimed({QStringLiteral("ogr2ogr"), QStringLiteral("-f"), QStringLiteral("CSV"),
+                          QStringLiteral("-lco"), QStringLiteral("GEOMETRY=AS_WKT"), QStringLiteral("-lco"),
+                          QStringLiteral("CREATE_CSVT=YES"), work + QStringLiteral("/vgi_%1.csv").arg(t),
+                          shp});
+        }
+    }
+
+    std::vector<Case> cases;
+    cases.push_back({QStringLiteral("SHP->SHP"),
+                     {gisConvert, in("src.shp"), out + QStringLiteral("/a.shp")},
+                     {{QStringLiteral("ogr2ogr"), out + QStringLiteral("/g.shp"), in("src.shp")}}});
+    cases.push_back({QStringLiteral("DXF->SHP"),
+                     {gisConvert, in("src.dxf"), out + QStringLiteral("/a.shp")},
+                     {{QStringLiteral("ogr2ogr"), out + QStringLiteral("/g.shp"), in("src.dxf")}}});
+    Case vgiCase{QStringLiteral("VGI->SHP"), {gisConvert, in("src.vgi"), out + QStringLiteral("/a.shp")}, {}};
+    for (const QString& t : types)
+        if (QFileInfo::exists(work + QStringLiteral("/vgi_%1.csv").arg(t)))
+            vgiCase.theirs.push_back(
+                {QStringLiteral("ogr2ogr"), QStringLiteral("-oo"), QStringLiteral("GEOM_POSSIBLE_NAMES=WKT"),
+                 QStringLiteral("-oo"), QStringLiteral("KEEP_GEOM_COLUMNS=NO"),
+                 out + QStringLiteral("/g_%1.shp").arg(t), work + QStringLiteral("/vgi_%1.csv").arg(t)});
+    cases.push_back(vgiCase);
+    cases.push_back({QStringLiteral("SHP->KML"),
+                     {gisConvert, QStringLiteral("--wgs"), QStringLiteral("2"), in("src.shp"),
+                      out + QStringLiteral("/a.kml")},
+                     {{QStringLiteral("ogr2ogr"), QStringLiteral("-f"), QStringLiteral("KML"),
+                       QStringLiteral("-s_srs"), QStringLiteral("EPSG:5514"), QStringLiteral("-t_srs"),
+                       QStringLiteral("EPSG:4326"), out + QStringLiteral("/g.kml"), in("src.shp")}}});
+    cases.push_back({QStringLiteral("SHP->DXF"),
+                     {gisConvert, in("src.shp"), out + QStringLiteral("/a.dxf")},
+                     {{QStringLiteral("ogr2ogr"), QStringLiteral("-f"), QStringLiteral("DXF"),
+                       out + QStringLiteral("/g.dxf"), in("src.shp")}}});
+
+    std::printf("%-9s %10s %10s %8s %17s %6s\n", "case", "ours s", "ogr2ogr s", "ratio", "ratio min-max",
+                "goal");
+    for (const Case& c : cases) {
+        if (!only.isEmpty() && c.name != only)
+            continue;
+        std::vector<double> ratios;
+        bool failed = false;
+        const auto measured = bench::alternatedPairs<double>(pairs, [&](bool ours) {
+            removeOutputs(out);
+            if (ours)
+                return runTimed(c.ours);
+            double sum = 0;
+            for (const QStringList& run : c.theirs) {
+                const double t = runTimed(run);
+                failed = failed || t < 0;
+                sum += std::abs(t);
+            }
+            return sum;
+        });
+        for (size_t i = 0; i < measured.first.size(); ++i) {
+            failed = failed || measured.first[i] < 0;
+            ratios.push_back(std::abs(measured.first[i]) / measured.second[i]);
+        }
+        const bench::Spread o = bench::spread(measured.first), t = bench::spread(measured.second),
+                            r = bench::spread(ratios);
+        std::printf("%-9s %10.3f %10.3f %8.3f %8.3f-%-8.3f %6s%s\n", qPrintable(c.name), o.median, t.median,
+                    r.median, r.min, r.max, r.median <= 0.5 ? "met" : "missed",
+                    failed ? "  (a run failed)" : "");
+        std::fflush(stdout);
+    }
+    vgi::layer::moduleEnd();
+    giskit::formats::moduleEnd();
+    vgi::moduleEnd();
+    giskit::moduleEnd();
+    return 0;
+}
