@@ -238,6 +238,8 @@ private:
     }
     void raiseLineBusy();
     struct ReadingGuard;
+    // ImportLayer's steps: collect the keys, sort them, write the objects.
+    struct ImportRun;
 };
 
 namespace vgi::layer {

@@ -4,6 +4,7 @@
 #include "vgi/layer/gis_layer_vgi_reader.h"
 
 #include "vgi/layer/gis_layer_vgi.h"
+#include "vgi/layer/gis_layer_vgi_mapping_rules.h"
 
 #include "vgi/model/vgi_layers.h"
 #include "vgi/model/vgi_parcel.h"
@@ -14,9 +15,22 @@
 
 namespace vgi::layer {
 
-namespace {
+// The boundary layers' fields, set alike by the rule of the object's layer and by the rule of an
+// attribute's layer; the two roads differ only where a column says so.
+enum class BoundaryCast { Keep, P5, Id, IdByObjectLayer };
+struct BoundaryRule {
+    int32_t MappingLayers::*layer;
+    int32_t cislo;
+    BoundaryCast cast;
+    const char* castId; // the attribute whose id is Cast
+    const char* text;   // the attribute whose trimmed value is Text, or nullptr
+    const char* textElse;
+    const char* p4;        // the attribute whose id is P4, or nullptr
+    bool byAttributeTest;  // the attribute road tests the attribute's layer, else the object's
+    bool byAttributeTakes; // the attribute road makes the row's layer the attributes' layer
+};
 
-using Reg = GisFileVgiLayersState;
+namespace {
 
 QString txtVyberCisloOdzadu(const QString& Data, int Ind) {
     return TGIS_LayerVGI::txtVyberCisloOdzadu(Data, Ind);
@@ -72,7 +86,7 @@ const CopyRule kKladProj[] = {{"DRP", "DRP"}, {"PKK", "PKK"}, {"KPF", "KPF"}, {"
 const CopyRule kKladmer[] = {{"DRZEQ", "DRZEQ"}, {"SVZEQ", "SVZEQ"},   {"PVZEQ", "PVZEQ"}, {"ZO", "ZO"},
                              {"SUHP", "SUHP"},   {"SYMBOL", "ZNACKA"}, {"TEXT", "TEXT"}};
 
-bool isMl(const Reg& r, int32_t h) {
+bool isMl(const MappingLayers& r, int32_t h) {
     return h == r.getLayerMLLPIS || h == r.getLayerML2000 || h == r.getLayerML5000 || h == r.getLayerMLMRU ||
            h == r.getLayerMLSMO || h == r.getLayerMLUO || h == r.getLayerMLVIEW || h == r.getLayerMLVKM;
 }
@@ -86,7 +100,93 @@ bool startsWithDigit(const QString& s) {
     return !s.isEmpty() && s[0].unicode() >= '0' && s[0].unicode() <= '9';
 }
 
+// In the order the rules are tested. OBVOD's attribute rule is its own.
+const BoundaryRule kBoundaryRules[] = {
+    {&MappingLayers::getLayerOBVOD, 1, BoundaryCast::Keep, nullptr, nullptr, nullptr, nullptr, false, false},
+    {&MappingLayers::getLayerOBVODKATUZ, 2, BoundaryCast::P5, nullptr, "HKU", nullptr, "KU", true, true},
+    {&MappingLayers::getLayerOBVODZUOB, 3, BoundaryCast::Id, "ZUOB", "OBEC", nullptr, "ZUOB", true, true},
+    {&MappingLayers::getLayerOBVODHKU, 4, BoundaryCast::IdByObjectLayer, "KU", "HKU", nullptr, "KU", true,
+     true},
+    {&MappingLayers::getLayerOBVODZEQ, 5, BoundaryCast::Keep, nullptr, "ZEQ", nullptr, nullptr, false, true},
+    {&MappingLayers::getLayerOBVODOKO, 9, BoundaryCast::Keep, nullptr, "OKO", nullptr, nullptr, false, true},
+    {&MappingLayers::getLayerOBVODTRANSFORMOVANY, 7, BoundaryCast::Keep, nullptr, nullptr, nullptr, nullptr,
+     false, false},
+    {&MappingLayers::getLayerOBVODGP, 10, BoundaryCast::Keep, nullptr, "GP", "OKO", nullptr, false, false},
+};
+
 } // namespace
+
+MappingLayers mappingLayers(const GisFileVgiLayersState& reg) {
+    MappingLayers m;
+#define VGI_MAPPING_LAYER_COPY(name, when) m.getLayer##name = reg.getLayer##name;
+    VGI_MAPPING_LAYERS(VGI_MAPPING_LAYER_COPY)
+#undef VGI_MAPPING_LAYER_COPY
+    return m;
+}
+
+MappingRule mappingRuleOf(const GisFileVgiLayersState& reg, int32_t hladina) {
+    MappingRule strongest = MappingRule::None;
+#define VGI_MAPPING_LAYER_RULE(name, when)                                                                   \
+    if (reg.getLayer##name == hladina && MappingRule::when > strongest)                                      \
+        strongest = MappingRule::when;
+    VGI_MAPPING_LAYERS(VGI_MAPPING_LAYER_RULE)
+#undef VGI_MAPPING_LAYER_RULE
+    return strongest;
+}
+
+bool isMappingAttribute(const QString& name, MappingAttribute a) {
+    static const char* const names[] = {
+#define VGI_MAPPING_ATTRIBUTE_NAME(name) #name,
+        VGI_MAPPING_ATTRIBUTES(VGI_MAPPING_ATTRIBUTE_NAME)
+#undef VGI_MAPPING_ATTRIBUTE_NAME
+    };
+    return equalsAsciiUpper(name, QLatin1StringView(names[size_t(a)]));
+}
+
+bool mappingAttributeHasRule(const QString& nazov) {
+#define VGI_MAPPING_ATTRIBUTE_TEST(word)                                                                     \
+    if (isMappingAttribute(nazov, MappingAttribute::word))                                                   \
+        return true;
+    VGI_MAPPING_ATTRIBUTES(VGI_MAPPING_ATTRIBUTE_TEST)
+#undef VGI_MAPPING_ATTRIBUTE_TEST
+    return false;
+}
+
+const BoundaryRule* VgiReader::boundaryRuleOf(const MappingLayers& r, int32_t attributeLayer,
+                                              bool byAttribute) const {
+    for (const BoundaryRule& b : kBoundaryRules) {
+        if (byAttribute && b.layer == &MappingLayers::getLayerOBVOD)
+            continue;
+        const int32_t tested = byAttribute && b.byAttributeTest ? attributeLayer : S.ObjektTemp.Hladina;
+        if (tested == r.*b.layer)
+            return &b;
+    }
+    return nullptr;
+}
+
+void VgiReader::applyBoundaryRule(const MappingLayers& r, const BoundaryRule& b, bool byAttribute) {
+    TVastorObjektAtributy& o = S.ObjektTemp;
+    o.Hladina = r.*b.layer;
+    o.Cislo = b.cislo;
+    if (!byAttribute && b.layer == &MappingLayers::getLayerOBVODZEQ) {
+        QString kod, cislo, cast, diel, castTxt;
+        _txtCisloParcelyUrci(trimmedAttr(QStringLiteral("PU")), kod, cislo, cast, diel, castTxt);
+        if (cislo == QLatin1String("2"))
+            o.Cislo = 6;
+    }
+    if (b.cast == BoundaryCast::P5)
+        o.Cast = o.P5;
+    else if (b.cast == BoundaryCast::Id || (b.cast == BoundaryCast::IdByObjectLayer && !byAttribute))
+        o.Cast = cisloID(QLatin1String(b.castId));
+    o.Diel = nextPiece();
+    if (b.text) {
+        o.Text = trimmedAttr(QLatin1String(b.text));
+        if (o.Text.isEmpty() && b.textElse)
+            o.Text = trimmedAttr(QLatin1String(b.textElse));
+    }
+    if (b.p4)
+        o.P4 = cisloID(QLatin1String(b.p4));
+}
 
 int32_t VgiReader::cisloID(const QString& nazov) const {
     const QString t = vgiUrciAtributObjektu(nazov).trimmed();
@@ -102,7 +202,7 @@ int32_t VgiReader::nextPiece() const {
 }
 
 void VgiReader::nastavhladiny() {
-    const Reg& r = gisFileVgiLayers();
+    const MappingLayers r = mappingLayers(gisFileVgiLayers());
     TVastorObjektAtributy& o = S.ObjektTemp;
     const auto id = [this](const char* n) { return cisloID(QLatin1String(n)); };
     const auto trim = [this](const char* n) { return trimmedAttr(QLatin1String(n)); };
@@ -157,46 +257,8 @@ void VgiReader::nastavhladiny() {
 
     // Step 3: rules by the object's layer.
     const int32_t h = o.Hladina;
-    if (h == r.getLayerOBVOD) {
-        o.Cislo = 1;
-        o.Diel = nextPiece();
-    } else if (h == r.getLayerOBVODKATUZ) {
-        o.Cislo = 2;
-        o.Cast = o.P5;
-        o.Diel = nextPiece();
-        o.Text = trim("HKU");
-        o.P4 = id("KU");
-    } else if (h == r.getLayerOBVODZUOB) {
-        o.Cislo = 3;
-        o.Cast = id("ZUOB");
-        o.Diel = nextPiece();
-        o.Text = trim("OBEC");
-        o.P4 = id("ZUOB");
-    } else if (h == r.getLayerOBVODHKU) {
-        o.Cislo = 4;
-        o.Cast = id("KU");
-        o.Diel = nextPiece();
-        o.Text = trim("HKU");
-        o.P4 = id("KU");
-    } else if (h == r.getLayerOBVODZEQ) {
-        QString kod, cislo, cast, diel, castTxt;
-        _txtCisloParcelyUrci(trim("PU"), kod, cislo, cast, diel, castTxt);
-        o.Cislo = cislo == QLatin1String("2") ? 6 : 5;
-        o.Diel = nextPiece();
-        o.Text = trim("ZEQ");
-    } else if (h == r.getLayerOBVODOKO) {
-        o.Cislo = 9;
-        o.Diel = nextPiece();
-        o.Text = trim("OKO");
-    } else if (h == r.getLayerOBVODTRANSFORMOVANY) {
-        o.Cislo = 7;
-        o.Diel = nextPiece();
-    } else if (h == r.getLayerOBVODGP) {
-        o.Cislo = 10;
-        o.Diel = nextPiece();
-        o.Text = trim("GP");
-        if (o.Text.isEmpty())
-            o.Text = trim("OKO");
+    if (const BoundaryRule* b = boundaryRuleOf(r, 0, false)) {
+        applyBoundaryRule(r, *b, false);
     } else if (h == r.getLayerUOV) {
         if (L.pocetAtributov == 0 && L.pocetTextov > 0)
             vgiPridajAtributObjektu(QStringLiteral("UO"), QString(S.zoznamText[0].Text));
@@ -336,10 +398,8 @@ void VgiReader::nastavhladiny() {
 }
 
 void VgiReader::mapByAttributes() {
-    const Reg& r = gisFileVgiLayers();
+    const MappingLayers r = mappingLayers(gisFileVgiLayers());
     TVastorObjektAtributy& o = S.ObjektTemp;
-    const auto id = [this](const char* n) { return cisloID(QLatin1String(n)); };
-    const auto trim = [this](const char* n) { return trimmedAttr(QLatin1String(n)); };
     const auto attr = [this](const char* n) { return vgiUrciAtributObjektu(QLatin1String(n)); };
     // Objects of a file ask for the same few (layer, attribute) pairs again and again.
     const auto lookup = [&](const QString& name) {
@@ -372,51 +432,15 @@ void VgiReader::mapByAttributes() {
         const int32_t typ = layerRow(T).typSpracovania;
         if (!content.isEmpty()) {
             if ((typ == 0 || typ == 1) && startsWithDigit(content)) {
-                const int32_t Lh = o.Hladina;
                 if (T == r.getLayerMLUO || T == r.getLayerMLVKM || T == r.getLayerMLMRU) {
                     entUrciCisloParcely(content, 4, o);
                 } else if (T == r.getLayerOBVOD) {
                     entUrciCisloParcely(QStringLiteral("1/0/1"), 0, o);
                     o.Text = content;
-                } else if (T == r.getLayerOBVODKATUZ) {
-                    o.Hladina = tmpHladina = r.getLayerOBVODKATUZ;
-                    o.Cislo = 2;
-                    o.Cast = o.P5;
-                    o.Diel = nextPiece();
-                    o.Text = trim("HKU");
-                    o.P4 = id("KU");
-                } else if (T == r.getLayerOBVODZUOB) {
-                    o.P4 = id("ZUOB");
-                    o.Hladina = tmpHladina = r.getLayerOBVODZUOB;
-                    o.Cislo = 3;
-                    o.Cast = o.P4;
-                    o.Diel = nextPiece();
-                    o.Text = trim("OBEC");
-                } else if (T == r.getLayerOBVODHKU) {
-                    o.Hladina = tmpHladina = r.getLayerOBVODHKU;
-                    o.Cislo = 4;
-                    o.Diel = nextPiece();
-                    o.Text = trim("HKU");
-                    o.P4 = id("KU");
-                } else if (Lh == r.getLayerOBVODZEQ) {
-                    o.Hladina = tmpHladina = r.getLayerOBVODZEQ;
-                    o.Cislo = 5;
-                    o.Diel = nextPiece();
-                    o.Text = trim("ZEQ");
-                } else if (Lh == r.getLayerOBVODOKO) {
-                    o.Hladina = tmpHladina = r.getLayerOBVODOKO;
-                    o.Cislo = 9;
-                    o.Diel = nextPiece();
-                    o.Text = trim("OKO");
-                } else if (Lh == r.getLayerOBVODTRANSFORMOVANY) {
-                    o.Cislo = 7;
-                    o.Diel = nextPiece();
-                } else if (Lh == r.getLayerOBVODGP) {
-                    o.Cislo = 10;
-                    o.Diel = nextPiece();
-                    o.Text = trim("GP");
-                    if (o.Text.isEmpty())
-                        o.Text = trim("OKO");
+                } else if (const BoundaryRule* b = boundaryRuleOf(r, T, true)) {
+                    applyBoundaryRule(r, *b, true);
+                    if (b->byAttributeTakes)
+                        tmpHladina = r.*b->layer;
                 } else {
                     entUrciCisloParcely(content, 0, o);
                 }
@@ -482,18 +506,18 @@ void VgiReader::mapByAttributes() {
         const QString N = L.zoznamAtributov[size_t(i)].NazovVGI;
         if (N.isEmpty()) {
             tmpHladina = layerOf(layerRowOf(S.ObjektHladinaMain).Nazov, N);
-        } else if (isWord(N, "CPA")) {
+        } else if (isMappingAttribute(N, MappingAttribute::CPA)) {
             tmpHladina = lookup(QStringLiteral("CPA"));
             if (tmpHladina == 0 && S.ObjektHladinaMain == r.getLayerRKN)
                 tmpHladina = lookup(QStringLiteral("PARCIS"));
             if (tmpHladina == 0 && S.ObjektHladinaMain == r.getLayerRUO)
                 tmpHladina = lookup(QStringLiteral("UO"));
-        } else if (isWord(N, "ZEQ") && o.Hladina == r.getLayerOBVODZUOB) {
+        } else if (isMappingAttribute(N, MappingAttribute::ZEQ) && o.Hladina == r.getLayerOBVODZUOB) {
             tmpHladina = r.getLayerOBVODZUOB;
             o.Cislo = 6;
             o.Cast = 0;
             o.Diel = o.Index;
-        } else if (isWord(N, "DON")) {
+        } else if (isMappingAttribute(N, MappingAttribute::DON)) {
             tmpHladina = r.getLayerHRCHS;
         } else {
             tmpHladina = lookup(N);
@@ -507,15 +531,17 @@ void VgiReader::mapByAttributes() {
             const QString N = L.zoznamAtributov[size_t(i)].NazovVGI;
             if (tmpHladina == 0)
                 tmpHladina = lookup(N);
-            if (tmpHladina == 0 && S.ObjektHladinaMain == r.getLayerRKN && isWord(N, "CPA"))
+            if (tmpHladina == 0 && S.ObjektHladinaMain == r.getLayerRKN &&
+                isMappingAttribute(N, MappingAttribute::CPA))
                 tmpHladina = lookup(QStringLiteral("PARCIS"));
-            if (tmpHladina == 0 && S.ObjektHladinaMain == r.getLayerRUO && isWord(N, "CPA"))
+            if (tmpHladina == 0 && S.ObjektHladinaMain == r.getLayerRUO &&
+                isMappingAttribute(N, MappingAttribute::CPA))
                 tmpHladina = lookup(QStringLiteral("UO"));
-            if (tmpHladina == 0 && isWord(N, "VB"))
+            if (tmpHladina == 0 && isMappingAttribute(N, MappingAttribute::VB))
                 tmpHladina = r.getLayerTARCHYLINIE;
-            if (tmpHladina == 0 && isWord(N, "HCU"))
+            if (tmpHladina == 0 && isMappingAttribute(N, MappingAttribute::HCU))
                 tmpHladina = r.getLayerHRCHS;
-            if (tmpHladina == 0 && isWord(N, "ML"))
+            if (tmpHladina == 0 && isMappingAttribute(N, MappingAttribute::ML))
                 tmpHladina = o.Hladina > 0 ? o.Hladina : r.getLayerMLVKM;
             if (tmpHladina == 0)
                 tmpHladina = lookup(N);

@@ -3,6 +3,7 @@
 #include "vgi/layer/gis_layer_vgi_reader.h"
 
 #include "giskit/gis_utils.h"
+#include "vgi/layer/gis_layer_vgi_mapping_rules.h"
 #include "vgi/layer/gis_layer_vgi_records.h"
 #include "vgi/model/vgi_geometry.h"
 #include "vgi/model/vgi_layers.h"
@@ -595,33 +596,10 @@ void VgiReader::learnPass1End(int32_t pocet) {
 // follows from the names alone.
 bool VgiReader::pass1EndIsPlain(int32_t pocet) const {
     const GisFileVgiLayersState& r = gisFileVgiLayers();
-    // Rules of every end: continuation lines, the rules by the object's layer, objects without
-    // attributes, the measured-point test after the end.
-    const int32_t anyEnd[] = {
-        r.getLayerZAPPARKNLINIE, r.getLayerZAPPARKPLINIE, r.getLayerZAPPARKPPLOCHY,
-        r.getLayerZAPPARKCLINIE, r.getLayerZAPPARKELINIE, r.getLayerOBVOD,
-        r.getLayerOBVODKATUZ,    r.getLayerOBVODZUOB,     r.getLayerOBVODHKU,
-        r.getLayerOBVODZEQ,      r.getLayerOBVODOKO,      r.getLayerOBVODTRANSFORMOVANY,
-        r.getLayerOBVODGP,       r.getLayerUOV,           r.getLayerTARCHYPLOCHY,
-        r.getLayerTARCHYLINIE,   r.getLayerMUSES,         r.getLayerSUVYPO,
-        r.getLayerVZFU,          r.getLayerPSVZO,         r.getLayerKLADMER,
-        r.getLayerKLADMERZMENY,  r.getLayerCENOVAMAPA,    r.getLayerMAPAHODNOTY,
-        r.getLayerJPRL,          r.getLayerKLADPROJP,     r.getLayerKLADPROJC,
-        r.getLayerKLADPROJE,     r.getLayerMLVKM,         r.getLayerZAPMER,
-        r.getLayerLINMER,
-    };
-    // And of the mapping by attributes: its layer rules and the numbers and texts by the final layer.
-    const int32_t withAttributes[] = {
-        r.getLayerMLUO,   r.getLayerMLMRU,           r.getLayerML2000,          r.getLayerML5000,
-        r.getLayerMLLPIS, r.getLayerMLSMO,           r.getLayerMLVIEW,          r.getLayerLINIE,
-        r.getLayerHRCHS,  r.getLayerCENOVAMAPASRAFY, r.getLayerZNALECKYPOSUDOK, r.getLayerRKN,
-        r.getLayerRUO,
-    };
+    // The measured-point test after the end names KLADMER, which has a rule of every end as well.
     const auto plain = [&](int32_t h) {
-        const auto in = [h](const auto& list) {
-            return std::find(std::begin(list), std::end(list), h) != std::end(list);
-        };
-        return !in(anyEnd) && (pocet == 0 || !in(withAttributes));
+        const MappingRule rule = mappingRuleOf(r, h);
+        return rule != MappingRule::AnyEnd && (pocet == 0 || rule != MappingRule::WithAttributes);
     };
     if (S.PouziPredoslyObjekt || !plain(S.ObjektHladinaMain) || !plain(S.ObjektTemp.Hladina))
         return false;
@@ -629,9 +607,8 @@ bool VgiReader::pass1EndIsPlain(int32_t pocet) const {
         const TVastorAtribut& a = L.zoznamAtributov[size_t(i)];
         if (!plain(a.Hladina) || a.NazovVGI.isEmpty())
             return false;
-        for (const char* word : {"CPA", "ZEQ", "DON", "VB", "HCU", "ML"})
-            if (equalsAsciiUpper(a.NazovVGI, QLatin1StringView(word)))
-                return false;
+        if (mappingAttributeHasRule(a.NazovVGI))
+            return false;
     }
     return true;
 }

@@ -19,6 +19,9 @@
 
 namespace vgi::layer {
 
+struct BoundaryRule;
+struct MappingLayers;
+
 inline const QString kChybnyObjekt = QStringLiteral("chybný objekt, súbor %s, riadok %d");
 
 // Points one object may hold; more is an error of the file.
@@ -156,6 +159,10 @@ private:
     QString trimmedAttr(const QString& nazov) const;
     void mapByAttributes();
     int32_t nextPiece() const;
+    // The boundary rule for the object's layer, or with byAttribute for an attribute's layer.
+    const BoundaryRule* boundaryRuleOf(const MappingLayers& r, int32_t attributeLayer,
+                                       bool byAttribute) const;
+    void applyBoundaryRule(const MappingLayers& r, const BoundaryRule& b, bool byAttribute);
     // UrciCisloHladiny of the layer table, each name (and attribute) looked up once per reading:
     // the table does not change while a file is read.
     int32_t layerOf(const QString& nazov, int32_t& hladinaCisloParcely);

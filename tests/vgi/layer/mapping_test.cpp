@@ -2,6 +2,7 @@
 #include "vgi_read_fixture.h"
 
 #include "platform/core/format_settings.h"
+#include "vgi/layer/gis_layer_vgi_mapping_rules.h"
 
 #include <map>
 
@@ -238,3 +239,51 @@ TEST_F(LayerMapping, PriceNumberBeyond64BitsIsAnError) {
 }
 
 } // namespace
+
+// The first pass's shortcut asks the rule table which layers have rules: every row of the table
+// (the one list the mapping can name layers from) gives its own rule, a layer of no row none.
+TEST(MappingRuleTable, EveryRowReachesTheShortcut) {
+    using vgi::layer::MappingRule;
+    vgi::GisFileVgiLayersState reg;
+    int32_t next = 1;
+    for (const vgi::SpecialLayer& s : vgi::specialLayers())
+        reg.*s.global = next++;
+    const struct {
+        const char* name;
+        int32_t number;
+        MappingRule rule;
+    } rows[] = {
+#define MAPPING_ROW(name, when) {#name, reg.getLayer##name, MappingRule::when},
+        VGI_MAPPING_LAYERS(MAPPING_ROW)
+#undef MAPPING_ROW
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(vgi::layer::mappingRuleOf(reg, row.number), row.rule);
+    }
+    // Layers of no rule, and an unset number shared with no row.
+    for (const int32_t h : {reg.getLayerBPEJ, reg.getLayerOBJEKT, reg.getLayerVYSKY, 0, next}) {
+        SCOPED_TRACE(h);
+        EXPECT_EQ(vgi::layer::mappingRuleOf(reg, h), MappingRule::None);
+    }
+    // Unset numbers are equal: the strongest rule of the rows sharing one counts.
+    reg.getLayerKLADPAR = reg.getLayerMLUO = reg.getLayerZAPMER = 0;
+    EXPECT_EQ(vgi::layer::mappingRuleOf(reg, 0), MappingRule::AnyEnd);
+    reg.getLayerZAPMER = next;
+    EXPECT_EQ(vgi::layer::mappingRuleOf(reg, 0), MappingRule::WithAttributes);
+    reg.getLayerMLUO = next;
+    EXPECT_EQ(vgi::layer::mappingRuleOf(reg, 0), MappingRule::Previous);
+}
+
+TEST(MappingRuleTable, AttributeNamesWithRules) {
+    const struct {
+        const char* name;
+        bool rule;
+    } cases[] = {{"CPA", true},     {"cpa", true},   {"ZEQ", true},   {"DON", true}, {"VB", true},
+                 {"Hcu", true},     {"ML", true},    {"CPAX", false}, {"C", false},  {"", false},
+                 {"PARCIS", false}, {"MLUO", false}, {"IDMER", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vgi::layer::mappingAttributeHasRule(QLatin1String(c.name)), c.rule);
+    }
+}
