@@ -672,9 +672,7 @@ void TGIS_LayerDXF::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
             if (!file.open(QIODevice::ReadOnly))
                 throw EGIS_Exception(GIS_RS_ERR_FILEREAD, FPath);
             readDxf(file.readAll());
-            opened_ = true;
         });
-        opened_ = true;
     }
 }
 

@@ -431,11 +431,7 @@ void TGIS_LayerKML::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
     FIsModified = false;
     if (!self) {
         // The layer now stands for the written file, read when it is used.
-        readBackLater([this] {
-            readFile();
-            opened_ = true;
-        });
-        opened_ = true;
+        readBackLater([this] { readFile(); });
     }
 }
 

@@ -678,11 +678,7 @@ void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
     ImportReport = plan.report;
     if (!self) {
         // The layer now stands for the written file, read when it is used.
-        readBackLater([this] {
-            readFiles();
-            opened_ = true;
-        });
-        opened_ = true;
+        readBackLater([this] { readFiles(); });
     }
 }
 

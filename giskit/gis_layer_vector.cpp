@@ -331,6 +331,7 @@ void TGIS_LayerVector::RevertAll() {
 void TGIS_LayerVector::readBackLater(std::function<void()> read) {
     clearShapes();
     pendingRead_ = std::move(read);
+    opened_ = true;
 }
 
 void TGIS_LayerVector::settleReadBack() const {
@@ -341,6 +342,7 @@ void TGIS_LayerVector::settleReadBack() const {
     const std::function<void()> read = std::move(self->pendingRead_);
     self->pendingRead_ = nullptr;
     read();
+    self->opened_ = true;
 }
 
 void TGIS_LayerVector::shapeChanged(TGIS_Shape*) {

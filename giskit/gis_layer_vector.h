@@ -206,7 +206,8 @@ protected:
     // Adds a shape object made elsewhere (a reader) under the next uid.
     TGIS_Shape* adoptShape(std::unique_ptr<TGIS_Shape> shape);
     // After an export the layer stands for the file it wrote: read is run (on an emptied layer) at
-    // the first use of the shapes or the extent, so a caller that drops the layer reads nothing.
+    // the first use of the shapes or the extent, so a caller that drops the layer reads nothing. The
+    // layer counts as opened from now on.
     void readBackLater(std::function<void()> read);
     // Runs a pending read-back now.
     void settleReadBack() const;
