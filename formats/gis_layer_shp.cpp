@@ -298,7 +298,7 @@ void TGIS_LayerSHP::readFiles() {
         TGIS_ShapeType t = obj ? kitTypeOf(obj->nSHPType) : TGIS_ShapeType::Unknown;
         if (t == TGIS_ShapeType::Unknown)
             t = DefaultShapeType == TGIS_ShapeType::Unknown ? TGIS_ShapeType::Point : DefaultShapeType;
-        TGIS_Shape* s = adoptShape(TGIS_Shape::CreateOfType(t, DefaultDimension));
+        TGIS_Shape* s = adoptShape(t, DefaultDimension);
         if (obj && obj->nVertices > 0) {
             s->Lock(TGIS_Lock::Internal);
             const int parts = std::max(obj->nParts, 1);
