@@ -1,5 +1,6 @@
 #include "giskit/gis_layer_vector.h"
 
+#include "giskit/gis_big_memory.h"
 #include "giskit/gis_predefined.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_scope.h"
@@ -245,9 +246,18 @@ TGIS_Shape* TGIS_LayerVector::Handles::emplace(TGIS_ShapeType type, TGIS_Dimensi
                   sizeof(TGIS_ShapeArc) == sizeof(TGIS_Shape) &&
                   sizeof(TGIS_ShapeMultiPoint) == sizeof(TGIS_Shape) &&
                   sizeof(TGIS_ShapePolygon) == sizeof(TGIS_Shape));
-    if (size_ == chunks_.size() * PerChunk)
-        chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(PerChunk * sizeof(TGIS_Shape)));
-    void* at = chunks_.back().get() + (size_ % PerChunk) * sizeof(TGIS_Shape);
+    const size_t room = chunks_.empty() ? 0 : First + (chunks_.size() - 1) * PerChunk;
+    if (size_ == room) {
+        const size_t bytes = chunkBytes(chunks_.size());
+        auto* memory = static_cast<std::byte*>(gisBigAllocate(bytes));
+        try {
+            chunks_.push_back(memory);
+        } catch (...) {
+            gisBigFree(memory, bytes);
+            throw;
+        }
+    }
+    void* at = (*this)[size_];
     TGIS_Shape* s = nullptr;
     switch (type) {
     case TGIS_ShapeType::Point:
@@ -271,6 +281,8 @@ TGIS_Shape* TGIS_LayerVector::Handles::emplace(TGIS_ShapeType type, TGIS_Dimensi
 void TGIS_LayerVector::Handles::clear() {
     for (size_t i = size_; i-- > 0;)
         (*this)[i]->~TGIS_Shape();
+    for (size_t k = 0; k < chunks_.size(); ++k)
+        gisBigFree(chunks_[k], chunkBytes(k));
     chunks_.clear();
     size_ = 0;
 }

@@ -264,7 +264,7 @@ private:
     // The stores of shapes outside the layer whose values follow its fields (see GisShapeStore).
     GisShapeStore* followers_ = nullptr;
     // The shapes themselves, by uid: handles made in place in chunks, so that none moves and a
-    // read takes no allocation per shape.
+    // read takes no allocation per shape. The first chunk is small, the others 2 MB.
     class Handles {
     public:
         Handles() = default;
@@ -273,7 +273,10 @@ private:
         ~Handles() { clear(); }
         size_t size() const { return size_; }
         TGIS_Shape* operator[](size_t i) const {
-            return reinterpret_cast<TGIS_Shape*>(chunks_[i / PerChunk].get() +
+            if (i < First)
+                return reinterpret_cast<TGIS_Shape*>(chunks_[0] + i * sizeof(TGIS_Shape));
+            i -= First;
+            return reinterpret_cast<TGIS_Shape*>(chunks_[1 + i / PerChunk] +
                                                  (i % PerChunk) * sizeof(TGIS_Shape));
         }
         // A new shape of the type at the end.
@@ -281,8 +284,12 @@ private:
         void clear();
 
     private:
-        static constexpr size_t PerChunk = 1024;
-        std::vector<std::unique_ptr<std::byte[]>> chunks_;
+        static constexpr size_t First = 256;
+        static constexpr size_t PerChunk = (size_t(2) << 20) / sizeof(TGIS_Shape);
+        static size_t chunkBytes(size_t chunk) {
+            return (chunk == 0 ? First : PerChunk) * sizeof(TGIS_Shape);
+        }
+        std::vector<std::byte*> chunks_;
         size_t size_ = 0;
     };
     Handles shapes_;

@@ -1,5 +1,7 @@
 #include "giskit/gis_point_arena.h"
 
+#include "giskit/gis_big_memory.h"
+
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,12 +33,18 @@ void* GisPointArena::allocate(size_t bytes) {
     if (bytes > MaxBlock)
         return nullptr;
     if (size_t(end_ - next_) < bytes) {
-        // new[] of std::byte gives memory aligned for any fundamental type, 16 bytes here.
-        chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(ChunkBytes));
-        next_ = chunks_.back().get();
-        end_ = next_ + ChunkBytes;
+        const size_t size = chunks_.empty() ? FirstChunkBytes : ChunkBytes;
+        auto* memory = static_cast<std::byte*>(gisBigAllocate(size));
+        try {
+            chunks_.push_back(Chunk{memory, size});
+        } catch (...) {
+            gisBigFree(memory, size);
+            throw;
+        }
+        next_ = chunks_.back().memory;
+        end_ = next_ + size;
         // Under AddressSanitizer the room not yet cut reads as out of bounds.
-        ZEQ_ARENA_POISON(next_, ChunkBytes);
+        ZEQ_ARENA_POISON(next_, size);
     }
     last_ = next_;
     next_ += bytes;
@@ -63,9 +71,18 @@ void GisPointArena::abandon(void* block, size_t bytes) {
     (void)bytes;
 }
 
+size_t GisPointArena::capacity() const {
+    size_t n = 0;
+    for (const Chunk& c : chunks_)
+        n += c.bytes;
+    return n;
+}
+
 void GisPointArena::clear() {
-    for (const auto& c : chunks_)
-        ZEQ_ARENA_UNPOISON(c.get(), ChunkBytes);
+    for (const Chunk& c : chunks_) {
+        ZEQ_ARENA_UNPOISON(c.memory, c.bytes);
+        gisBigFree(c.memory, c.bytes);
+    }
     chunks_.clear();
     next_ = end_ = last_ = nullptr;
 }

@@ -4,7 +4,6 @@
 // more than the points themselves. The last block may grow where it is; a shape whose block is
 // not the last moves to the heap when it grows (see TGIS_ShapeParts), so edits leave no holes here.
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 class GisPointArena {
@@ -28,11 +27,17 @@ public:
     // The block is no longer used (it stays the arena's until the arena ends).
     static void abandon(void* block, size_t bytes);
     // Bytes of the chunks held.
-    size_t capacity() const { return chunks_.size() * ChunkBytes; }
+    size_t capacity() const;
 
 private:
-    static constexpr size_t ChunkBytes = size_t(1) << 20;
-    std::vector<std::unique_ptr<std::byte[]>> chunks_;
+    // The first chunk is small, for the many small layers; the others are 2 MB (huge pages).
+    static constexpr size_t FirstChunkBytes = size_t(64) << 10;
+    static constexpr size_t ChunkBytes = size_t(2) << 20;
+    struct Chunk {
+        std::byte* memory;
+        size_t bytes;
+    };
+    std::vector<Chunk> chunks_;
     std::byte* next_ = nullptr;
     std::byte* end_ = nullptr;
     std::byte* last_ = nullptr; // the block cut last

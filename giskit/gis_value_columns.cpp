@@ -17,6 +17,11 @@ uint8_t widthOf(int64_t v) {
     return 8;
 }
 
+// An empty text that is not a null one, as a text of no characters is stored.
+QString emptyText() {
+    return QStringLiteral("");
+}
+
 // v as the integer it is exactly, when it is one (not -0.0, which would read back as 0.0).
 bool wholeNumber(double v, int64_t& out) {
     if (!(v >= -9.2e18 && v <= 9.2e18) || v != std::trunc(v) || (v == 0 && std::signbit(v)))
@@ -58,7 +63,7 @@ void GisValueColumns::Column::putInteger(size_t row, int64_t v) {
     if (const uint8_t need = widthOf(v); need > width) {
         // Widen every row stored so far; this happens at most three times per column.
         const size_t rows = width ? ints.size() / width : 0;
-        std::vector<uint8_t> wider(rows * need);
+        Array<uint8_t> wider(rows * need);
         for (size_t r = 0; r < rows; ++r) {
             const int64_t x = integer(r);
             std::memcpy(wider.data() + r * need, &x, need); // little-endian: the low bytes
@@ -87,7 +92,7 @@ void GisValueColumns::store(size_t row, size_t field, Code code, int64_t v) {
     c.codes[row] = code;
 }
 
-template <class T> size_t GisValueColumns::entryFor(Column& c, size_t row, Code code, std::vector<T>& list) {
+template <class List> size_t GisValueColumns::entryFor(Column& c, size_t row, Code code, List& list) {
     if (c.code(row) == code)
         return size_t(c.integer(row));
     list.emplace_back();
@@ -107,6 +112,10 @@ void GisValueColumns::setFloat(size_t row, size_t field, double v) {
 }
 
 void GisValueColumns::setString(size_t row, size_t field, const QString& v) {
+    if (v.isEmpty()) {
+        store(row, field, v.isNull() ? NullText : EmptyText, 0);
+        return;
+    }
     Column& c = columnFor(row, field);
     const size_t i = entryFor(c, row, String, c.texts);
     c.texts[i] = v;
@@ -143,81 +152,66 @@ void GisValueColumns::set(size_t row, size_t field, const TGIS_Variant& v) {
     }
 }
 
-TGIS_Variant::Kind GisValueColumns::kindAt(size_t row, size_t field) const {
+GisValueColumns::Cell GisValueColumns::cell(size_t row, size_t field) const {
     const Column* c = column(field);
-    switch (c ? c->code(row) : Null) {
-    case Null:
-        return Kind::Null;
-    case Unassigned:
-        return Kind::Unassigned;
-    case False:
-    case True:
-        return Kind::Boolean;
-    case Integer:
-        return Kind::Integer;
-    case WholeFloat:
-    case Float:
-        return Kind::Float;
-    case String:
-        return Kind::String;
-    case Date:
-        return Kind::Date;
-    }
-    return Kind::Null;
+    const Code code = c ? c->code(row) : Null;
+    return {code, code >= Integer && code != NullText && code != EmptyText ? c->integer(row) : 0, c};
+}
+
+TGIS_Variant::Kind GisValueColumns::kindAt(size_t row, size_t field) const {
+    static constexpr Kind kinds[] = {Kind::Null,    Kind::Unassigned, Kind::Boolean, Kind::Boolean,
+                                     Kind::Integer, Kind::Float,      Kind::Float,   Kind::String,
+                                     Kind::String,  Kind::String,     Kind::Date};
+    return kinds[cell(row, field).code];
 }
 
 TGIS_Variant GisValueColumns::get(size_t row, size_t field) const {
-    const Column* c = column(field);
-    switch (c ? c->code(row) : Null) {
+    const Cell x = cell(row, field);
+    switch (x.code) {
     case Null:
         return TGIS_Variant::Null();
     case Unassigned:
         return {};
     case False:
-        return TGIS_Variant(false);
     case True:
-        return TGIS_Variant(true);
+        return TGIS_Variant(x.code == True);
     case Integer:
-        return TGIS_Variant(c->integer(row));
+        return TGIS_Variant(x.v);
     case WholeFloat:
-        return TGIS_Variant(double(c->integer(row)));
+        return TGIS_Variant(double(x.v));
     case Float:
-        return TGIS_Variant(c->reals[size_t(c->integer(row))]);
+        return TGIS_Variant(x.c->reals[size_t(x.v)]);
     case String:
-        return TGIS_Variant(c->texts[size_t(c->integer(row))]);
+    case NullText:
+    case EmptyText:
+        return TGIS_Variant(text(x));
     case Date:
-        return TGIS_Variant(c->dates[size_t(c->integer(row))]);
+        return TGIS_Variant(x.c->dates[size_t(x.v)]);
     }
     return TGIS_Variant::Null();
+}
+
+QString GisValueColumns::text(const Cell& x) {
+    if (x.code == String)
+        return x.c->texts[size_t(x.v)];
+    return x.code == EmptyText ? emptyText() : QString();
 }
 
 void GisValueColumns::copyRow(size_t row, const GisValueColumns& from, size_t fromRow) {
     const size_t n = std::max(columns_.size(), from.columns_.size());
     for (size_t f = 0; f < n; ++f) {
-        const Column* c = from.column(f);
-        const Code code = c ? c->code(fromRow) : Null;
-        if (code == Null && (f >= columns_.size() || columns_[f].code(row) == Null))
+        if (from.cell(fromRow, f).code == Null && cell(row, f).code == Null)
             continue; // nothing to write over
         set(row, f, from.get(fromRow, f));
     }
 }
 
 bool GisValueColumns::readInt64(size_t row, size_t field, int64_t& out) const {
-    const Column* c = column(field);
-    switch (c ? c->code(row) : Null) {
-    case Null:
-    case False:
-        out = 0;
-        return true;
-    case True:
-        out = 1;
-        return true;
-    case Integer:
-        out = c->integer(row);
-        return true;
-    default:
+    const Cell x = cell(row, field);
+    if (x.code != Null && x.code != False && x.code != True && x.code != Integer)
         return false;
-    }
+    out = x.code == True ? 1 : x.v;
+    return true;
 }
 
 bool GisValueColumns::readInt32(size_t row, size_t field, int32_t& out) const {
@@ -230,51 +224,31 @@ bool GisValueColumns::readInt32(size_t row, size_t field, int32_t& out) const {
 }
 
 bool GisValueColumns::readFloat(size_t row, size_t field, double& out) const {
-    const Column* c = column(field);
-    switch (c ? c->code(row) : Null) {
-    case Null:
-    case False:
-        out = 0.0;
-        return true;
-    case True:
-        out = 1.0;
-        return true;
-    case Integer:
-    case WholeFloat:
-        out = double(c->integer(row));
-        return true;
-    case Float:
-        out = c->reals[size_t(c->integer(row))];
-        return true;
-    default:
+    const Cell x = cell(row, field);
+    if (x.code == Float)
+        out = x.c->reals[size_t(x.v)];
+    else if (x.code == Null || x.code == False || x.code == True || x.code == Integer || x.code == WholeFloat)
+        out = x.code == True ? 1.0 : double(x.v);
+    else
         return false;
-    }
+    return true;
 }
 
 bool GisValueColumns::readString(size_t row, size_t field, QString& out) const {
-    const Column* c = column(field);
-    switch (c ? c->code(row) : Null) {
-    case Null:
+    const Cell x = cell(row, field);
+    if (x.code == Null)
         out.clear();
-        return true;
-    case String:
-        out = c->texts[size_t(c->integer(row))];
-        return true;
-    default:
+    else if (x.code == String || x.code == NullText || x.code == EmptyText)
+        out = text(x);
+    else
         return false;
-    }
+    return true;
 }
 
 bool GisValueColumns::readStringEmpty(size_t row, size_t field, bool& empty) const {
-    const Column* c = column(field);
-    switch (c ? c->code(row) : Null) {
-    case Null:
-        empty = true;
-        return true;
-    case String:
-        empty = c->texts[size_t(c->integer(row))].isEmpty();
-        return true;
-    default:
+    const Cell x = cell(row, field);
+    if (x.code != Null && x.code != String && x.code != NullText && x.code != EmptyText)
         return false;
-    }
+    empty = x.code != String || x.c->texts[size_t(x.v)].isEmpty();
+    return true;
 }

@@ -6,6 +6,7 @@
 // a real that is a whole number is kept as that integer. Cadastral layers repeat small codes in
 // most of their fields, so most values take two bytes. A value reads back exactly as it was stored;
 // a row or column never written reads as null.
+#include "giskit/gis_big_memory.h"
 #include "giskit/gis_variant.h"
 
 #include <QDateTime>
@@ -43,14 +44,28 @@ public:
     bool readStringEmpty(size_t row, size_t field, bool& empty) const;
 
 private:
-    // What a row holds; Null is 0, so rows a column has not reached read as null.
-    enum Code : uint8_t { Null, Unassigned, False, True, Integer, WholeFloat, Float, String, Date };
+    // What a row holds; Null is 0, so rows a column has not reached read as null. A null and an
+    // empty text are kept as their code alone.
+    enum Code : uint8_t {
+        Null,
+        Unassigned,
+        False,
+        True,
+        Integer,
+        WholeFloat,
+        Float,
+        String,
+        NullText,
+        EmptyText,
+        Date
+    };
+    template <class T> using Array = std::vector<T, GisBigAllocator<T>>;
     struct Column {
-        std::vector<uint8_t> codes;
-        std::vector<uint8_t> ints; // width bytes per row, little-endian, sign-extended
+        Array<uint8_t> codes;
+        Array<uint8_t> ints; // width bytes per row, little-endian, sign-extended
         uint8_t width = 0;
-        std::vector<double> reals;
-        std::vector<QString> texts;
+        Array<double> reals;
+        Array<QString> texts;
         std::vector<QDateTime> dates;
 
         Code code(size_t row) const { return row < codes.size() ? Code(codes[row]) : Null; }
@@ -58,12 +73,20 @@ private:
         void putInteger(size_t row, int64_t v);
     };
     const Column* column(size_t field) const { return field < columns_.size() ? &columns_[field] : nullptr; }
+    // A row's code in a column with its integer (0 for the kinds without one).
+    struct Cell {
+        Code code;
+        int64_t v;
+        const Column* c;
+    };
+    Cell cell(size_t row, size_t field) const;
+    static QString text(const Cell& x);
     Column& columnFor(size_t row, size_t field);
     // Stores code with its integer (ignored for the kinds without one).
     void store(size_t row, size_t field, Code code, int64_t v);
     // The index of row's entry in list when row holds kind code already (so that a new value goes
     // over it), else a new entry at the end.
-    template <class T> size_t entryFor(Column& c, size_t row, Code code, std::vector<T>& list);
+    template <class List> size_t entryFor(Column& c, size_t row, Code code, List& list);
 
     std::vector<Column> columns_;
 };

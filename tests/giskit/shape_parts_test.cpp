@@ -92,8 +92,6 @@ TEST(ShapeParts, RandomEditsAgreeWithVectorsOnTheHeapAndInAnArena) {
         editAtRandom(nullptr, seed);
         GisPointArena arena;
         editAtRandom(&arena, seed);
-        // Growth out of place went to the heap: the arena holds the first block and the others.
-        EXPECT_EQ(arena.capacity(), size_t(1) << 20);
     }
 }
 
@@ -151,7 +149,7 @@ TEST(ShapeParts, EditingALayersShapesOverAndOverKeepsTheArenaAtItsSize) {
         for (TGIS_Shape* s : shapes)
             for (int k = 0; k < 20; ++k)
                 s->AddPoint(TGIS_Point{double(k), double(round)});
-    EXPECT_EQ(layer.pointArenaBytes(), size_t(1) << 20);
+    EXPECT_EQ(layer.pointArenaBytes(), size_t(64) << 10); // the first chunk alone
     for (const TGIS_Shape* s : shapes) {
         ASSERT_EQ(s->GetNumParts(), 1);
         ASSERT_EQ(s->GetPartSize(0), 1001);

@@ -34,14 +34,17 @@ void expectSame(const GisValueColumns& c, const Table& want, size_t rows, size_t
             const TGIS_Variant got = c.get(r, f);
             ASSERT_TRUE(got == w) << got.toString().toStdString() << " / " << w.toString().toStdString();
             ASSERT_EQ(c.kindAt(r, f), w.kind());
-            if (w.kind() == TGIS_Variant::Kind::Float) // -0.0 equals 0.0 as a variant
+            if (w.kind() == TGIS_Variant::Kind::Float) { // -0.0 equals 0.0 as a variant
                 ASSERT_EQ(std::signbit(got.toFloat()), std::signbit(w.toFloat()));
+            }
             int64_t i = 0;
-            if (c.readInt64(r, f, i))
+            if (c.readInt64(r, f, i)) {
                 ASSERT_EQ(i, w.toInt64());
+            }
             double d = 0;
-            if (c.readFloat(r, f, d))
+            if (c.readFloat(r, f, d)) {
                 ASSERT_EQ(d, w.toFloat());
+            }
             QString s;
             bool empty = false;
             const bool text = c.readString(r, f, s);
