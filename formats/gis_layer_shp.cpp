@@ -241,7 +241,8 @@ void TGIS_LayerSHP::readFiles() {
         if (codePage > 0)
             FCodePage = codePage;
     }
-    const int codePage = CodePage();
+    // One converter for the whole table, made once the table's own code page is known.
+    zeq::CodePageDecoder decoder(CodePage());
 
     int entities = 0, shpType = 0;
     double minB[4], maxB[4];
@@ -260,7 +261,7 @@ void TGIS_LayerSHP::readFiles() {
         int width = 0, decimals = 0;
         DBFGetFieldInfo(dbf.get(), i, name, &width, &decimals);
         const char native = DBFGetNativeFieldType(dbf.get(), i);
-        const QString fieldName = zeq::CodePage::decode(QByteArray(name), codePage).trimmed();
+        const QString fieldName = decoder.decode(QByteArrayView(name, qstrlen(name))).trimmed();
         TGIS_FieldType type = TGIS_FieldType::String;
         switch (native) {
         case 'N':
@@ -324,7 +325,7 @@ void TGIS_LayerSHP::readFiles() {
             if (!text)
                 raiseDamaged(dbfPath, io.messages().isEmpty() ? QStringLiteral("poškodený súbor")
                                                               : io.messages().front());
-            const QByteArray raw(text);
+            const QByteArrayView raw(text);
             const TGIS_FieldInfo& f = FieldInfo(columnField[size_t(c)]);
             TGIS_Variant v;
             switch (columnType[size_t(c)]) {
@@ -334,7 +335,7 @@ void TGIS_LayerSHP::readFiles() {
                 break;
             }
             case 'C':
-                v = TGIS_Variant(zeq::CodePage::decode(raw, codePage));
+                v = TGIS_Variant(decoder.decode(raw));
                 break;
             case 'D': {
                 const QDate d = QDate::fromString(QString::fromLatin1(raw), QStringLiteral("yyyyMMdd"));

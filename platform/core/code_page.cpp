@@ -127,30 +127,60 @@ bool CodePage::isSupported(int codePage) {
     return !converterName(codePage).isEmpty();
 }
 
-static std::optional<QString> decodeWith(const QByteArray& bytes, int codePage, bool strict) {
+struct CodePageDecoder::State {
+    Converter converter;
+    bool rotates = false;
+    // 1250..1258: ICU maps the bytes the code page leaves undefined (0x81 in 1250, say) to the C1
+    // controls U+0080..U+009F and every defined byte elsewhere, so a C1 control means an undefined
+    // byte.
+    bool windows = false;
+    // The converter stops at an invalid sequence (strict) rather than substituting U+FFFD.
+    bool stopping = false;
+    std::vector<UChar> out;
+};
+
+CodePageDecoder::CodePageDecoder(int codePage) : state_(std::make_unique<State>()) {
+    state_->converter = openConverter(codePage);
+    state_->rotates = rotatesPcControls(codePage);
+    state_->windows = codePage >= 1250 && codePage <= 1258;
+}
+
+CodePageDecoder::~CodePageDecoder() = default;
+
+QString CodePageDecoder::decode(QByteArrayView bytes) {
+    return *convert(bytes, false);
+}
+
+std::optional<QString> CodePageDecoder::decodeStrict(QByteArrayView bytes) {
+    return convert(bytes, true);
+}
+
+// ucnv_toUChars resets the converter first, so a sequence cut short in one value never runs
+// into the next.
+std::optional<QString> CodePageDecoder::convert(QByteArrayView bytes, bool strict) {
     if (bytes.isEmpty())
         return QString();
-    Converter c = openConverter(codePage);
+    UConverter* c = state_->converter.get();
     if (!c)
         return QString::fromLatin1(bytes);
     UErrorCode status = U_ZERO_ERROR;
-    if (strict) {
-        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (strict != state_->stopping) {
+        ucnv_setToUCallBack(c, strict ? UCNV_TO_U_CALLBACK_STOP : UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr,
+                            nullptr, nullptr, &status);
         if (U_FAILURE(status))
-            return std::nullopt;
+            return strict ? std::nullopt : std::optional<QString>(QString::fromLatin1(bytes));
+        state_->stopping = strict;
     }
-    std::vector<UChar> out(static_cast<size_t>(bytes.size()) * 2 + 16);
-    const int32_t n = ucnv_toUChars(c.get(), out.data(), static_cast<int32_t>(out.size()), bytes.constData(),
+    std::vector<UChar>& out = state_->out;
+    out.resize(static_cast<size_t>(bytes.size()) * 2 + 16);
+    const int32_t n = ucnv_toUChars(c, out.data(), static_cast<int32_t>(out.size()), bytes.data(),
                                     static_cast<int32_t>(bytes.size()), &status);
     if (U_FAILURE(status))
         return strict ? std::nullopt : std::optional<QString>(QString::fromLatin1(bytes));
     QString text(reinterpret_cast<const QChar*>(out.data()), n);
-    if (rotatesPcControls(codePage))
+    if (state_->rotates)
         undoPcRotationAfterDecode(text);
-    // ICU's windows-125x tables map the bytes that the code page leaves undefined (0x81 in 1250,
-    // say) to the C1 controls U+0080..U+009F; every defined byte maps elsewhere, so a C1 control in
-    // the result means an undefined byte.
-    if (strict && codePage >= 1250 && codePage <= 1258) {
+    if (strict && state_->windows) {
         for (QChar ch : text)
             if (ch.unicode() >= 0x80 && ch.unicode() <= 0x9F)
                 return std::nullopt;
@@ -159,11 +189,11 @@ static std::optional<QString> decodeWith(const QByteArray& bytes, int codePage, 
 }
 
 QString CodePage::decode(const QByteArray& bytes, int codePage) {
-    return *decodeWith(bytes, codePage, false);
+    return CodePageDecoder(codePage).decode(bytes);
 }
 
 std::optional<QString> CodePage::decodeStrict(const QByteArray& bytes, int codePage) {
-    return decodeWith(bytes, codePage, true);
+    return CodePageDecoder(codePage).decodeStrict(bytes);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // Conversion between text and the byte encodings of Windows code pages (1250, 852, 437, 1252, ...)
 // and UTF-8 (65001), through ICU converters.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -42,6 +43,23 @@ public:
     QByteArray encode(const QString& text, qsizetype& unencodable);
 
 private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// One converter for many byte strings of one code page (a reader's every value): what
+// CodePage::decode and CodePage::decodeStrict do, without opening a converter per value.
+class CodePageDecoder {
+public:
+    explicit CodePageDecoder(int codePage);
+    ~CodePageDecoder();
+    CodePageDecoder(const CodePageDecoder&) = delete;
+    CodePageDecoder& operator=(const CodePageDecoder&) = delete;
+    QString decode(QByteArrayView bytes);
+    std::optional<QString> decodeStrict(QByteArrayView bytes);
+
+private:
+    std::optional<QString> convert(QByteArrayView bytes, bool strict);
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -1,6 +1,6 @@
 // gis-convert run as a program: the formats list, a mixed shapefile split into one file per shape
 // type (read back by ogrinfo), and the exit codes of a VGI request without a layer table, a missing
-// input and a bad command line.
+// input, a bad command line and a failure that is not the kit's.
 #include "tests/tools/gis_convert/program_run.h"
 #include "tools/gis-convert/gis_convert.h"
 
@@ -107,14 +107,38 @@ struct FailureCase {
     QStringList args; // "@" stands for the temporary folder
     int exitCode;
     const char* message;
-    const char* leftOut; // a file that must not exist afterwards ("" for none)
+    const char* leftOut;             // a file that must not exist afterwards ("" for none)
+    const char* makeInput = nullptr; // Python (python3-gdal) that writes the input into argv[1]
+    const char* out = "";            // what the program says on its output before it fails
 };
+
+// A shapefile whose P_KOD column is text: the reader keeps "abc" in the layer's number field, and
+// the VGI object record of the DXF and VGI exports cannot take it (a general error, not the kit's).
+const char* const kTextInNumberField = R"PY(
+import sys
+from osgeo import ogr
+ds = ogr.GetDriverByName("ESRI Shapefile").CreateDataSource(sys.argv[1] + "/a.shp")
+lyr = ds.CreateLayer("a", geom_type=ogr.wkbPoint)
+lyr.CreateField(ogr.FieldDefn("P_KOD", ogr.OFTString))
+f = ogr.Feature(lyr.GetLayerDefn())
+f.SetField(0, "abc")
+f.SetGeometry(ogr.CreateGeometryFromWkt("POINT (-400000 -1200000)"))
+lyr.CreateFeature(f)
+ds = None
+)PY";
 
 class GisConvertFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(GisConvertFailure, ExitCodeAndMessage) {
     const FailureCase& c = GetParam();
     QTemporaryDir dir;
+    if (c.makeInput) {
+        const ProgramRun made =
+            runProgram(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral("-c"), QString::fromUtf8(c.makeInput), dir.path()});
+        if (made.exitCode != 0)
+            GTEST_SKIP() << "python3-gdal cannot write the input: " << made.err.toStdString();
+    }
     QStringList args;
     for (QString a : c.args)
         args << a.replace(QLatin1Char('@'), dir.path());
@@ -126,7 +150,7 @@ TEST_P(GisConvertFailure, ExitCodeAndMessage) {
     if (*c.leftOut) {
         EXPECT_FALSE(QFile::exists(dir.filePath(QLatin1String(c.leftOut))));
     }
-    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(r.out, QString::fromUtf8(c.out).replace(QLatin1Char('@'), dir.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,7 +198,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--ade", "--no-ade", ZEQ_FIXTURES "/vgi/ex1_parcel_hole.vgi", "@/b.dxf"},
                     gisconvert::ExitUsage,
                     "not both",
-                    "b.dxf"}),
+                    "b.dxf"},
+        FailureCase{"text_in_a_number_field_to_dxf",
+                    {"@/a.shp", "@/b.dxf"},
+                    gisconvert::ExitFailure,
+                    "chybná štruktúra textového súboru databáza vgi súboru\n",
+                    "b.dxf",
+                    kTextInNumberField,
+                    "read: 1 shape from @/a.shp (point 1)\n"},
+        FailureCase{"text_in_a_number_field_to_vgi",
+                    {"@/a.shp", "@/b.vgi"},
+                    gisconvert::ExitFailure,
+                    "chybná štruktúra textového súboru databáza vgi súboru\n",
+                    "b.vgi",
+                    kTextInNumberField,
+                    "read: 1 shape from @/a.shp (point 1)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GisConvert, PerTypePathKeepsTheFolderAndExtension) {

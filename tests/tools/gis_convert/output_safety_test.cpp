@@ -195,7 +195,9 @@ TEST(StopAtCommitStep, BetweenPerTypeFilesTheRestIsLeftAsItWas) {
 }
 
 // A real Ctrl-C at some moment of a large conversion: whatever the moment, the exit code and the
-// message match the disk (130 and the old file, or 0 and the new one beside the backup).
+// message match the disk (130 and the old file, or 0 and the new one beside the backup). One moment
+// is sure to give 130: the program held (SIGSTOP) as soon as its temporary output exists, so the
+// Ctrl-C is there before the export can end.
 TEST(RealInterrupt, WhatIsSaidMatchesTheDisk) {
     QTemporaryDir dir;
     const QString src = dir.filePath(QStringLiteral("big.shp"));
@@ -203,6 +205,25 @@ TEST(RealInterrupt, WhatIsSaidMatchesTheDisk) {
     writeSquares(src, 20000);
     ASSERT_EQ(gisConvert({dir.filePath(QStringLiteral("big.shp")), out}).exitCode, 0);
     const QByteArray old = readAll(out);
+    {
+        QProcess p;
+        p.start(QStringLiteral(GIS_CONVERT_PATH), {src, out});
+        ASSERT_TRUE(p.waitForStarted());
+        const pid_t pid = pid_t(p.processId());
+        while (!QFileInfo::exists(out + QStringLiteral("~tmp")) && p.state() == QProcess::Running)
+            QThread::usleep(100);
+        ::kill(pid, SIGSTOP);
+        ::kill(pid, SIGINT);
+        ::kill(pid, SIGCONT);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), gisconvert::ExitInterrupted) << err.toStdString();
+        EXPECT_TRUE(err.endsWith(QStringLiteral("gis-convert: interrupted; %1 left as it was\n").arg(out)))
+            << err.toStdString();
+        EXPECT_EQ(readAll(out), old);
+        EXPECT_EQ(leftovers(dir.path()), QStringList());
+    }
     for (const int delayMs : {50, 300, 800, 1500}) {
         SCOPED_TRACE(delayMs);
         QProcess p;
