@@ -86,17 +86,34 @@ std::pair<std::vector<T>, std::vector<T>> alternatedPairs(int pairs, Measure mea
 // resident memory and, when asked for, what it wrote to standard output.
 struct ProcessRun {
     double seconds = -1; // negative when it did not start or did not exit with 0
-    double peakMiB = 0;  // ru_maxrss of the child
+    double peakMiB = 0;
     std::string out;
     bool ok() const { return seconds >= 0; }
 };
 
 // Runs argv (found on PATH) with standard error thrown away and standard output captured or thrown
-// away; waits for it.
+// away; waits for it. The peak memory comes from GNU time running it: a child started by this
+// process directly would carry this process's own peak into its ru_maxrss (the kernel keeps the
+// high-water mark of the memory an exec replaces), so a benchmark that made its data in memory
+// would lift every side's peak to its own.
 inline ProcessRun runProcess(const std::vector<std::string>& argv, bool captureOut = false) {
     ProcessRun run;
+    static const bool haveTime = access("/usr/bin/time", X_OK) == 0;
+    if (!haveTime) {
+        static bool told = false;
+        if (!std::exchange(told, true))
+            std::fprintf(stderr, "no /usr/bin/time: peak memory not measured\n");
+    }
+    char rssFile[] = "/tmp/bench-rss-XXXXXX";
+    const int rssFd = haveTime ? mkstemp(rssFile) : -1;
+    if (rssFd >= 0)
+        close(rssFd);
+    std::vector<std::string> full;
+    if (rssFd >= 0)
+        full = {"/usr/bin/time", "-f", "%M", "-o", rssFile};
+    full.insert(full.end(), argv.begin(), argv.end());
     std::vector<char*> args;
-    for (const std::string& a : argv)
+    for (const std::string& a : full)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     int fds[2] = {-1, -1};
@@ -120,14 +137,22 @@ inline ProcessRun runProcess(const std::vector<std::string>& argv, bool captureO
             run.out.append(buf, size_t(n));
         close(fds[0]);
     }
-    if (spawned != 0)
-        return run;
     int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
+    if (spawned == 0)
+        waitpid(pid, &status, 0);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakMiB = double(ru.ru_maxrss) / 1024.0;
-    run.seconds = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -s;
+    if (rssFd >= 0) {
+        // The last line holds the figure (a failed command's status line comes first).
+        if (std::FILE* f = std::fopen(rssFile, "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, f))
+                run.peakMiB = std::atof(line) / 1024.0;
+            std::fclose(f);
+        }
+        unlink(rssFile);
+    }
+    if (spawned == 0)
+        run.seconds = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -s;
     return run;
 }
 
