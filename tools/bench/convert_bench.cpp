@@ -98,7 +98,17 @@ void fillSource(TGIS_LayerVector& layer, int count, bool mixed) {
         }
         s->Unlock();
         s->SetField(QStringLiteral("P_KU"), TGIS_Variant(803171));
-        s->SetField(QStringLiteral("P_HLADINA"), TGIS_Variant(kind < 8 ? 1 : kind == 8 ? 2 : 9));
+        // Lines and points must come back from the VGI file as such: on a closed layer (ZUOB) the
+        // reader takes lines as the boundaries of areas, and an open one gives no shape; a point
+        // without a kind is written as a lone vertex without a symbol, which gives none either. So
+        // both go on an open layer (LINIE), the line marked a line, the point a symbol.
+        s->SetField(QStringLiteral("P_HLADINA"), TGIS_Variant(kind < 8 ? 1 : 6));
+        if (kind == 8)
+            s->SetField(QStringLiteral("P_TYPE"), TGIS_Variant(1));
+        else if (kind == 9) {
+            s->SetField(QStringLiteral("P_TYPE"), TGIS_Variant(3));
+            s->SetField(QStringLiteral("P_SYMBOL"), TGIS_Variant(12));
+        }
         s->SetField(QStringLiteral("P_CISLO"), TGIS_Variant(int64_t(i + 1)));
         s->SetField(QStringLiteral("P_TEXT"), TGIS_Variant(QStringLiteral("parcela %1").arg(i + 1)));
     }
@@ -203,7 +213,9 @@ int main(int argc, char** argv) {
                      {{QStringLiteral("ogr2ogr"), out + QStringLiteral("/g.shp"), in("src.dxf")}}});
     Case vgiCase{QStringLiteral("VGI->SHP"), {gisConvert, in("src.vgi"), out + QStringLiteral("/a.shp")}, {}};
     for (const QString& t : types)
-        if (QFileInfo::exists(work + QStringLiteral("/vgi_%1.csv").arg(t)))
+        if (!QFileInfo::exists(work + QStringLiteral("/vgi_%1.csv").arg(t)))
+            std::printf("the VGI source holds no %s shapes: its anchor run is missing\n", qPrintable(t));
+        else
             vgiCase.theirs.push_back(
                 {QStringLiteral("ogr2ogr"), QStringLiteral("-oo"), QStringLiteral("GEOM_POSSIBLE_NAMES=WKT"),
                  QStringLiteral("-oo"), QStringLiteral("KEEP_GEOM_COLUMNS=NO"),

@@ -1,25 +1,25 @@
-// Reading speed of the DXF layer against GDAL's ogr2ogr on the same drawing.
+// Reading speed and memory of the DXF layer against GDAL on the same drawing.
 //
 // ezdxf (Debian's /usr/bin/python3) writes a drawing of 100,000 closed LWPOLYLINEs (squares of four
-// vertices on ten layers) as ASCII and binary DXF. We read both; ogr2ogr converts the ASCII one to
-// GeoJSON (it reads no binary DXF). The run ends with the times and the ratio ours / ogr2ogr.
+// vertices on ten layers) as ASCII and binary DXF. Each side a whole cold process, in alternated
+// rounds:
+//   ours      this program as a child reading the ASCII drawing into a layer and destroying it;
+//   binary    the same with the binary drawing (GDAL reads no binary DXF);
+//   Memory    ogr2ogr -f Memory reading the ASCII drawing into GDAL's in-memory layer (the anchor);
+//   GeoJSON   ogr2ogr -f GeoJSON of the ASCII drawing, which also writes a file (earlier figures).
+// It prints the medians, the median and range of the per-round ratios, the peak memory of both
+// reading processes and what our layer keeps per shape.
 //
-//   dxf_read_bench [--count N] [benchmark options]
+//   dxf_read_bench [--count N] [--pairs P]
 #include "formats/gis_layer_dxf.h"
 #include "giskit/gis_kit.h"
 #include "tools/bench/bench_pairs.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -39,107 +39,84 @@ doc.saveas(sys.argv[1] + "/polylines.dxf")
 doc.saveas(sys.argv[1] + "/polylines_bin.dxf", fmt="bin")
 )PY";
 
-QString gFolder;
-// Seconds per run from the last benchmark run: wall clock, and processor time (ours of this
-// process, ogr2ogr's of the finished child), which a busy machine disturbs less.
-double gOurs = 0, gOursBinary = 0, gOgr = 0;
-double gOursCpu = 0, gOursBinaryCpu = 0, gOgrCpu = 0;
-
-void readOurs(benchmark::State& state, const char* file, double* seconds, double* cpu) {
-    const QString path = gFolder + QLatin1Char('/') + QLatin1String(file);
-    int items = 0;
-    QElapsedTimer t;
-    double total = 0, totalCpu = 0;
-    for (auto _ : state) {
-        t.start();
-        const double c0 = bench::processCpu();
+// The read as the child does it; with `memory` it prints what the layer keeps before it goes.
+int childRead(const char* path, bool memory) {
+    giskit::moduleStart();
+    bench::KeptMemory m;
+    {
         TGIS_LayerDXF layer;
-        layer.setPath(path);
+        layer.setPath(QString::fromLocal8Bit(path));
         layer.Open();
-        items = layer.Items();
-        total += t.nsecsElapsed() * 1e-9;
-        totalCpu += bench::processCpu() - c0;
-        benchmark::DoNotOptimize(items);
+        if (memory)
+            m.print(double(layer.Items()));
+        else
+            std::printf("items=%d\n", layer.Items());
     }
-    *seconds = total / double(state.iterations());
-    *cpu = totalCpu / double(state.iterations());
-    state.counters["shapes"] = items;
+    giskit::moduleEnd();
+    return 0;
 }
 
-void BM_OursAscii(benchmark::State& state) {
-    readOurs(state, "polylines.dxf", &gOurs, &gOursCpu);
-}
-void BM_OursBinary(benchmark::State& state) {
-    readOurs(state, "polylines_bin.dxf", &gOursBinary, &gOursBinaryCpu);
-}
-
-void BM_Ogr2ogrGeoJson(benchmark::State& state) {
-    const QString in = gFolder + QStringLiteral("/polylines.dxf");
-    const QString out = gFolder + QStringLiteral("/polylines.json");
-    QElapsedTimer t;
-    double total = 0, totalCpu = 0;
-    for (auto _ : state) {
-        QFile::remove(out);
-        t.start();
-        const double c0 = bench::childrenCpu();
-        QProcess p;
-        p.start(QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("GeoJSON"), out, in});
-        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-            state.SkipWithError("ogr2ogr failed");
-            return;
-        }
-        const double s = t.nsecsElapsed() * 1e-9;
-        total += s;
-        totalCpu += bench::childrenCpu() - c0;
-        state.SetIterationTime(s);
-    }
-    gOgr = total / double(state.iterations());
-    gOgrCpu = totalCpu / double(state.iterations());
+int intArg(int argc, char** argv, const char* name, int fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return std::atoi(argv[i + 1]);
+    return fallback;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    giskit::moduleStart();
-    int count = 100000;
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc)
-            count = std::atoi(argv[++i]);
-        else
-            rest.push_back(argv[i]);
-    }
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
+        return childRead(argv[3], std::strcmp(argv[2], "read-memory") == 0);
+    const int count = intArg(argc, argv, "--count", 100000);
+    const int pairs = std::max(5, intArg(argc, argv, "--pairs", 5));
     QTemporaryDir dir;
-    gFolder = dir.path();
+    const std::string ascii = dir.filePath(QStringLiteral("polylines.dxf")).toStdString(),
+                      binary = dir.filePath(QStringLiteral("polylines_bin.dxf")).toStdString(),
+                      json = dir.filePath(QStringLiteral("polylines.json")).toStdString();
     std::printf("writing %d closed LWPOLYLINEs with ezdxf ...\n", count);
     std::fflush(stdout);
-    QProcess make;
-    make.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral("-c"), QString::fromLatin1(kMake), gFolder, QString::number(count)});
-    if (!make.waitForFinished(1800000) || make.exitCode() != 0) {
-        std::fprintf(stderr, "ezdxf failed: %s\n", make.readAllStandardError().constData());
+    if (!bench::runProcess({"/usr/bin/python3", "-c", kMake, dir.path().toStdString(), std::to_string(count)})
+             .ok()) {
+        std::fprintf(stderr, "ezdxf could not write the drawing\n");
         return 1;
     }
-    benchmark::RegisterBenchmark("dxf/ours/ascii", BM_OursAscii)->Unit(benchmark::kMillisecond)->MinTime(2);
-    benchmark::RegisterBenchmark("dxf/ours/binary", BM_OursBinary)->Unit(benchmark::kMillisecond)->MinTime(2);
-    benchmark::RegisterBenchmark("dxf/ogr2ogr/geojson", BM_Ogr2ogrGeoJson)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(3);
-    int n = int(rest.size());
-    benchmark::Initialize(&n, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (gOurs > 0 && gOgr > 0)
-        std::printf(
-            "\nours (ASCII) %.3f s, ours (binary) %.3f s, ogr2ogr -f GeoJSON %.3f s: ratio ours / ogr2ogr "
-            "%.3f (ASCII), %.3f (binary); goal at most 0.100\n",
-            gOurs, gOursBinary, gOgr, gOurs / gOgr, gOursBinary / gOgr);
-    if (gOursCpu > 0 && gOgrCpu > 0)
-        std::printf(
-            "processor time: ours (ASCII) %.3f s, ours (binary) %.3f s, ogr2ogr %.3f s: ratio %.3f (ASCII), "
-            "%.3f (binary)\n",
-            gOursCpu, gOursBinaryCpu, gOgrCpu, gOursCpu / gOgrCpu, gOursBinaryCpu / gOgrCpu);
+    const auto ours = [&](const std::string& file, const char* mode) {
+        return bench::runProcess({bench::selfPath(), "--child", mode, file}, true);
+    };
+    const bench::ProcessRun mem = ours(ascii, "read-memory");
+    const long gdalCount = bench::gdalMemoryCount(ascii, {});
+    std::printf("shapes held: ours %.0f (binary %.0f), GDAL's Memory layer %ld (drawn %d)%s\n",
+                bench::reported(mem.out, "items"), bench::reported(ours(binary, "read").out, "items"),
+                gdalCount, count,
+                long(bench::reported(mem.out, "items")) == count && gdalCount == count ? ""
+                                                                                       : "  COUNTS DIFFER");
+
+    enum { Ascii, Binary, Memory, GeoJson, Sides };
+    const auto by = bench::alternatedRounds<bench::ProcessRun>(pairs, Sides, [&](int side) {
+        switch (side) {
+        case Ascii:
+            return ours(ascii, "read");
+        case Binary:
+            return ours(binary, "read");
+        case Memory:
+            return bench::runProcess(bench::ogrMemoryArgs(ascii, {}));
+        default:
+            QFile::remove(QString::fromStdString(json));
+            return bench::runProcess({"ogr2ogr", "-f", "GeoJSON", json, ascii});
+        }
+    });
+    const std::vector<double> a = bench::seconds(by[Ascii], "ours"),
+                              b = bench::seconds(by[Binary], "ours (binary)"),
+                              m = bench::seconds(by[Memory], "Memory"),
+                              g = bench::seconds(by[GeoJson], "GeoJSON");
+    std::printf("%d pairs of whole processes %28s %10s\n", pairs, "ours", "anchor");
+    bench::printRatio("ASCII read vs ogr2ogr -f Memory, s", a, m, "s  ", 0, "");
+    bench::printRatio("binary read vs ogr2ogr -f Memory (ASCII), s", b, m, "s  ", 0, "");
+    bench::printRatio("ASCII read vs ogr2ogr -f GeoJSON, s", a, g, "s  ", 0.1, "<= 0.1");
+    bench::printRatio("peak RSS vs ogr2ogr -f Memory, MiB", bench::peaks(by[Ascii]), bench::peaks(by[Memory]),
+                      "MiB", 0, "");
+    bench::printKept("kept by the layer (one run)", mem.out, count, "shape", 0);
     return 0;
 }

@@ -1,37 +1,37 @@
 // Writing speed of the DXF export against GDAL's ogr2ogr on the same shapes.
 //
 // 100,000 parcels (squares of five vertices with their P_ values, every tenth with a hole) are made
-// in memory and also saved as a shapefile. We write the layer as DXF (with and without the ADE
-// extended data); ogr2ogr -f DXF converts the shapefile. The run ends with the times and the ratio
-// ours / ogr2ogr (wall clock and processor time).
+// in memory and saved as a shapefile, the common source. Each side a whole cold process, in
+// alternated rounds:
+//   ours (ADE)     gis-convert parcels.shp out.dxf (the attributes as ADE extended data);
+//   ours (no ADE)  gis-convert --no-ade parcels.shp out.dxf;
+//   DXF            ogr2ogr -f DXF out.dxf parcels.shp (the anchor);
+//   read           this program as a child reading the shapefile into a layer and destroying it;
+//   Memory         ogr2ogr -f Memory parcels.shp (GDAL's read alone, nothing written).
+// The write alone is taken per round as the conversion less the read on both sides.
 //
-//   dxf_write_bench [--count N] [--keep DIR] [--closed]
+//   dxf_write_bench [--count N] [--pairs P] [--gis-convert PATH] [--keep DIR] [--closed]
 //
-// --closed makes the parcels' layer a closed one, so that the rings of every parcel with a hole are
-// ordered by depth and area.
+// --closed puts the parcels on a closed layer of the layer table (KLADPAR), so that the rings of
+// every parcel with a hole are ordered by depth and area; otherwise they are on an open one (ZAPPAR).
 // --keep copies the written files into DIR (ours_ade.dxf, ours.dxf, ogr.dxf) to compare them.
-#include "formats/gis_layer_dxf.h"
+#include "formats/gis_formats_module.h"
 #include "formats/gis_layer_shp.h"
 #include "giskit/gis_kit.h"
 #include "tools/bench/bench_pairs.h"
-#include "vgi/model/vgi_layers.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+#include <string>
 
 namespace {
 
-void fillParcels(TGIS_LayerVector& layer, int count) {
+void fillParcels(TGIS_LayerVector& layer, int count, int hladina) {
     for (int i = 0; i < count; ++i) {
         const double x = (i % 1000) * 20.0 - 600000.0;
         const double y = (i / 1000) * 20.0 - 1200000.0;
@@ -50,74 +50,98 @@ void fillParcels(TGIS_LayerVector& layer, int count) {
         }
         s->Unlock();
         s->SetField(QStringLiteral("P_KU"), TGIS_Variant(803));
-        s->SetField(QStringLiteral("P_HLADINA"), TGIS_Variant(1));
+        s->SetField(QStringLiteral("P_HLADINA"), TGIS_Variant(hladina));
         s->SetField(QStringLiteral("P_CISLO"), TGIS_Variant(int64_t(i + 1)));
         s->SetField(QStringLiteral("P_TEXT"), TGIS_Variant(QString::number(i + 1)));
     }
+}
+
+int childRead(const char* path) {
+    giskit::moduleStart();
+    giskit::formats::moduleStart();
+    {
+        TGIS_LayerSHP shp;
+        shp.setPath(QString::fromLocal8Bit(path));
+        shp.Open();
+        std::printf("items=%d\n", shp.Items());
+    }
+    giskit::formats::moduleEnd();
+    giskit::moduleEnd();
+    return 0;
+}
+
+std::string optionValue(int argc, char** argv, const char* name, const std::string& fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return argv[i + 1];
+    return fallback;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int count = 100000;
-    QString keep;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--count") == 0)
-            count = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--keep") == 0)
-            keep = QString::fromLocal8Bit(argv[i + 1]);
-    }
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
+        return childRead(argv[3]);
+    const int count = std::atoi(optionValue(argc, argv, "--count", "100000").c_str());
+    const int pairs = std::max(5, std::atoi(optionValue(argc, argv, "--pairs", "5").c_str()));
+    const QString keep = QString::fromStdString(optionValue(argc, argv, "--keep", ""));
+    const std::string gisConvert = optionValue(argc, argv, "--gis-convert",
+                                               QDir(QCoreApplication::applicationDirPath())
+                                                   .filePath(QStringLiteral("../gis-convert/gis-convert"))
+                                                   .toStdString());
+    bool closed = false;
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--closed") == 0) {
-            auto& reg = vgi::gisFileVgiLayers();
-            reg.VKMDataDef.resize(2);
-            reg.VKMDataDef[1].Hladina = 1;
-            reg.VKMDataDef[1].Nazov = QStringLiteral("KLADPAR");
-            reg.VKMDataDef[1].OperatZEQ = QStringLiteral("KN");
-            reg.VKMDataDef[1].uzavretost = true;
-            reg.VKMDataDef_Size = 1;
-            reg.getLayerKLADPAR = 1;
-        }
+        closed = closed || std::strcmp(argv[i], "--closed") == 0;
+
     giskit::moduleStart();
+    giskit::formats::moduleStart();
     QTemporaryDir dir;
-    TGIS_LayerVector parcels;
-    fillParcels(parcels, count);
+    const auto path = [&](const char* name) { return dir.filePath(QLatin1String(name)).toStdString(); };
     {
+        TGIS_LayerVector parcels;
+        fillParcels(parcels, count, closed ? 3 : 4);
         TGIS_LayerSHP shp;
         shp.setPath(dir.filePath(QStringLiteral("parcels.shp")));
         shp.ImportLayer(&parcels, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
     }
+    const std::string shp = path("parcels.shp");
+    const long gdalCount = bench::gdalMemoryCount(shp, {});
+    std::printf("%d parcels (%s layer) written as DXF from a shapefile; GDAL's Memory layer holds %ld%s\n",
+                count, closed ? "a closed" : "an open", gdalCount,
+                gdalCount == count ? "" : "  COUNTS DIFFER");
 
-    const auto ours = [&](bool ade, double& wall, double& cpu) {
-        TGIS_LayerDXF dxf;
-        dxf.setPath(dir.filePath(ade ? QStringLiteral("ours_ade.dxf") : QStringLiteral("ours.dxf")));
-        dxf.setForceExportAde(ade);
-        dxf.Open(); // an opened layer does not read the written file back
-        QElapsedTimer t;
-        const double c0 = bench::processCpu();
-        t.start();
-        dxf.ImportLayer(&parcels, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
-        wall = t.nsecsElapsed() * 1e-9;
-        cpu = bench::processCpu() - c0;
-    };
-    double oursWall = 0, oursCpu = 0, noAdeWall = 0, noAdeCpu = 0;
-    ours(true, oursWall, oursCpu);
-    ours(false, noAdeWall, noAdeCpu);
-
-    QProcess ogr;
-    QElapsedTimer t;
-    const double c0 = bench::childrenCpu();
-    t.start();
-    ogr.start(QStringLiteral("ogr2ogr"),
-              {QStringLiteral("-f"), QStringLiteral("DXF"), dir.filePath(QStringLiteral("ogr.dxf")),
-               dir.filePath(QStringLiteral("parcels.shp"))});
-    if (!ogr.waitForStarted(10000) || !ogr.waitForFinished(600000) || ogr.exitCode() != 0) {
-        std::fprintf(stderr, "ogr2ogr failed: %s\n", ogr.readAllStandardError().constData());
-        return 1;
-    }
-    const double ogrWall = t.nsecsElapsed() * 1e-9;
-    const double ogrCpu = bench::childrenCpu() - c0;
+    enum { Ade, NoAde, Dxf, Read, Memory, Sides };
+    const auto by = bench::alternatedRounds<bench::ProcessRun>(pairs, Sides, [&](int side) {
+        switch (side) {
+        case Ade:
+            QFile::remove(QString::fromStdString(path("ours_ade.dxf")));
+            return bench::runProcess({gisConvert, shp, path("ours_ade.dxf")});
+        case NoAde:
+            QFile::remove(QString::fromStdString(path("ours.dxf")));
+            return bench::runProcess({gisConvert, "--no-ade", shp, path("ours.dxf")});
+        case Dxf:
+            QFile::remove(QString::fromStdString(path("ogr.dxf")));
+            return bench::runProcess({"ogr2ogr", "-f", "DXF", path("ogr.dxf"), shp});
+        case Read:
+            return bench::runProcess({bench::selfPath(), "--child", "read", shp});
+        default:
+            return bench::runProcess(bench::ogrMemoryArgs(shp, {}));
+        }
+    });
+    const std::vector<double> ade = bench::seconds(by[Ade], "ours (ADE)"),
+                              noAde = bench::seconds(by[NoAde], "ours"),
+                              dxf = bench::seconds(by[Dxf], "ogr2ogr -f DXF"),
+                              read = bench::seconds(by[Read], "read"),
+                              memory = bench::seconds(by[Memory], "Memory");
+    const std::vector<double> ourWrite = bench::minus(ade, read), gdalWrite = bench::minus(dxf, memory);
+    std::printf("%d rounds of whole processes %29s %10s\n", pairs, "ours", "anchor");
+    bench::printRatio("SHP->DXF (ADE) vs ogr2ogr -f DXF, s", ade, dxf, "s  ", 0.1, "<= 0.1");
+    bench::printRatio("SHP->DXF (no ADE) vs ogr2ogr -f DXF, s", noAde, dxf, "s  ", 0, "");
+    bench::printRatio("SHP read vs ogr2ogr -f Memory, s", read, memory, "s  ", 0, "");
+    bench::printRatio("write alone (ADE, less the read), s", ourWrite, gdalWrite, "s  ", 0, "");
+    bench::printRatio("peak RSS (ADE) vs ogr2ogr -f DXF, MiB", bench::peaks(by[Ade]), bench::peaks(by[Dxf]),
+                      "MiB", 0, "");
 
     if (!keep.isEmpty())
         for (const char* name : {"ours_ade.dxf", "ours.dxf", "ogr.dxf"}) {
@@ -125,13 +149,7 @@ int main(int argc, char** argv) {
             QFile::remove(to);
             QFile::copy(dir.filePath(QLatin1String(name)), to);
         }
-
-    std::printf("%d parcels written as DXF\n", count);
-    std::printf("ours (ADE)      %8.3f s wall  %8.3f s cpu\n", oursWall, oursCpu);
-    std::printf("ours (no ADE)   %8.3f s wall  %8.3f s cpu\n", noAdeWall, noAdeCpu);
-    std::printf("ogr2ogr -f DXF  %8.3f s wall  %8.3f s cpu\n", ogrWall, ogrCpu);
-    std::printf("ratio ours/ogr2ogr (ADE): %.3f wall, %.3f cpu (goal at most 0.1)\n", oursWall / ogrWall,
-                oursCpu / ogrCpu);
-    std::printf("ratio ours/ogr2ogr (no ADE): %.3f wall, %.3f cpu\n", noAdeWall / ogrWall, noAdeCpu / ogrCpu);
+    giskit::formats::moduleEnd();
+    giskit::moduleEnd();
     return 0;
 }

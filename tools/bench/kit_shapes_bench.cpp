@@ -1,30 +1,31 @@
-// Speed of the kit's shapes and P_ attributes against GDAL on the same squares.
+// Speed and memory of the kit's shapes and P_ attributes against GDAL on the same squares.
 //
-// The kit's part: 100,000 five-vertex polygons (closed squares) created in a vector layer, their 22
-// P_ attributes set with SetShapeData and read back with GetShapeData (all of them). GDAL's part:
-// ogr2ogr converting the same 100,000 squares with the same 22 columns from a CSV (geometry as WKT,
-// written by this program) to GeoJSON. Both run in the same process run; the run ends with both
-// times, their ratio and the peak memory the kit's part added per 100,000 shapes. Times are CPU
-// times (this process's for the kit, the child's user and system time for ogr2ogr), so that a
-// machine busy with other work does not tilt the ratio; wall times are printed beside them.
+// Each side a whole cold process, in alternated rounds:
+//   kit       this program as a child: 100,000 five-vertex polygons (closed squares) created in a
+//             vector layer, their 22 P_ attributes set with SetShapeData and read back with
+//             GetShapeData (all of them), the layer destroyed, the process ended;
+//   Memory    ogr2ogr -f Memory reading the same squares with the same 22 typed columns from a CSV
+//             (geometry as WKT, written by this program) into GDAL's in-memory layer;
+//   GeoJSON   ogr2ogr -f GeoJSON of the same CSV, which also writes a file (earlier figures).
+// It prints the medians, the median and range of the per-round ratios, the peak memory of both
+// sides and what the kit's layer keeps per shape.
 //
-//   kit_shapes_bench [--shapes N] [--kit-only] [benchmark options]
+//   kit_shapes_bench [--shapes N] [--pairs P] [--kit-only]
+//
+// --kit-only (for a profiler): the kit's part alone in this process, best of 5.
 #include "giskit/gis_layer_vector.h"
+#include "tools/bench/bench_pairs.h"
 #include "vgi/model/vgi_shape_data.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <sys/resource.h>
-#include <time.h>
+#include <vector>
 
 namespace {
 
@@ -54,8 +55,9 @@ vgi::TVastorObjektAtributy objektFor(int i) {
     return o;
 }
 
-// One run of the kit's part; returns a checksum so that nothing is optimised away.
-int64_t kitRun() {
+// One run of the kit's part, the layer's end included; returns a checksum so that nothing is
+// optimised away. With `kept`, prints what the layer keeps before it goes.
+int64_t kitRun(const bench::KeptMemory* kept = nullptr) {
     TGIS_LayerVector layer;
     int64_t sum = 0;
     vgi::TVastorObjektAtributy back;
@@ -74,19 +76,12 @@ int64_t kitRun() {
         vgi::GetShapeData(back, *s, QString(), true);
         sum += back.Cislo + back.Q;
     }
+    if (kept)
+        kept->print(double(layer.Items()));
     return sum;
 }
 
-long peakRssKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-// The same squares and columns as CSV for GDAL.
+// The same squares and columns as CSV for GDAL, with the columns' types in a .csvt beside it.
 void writeCsv(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -99,122 +94,85 @@ void writeCsv(const QString& path) {
         const int n =
             std::snprintf(line, sizeof line,
                           "\"POLYGON ((%.1f %.1f,%.1f %.1f,%.1f %.1f,%.1f %.1f,%.1f %.1f))\",803171,3,%d,%d,"
-                          "1,2,parcela,%d,5,0,90,2.5,0.25,100,150.5,Y,N,N,4,5,e,7\n",
+                          "1,2,parcela,%d,5,0,90,2.5,0.25,100,150.5,1,0,0,4,5,e,7\n",
                           x, y, x, y + 10, x + 10, y + 10, x + 10, y, x, y, i % 7, 1000 + i, i % 3);
         out.append(line, n);
     }
     f.write(out);
+    QFile types(path.chopped(4) + QStringLiteral(".csvt"));
+    if (types.open(QIODevice::WriteOnly))
+        types.write(
+            "WKT,Integer,Integer,Integer,Integer64,Integer64,Integer64,String,Integer64,Integer,Integer,Real,"
+            "Real,Real,Real,Real,Integer(Boolean),Integer(Boolean),Integer(Boolean),Integer64,Integer64,"
+            "String,"
+            "Integer64\n");
 }
 
-struct Seconds {
-    double cpu = 1e9;
-    double wall = 1e9;
-    void keepBest(const Seconds& s) {
-        cpu = std::min(cpu, s.cpu);
-        wall = std::min(wall, s.wall);
-    }
-};
-
-double processCpu() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double childrenCpu() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-double wallNow() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// One ogr2ogr run; cpu is negative when it failed.
-Seconds ogr2ogrSeconds(const QString& csv, const QString& geojson) {
-    QFile::remove(geojson);
-    QProcess p;
-    const double cpu0 = childrenCpu(), wall0 = wallNow();
-    p.start(QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("GeoJSON"), geojson, csv});
-    if (!p.waitForStarted(10000) || !p.waitForFinished(600000) || p.exitCode() != 0)
-        return Seconds{-1, -1};
-    return Seconds{childrenCpu() - cpu0, wallNow() - wall0};
-}
-
-void BM_KitShapes(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(kitRun());
-    state.SetItemsProcessed(state.iterations() * shapeCount);
-}
-
-Seconds bestKitSeconds(int runs) {
-    Seconds best;
-    for (int r = 0; r < runs; ++r) {
-        const double cpu0 = processCpu(), wall0 = wallNow();
-        benchmark::DoNotOptimize(kitRun());
-        best.keepBest(Seconds{processCpu() - cpu0, wallNow() - wall0});
-    }
-    return best;
+int intArg(int argc, char** argv, const char* name, int fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return std::atoi(argv[i + 1]);
+    return fallback;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--shapes") == 0) {
-            shapeCount = std::max(1, std::atoi(argv[i + 1]));
-            std::memmove(argv + i, argv + i + 2, sizeof(char*) * size_t(argc - i - 1));
-            argc -= 2;
-            break;
-        }
-    bool kitOnly = false; // for profiling: the kit's part alone, no GDAL run
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--kit-only") == 0) {
-            kitOnly = true;
-            std::memmove(argv + i, argv + i + 1, sizeof(char*) * size_t(argc - i));
-            --argc;
-            break;
-        }
     QCoreApplication app(argc, argv);
-    if (kitOnly) {
-        const Seconds kit = bestKitSeconds(5);
-        std::printf("kit part %.1f ms CPU, %.1f ms wall\n", kit.cpu * 1000, kit.wall * 1000);
+    shapeCount = std::max(1, intArg(argc, argv, "--shapes", 100000));
+    if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
+        const bench::KeptMemory kept;
+        std::printf("sum=%lld\n",
+                    static_cast<long long>(kitRun(std::strcmp(argv[2], "memory") == 0 ? &kept : nullptr)));
         return 0;
     }
-
-    // Peak memory first, on a fresh process.
-    const long before = peakRssKiB();
-    benchmark::DoNotOptimize(kitRun());
-    const long added = peakRssKiB() - before;
-
-    benchmark::RegisterBenchmark("KitShapes/SetGetShapeData", BM_KitShapes)->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-
+    if (std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--kit-only") == 0; })) {
+        double best = 1e9;
+        for (int r = 0; r < 5; ++r) {
+            const double c0 = bench::processCpu();
+            kitRun();
+            best = std::min(best, bench::processCpu() - c0);
+        }
+        std::printf("kit part %.1f ms CPU (best of 5)\n", best * 1000);
+        return 0;
+    }
+    const int pairs = std::max(5, intArg(argc, argv, "--pairs", 5));
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("squares.csv"));
-    const QString geojson = dir.filePath(QStringLiteral("squares.geojson"));
+    const std::string json = dir.filePath(QStringLiteral("squares.geojson")).toStdString();
     writeCsv(csv);
-    Seconds gdal;
-    for (int r = 0; r < 3; ++r) {
-        const Seconds t = ogr2ogrSeconds(csv, geojson);
-        if (t.cpu < 0) {
-            std::printf("ogr2ogr failed or is not installed\n");
-            return 1;
+    const std::vector<std::string> oo = {"KEEP_GEOM_COLUMNS=NO"};
+    const std::string count = std::to_string(shapeCount);
+    const bench::ProcessRun mem =
+        bench::runProcess({bench::selfPath(), "--child", "memory", "--shapes", count}, true);
+    const long gdalCount = bench::gdalMemoryCount(csv.toStdString(), oo);
+    std::printf("%d squares with 22 P_ attributes; shapes held: kit %.0f, GDAL's Memory layer %ld%s\n",
+                shapeCount, bench::reported(mem.out, "items"), gdalCount,
+                long(bench::reported(mem.out, "items")) == shapeCount && gdalCount == shapeCount
+                    ? ""
+                    : "  COUNTS DIFFER");
+    enum { Kit, Memory, GeoJson, Sides };
+    const auto by = bench::alternatedRounds<bench::ProcessRun>(pairs, Sides, [&](int side) {
+        switch (side) {
+        case Kit:
+            return bench::runProcess({bench::selfPath(), "--child", "run", "--shapes", count});
+        case Memory:
+            return bench::runProcess(bench::ogrMemoryArgs(csv.toStdString(), oo));
+        default: {
+            QFile::remove(QString::fromStdString(json));
+            std::vector<std::string> a = {"ogr2ogr", "-f", "GeoJSON", "-oo", oo[0], json, csv.toStdString()};
+            return bench::runProcess(a);
         }
-        gdal.keepBest(t);
-    }
-    const Seconds kit = bestKitSeconds(3);
-    std::printf("\n%d squares with 22 P_ attributes (best of 3 runs)          CPU        wall\n", shapeCount);
-    std::printf("  kit create + SetShapeData + GetShapeData  %9.1f ms %9.1f ms\n", kit.cpu * 1000,
-                kit.wall * 1000);
-    std::printf("  ogr2ogr -f GeoJSON of the same squares     %9.1f ms %9.1f ms\n", gdal.cpu * 1000,
-                gdal.wall * 1000);
-    std::printf("  kit / ogr2ogr = 1/%.1f by CPU time, 1/%.1f by wall time (goal 1/20 or less)\n",
-                gdal.cpu / kit.cpu, gdal.wall / kit.wall);
-    std::printf("  peak memory added by the kit: %.1f MiB per 100,000 shapes\n",
-                double(added) / 1024.0 * 100000.0 / shapeCount);
+        }
+    });
+    const std::vector<double> kit = bench::seconds(by[Kit], "the kit"),
+                              m = bench::seconds(by[Memory], "Memory"),
+                              g = bench::seconds(by[GeoJson], "GeoJSON");
+    std::printf("%d rounds of whole processes %29s %10s\n", pairs, "kit", "anchor");
+    bench::printRatio("kit vs ogr2ogr -f Memory, s", kit, m, "s  ", 0, "");
+    bench::printRatio("kit vs ogr2ogr -f GeoJSON, s", kit, g, "s  ", 0.05, "<= 1/20");
+    bench::printRatio("peak RSS vs ogr2ogr -f Memory, MiB", bench::peaks(by[Kit]), bench::peaks(by[Memory]),
+                      "MiB", 0, "");
+    bench::printKept("kept by the layer (one run)", mem.out, shapeCount, "shape", 0);
     return 0;
 }
