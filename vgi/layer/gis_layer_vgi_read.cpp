@@ -20,8 +20,15 @@ namespace {
 
 const QString kSeparators = QStringLiteral(" \t");
 
-QChar recordLetter(const QString& line) {
-    return line.size() > 1 ? line[1].toUpper() : QChar();
+// The letter of a record line in upper case (none for a lone "&").
+QChar recordLetter(FieldView line) {
+    if (line.size() < 2)
+        return QChar();
+    const QChar c = line[1];
+    if (c.unicode() < 0x80)
+        return QLatin1Char(c.unicode() >= 'a' && c.unicode() <= 'z' ? char(c.unicode() - 32)
+                                                                    : char(c.unicode()));
+    return c.toUpper();
 }
 
 // The value of an item: the text after its first "=", empty without one.
@@ -61,21 +68,10 @@ template <typename View> bool isLineRecordField(View field) {
            (field[1] == QLatin1Char('L') || field[1] == QLatin1Char('l'));
 }
 
-// The text of a field of either kind; a QString field as it stands.
-const QString& fieldText(const QString& field) {
-    return field;
-}
-QString fieldText(QStringView field) {
-    return field.toString();
-}
-QString fieldText(QLatin1StringView field) {
-    return QString(field);
-}
-
 // Fields in single quotes without them, as splitFields unquotes; false, with the views partly
 // changed, when a quoted field holds a doubled quote (which no view can give as one).
-bool unquoteViews(LatinViews& fields) {
-    for (QLatin1StringView& v : fields) {
+bool unquoteViews(LineFields& fields) {
+    for (FieldView& v : fields) {
         if (v.size() < 2 || v.front() != QLatin1Char('\'') || v.back() != QLatin1Char('\''))
             continue;
         v = v.sliced(1, v.size() - 2);
@@ -93,10 +89,13 @@ bool startsWithK(QStringView field) {
 bool startsWithK(QLatin1StringView field) {
     return !field.isEmpty() && (field.front() == QLatin1Char('K') || field.front() == QLatin1Char('k'));
 }
+bool startsWithK(FieldView field) {
+    return field.visit([](auto v) { return startsWithK(v); });
+}
 
 // A field without the blanks QString::trimmed drops, as a view of it.
-QStringView trimmedView(const QString& field) {
-    return QStringView(field).trimmed();
+QStringView trimmedView(QStringView field) {
+    return field.trimmed();
 }
 QLatin1StringView trimmedView(QLatin1StringView field) {
     // A field of printable ASCII at both ends stays as it is (the common case, without the call).
@@ -108,14 +107,17 @@ QLatin1StringView trimmedView(QLatin1StringView field) {
     }
     return field.trimmed();
 }
+FieldView trimmedView(FieldView field) {
+    return field.visit([](auto v) { return FieldView(trimmedView(v)); });
+}
 
 // The view without the control characters and blanks at its ends, as trimControl trims.
-QLatin1StringView trimControlView(QLatin1StringView v) {
+template <typename View> View trimControlView(View v) {
     qsizetype b = 0;
     qsizetype e = v.size();
-    while (b < e && uint8_t(v.data()[b]) <= ' ')
+    while (b < e && v[b].unicode() <= ' ')
         ++b;
-    while (e > b && uint8_t(v.data()[e - 1]) <= ' ')
+    while (e > b && v[e - 1].unicode() <= ' ')
         --e;
     return v.sliced(b, e - b);
 }
@@ -180,108 +182,83 @@ void VgiReader::fail(const QString& what) const {
     throw EGIS_Exception(what, path_, L.vgiLineNo);
 }
 
-bool VgiReader::nextLine(QString& line, QStringList& fields, bool structureOnly, bool pointViews) {
-    viewsRead_ = false;
-    latin1Read_ = false;
-    // The reading of a layer's file takes plain lines as bytes.
-    const bool plain = (structureOnly || pointViews) && svc.readPlainLine;
+const LineRead* VgiReader::nextLine(LineRoad road) {
+    const bool structureOnly = road == LineRoad::Structure;
+    // The reading of a layer's file takes plain lines as the stream's bytes.
+    const bool plain = road != LineRoad::PointList && svc.readPlainLine;
+    LineRead& r = line_;
     for (;;) {
         if (structureOnly && svc.skipLinesOutsideStructure)
             svc.skipLinesOutsideStructure();
         if (svc.eof())
-            break;
-        if (plain) {
-            bool singleQuote = false;
-            if (const QByteArrayView raw = svc.readPlainLine(singleQuote); !raw.isNull()) {
-                // ASCII bytes are their own characters.
-                const QLatin1StringView text = trimControlView(QLatin1StringView(raw.data(), raw.size()));
-                if (text.isEmpty())
-                    continue;
-                if (structureOnly) {
-                    const char c = text.data()[0] == '&' && text.size() > 1 ? text.data()[1] : 0;
-                    const char upper = c >= 'a' && c <= 'z' ? char(c - 32) : c;
-                    if (upper != 'A' && upper != 'O' && upper != 'K')
-                        continue;
-                }
-                scanFieldViews(text, latin1Views_);
-                if (singleQuote && !unquoteViews(latin1Views_)) {
-                    // A doubled quote inside a quoted field: the fields as strings.
-                    line = QString(text);
-                    splitFields(line, fields, true, &spareFields_);
-                    return true;
-                }
-                latin1Line_ = text;
-                latin1Read_ = true;
-                return true;
-            }
-        }
-        bool quotes = true; // not known for a line read as a copy
-        if (svc.readLineInto) {
-            quotes = svc.readLineInto(line);
-            line = trimControl(line); // shares line's storage when nothing is trimmed
+            return nullptr;
+        bool singleQuote = false;
+        bool quotes = true;      // not known for a line read as a copy
+        bool doubleQuote = true; // the same
+        if (const QByteArrayView raw = plain ? svc.readPlainLine(singleQuote) : QByteArrayView();
+            !raw.isNull()) {
+            // ASCII bytes are their own characters.
+            r.text = trimControlView(QLatin1StringView(raw.data(), raw.size()));
+            quotes = singleQuote;
+            doubleQuote = false;
         } else {
-            line = trimControl(svc.readLine());
+            if (svc.readLineInto) {
+                quotes = svc.readLineInto(lineText_);
+                lineText_ = trimControl(lineText_); // shares the storage when nothing is trimmed
+            } else {
+                lineText_ = trimControl(svc.readLine());
+            }
+            r.text = QStringView(lineText_);
+            doubleQuote = quotes && lineText_.contains(QLatin1Char('"'));
         }
-        if (line.isEmpty())
+        if (r.text.isEmpty())
             continue;
+        r.kind = r.text[0] == QLatin1Char('&') ? LineKind::Record : LineKind::Continuation;
+        r.letter = r.kind == LineKind::Record ? recordLetter(r.text) : QChar();
         // The first pass needs the fields of attribute, object and end records only.
-        if (structureOnly) {
-            const QChar c = line[0] == QLatin1Char('&') ? recordLetter(line) : QChar();
-            if (c != QLatin1Char('A') && c != QLatin1Char('O') && c != QLatin1Char('K'))
-                continue;
-        }
-        bool viewed = false;
-        if (pointViews && (line[0] != QLatin1Char('&') || recordLetter(line) == QLatin1Char('L'))) {
-            if (!quotes)
-                scanFieldViews(line, views_);
-            viewed = !quotes || splitFieldViews(line, views_);
-        }
-        if (viewed) {
-            if (views_.isEmpty())
-                continue;
-            viewsRead_ = true;
-            return true;
-        }
-        if (!splitFields(line, fields, quotes, &spareFields_)) {
-            tkn_.Execute(line, kSeparators, true);
-            fields = tkn_.Result;
-        }
-        if (fields.isEmpty())
+        if (structureOnly && r.letter != QLatin1Char('A') && r.letter != QLatin1Char('O') &&
+            r.letter != QLatin1Char('K'))
             continue;
-        return true;
+        if (!doubleQuote) {
+            scanFieldViews(r.text, r.fields);
+            if (!quotes || unquoteViews(r.fields))
+                return &r;
+        }
+        // A double quote, or a doubled quote inside a quoted field: the tokenizer's fields.
+        if (!r.text.isWide()) {
+            lineText_ = r.text.toString();
+            r.text = QStringView(lineText_);
+        }
+        if (!splitFields(lineText_, lineStrings_, true, &spareFields_)) {
+            tkn_.Execute(lineText_, kSeparators, true);
+            lineStrings_ = tkn_.Result;
+        }
+        if (lineStrings_.isEmpty())
+            continue;
+        r.fields = viewsOf(lineStrings_);
+        return &r;
     }
-    return false;
 }
 
-int32_t VgiReader::layerOf(const QString& nazov, int32_t& hladinaCisloParcely) {
+int32_t VgiReader::layerOf(FieldView nazov, int32_t& hladinaCisloParcely) {
+    // The name of one of the last answers needs no string of its own.
     for (const LayerByNameMemo& m : lastLayerByName_) {
-        if (m.valid && m.nazov == nazov) {
+        if (m.valid && nazov.visit([&](auto v) { return m.nazov == v; })) {
             hladinaCisloParcely = m.layer.second;
             return m.layer.first;
         }
     }
-    auto it = layerByName_.constFind(nazov);
+    const QString name = nazov.toString();
+    auto it = layerByName_.constFind(name);
     if (it == layerByName_.constEnd()) {
         int32_t cislo = 0;
-        const int32_t hladina = UrciCisloHladiny(nazov, cislo);
-        it = layerByName_.insert(nazov, {hladina, cislo});
+        const int32_t hladina = UrciCisloHladiny(name, cislo);
+        it = layerByName_.insert(name, {hladina, cislo});
     }
-    lastLayerByName_[lastLayerByNameNext_] =
-        LayerByNameMemo{QString(nazov.constData(), nazov.size()), *it, true};
+    lastLayerByName_[lastLayerByNameNext_] = LayerByNameMemo{name, *it, true};
     lastLayerByNameNext_ = (lastLayerByNameNext_ + 1) % lastLayerByName_.size();
     hladinaCisloParcely = it->second;
     return it->first;
-}
-
-int32_t VgiReader::layerOf(QLatin1StringView nazov, int32_t& hladinaCisloParcely) {
-    // The name of one of the last answers needs no string of its own.
-    for (const LayerByNameMemo& m : lastLayerByName_) {
-        if (m.valid && m.nazov == nazov) {
-            hladinaCisloParcely = m.layer.second;
-            return m.layer.first;
-        }
-    }
-    return layerOf(QString(nazov), hladinaCisloParcely);
 }
 
 int32_t VgiReader::layerOf(const QString& nazov, const QString& atribut) {
@@ -299,8 +276,6 @@ void VgiReader::read() {
     forgetLayerLookUps();
     S.PouziPredoslyObjekt = false;
     indexPatterns();
-    QString line;
-    QStringList f;
     // First pass: attributes, object numbers and the highest measured point; no geometry.
     try {
         L.vgiLineCount = 0;
@@ -310,15 +285,11 @@ void VgiReader::read() {
         pass1Open_ = false;
         pass1Ends_.clear();
         pass1Pending_.active = false;
-        while (nextLine(line, f, true)) {
-            if (latin1Read_)
-                plainLine(true);
-            else
-                pass1Line(line, f);
-        }
+        while (const LineRead* r = nextLine(LineRoad::Structure))
+            pass1Line(*r);
         // A last object that no "&K" ends is ended as one would, so its attributes get fields too.
         if (pass1Open_)
-            endObjectPass1({});
+            endObjectPass1(LineFields());
         finishPass1Pending(true);
         svc.setData(0, QString());
     } catch (...) {
@@ -339,16 +310,8 @@ void VgiReader::read() {
     try {
         svc.rewind();
         L.vgiLineNo = 0;
-        while (nextLine(line, f, false, true)) {
-            if (latin1Read_)
-                plainLine(false);
-            else if (!viewsRead_)
-                pass2Line(line, f);
-            else if (line[0] == QLatin1Char('&'))
-                lineRecord(views_);
-            else
-                vgiNacitajUdajeLinie(views_);
-        }
+        while (const LineRead* r = nextLine(LineRoad::Shapes))
+            pass2Line(*r);
         S.spracujTextyaZnacky = 0;
         vgiUkonciNacitanieObjektu(1);
     } catch (...) {
@@ -356,84 +319,36 @@ void VgiReader::read() {
     }
 }
 
-int32_t VgiReader::valIntOf(QStringView field) {
-    if (int32_t v = 0; svc.valIntErrorCode && leadingDigitsToInt(field, v)) {
+int32_t VgiReader::valIntOf(FieldView field) {
+    if (int32_t v = 0; svc.valIntErrorCode && field.visit([&](auto f) { return leadingDigitsToInt(f, v); })) {
         *svc.valIntErrorCode = 0;
         return v;
     }
-    return svc.valInt(field);
+    return field.visit([&](auto f) {
+        if constexpr (std::is_same_v<decltype(f), QStringView>) {
+            return svc.valInt(f);
+        } else {
+            QVarLengthArray<char16_t, 32> wide(f.size());
+            for (qsizetype i = 0; i < f.size(); ++i)
+                wide[i] = char16_t(uint8_t(f.data()[i]));
+            return svc.valInt(QStringView(wide.data(), wide.size()));
+        }
+    });
 }
 
-int32_t VgiReader::valIntOf(QLatin1StringView field) {
-    if (int32_t v = 0; svc.valIntErrorCode && leadingDigitsToInt(field, v)) {
-        *svc.valIntErrorCode = 0;
-        return v;
-    }
-    QVarLengthArray<char16_t, 32> wide(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i)
-        wide[i] = char16_t(uint8_t(field.data()[i]));
-    return svc.valInt(QStringView(wide.data(), wide.size()));
-}
-
-void VgiReader::plainLine(bool structureOnly) {
-    const QLatin1StringView line = latin1Line_;
-    const LatinViews& f = latin1Views_;
-    if (line[0] != QLatin1Char('&')) {
-        if (!structureOnly)
-            vgiNacitajUdajeLinie(f);
+void VgiReader::pass1Line(const LineRead& r) {
+    if (r.kind != LineKind::Record)
         return;
-    }
-    const char c = line.size() > 1 ? line.data()[1] : 0;
-    const QChar letter = QLatin1Char(c >= 'a' && c <= 'z' ? char(c - 32) : c);
-    if (structureOnly) {
-        pass1Record(letter, f);
-        return;
-    }
-    switch (letter.unicode()) {
-    case 'O':
-        objectStart(f);
-        return;
-    case 'A':
-        attributeRecord(f);
-        return;
-    case 'L':
-        lineRecord(f);
-        return;
-    case 'T':
-        textRecordOf(line, f);
-        return;
-    default:
-        break;
-    }
-    // The other records as the general road gives them: the line and its fields as strings.
-    QStringList fields;
-    fields.reserve(f.size());
-    for (const QLatin1StringView v : f)
-        fields.append(QString(v));
-    pass2Line(QString(line), fields);
-}
-
-void VgiReader::pass1Line(const QString& line, const QStringList& f) {
-    if (line[0] != QLatin1Char('&'))
-        return;
-    pass1Record(recordLetter(line), f);
-}
-
-template <typename Fields> void VgiReader::pass1Record(QChar c, const Fields& f) {
-    if (c == QLatin1Char('A')) {
-        attributeRecord(f);
+    if (r.letter == QLatin1Char('A')) {
+        attributeRecord(r.fields);
         pass1Open_ = true;
-    } else if (c == QLatin1Char('K') || c == QLatin1Char('O')) {
-        endObjectPass1Of(f);
-        pass1Open_ = c == QLatin1Char('O');
+    } else if (r.letter == QLatin1Char('K') || r.letter == QLatin1Char('O')) {
+        endObjectPass1(r.fields);
+        pass1Open_ = r.letter == QLatin1Char('O');
     }
 }
 
-void VgiReader::endObjectPass1(const QStringList& f) {
-    endObjectPass1Of(f);
-}
-
-template <typename Fields> void VgiReader::endObjectPass1Of(const Fields& f) {
+void VgiReader::endObjectPass1(const LineFields& f) {
     endObjectPass1Now();
     if (f.size() >= 3) {
         S.ObjektCislo = valIntOf(f[2]);
@@ -442,7 +357,7 @@ template <typename Fields> void VgiReader::endObjectPass1Of(const Fields& f) {
     if (f.size() >= 2) {
         S.ObjektHladinaMain = layerOf(f[1], S.ObjektHladinaCisloParcely);
         if (S.ObjektHladinaMain == 0 && equalsAsciiUpper(f[1], QLatin1StringView("ML2000")))
-            S.ObjektHladinaMain = layerOf(QStringLiteral("MLVKM"), S.ObjektHladinaCisloParcely);
+            S.ObjektHladinaMain = layerOf(QStringView(u"MLVKM"), S.ObjektHladinaCisloParcely);
     }
     // The highest measured-point number, whatever the order of the objects.
     if (S.ObjektTemp.Hladina == gisFileVgiLayers().getLayerKLADMER && S.ObjektTemp.Cislo > 0)
@@ -613,12 +528,13 @@ bool VgiReader::pass1EndIsPlain(int32_t pocet) const {
     return true;
 }
 
-void VgiReader::pass2Line(const QString& line, const QStringList& f) {
-    if (line[0] != QLatin1Char('&')) {
+void VgiReader::pass2Line(const LineRead& r) {
+    const LineFields& f = r.fields;
+    if (r.kind != LineKind::Record) {
         vgiNacitajUdajeLinie(f);
         return;
     }
-    switch (recordLetter(line).unicode()) {
+    switch (r.letter.unicode()) {
     case 'V': {
         TVastorHlavickaVykresu& h = S.Hlavicka;
         h = TVastorHlavickaVykresu{};
@@ -626,11 +542,11 @@ void VgiReader::pass2Line(const QString& line, const QStringList& f) {
         h.RedukciaY = -622500.0;
         h.RedukciaX = -1109000.0;
         if (f.size() > 1)
-            h.MenoSuboru = f[1];
+            h.MenoSuboru = f[1].toString();
         if (f.size() > 2)
-            h.YX = f[2];
+            h.YX = f[2].toString();
         if (f.size() > 3)
-            h.CM = f[3];
+            h.CM = f[3].toString();
         if (f.size() > 4)
             h.RedukciaY = kitCoordinate(f[4]);
         if (f.size() > 5)
@@ -639,20 +555,20 @@ void VgiReader::pass2Line(const QString& line, const QStringList& f) {
         break;
     }
     case 'R': {
-        TVastorRozsahVykresu& r = S.Rozsah;
-        r = TVastorRozsahVykresu{-1351000.0, -622500.0, -1109000.0, -622500.0, 2000, false};
+        TVastorRozsahVykresu& g = S.Rozsah;
+        g = TVastorRozsahVykresu{-1351000.0, -622500.0, -1109000.0, -622500.0, 2000, false};
         if (f.size() > 1)
-            r.YMin = kitCoordinate(f[1]);
+            g.YMin = kitCoordinate(f[1]);
         if (f.size() > 2)
-            r.XMin = kitCoordinate(f[2]);
+            g.XMin = kitCoordinate(f[2]);
         if (f.size() > 3)
-            r.YMax = kitCoordinate(f[3]);
+            g.YMax = kitCoordinate(f[3]);
         if (f.size() > 4)
-            r.XMax = kitCoordinate(f[4]);
+            g.XMax = kitCoordinate(f[4]);
         if (f.size() > 5)
-            r.Mierka = svc.valInt(f[5]);
+            g.Mierka = valIntOf(f[5]);
         if (f.size() > 6)
-            r.Redukcia = asciiUpper(f[6]) == QLatin1String("R");
+            g.Redukcia = equalsAsciiUpper(f[6], QLatin1StringView("R"));
         break;
     }
     case 'B':
@@ -660,7 +576,7 @@ void VgiReader::pass2Line(const QString& line, const QStringList& f) {
         break;
     case 'C':
         if (f.size() > 1)
-            S.KodovaStranka = f[1];
+            S.KodovaStranka = f[1].toString();
         break;
     case 'O':
         objectStart(f);
@@ -672,7 +588,7 @@ void VgiReader::pass2Line(const QString& line, const QStringList& f) {
         lineRecord(f);
         break;
     case 'T':
-        textRecord(line, f);
+        textRecord(r.text, f);
         break;
     case 'K':
         S.spracujTextyaZnacky = 0;
@@ -683,15 +599,7 @@ void VgiReader::pass2Line(const QString& line, const QStringList& f) {
     }
 }
 
-void VgiReader::objectStart(const QStringList& f) {
-    objectStartOf(f);
-}
-
-void VgiReader::objectStart(const LatinViews& f) {
-    objectStartOf(f);
-}
-
-template <typename Fields> void VgiReader::objectStartOf(const Fields& f) {
+void VgiReader::objectStart(const LineFields& f) {
     S.spracujTextyaZnacky = 0;
     S.firstLine = true;
     vgiUkonciNacitanieObjektu(1);
@@ -705,7 +613,7 @@ template <typename Fields> void VgiReader::objectStartOf(const Fields& f) {
         S.ObjektHladinaMain = layerOf(f[1], S.ObjektHladinaCisloParcely);
         S.ObjektHladinaIndex = valIntOf(f[2]);
         if (S.ObjektHladinaMain == 0) {
-            const QString n = asciiUpper(fieldText(f[1]));
+            const QString n = asciiUpper(f[1].toString());
             const auto is = [&](std::initializer_list<const char*> names) {
                 for (const char* name : names)
                     if (n == QLatin1String(name))
@@ -770,48 +678,48 @@ bool VgiReader::closedLayer() {
     return closedLayer_;
 }
 
-void VgiReader::attributeRecord(const QStringList& f) {
-    if (f.size() < 2)
-        return;
-    attributeRecordOf(f[1], f.size() > 2 ? f.mid(2).join(QLatin1Char(' ')).trimmed() : QString());
-}
-
-void VgiReader::attributeRecord(const LatinViews& f) {
+void VgiReader::attributeRecord(const LineFields& f) {
     if (f.size() < 2)
         return;
     // The common "NAME=value" alone, of one "=" and without a comma or a quote: its two sides
-    // trimmed as attributeRecordOf trims them, built from the bytes.
-    const QLatin1StringView first = f[1];
+    // trimmed as attributeRecordOf trims them, built from the field.
+    const FieldView first = f[1];
     qsizetype eq = -1;
     bool single = f.size() == 2;
     for (qsizetype i = 0; i < first.size() && single; ++i) {
-        const char c = first.data()[i];
-        if (c == '=')
+        const char16_t c = first[i].unicode();
+        if (c == u'=')
             single = eq < 0;
-        if (c == '=' && eq < 0)
+        if (c == u'=' && eq < 0)
             eq = i;
-        else if (c == ',' || c == '\'')
+        else if (c == u',' || c == u'\'' || c == u'"')
             single = false;
     }
     if (single && eq >= 0) {
-        if (const QLatin1StringView nazov = trimControlView(first.first(eq)); lastAttributeName_ != nazov)
-            lastAttributeName_ = QString(nazov);
-        const QLatin1StringView hodnota = trimControlView(first.sliced(eq + 1)).trimmed();
-        // Without a comma the value is one attribute as it stands, whatever the name (a decimal
-        // comma has nothing to replace): stored as vgiPridajAtributObjektu stores it, in the
-        // entry's own string.
-        if (vzorIndexed_ != L.pocetVzorov)
-            indexPatterns();
-        assignLatin1(nextAttribute(lastAttributeName_).Obsah, hodnota);
+        first.visit([&](auto v) {
+            if (const auto nazov = trimControlView(v.first(eq)); lastAttributeName_ != nazov)
+                lastAttributeName_ = nazov.toString();
+            const auto hodnota = trimControlView(v.sliced(eq + 1)).trimmed();
+            // Without a comma the value is one attribute as it stands, whatever the name (a
+            // decimal comma has nothing to replace): stored as vgiPridajAtributObjektu stores it,
+            // in the entry's own string.
+            if (vzorIndexed_ != L.pocetVzorov)
+                indexPatterns();
+            QString& obsah = nextAttribute(lastAttributeName_).Obsah;
+            if constexpr (std::is_same_v<decltype(v), QLatin1StringView>)
+                assignLatin1(obsah, hodnota);
+            else
+                obsah = hodnota.toString();
+        });
         return;
     }
     QString rest;
     for (qsizetype i = 2; i < f.size(); ++i) {
         if (i > 2)
             rest += QLatin1Char(' ');
-        rest += f[i];
+        f[i].visit([&](auto v) { rest += v; });
     }
-    attributeRecordOf(QString(f[1]), rest.trimmed());
+    attributeRecordOf(first.toString(), rest.trimmed());
 }
 
 void VgiReader::attributeRecordOf(const QString& first, const QString& rest) {
@@ -838,21 +746,9 @@ void VgiReader::attributeRecordOf(const QString& first, const QString& rest) {
     vgiPridajAtributObjektu(nazov, (hodnota + QLatin1Char(' ') + rest).trimmed(), !quoted);
 }
 
-void VgiReader::lineRecord(const QStringList& f) {
-    lineRecord(viewsOf(f));
-}
-
-void VgiReader::lineRecord(const FieldViews& f) {
-    lineRecordOf(f);
-}
-
-void VgiReader::lineRecord(const LatinViews& f) {
-    lineRecordOf(f);
-}
-
-template <typename Fields> void VgiReader::lineRecordOf(const Fields& f) {
+void VgiReader::lineRecord(const LineFields& f) {
     if (S.firstLine) {
-        S.ObjektTemp.P5 = lineKeyOf(f);
+        S.ObjektTemp.P5 = vgiNacitajUdajeLinieK(f);
         S.firstLine = false;
     }
     if (S.pocetPolygonov == 0) {
@@ -865,23 +761,15 @@ template <typename Fields> void VgiReader::lineRecordOf(const Fields& f) {
     vgiNacitajUdajeLinie(f);
 }
 
-int32_t VgiReader::vgiNacitajUdajeLinieK(const FieldViews& f) {
-    return lineKeyOf(f);
-}
-
-template <typename Fields> int32_t VgiReader::lineKeyOf(const Fields& f) {
-    for (const auto field : f) {
+int32_t VgiReader::vgiNacitajUdajeLinieK(const LineFields& f) {
+    for (const FieldView field : f) {
         if (startsWithK(field))
             return valIntOf(itemValue(field));
     }
     return 0;
 }
 
-void VgiReader::textRecord(const QString& line, const QStringList& f) {
-    textRecordOf(QStringView(line), f);
-}
-
-template <typename Line, typename Fields> void VgiReader::textRecordOf(Line line, const Fields& f) {
+void VgiReader::textRecord(FieldView line, const LineFields& f) {
     bool found = false;
     QString text = textOfTextRecord(line, found);
     if (!found)
@@ -902,18 +790,13 @@ template <typename Line, typename Fields> void VgiReader::textRecordOf(Line line
     t.Vyska = 0;
     t.UholStocenia = 0;
     // Items count in upper case only here (a lower-case h=2 is passed over).
-    parseTextItemsOf(f, t, false);
+    parseTextItems(f, t, false);
     appendText(t);
     S.spracujTextyaZnacky = 1;
 }
 
-void VgiReader::parseTextItems(const QStringList& f, TVastorTextovyPrvok& t, bool pointList) {
-    parseTextItemsOf(f, t, pointList);
-}
-
-template <typename Fields>
-void VgiReader::parseTextItemsOf(const Fields& f, TVastorTextovyPrvok& t, bool pointList) {
-    const auto parseItem = [&](const auto item) {
+void VgiReader::parseTextItems(const LineFields& f, TVastorTextovyPrvok& t, bool pointList) {
+    const auto parseItem = [&](const FieldView item) {
         if (item.size() < 2 || item[1] != QLatin1Char('='))
             return;
         const auto v = item.sliced(2);
@@ -946,7 +829,7 @@ void VgiReader::parseTextItemsOf(const Fields& f, TVastorTextovyPrvok& t, bool p
     };
     for (qsizetype i = 3; i < f.size(); ++i) {
         if (pointList) {
-            const QString item = asciiUpper(fieldText(f[i]));
+            const QString item = asciiUpper(f[i].toString());
             parseItem(QStringView(item));
         } else {
             parseItem(trimmedView(f[i]));
@@ -963,20 +846,8 @@ void VgiReader::appendText(const TVastorTextovyPrvok& text) {
     ++L.pocetTextov;
 }
 
-void VgiReader::vgiNacitajUdajeLinie(const QStringList& f) {
-    vgiNacitajUdajeLinie(viewsOf(f));
-}
-
-void VgiReader::vgiNacitajUdajeLinie(const FieldViews& f) {
-    pointLineOf(f);
-}
-
-void VgiReader::vgiNacitajUdajeLinie(const LatinViews& f) {
-    pointLineOf(f);
-}
-
-template <typename Fields> void VgiReader::pointLineOf(const Fields& f) {
-    using View = std::decay_t<decltype(f[0])>;
+void VgiReader::vgiNacitajUdajeLinie(const LineFields& f) {
+    using View = FieldView;
     if (f.isEmpty())
         return;
     qsizetype start = 0;
@@ -995,7 +866,7 @@ template <typename Fields> void VgiReader::pointLineOf(const Fields& f) {
         return;
     TVastorLiniovyPrvok& b = S.LiniovyPrvok;
     startPoint(b, f[start], f[start + 1]);
-    parsePointItemsOf(f, start + 2, b, false);
+    parsePointItems(f, start + 2, b, false);
     b.TypSpojenia = joinOf(code);
     if (closedLayer()) {
         if (isNotDrawnJoin(b.TypSpojenia)) {
@@ -1012,12 +883,7 @@ template <typename Fields> void VgiReader::pointLineOf(const Fields& f) {
     }
 }
 
-void VgiReader::parsePointItems(const FieldViews& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts) {
-    parsePointItemsOf(f, from, b, listTexts);
-}
-
-template <typename Fields>
-void VgiReader::parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts) {
+void VgiReader::parsePointItems(const LineFields& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts) {
     // Without items and a base number the point number is 0, as the general steps below give it.
     if (from >= f.size() && b.BazoveCislo >= 0) {
         b.CisloBodu = 0;
@@ -1025,7 +891,7 @@ void VgiReader::parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniov
     }
     QString cislo;
     for (qsizetype i = from; i < f.size(); ++i) {
-        const QString item = asciiUpper(fieldText(f[i]));
+        const QString item = asciiUpper(f[i].toString());
         const QString v = itemValue(QStringView(item)).toString();
         switch (item.isEmpty() ? 0 : item[0].unicode()) {
         case 'B':
@@ -1035,7 +901,7 @@ void VgiReader::parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniov
             cislo = v;
             break;
         case 'D':
-            b.VztaznyBod = UrciVztaznyBodVGI(valIntOf(v));
+            b.VztaznyBod = UrciVztaznyBodVGI(valIntOf(QStringView(v)));
             break;
         case 'E':
             if (listTexts)
@@ -1046,28 +912,28 @@ void VgiReader::parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniov
                 b.Q = v;
             break;
         case 'F':
-            b.Font = valIntOf(v);
+            b.Font = valIntOf(QStringView(v));
             break;
         case 'G':
-            b.PovodBodu = int16_t(valIntOf(v));
+            b.PovodBodu = int16_t(valIntOf(QStringView(v)));
             break;
         case 'H':
             b.FontVyska = float(finiteNumber(v));
             break;
         case 'K':
-            b.KresliaciKluc = int16_t(valIntOf(v));
+            b.KresliaciKluc = int16_t(valIntOf(QStringView(v)));
             break;
         case 'M':
             b.MierkovyFaktor = float(finiteNumber(v));
             break;
         case 'S':
-            b.SymbolNaBode = valIntOf(v);
+            b.SymbolNaBode = valIntOf(QStringView(v));
             break;
         case 'T':
-            b.TriedaPresnosti = int16_t(valIntOf(v));
+            b.TriedaPresnosti = int16_t(valIntOf(QStringView(v)));
             break;
         case 'U':
-            b.UholStocenia = gonToDegrees(valIntOf(v));
+            b.UholStocenia = gonToDegrees(valIntOf(QStringView(v)));
             break;
         case 'Z': {
             const double z = DotStrToFloat(_VyberCisloDesatinne(v));
@@ -1091,7 +957,7 @@ void VgiReader::parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniov
     // Without a base part a non-negative number reads back as itself.
     if (!base.isEmpty() || b.BazoveCislo < 0)
         b.BazoveCislo = svc.valInt64(QString::number(b.BazoveCislo) + base);
-    b.CisloBodu = valIntOf(cislo.trimmed());
+    b.CisloBodu = valIntOf(QStringView(cislo).trimmed());
     if (b.BazoveCislo == 0 && b.CisloBodu != 0)
         b.BazoveCislo = S.LiniovyPrvokPosledny.BazoveCislo;
 }

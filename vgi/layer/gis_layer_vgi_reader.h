@@ -64,6 +64,22 @@ struct ReaderServices {
     int32_t* valIntErrorCode = nullptr;
 };
 
+// What the reader read of one line: a record (starting with "&") or a continuation line, the
+// record's letter, the whole line trimmed, and its fields. Each field is a view of the line's bytes
+// for a plain ASCII line and of the decoded characters otherwise; both stay valid until the next
+// line is read.
+enum class LineKind : uint8_t { Continuation, Record };
+struct LineRead {
+    LineKind kind = LineKind::Continuation;
+    QChar letter; // of a record, in upper case (none for a lone "&")
+    FieldView text;
+    LineFields fields;
+};
+
+// The roads of the reading: the first pass (attribute, object and end records only), the second
+// pass, a point-list file (every line decoded).
+enum class LineRoad : uint8_t { Structure, Shapes, PointList };
+
 class VgiReader {
 public:
     VgiReader(TGIS_LayerVector& layer, ReadState& state, ReadOptions options, ReaderServices services,
@@ -74,24 +90,18 @@ public:
     // The point lists of a point-list file (6.108); errors pass through unchanged.
     void readPointList();
 
-    // Record handlers; fields are the tokenizer's result for the line.
-    void pass1Line(const QString& line, const QStringList& f);
-    void pass2Line(const QString& line, const QStringList& f);
-    void objectStart(const QStringList& f);
-    void attributeRecord(const QStringList& f);
-    void lineRecord(const QStringList& f);
-    void lineRecord(const FieldViews& f);
-    void textRecord(const QString& line, const QStringList& f);
-    void vgiNacitajUdajeLinie(const QStringList& f);
-    void vgiNacitajUdajeLinie(const FieldViews& f);
-    int32_t vgiNacitajUdajeLinieK(const FieldViews& f);
-    // The same handlers for the fields of a plain ASCII line as views of its bytes.
-    void objectStart(const LatinViews& f);
-    void attributeRecord(const LatinViews& f);
-    void lineRecord(const LatinViews& f);
-    void vgiNacitajUdajeLinie(const LatinViews& f);
-    void vgiNacitajUdajeLinieTHM(const QStringList& f, bool zbpp, bool ozeq);
-    void vgiNacitajUdajeLinieTEXT(const QString& line, const QStringList& f, bool zbpp);
+    // Record handlers; fields are the fields of the line as the tokenizer splits it (viewsOf turns
+    // the tokenizer's result into them).
+    void pass1Line(const LineRead& r);
+    void pass2Line(const LineRead& r);
+    void objectStart(const LineFields& f);
+    void attributeRecord(const LineFields& f);
+    void lineRecord(const LineFields& f);
+    void textRecord(FieldView line, const LineFields& f);
+    void vgiNacitajUdajeLinie(const LineFields& f);
+    int32_t vgiNacitajUdajeLinieK(const LineFields& f);
+    void vgiNacitajUdajeLinieTHM(const LineFields& f, bool zbpp, bool ozeq);
+    void vgiNacitajUdajeLinieTEXT(FieldView line, const LineFields& f, bool zbpp);
     void vgiPridajAtributObjektu(const QString& nazov, const QString& obsah, bool listForm = true);
     QString vgiUrciAtributObjektu(const QString& nazov) const;
     void vzorPridaj(int32_t hladina, const QString& nazov, const QString& obsah);
@@ -101,33 +111,18 @@ public:
 
 private:
     [[noreturn]] void fail(const QString& what) const;
-    // The next line that holds a field. In the passes over a layer's file (structureOnly or
-    // pointViews) a plain line that readPlainLine gives is split into latin1Views_ of its bytes and
-    // latin1Read_ set. Otherwise, with pointViews, a point line (a continuation or an "&L" record)
-    // without quotes is split into views_ only and viewsRead_ set; any other line fills fields.
-    bool nextLine(QString& line, QStringList& fields, bool structureOnly = false, bool pointViews = false);
-    void endObjectPass1(const QStringList& f);
-    // The handlers' one body for each kind of fields (QStringList, FieldViews, LatinViews).
-    template <typename Fields> void pass1Record(QChar letter, const Fields& f);
-    template <typename Fields> void endObjectPass1Of(const Fields& f);
-    template <typename Fields> void objectStartOf(const Fields& f);
-    template <typename Fields> void lineRecordOf(const Fields& f);
-    template <typename Fields> void pointLineOf(const Fields& f);
-    template <typename Fields> int32_t lineKeyOf(const Fields& f);
-    template <typename Fields>
-    void parsePointItemsOf(const Fields& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts);
-    template <typename Line, typename Fields> void textRecordOf(Line line, const Fields& f);
-    template <typename Fields> void parseTextItemsOf(const Fields& f, TVastorTextovyPrvok& t, bool pointList);
+    // The next line that holds a field on the road, or none at the end of the input. On the roads
+    // of a layer's file a plain line that readPlainLine gives is read as its bytes; every other
+    // line is decoded. The result lives until the next call.
+    const LineRead* nextLine(LineRoad road);
+    void endObjectPass1(const LineFields& f);
     // attributeRecord on the record's first field and the rest of its fields joined by blanks.
     void attributeRecordOf(const QString& first, const QString& rest);
-    // A plain line of bytes (latin1Line_, latin1Views_) through the handlers of its pass.
-    void plainLine(bool structureOnly);
-    // vgiValInt of a field of either kind.
-    int32_t valIntOf(QStringView field);
-    int32_t valIntOf(QLatin1StringView field);
+    // vgiValInt of a field.
+    int32_t valIntOf(FieldView field);
     // The items of a point from field from on, then its point number; listTexts keeps E, I and Q
     // (point lists) where a layer's reader passes E and Q over and reads I as a height.
-    void parsePointItems(const FieldViews& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts);
+    void parsePointItems(const LineFields& f, qsizetype from, TVastorLiniovyPrvok& b, bool listTexts);
     void zapisBod(const TVastorLiniovyPrvok& bod, int32_t part);
     // The closed flag of the object's layer row, looked up once per object and layer number
     // (forgotten at every object start and reading, so a new layer table is seen).
@@ -137,7 +132,7 @@ private:
     bool closedLayerKnown_ = false;
     // The items of a text record from field 3 on, each a letter, "=" and a value: upper case
     // only in a layer's file, either case and E as D in point lists.
-    void parseTextItems(const QStringList& f, TVastorTextovyPrvok& t, bool pointList);
+    void parseTextItems(const LineFields& f, TVastorTextovyPrvok& t, bool pointList);
     void pridajZnacku(const TVastorLiniovyPrvok& bod);
     void appendText(const TVastorTextovyPrvok& text);
 
@@ -165,9 +160,8 @@ private:
     void applyBoundaryRule(const MappingLayers& r, const BoundaryRule& b, bool byAttribute);
     // UrciCisloHladiny of the layer table, each name (and attribute) looked up once per reading:
     // the table does not change while a file is read.
-    int32_t layerOf(const QString& nazov, int32_t& hladinaCisloParcely);
-    // The same for a name given as Latin-1 bytes: a remembered name without a new string.
-    int32_t layerOf(QLatin1StringView nazov, int32_t& hladinaCisloParcely);
+    // A remembered name needs no new string.
+    int32_t layerOf(FieldView nazov, int32_t& hladinaCisloParcely);
     int32_t layerOf(const QString& nazov, const QString& atribut);
 
     TGIS_LayerVector& L;
@@ -176,8 +170,10 @@ private:
     ReaderServices svc;
     QString path_;
     TGIS_Tokenizer tkn_;
-    FieldViews views_;
-    QHash<QString, std::pair<int32_t, int32_t>> layerByName_;      // name -> layer, parcel-number layer
+    LineRead line_;
+    QString lineText_;                                        // the last decoded line
+    QStringList lineStrings_;                                 // its fields, when the tokenizer split them
+    QHash<QString, std::pair<int32_t, int32_t>> layerByName_; // name -> layer, parcel-number layer
     QHash<std::pair<QString, QString>, int32_t> layerByAttribute_; // (name, attribute) -> layer
     // The mapping's last layerOf(name, attribute) answers (objects of one layer name the same few
     // attributes); emptied with layerByAttribute_. QHash's seeded string hash costs far more
@@ -203,11 +199,7 @@ private:
         lastLayerByAttribute_ = {};
         lastLayerByName_ = {};
     }
-    QStringList spareFields_; // strings splitFields keeps for the fields of the next lines
-    bool viewsRead_ = false;
-    QLatin1StringView latin1Line_; // the last plain line, trimmed, when latin1Read_
-    LatinViews latin1Views_;       // its fields
-    bool latin1Read_ = false;
+    QStringList spareFields_;          // strings splitFields keeps for the fields of the next lines
     std::vector<AttributePair> pairs_; // the attributes of the last record
     TGIS_Tokenizer eqTkn_;
     int32_t pieceCount_ = 0;

@@ -136,7 +136,8 @@ double kitCoordinate(QLatin1StringView text) {
 
 namespace {
 
-template <typename View> void startPointOf(TVastorLiniovyPrvok& b, View first, View second) {
+template <typename First, typename Second>
+void startPointOf(TVastorLiniovyPrvok& b, First first, Second second) {
     b.XYZ.X = kitCoordinate(first);
     b.XYZ.Y = kitCoordinate(second);
     b.XYZ.Z = 0;
@@ -376,7 +377,8 @@ uint64_t wordAt(const char* d, qsizetype i, qsizetype e) {
 // The split of a line of bytes whose fields are parted by single blanks or tabs and hold no
 // control character, from b to e (the line already trimmed), each flagged byte of a word taken in
 // turn; false, with fields partly filled, for any other line, which the general scan then splits.
-bool scanPlainViews(const char* d, qsizetype b, qsizetype e, QLatin1StringView line, LatinViews& fields) {
+template <typename Fields>
+bool scanPlainViews(const char* d, qsizetype b, qsizetype e, QLatin1StringView line, Fields& fields) {
     constexpr uint64_t ones = 0x0101010101010101ull;
     constexpr uint64_t tops = 0x8080808080808080ull;
     qsizetype start = b;
@@ -458,7 +460,9 @@ void scanFieldViews(QStringView line, FieldViews& fields) {
     scanViews(line.utf16(), line, fields);
 }
 
-void scanFieldViews(QLatin1StringView line, LatinViews& fields) {
+namespace {
+
+template <typename Fields> void scanLatinViews(QLatin1StringView line, Fields& fields) {
     // The common line of single separators first, without the general scan's frame.
     fields.erase(fields.cbegin(), fields.cend());
     const char* const d = line.data();
@@ -468,6 +472,21 @@ void scanFieldViews(QLatin1StringView line, LatinViews& fields) {
     if (b == e || scanPlainViews(d, b, e, line, fields))
         return;
     scanViews(d, line, fields);
+}
+
+} // namespace
+
+void scanFieldViews(QLatin1StringView line, LatinViews& fields) {
+    scanLatinViews(line, fields);
+}
+
+void scanFieldViews(FieldView line, LineFields& fields) {
+    line.visit([&](auto v) {
+        if constexpr (std::is_same_v<decltype(v), QStringView>)
+            scanViews(v.utf16(), v, fields);
+        else
+            scanLatinViews(v, fields);
+    });
 }
 
 bool splitFieldViews(QStringView line, FieldViews& fields) {
@@ -489,11 +508,35 @@ qsizetype indexOfChar(QLatin1StringView text, char c, qsizetype from) {
     return hit ? static_cast<const char*>(hit) - d : -1;
 }
 
-FieldViews viewsOf(const QStringList& fields) {
-    FieldViews views;
+LineFields viewsOf(const QStringList& fields) {
+    LineFields views;
     for (const QString& f : fields)
         views.append(QStringView(f));
     return views;
+}
+
+double finiteNumber(FieldView text) {
+    return text.visit([](auto v) { return finiteNumber(v); });
+}
+
+double kitCoordinate(FieldView text) {
+    return text.visit([](auto v) { return kitCoordinate(v); });
+}
+
+void startPoint(TVastorLiniovyPrvok& b, FieldView first, FieldView second) {
+    first.visit([&](auto v) { second.visit([&](auto w) { startPointOf(b, v, w); }); });
+}
+
+bool equalsAsciiUpper(FieldView text, QLatin1StringView word) {
+    return text.visit([&](auto v) { return equalsAsciiUpper(v, word); });
+}
+
+qsizetype indexOfChar(FieldView text, char c, qsizetype from) {
+    return text.visit([&](auto v) { return indexOfChar(v, c, from); });
+}
+
+QString textOfTextRecord(FieldView line, bool& found) {
+    return line.visit([&](auto v) { return textOfTextRecord(v, found); });
 }
 
 bool splitFields(const QString& text, QStringList& fields, bool quotes, QStringList* spare) {

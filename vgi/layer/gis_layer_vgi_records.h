@@ -113,8 +113,63 @@ void scanFieldViews(QLatin1StringView line, LatinViews& fields);
 // Latin-1 text).
 qsizetype indexOfChar(QStringView text, char c, qsizetype from = 0);
 qsizetype indexOfChar(QLatin1StringView text, char c, qsizetype from = 0);
+
+// A field of a read line, or the line itself: the stream's bytes of a plain ASCII line (each byte
+// its own character in every code page) or the characters of a decoded line. Code written once
+// for both reads it through visit(), which hands over the typed view.
+class FieldView {
+public:
+    constexpr FieldView() noexcept = default;
+    FieldView(QLatin1StringView v) noexcept : data_(v.data()), size_(v.size()), wide_(false) {}
+    FieldView(QStringView v) noexcept : data_(v.utf16()), size_(v.size()), wide_(true) {}
+
+    qsizetype size() const noexcept { return size_; }
+    // Characters of a decoded line (else bytes).
+    bool isWide() const noexcept { return wide_; }
+    bool isEmpty() const noexcept { return size_ == 0; }
+    QChar operator[](qsizetype i) const noexcept {
+        return wide_ ? QChar(static_cast<const char16_t*>(data_)[i])
+                     : QChar(QLatin1Char(static_cast<const char*>(data_)[i]));
+    }
+    QChar front() const noexcept { return (*this)[0]; }
+    QChar back() const noexcept { return (*this)[size_ - 1]; }
+    FieldView sliced(qsizetype pos) const noexcept { return sliced(pos, size_ - pos); }
+    FieldView sliced(qsizetype pos, qsizetype n) const noexcept {
+        FieldView v = *this;
+        v.data_ = wide_ ? static_cast<const void*>(static_cast<const char16_t*>(data_) + pos)
+                        : static_cast<const void*>(static_cast<const char*>(data_) + pos);
+        v.size_ = n;
+        return v;
+    }
+    FieldView first(qsizetype n) const noexcept { return sliced(0, n); }
+    // f(QStringView) or f(QLatin1StringView), as the field is held.
+    template <typename F> decltype(auto) visit(F&& f) const {
+        if (wide_)
+            return f(QStringView(static_cast<const char16_t*>(data_), size_));
+        return f(QLatin1StringView(static_cast<const char*>(data_), size_));
+    }
+    QString toString() const {
+        return visit([](auto v) { return v.toString(); });
+    }
+
+private:
+    const void* data_ = nullptr;
+    qsizetype size_ = 0;
+    bool wide_ = false;
+};
+// The fields of one read line.
+using LineFields = QVarLengthArray<FieldView, 16>;
+// The split of scanFieldViews into views of either kind.
+void scanFieldViews(FieldView line, LineFields& fields);
 // Views of the strings of fields.
-FieldViews viewsOf(const QStringList& fields);
+LineFields viewsOf(const QStringList& fields);
+// The forms above for a field of either kind.
+double finiteNumber(FieldView text);
+double kitCoordinate(FieldView text);
+void startPoint(TVastorLiniovyPrvok& b, FieldView first, FieldView second);
+bool equalsAsciiUpper(FieldView text, QLatin1StringView word);
+qsizetype indexOfChar(FieldView text, char c, qsizetype from = 0);
+QString textOfTextRecord(FieldView line, bool& found);
 
 // The text of a text record line: between the first single quote and the next one (to the end
 // without one), else the same with double quotes; it holds no quote of that kind. found is

@@ -39,30 +39,29 @@ void VgiReader::readPointList() {
     L.vgiLineNo = 0;
     bool plocha = false;
     bool obvod = false;
-    QString line;
-    QStringList f;
-    while (nextLine(line, f)) {
-        if (line[0] != QLatin1Char('&')) {
+    while (const LineRead* r = nextLine(LineRoad::PointList)) {
+        const LineFields& f = r->fields;
+        if (r->kind != LineKind::Record) {
             vgiNacitajUdajeLinieTHM(f, plocha, obvod);
             continue;
         }
-        const QChar c = line.size() > 1 ? line[1].toUpper() : QChar();
+        const QChar c = r->letter;
         if (c == QLatin1Char('O')) {
-            const QString upper = asciiUpper(line);
+            const QString upper = asciiUpper(r->text.toString());
             plocha = upper.contains(QLatin1String("POLYGON"));
             obvod = upper.contains(QLatin1String("OBVODZEQ")) || upper.contains(QLatin1String("KATUZ"));
         } else if (c == QLatin1Char('L')) {
             vgiNacitajUdajeLinieTHM(f, plocha, obvod);
         } else if (c == QLatin1Char('T')) {
-            vgiNacitajUdajeLinieTEXT(line, f, plocha);
+            vgiNacitajUdajeLinieTEXT(r->text, f, plocha);
         }
     }
 }
 
-void VgiReader::vgiNacitajUdajeLinieTHM(const QStringList& f, bool zbpp, bool ozeq) {
+void VgiReader::vgiNacitajUdajeLinieTHM(const LineFields& f, bool zbpp, bool ozeq) {
     if (f.isEmpty())
         return;
-    const bool record = asciiUpper(f[0]) == QLatin1String("&L");
+    const bool record = equalsAsciiUpper(f[0], QLatin1StringView("&L"));
     const qsizetype start = record ? 2 : 1;
     if (f.size() < start + 2)
         return;
@@ -81,7 +80,7 @@ void VgiReader::vgiNacitajUdajeLinieTHM(const QStringList& f, bool zbpp, bool oz
     b.I.clear();
     b.Q.clear();
     b.typbodu = (zbpp || ozeq) ? 1 : 0;
-    parsePointItems(viewsOf(f), start + 2, b, true);
+    parsePointItems(f, start + 2, b, true);
 
     TVastorLiniovyPrvok copy = b;
     if (S.LiniovyPrvokPosledny.BazoveCislo > 0 && copy.BazoveCislo == 0)
@@ -98,7 +97,7 @@ void VgiReader::vgiNacitajUdajeLinieTHM(const QStringList& f, bool zbpp, bool oz
     S.LiniovyPrvokPosledny = copy;
 }
 
-void VgiReader::vgiNacitajUdajeLinieTEXT(const QString& line, const QStringList& f, bool zbpp) {
+void VgiReader::vgiNacitajUdajeLinieTEXT(FieldView line, const LineFields& f, bool zbpp) {
     if (f.size() < 3)
         return;
     TVastorTextovyPrvok& t = S.LiniovyPrvokText;

@@ -18,6 +18,7 @@ struct MappingCase {
     const char* pText;
     std::map<std::string, std::string> fields;
     std::function<void(vgi::GisFileVgiLayersState&)> tweak;
+    int32_t hladina = 0; // the expected layer's number, where the tweaked table names two alike
 };
 
 // A closed ring and an open line, for the object's shape.
@@ -36,6 +37,19 @@ TEST_F(LayerMapping, RulesByLayerAndAttributes) {
         return [layer](vgi::GisFileVgiLayersState& reg) {
             reg.VKMDataDef[size_t(layerNumber(layer))].Atribut.clear();
         };
+    };
+    // OBVODHKU's row copied to a second row of its name, which alone keeps the attribute KU: an
+    // object of the first row reaches OBVODHKU through its attribute only, not by its layer.
+    static constexpr int32_t kHkuByAttribute = 900;
+    const auto hkuByAttribute = [](vgi::GisFileVgiLayersState& reg) {
+        const size_t hku = size_t(reg.getLayerOBVODHKU);
+        if (reg.VKMDataDef.size() <= size_t(kHkuByAttribute))
+            reg.VKMDataDef.resize(size_t(kHkuByAttribute) + 1);
+        reg.VKMDataDef[size_t(kHkuByAttribute)] = reg.VKMDataDef[hku];
+        reg.VKMDataDef[size_t(kHkuByAttribute)].Hladina = kHkuByAttribute;
+        reg.VKMDataDef[hku].Atribut.clear();
+        reg.getLayerOBVODHKU = kHkuByAttribute;
+        reg.VKMDataDef_Size = std::max(reg.VKMDataDef_Size, kHkuByAttribute);
     };
     const MappingCase cases[] = {
         {"OBVODZEQ PU=2",
@@ -182,6 +196,17 @@ TEST_F(LayerMapping, RulesByLayerAndAttributes) {
          "123/4",
          {},
          {}},
+        // By its layer OBVODHKU's Cast is the id of KU; by the attribute road it stays as it was.
+        {"OBVODHKU by its attribute keeps Cast",
+         "&O OBVODHKU 1\n&A KU=12\n&A HKU=cast\n" RING "&K\n",
+         "OBVODHKU",
+         4,
+         0,
+         -1,
+         "cast",
+         {},
+         hkuByAttribute,
+         kHkuByAttribute},
     };
     for (const MappingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,7 +217,8 @@ TEST_F(LayerMapping, RulesByLayerAndAttributes) {
         const auto all = shapes(*layer);
         ASSERT_FALSE(all.empty());
         const TGIS_Shape& s = *all.back();
-        EXPECT_EQ(s.GetField(QStringLiteral("P_HLADINA")).toInt32(), layerNumber(c.layer));
+        EXPECT_EQ(s.GetField(QStringLiteral("P_HLADINA")).toInt32(),
+                  c.hladina ? c.hladina : layerNumber(c.layer));
         if (c.cislo >= 0) {
             EXPECT_EQ(s.GetField(QStringLiteral("P_CISLO")).toInt64(), c.cislo);
         }

@@ -408,7 +408,7 @@ TEST_F(VgiReader, LineRecordItems) {
         vgi::layer::VgiReader reader = layer.makeReader();
         TGIS_Tokenizer tkn;
         tkn.Execute(QString::fromUtf8(c.line), QStringLiteral(" \t"), true);
-        reader.vgiNacitajUdajeLinie(tkn.Result);
+        reader.vgiNacitajUdajeLinie(vgi::layer::viewsOf(tkn.Result));
         const vgi::layer::ReadState& st = layer.readState();
         ASSERT_EQ(st.partSize(0), c.stored ? 1 : 0);
         if (!c.stored)
@@ -432,7 +432,7 @@ TEST_F(VgiReader, PointNumberWithoutBaseTakesThePreviousBase) {
     TGIS_Tokenizer tkn;
     for (const char* line : {"P 1 2 B=7 C=123456", "L 3 4 C=12", "L 5 6"}) {
         tkn.Execute(QString::fromUtf8(line), QStringLiteral(" \t"), true);
-        reader.vgiNacitajUdajeLinie(tkn.Result);
+        reader.vgiNacitajUdajeLinie(vgi::layer::viewsOf(tkn.Result));
     }
     const auto& part = layer.readState().zoznamBodov[0];
     EXPECT_EQ(part[1].BazoveCislo, 70012);
@@ -517,7 +517,7 @@ TEST_F(VgiReader, AttributeRecordSplitsAsTheTokenizer) {
             (hodnota + QLatin1Char(' ') + f.mid(2).join(QLatin1Char(' ')).trimmed()).trimmed();
         TGIS_LayerVGI layer;
         vgi::layer::VgiReader reader = layer.makeReader();
-        reader.attributeRecord(f);
+        reader.attributeRecord(vgi::layer::viewsOf(f));
         ASSERT_EQ(layer.pocetAtributov, 1);
         EXPECT_EQ(layer.zoznamAtributov[0].NazovVGI, nazov);
         EXPECT_EQ(layer.zoznamAtributov[0].Obsah, obsah);
