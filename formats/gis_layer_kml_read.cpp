@@ -148,7 +148,7 @@ void TGIS_LayerKML::readKml(QIODevice& device) {
             type = TGIS_ShapeType::Polygon;
         else if (points > 1)
             type = TGIS_ShapeType::MultiPoint;
-        TGIS_Shape* s = adoptShape(TGIS_Shape::CreateOfType(type, DefaultDimension));
+        TGIS_Shape* s = adoptShape(type, DefaultDimension);
         s->Lock(TGIS_Lock::Internal);
         for (const Geometry& g : pm.geometries) {
             if (g.kind != kind)

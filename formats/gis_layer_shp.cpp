@@ -299,7 +299,7 @@ void TGIS_LayerSHP::readFiles() {
         TGIS_ShapeType t = obj ? kitTypeOf(obj->nSHPType) : TGIS_ShapeType::Unknown;
         if (t == TGIS_ShapeType::Unknown)
             t = DefaultShapeType == TGIS_ShapeType::Unknown ? TGIS_ShapeType::Point : DefaultShapeType;
-        TGIS_Shape* s = adoptShape(TGIS_Shape::CreateOfType(t, DefaultDimension));
+        TGIS_Shape* s = adoptShape(t, DefaultDimension);
         if (obj && obj->nVertices > 0) {
             s->Lock(TGIS_Lock::Internal);
             const int parts = std::max(obj->nParts, 1);
@@ -406,13 +406,26 @@ void TGIS_LayerSHP::collectShapes(ExportPlan& plan, TGIS_LayerVector& _layer, co
             it.first->SetField(QStringLiteral("P_AREA"), TGIS_Variant(it.first->Area()));
 }
 
+TGIS_Variant TGIS_LayerSHP::DbfColumn::valueOf(const TGIS_Shape& shape) const {
+    if (source && shape.Layer() == source)
+        return shape.GetFieldResolved(info.NewName, sourceIndex);
+    return shape.GetField(info.NewName);
+}
+
 // Columns; a column is widened when a value would not fit the field's width.
 void TGIS_LayerSHP::columnWidths(ExportPlan& plan) {
+    // Every shape written comes from one layer, whose fields stay as they are during the export.
+    const TGIS_LayerVector* source = plan.items.empty() ? nullptr : plan.items.front().first->Layer();
     for (int i = 0; i < Fields(); ++i) {
         const TGIS_FieldInfo& f = FieldInfo(i);
         if (f.Deleted || f.Temporary || !f.Saved || f.Binary)
             continue;
-        plan.columns.push_back(DbfColumn{i, f, std::max(1, f.Width)});
+        DbfColumn c{i, f, std::max(1, f.Width)};
+        if (source && !gisStartsWithGisPrefix(f.NewName)) {
+            c.source = source;
+            c.sourceIndex = source->FindField(f.NewName);
+        }
+        plan.columns.push_back(c);
     }
     zeq::CodePageEncoder encoder(plan.codePage);
     plan.texts.resize(plan.columns.size());
@@ -432,7 +445,7 @@ void TGIS_LayerSHP::columnWidths(ExportPlan& plan) {
         // Widened up to the usual limit; a number column is never narrowed below its own width.
         const int limit = text ? 254 : std::max(c.width, 20);
         for (size_t k = 0; k < plan.items.size(); ++k) {
-            const TGIS_Variant v = plan.items[k].first->GetField(c.info.NewName);
+            const TGIS_Variant v = c.valueOf(*plan.items[k].first);
             if (v.isNull() || v.isUnassigned())
                 continue;
             int need = 0;
@@ -558,7 +571,7 @@ bool TGIS_LayerSHP::writeTemporaries(ExportPlan& plan, const QString& tmp, const
             const int ci = int(c);
             int ok = 1;
             if (col.info.FieldType == TGIS_FieldType::String) {
-                const TGIS_Variant v = src->GetField(col.info.NewName);
+                const TGIS_Variant v = col.valueOf(*src);
                 if (v.isNull() || v.isUnassigned()) {
                     ok = DBFWriteNULLAttribute(dbf.get(), record, ci);
                 } else {
@@ -566,7 +579,7 @@ bool TGIS_LayerSHP::writeTemporaries(ExportPlan& plan, const QString& tmp, const
                     ok = DBFWriteStringAttribute(dbf.get(), record, ci, b.constData());
                 }
             } else {
-                ok = writeValue(dbf.get(), record, ci, col, src->GetField(col.info.NewName));
+                ok = writeValue(dbf.get(), record, ci, col, col.valueOf(*src));
             }
             if (!ok) {
                 check.raiseIfFailed();

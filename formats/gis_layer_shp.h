@@ -39,6 +39,11 @@ private:
         int fieldIndex; // in the layer
         TGIS_FieldInfo info;
         int width;
+        // The field of the shapes' source layer the values come from, looked up once (null: by
+        // name for each shape, as for a computed GIS_ name).
+        const TGIS_LayerVector* source = nullptr;
+        int sourceIndex = -1;
+        TGIS_Variant valueOf(const TGIS_Shape& shape) const;
     };
     struct ExportPlan;
     void collectShapes(ExportPlan& plan, TGIS_LayerVector& _layer, const TGIS_Extent& _extent,

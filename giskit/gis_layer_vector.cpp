@@ -1,5 +1,6 @@
 #include "giskit/gis_layer_vector.h"
 
+#include "giskit/gis_big_memory.h"
 #include "giskit/gis_predefined.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_scope.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 
 TGIS_LayerVector::TGIS_LayerVector() {
+    store_.layer = this;
     addSubType(TGIS_LayerSubType::InMemory);
     addSubType(TGIS_LayerSubType::Exportable);
     for (const auto& f : GIS_P_FIELDS)
@@ -21,7 +23,11 @@ TGIS_LayerVector::TGIS_LayerVector() {
     pocetVzorov = 0;
 }
 
-TGIS_LayerVector::~TGIS_LayerVector() = default;
+TGIS_LayerVector::~TGIS_LayerVector() {
+    // Copies of its shapes made outside it have no layer from now on.
+    while (followers_)
+        followers_->follow(nullptr);
+}
 
 // ---- fields --------------------------------------------------------------------------------
 
@@ -160,8 +166,6 @@ void TGIS_LayerVector::AddFieldInternal(const QString& name, TGIS_FieldType type
     f.Saved = saved;
     f.Binary = binary;
     fields_.push_back(f);
-    if (type == TGIS_FieldType::String)
-        ++textFields_;
     fieldIndex_.emplace(name, int(fields_.size() - 1));
     fieldsChanged();
 }
@@ -237,15 +241,60 @@ TGIS_Variant TGIS_LayerVector::convertForField(const TGIS_FieldInfo& field, cons
 
 // ---- shapes --------------------------------------------------------------------------------
 
-TGIS_Shape* TGIS_LayerVector::adoptShape(std::unique_ptr<TGIS_Shape> shape) {
-    shape->uid_ = ++lastUid_;
-    shape->layer_ = this;
-    shape->values_.resize(fields_.size());
-    TGIS_Shape* raw = shape.get();
-    shapes_.push_back(std::move(shape));
+TGIS_Shape* TGIS_LayerVector::Handles::emplace(TGIS_ShapeType type, TGIS_DimensionType dim) {
+    static_assert(sizeof(TGIS_ShapePoint) == sizeof(TGIS_Shape) &&
+                  sizeof(TGIS_ShapeArc) == sizeof(TGIS_Shape) &&
+                  sizeof(TGIS_ShapeMultiPoint) == sizeof(TGIS_Shape) &&
+                  sizeof(TGIS_ShapePolygon) == sizeof(TGIS_Shape));
+    const size_t room = chunks_.empty() ? 0 : First + (chunks_.size() - 1) * PerChunk;
+    if (size_ == room) {
+        const size_t bytes = chunkBytes(chunks_.size());
+        auto* memory = static_cast<std::byte*>(gisBigAllocate(bytes));
+        try {
+            chunks_.push_back(memory);
+        } catch (...) {
+            gisBigFree(memory, bytes);
+            throw;
+        }
+    }
+    void* at = (*this)[size_];
+    TGIS_Shape* s = nullptr;
+    switch (type) {
+    case TGIS_ShapeType::Point:
+        s = ::new (at) TGIS_ShapePoint(dim);
+        break;
+    case TGIS_ShapeType::MultiPoint:
+        s = ::new (at) TGIS_ShapeMultiPoint(dim);
+        break;
+    case TGIS_ShapeType::Arc:
+        s = ::new (at) TGIS_ShapeArc(dim);
+        break;
+    case TGIS_ShapeType::Polygon:
+    case TGIS_ShapeType::Unknown:
+        s = ::new (at) TGIS_ShapePolygon(dim);
+        break;
+    }
+    ++size_;
+    return s;
+}
+
+void TGIS_LayerVector::Handles::clear() {
+    for (size_t i = size_; i-- > 0;)
+        (*this)[i]->~TGIS_Shape();
+    for (size_t k = 0; k < chunks_.size(); ++k)
+        gisBigFree(chunks_[k], chunkBytes(k));
+    chunks_.clear();
+    size_ = 0;
+}
+
+TGIS_Shape* TGIS_LayerVector::adoptShape(TGIS_ShapeType type, TGIS_DimensionType dim) {
+    TGIS_Shape* s = shapes_.emplace(type, dim);
+    s->store_ = &store_;
+    s->row_ = uint32_t(shapes_.size() - 1);
+    s->uid_ = ++lastUid_;
     extentValid_ = false;
     FIsModified = true;
-    return raw;
+    return s;
 }
 
 TGIS_Shape* TGIS_LayerVector::CreateShape(TGIS_ShapeType type, TGIS_DimensionType dim) {
@@ -254,11 +303,7 @@ TGIS_Shape* TGIS_LayerVector::CreateShape(TGIS_ShapeType type, TGIS_DimensionTyp
         dim = DefaultDimension;
     if (!SupportedShapes.count(type) || !SupportedDimensions.count(dim))
         return nullptr;
-    // The values' block and room for the first texts come with the shape's own memory.
-    if (!shapePool_.pool)
-        shapePool_.pool = GisShapePool::create();
-    return adoptShape(TGIS_Shape::createWithValues(type, dim, fields_.size(),
-                                                   std::min<size_t>(textFields_, 4), shapePool_.pool));
+    return adoptShape(type, dim);
 }
 
 TGIS_Shape* TGIS_LayerVector::AddShape(const TGIS_Shape& _shape, bool _copy) {
@@ -267,11 +312,12 @@ TGIS_Shape* TGIS_LayerVector::AddShape(const TGIS_Shape& _shape, bool _copy) {
         return nullptr;
     if (!SupportedShapes.count(_shape.ShapeType()))
         return nullptr;
-    std::unique_ptr<TGIS_Shape> copy = TGIS_Shape::Create(_shape);
-    copy->layer_ = nullptr;
-    copy->selected_ = false;
-    TGIS_Shape* s = adoptShape(std::move(copy));
-    if (_shape.layer_)
+    TGIS_Shape* s = adoptShape(_shape.type_, _shape.dim_);
+    s->parts_.assign(_shape.parts_, &store_.points);
+    s->deleted_ = _shape.deleted_;
+    s->hidden_ = _shape.hidden_;
+    s->params_ = _shape.params_;
+    if (_shape.Layer())
         s->CopyFields(_shape);
     s->EntityAtributes = _shape.EntityAtributes;
     return s;
@@ -282,14 +328,14 @@ TGIS_Shape* TGIS_LayerVector::GetShape(int32_t uid) const {
     // Uids are given in order from 1 as the shapes are stored: uid n is at position n - 1.
     if (uid < 1 || size_t(uid) > shapes_.size())
         return nullptr;
-    return shapes_[size_t(uid) - 1].get();
+    return shapes_[size_t(uid) - 1];
 }
 
 int TGIS_LayerVector::Items() const {
     settleReadBack();
     int n = 0;
-    for (const auto& s : shapes_)
-        if (!s->deleted_)
+    for (size_t i = 0; i < shapes_.size(); ++i)
+        if (!shapes_[i]->deleted_)
             ++n;
     return n;
 }
@@ -304,8 +350,8 @@ void TGIS_LayerVector::Delete(int32_t uid) {
 
 void TGIS_LayerVector::DeselectAll() {
     settleReadBack();
-    for (auto& s : shapes_)
-        s->selected_ = false;
+    for (size_t i = 0; i < shapes_.size(); ++i)
+        shapes_[i]->selected_ = false;
 }
 
 void TGIS_LayerVector::clearShapes() {
@@ -315,6 +361,9 @@ void TGIS_LayerVector::clearShapes() {
     currShapeText = currShapeZnacka = currShapeUsecka = currShapeBod = currShapeKruznica = nullptr;
     currShapeLinesRead = currShapeLinesLine = nullptr;
     shapes_.clear();
+    store_.values.clear();
+    store_.recentParams.reset();
+    store_.points.clear();
     lastUid_ = 0;
     extentValid_ = false;
 }
@@ -354,8 +403,8 @@ TGIS_Extent TGIS_LayerVector::Extent() const {
     settleReadBack();
     if (!extentValid_) {
         TGIS_Extent e = GisNoWorld();
-        for (const auto& s : shapes_)
-            if (!s->deleted_)
+        for (size_t i = 0; i < shapes_.size(); ++i)
+            if (const TGIS_Shape* s = shapes_[i]; !s->deleted_)
                 e = GisMaxExtent(e, s->Extent());
         extent_ = e;
         extentValid_ = true;
@@ -370,7 +419,8 @@ std::vector<TGIS_Shape*> TGIS_LayerVector::Loop(const TGIS_Extent& _extent, cons
     const TGIS_Scope callScope(_scope);
     std::vector<TGIS_Shape*> out;
     out.reserve(shapes_.size());
-    for (const auto& s : shapes_) {
+    for (size_t i = 0; i < shapes_.size(); ++i) {
+        TGIS_Shape* s = shapes_[i];
         if (s->deleted_)
             continue;
         if (!GisIsCommonExtent(s->Extent(), _extent))
@@ -383,7 +433,7 @@ std::vector<TGIS_Shape*> TGIS_LayerVector::Loop(const TGIS_Extent& _extent, cons
             if (!ok)
                 continue;
         }
-        out.push_back(s.get());
+        out.push_back(s);
     }
     return out;
 }

@@ -5,7 +5,7 @@
 #include "giskit/gis_field.h"
 #include "giskit/gis_layer.h"
 #include "giskit/gis_shape.h"
-#include "giskit/gis_shape_pool.h"
+#include "giskit/gis_shape_store.h"
 #include "giskit/gis_vastor_records.h"
 
 #include <array>
@@ -108,6 +108,8 @@ public:
     virtual void RevertAll();
     // Removes every shape (the fields stay).
     void clearShapes();
+    // Bytes the layer holds for its shapes' points (for tests and benchmarks).
+    size_t pointArenaBytes() const { return store_.points.capacity(); }
 
     // The shapes (not deleted) that touch _extent, satisfy this layer's Scope and _scope and, when
     // _shape is given, relate to it by the DE-9IM pattern _de9im ("" means intersects). The list is a
@@ -203,8 +205,9 @@ protected:
     static ExportItems exportItems(TGIS_LayerVector& _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,
                                    const QString& _scope, const TGIS_Shape* _shape, const QString& _de9im,
                                    bool _truncated);
-    // Adds a shape object made elsewhere (a reader) under the next uid.
-    TGIS_Shape* adoptShape(std::unique_ptr<TGIS_Shape> shape);
+    // A new shape of the layer under the next uid, of a type and dimension a reader found (not
+    // checked against SupportedShapes).
+    TGIS_Shape* adoptShape(TGIS_ShapeType type, TGIS_DimensionType dim);
     // After an export the layer stands for the file it wrote: read is run (on an emptied layer) at
     // the first use of the shapes or the extent, so a caller that drops the layer reads nothing. The
     // layer counts as opened from now on.
@@ -255,18 +258,41 @@ private:
     const std::array<int, 22>& findPFieldIndexes() const;
     mutable std::array<int, 22> pFieldIndex_{};
     mutable bool pFieldIndexValid_ = false;
-    // The memory of the shapes the layer makes (the pool outlives the layer while a shape does).
-    struct ShapePoolOwner {
-        GisShapePool* pool = nullptr;
-        ShapePoolOwner() = default;
-        ShapePoolOwner(const ShapePoolOwner&) = delete;
-        ShapePoolOwner& operator=(const ShapePoolOwner&) = delete;
-        ~ShapePoolOwner() { GisShapePool::releaseOwner(pool); }
+    friend struct GisShapeStore;
+    // What the shapes keep together; declared before them, so that it ends after them.
+    GisShapeStore store_;
+    // The stores of shapes outside the layer whose values follow its fields (see GisShapeStore).
+    GisShapeStore* followers_ = nullptr;
+    // The shapes themselves, by uid: handles made in place in chunks, so that none moves and a
+    // read takes no allocation per shape. The first chunk is small, the others 2 MB.
+    class Handles {
+    public:
+        Handles() = default;
+        Handles(const Handles&) = delete;
+        Handles& operator=(const Handles&) = delete;
+        ~Handles() { clear(); }
+        size_t size() const { return size_; }
+        TGIS_Shape* operator[](size_t i) const {
+            if (i < First)
+                return reinterpret_cast<TGIS_Shape*>(chunks_[0] + i * sizeof(TGIS_Shape));
+            i -= First;
+            return reinterpret_cast<TGIS_Shape*>(chunks_[1 + i / PerChunk] +
+                                                 (i % PerChunk) * sizeof(TGIS_Shape));
+        }
+        // A new shape of the type at the end.
+        TGIS_Shape* emplace(TGIS_ShapeType type, TGIS_DimensionType dim);
+        void clear();
+
+    private:
+        static constexpr size_t First = 256;
+        static constexpr size_t PerChunk = (size_t(2) << 20) / sizeof(TGIS_Shape);
+        static size_t chunkBytes(size_t chunk) {
+            return (chunk == 0 ? First : PerChunk) * sizeof(TGIS_Shape);
+        }
+        std::vector<std::byte*> chunks_;
+        size_t size_ = 0;
     };
-    ShapePoolOwner shapePool_;
-    std::vector<std::unique_ptr<TGIS_Shape>> shapes_;
-    // Text fields ever added (a new shape keeps room for that many texts, up to a few).
-    size_t textFields_ = 0;
+    Handles shapes_;
     int32_t lastUid_ = 0;
     mutable bool extentValid_ = false;
     mutable TGIS_Extent extent_;

@@ -9,6 +9,8 @@ struct TGIS_ParamsFont {
     QString Name;
     TGIS_Color Color = TGIS_Color{0xFF000000u};
     int32_t Size = 8;
+
+    bool operator==(const TGIS_ParamsFont&) const = default;
 };
 
 struct TGIS_ParamsMarker {
@@ -16,12 +18,16 @@ struct TGIS_ParamsMarker {
     TGIS_Color OutlineColor = TGIS_Color{0xFF000000u};
     TGIS_BrushStyle Pattern = TGIS_BrushStyle::Solid;
     int32_t Size = 0;
+
+    bool operator==(const TGIS_ParamsMarker&) const = default;
 };
 
 struct TGIS_ParamsLine {
     TGIS_Color Color = TGIS_Color{0xFF000000u};
     TGIS_PenStyle Style = TGIS_PenStyle::Solid;
     int32_t Width = 1;
+
+    bool operator==(const TGIS_ParamsLine&) const = default;
 };
 
 struct TGIS_ParamsArea {
@@ -30,6 +36,8 @@ struct TGIS_ParamsArea {
     TGIS_BrushStyle Pattern = TGIS_BrushStyle::Solid;
     TGIS_PenStyle OutlineStyle = TGIS_PenStyle::Solid;
     int32_t OutlineWidth = 1;
+
+    bool operator==(const TGIS_ParamsArea&) const = default;
 };
 
 struct TGIS_ParamsLabel {
@@ -41,6 +49,8 @@ struct TGIS_ParamsLabel {
     TGIS_LabelPositions Position{TGIS_LabelPosition::UpRight};
     int32_t Height = 0;
     bool Visible = true;
+
+    bool operator==(const TGIS_ParamsLabel&) const = default;
 };
 
 struct TGIS_ParamsSection {
@@ -48,4 +58,6 @@ struct TGIS_ParamsSection {
     TGIS_ParamsLine Line;
     TGIS_ParamsArea Area;
     TGIS_ParamsLabel Labels;
+
+    bool operator==(const TGIS_ParamsSection&) const = default;
 };

@@ -3,7 +3,6 @@
 #include "giskit/gis_layer_vector.h"
 #include "giskit/gis_predefined.h"
 #include "giskit/gis_resource.h"
-#include "giskit/gis_shape_pool.h"
 #include "giskit/gis_topology.h"
 
 #include <QDateTime>
@@ -105,26 +104,23 @@ std::vector<int> ringDepths(const TGIS_ShapeParts& rings) {
 TGIS_Shape::TGIS_Shape(TGIS_ShapeType type, TGIS_DimensionType dim) : type_(type), dim_(dim) {}
 
 TGIS_Shape::~TGIS_Shape() {
-    dropOwnParams();
+    if (ownsStore_)
+        delete store_;
 }
 
-void TGIS_Shape::setOwnParams(const TGIS_ParamsSection& from) {
-    if (params_) {
-        *params_ = from;
-        return;
+GisShapeStore& TGIS_Shape::valueStore() {
+    if (!store_) {
+        store_ = new GisShapeStore;
+        ownsStore_ = true;
+        row_ = 0;
     }
-    // A pooled shape's parameters come from the same pool, so that its delete knows where they are.
-    TGIS_ParamsSection* mem = GisPoolAllocator<TGIS_ParamsSection>(pool()).allocate(1);
-    static_assert(std::is_nothrow_copy_constructible_v<TGIS_ParamsSection>); // nothing to undo
-    params_ = ::new (mem) TGIS_ParamsSection(from);
+    return *store_;
 }
 
-void TGIS_Shape::dropOwnParams() {
-    if (!params_)
+void TGIS_Shape::followLayer(TGIS_LayerVector* layer) {
+    if (!layer && !store_)
         return;
-    params_->~TGIS_ParamsSection();
-    GisPoolAllocator<TGIS_ParamsSection>(pool()).deallocate(params_, 1);
-    params_ = nullptr;
+    valueStore().follow(layer);
 }
 
 std::unique_ptr<TGIS_Shape> TGIS_Shape::CreateOfType(TGIS_ShapeType type, TGIS_DimensionType dim) {
@@ -143,71 +139,22 @@ std::unique_ptr<TGIS_Shape> TGIS_Shape::CreateOfType(TGIS_ShapeType type, TGIS_D
     return nullptr;
 }
 
-template <class T>
-std::unique_ptr<TGIS_Shape> TGIS_Shape::makeWithValues(TGIS_DimensionType dim, size_t values, size_t texts,
-                                                       GisShapePool* pool) {
-    const size_t bytes = valueRoomOffset(sizeof(T)) + GisValueStore::blockBytes(values, texts);
-    void* mem = pool ? pool->allocate(bytes) : nullptr;
-    const bool pooled = mem != nullptr;
-    if (!pooled)
-        mem = ::operator new(bytes);
-    // Shape constructors only set members; nothing can throw between here and the owner.
-    T* made = ::new (mem) T(dim);
-    TGIS_Shape* s = made;
-    if (pooled) {
-        s->poolBytes_ = uint32_t(bytes);
-        s->EntityAtributes = AtributList(GisPoolAllocator<TVastorAtribut>(pool));
-    }
-    // The block follows the object in the same memory.
-    s->values_.useBlock(static_cast<char*>(mem) + valueRoomOffset(sizeof(T)), values, texts);
-    return std::unique_ptr<TGIS_Shape>(s);
-}
-
-std::unique_ptr<TGIS_Shape> TGIS_Shape::createWithValues(TGIS_ShapeType type, TGIS_DimensionType dim,
-                                                         size_t values, size_t texts, GisShapePool* pool) {
-    switch (type) {
-    case TGIS_ShapeType::Point:
-        return makeWithValues<TGIS_ShapePoint>(dim, values, texts, pool);
-    case TGIS_ShapeType::MultiPoint:
-        return makeWithValues<TGIS_ShapeMultiPoint>(dim, values, texts, pool);
-    case TGIS_ShapeType::Arc:
-        return makeWithValues<TGIS_ShapeArc>(dim, values, texts, pool);
-    case TGIS_ShapeType::Polygon:
-        return makeWithValues<TGIS_ShapePolygon>(dim, values, texts, pool);
-    case TGIS_ShapeType::Unknown:
-        break;
-    }
-    return nullptr;
-}
-
-void TGIS_Shape::operator delete(TGIS_Shape* p, std::destroying_delete_t) {
-    const uint32_t pooled = p->poolBytes_;
-    p->~TGIS_Shape(); // virtual: the whole shape, whatever its type
-    if (pooled)
-        GisShapePool::release(p, pooled);
-    else
-        ::operator delete(p);
-}
-
 std::unique_ptr<TGIS_Shape> TGIS_Shape::Create(const TGIS_Shape& _source) {
     std::unique_ptr<TGIS_Shape> s = CreateOfType(_source.type_, _source.dim_);
     s->parts_.assign(_source.parts_, nullptr);
     s->deleted_ = _source.deleted_;
     s->hidden_ = _source.hidden_;
-    s->layer_ = _source.layer_;
-    if (_source.params_)
-        s->setOwnParams(*_source.params_);
+    s->followLayer(_source.Layer());
+    s->params_ = _source.params_;
     s->uid_ = -1;
     return s;
 }
 
 void TGIS_Shape::changed() {
-    extentValid_ = false;
-    areaValid_ = false;
     if (lockCount_ > 0)
         changedInLock_ = true;
-    else if (layer_)
-        layer_->shapeChanged(this);
+    else if (TGIS_LayerVector* layer = Layer())
+        layer->shapeChanged(this);
 }
 
 void TGIS_Shape::Lock(TGIS_Lock) {
@@ -219,13 +166,13 @@ void TGIS_Shape::Unlock() {
         --lockCount_;
     if (lockCount_ > 0)
         return;
-    // A bracket that changed nothing keeps the cached extent and area (the layer's too); the layer
-    // is marked modified either way.
+    // A bracket that changed nothing keeps the layer's extent; the layer is marked modified either
+    // way.
     if (changedInLock_) {
         changedInLock_ = false;
         changed();
-    } else if (layer_) {
-        layer_->FIsModified = true;
+    } else if (TGIS_LayerVector* layer = Layer()) {
+        layer->FIsModified = true;
     }
 }
 
@@ -234,12 +181,8 @@ void TGIS_Shape::checkPart(int32_t part) const {
         throw EGIS_Exception(QStringLiteral("neplatná časť tvaru %d"), {}, part);
 }
 
-GisShapePool* TGIS_Shape::pool() const {
-    return poolBytes_ ? GisShapePool::of(this) : nullptr;
-}
-
 void TGIS_Shape::AddPart() {
-    parts_.addPart(nullptr, 0, type_ == TGIS_ShapeType::Point ? 1 : 8, pool());
+    parts_.addPart(nullptr, 0, type_ == TGIS_ShapeType::Point ? 1 : 8, arena());
     changed();
 }
 
@@ -249,30 +192,26 @@ void TGIS_Shape::AddPoint(const TGIS_Point& p) {
 
 void TGIS_Shape::AddPoint3D(const TGIS_Point3D& p) {
     // Lines and rings take several points: one allocation for the first eight.
-    parts_.append(&p, 1, type_ == TGIS_ShapeType::Point ? 1 : 8, pool());
+    parts_.append(&p, 1, type_ == TGIS_ShapeType::Point ? 1 : 8, arena());
     changed();
 }
 
 void TGIS_Shape::AddPoints3D(const TGIS_Point3D* points, size_t count) {
     if (count == 0)
         return;
-    parts_.append(points, count, count, pool());
+    parts_.append(points, count, count, arena());
     changed();
 }
 
 void TGIS_Shape::AddPartPoints3D(const TGIS_Point3D* points, size_t count) {
-    parts_.addPart(points, count, count, pool());
+    parts_.addPart(points, count, count, arena());
     changed();
-}
-
-void TGIS_Shape::ReserveParts(size_t parts, size_t points) {
-    parts_.reserve(parts, points, pool());
 }
 
 void TGIS_Shape::insertPoint(int32_t _part, int32_t _pos, const TGIS_Point3D& _ptg) {
     checkPart(_part);
     const int32_t size = int32_t(parts_[size_t(_part)].size());
-    parts_.insert(size_t(_part), size_t(std::clamp<int32_t>(_pos, 0, size)), _ptg, pool());
+    parts_.insert(size_t(_part), size_t(std::clamp<int32_t>(_pos, 0, size)), _ptg, arena());
     changed();
 }
 
@@ -286,23 +225,25 @@ void TGIS_Shape::Reset() {
 }
 
 void TGIS_Shape::CopyGeometry(const TGIS_Shape& source) {
-    parts_.assign(source.parts_, pool());
+    parts_.assign(source.parts_, arena());
     changed();
 }
 
 void TGIS_Shape::CopyFields(const TGIS_Shape& source) {
-    if (!layer_ || !source.layer_)
+    TGIS_LayerVector* layer = Layer();
+    const TGIS_LayerVector* from = source.Layer();
+    if (!layer || !from)
         return;
-    if (source.layer_ == layer_) {
-        for (int i = 0; i < layer_->Fields(); ++i)
+    if (from == layer) {
+        for (int i = 0; i < layer->Fields(); ++i)
             setFieldValue(i, source.fieldValue(i));
         return;
     }
-    for (int i = 0; i < layer_->Fields(); ++i) {
-        const TGIS_FieldInfo& f = layer_->FieldInfo(i);
+    for (int i = 0; i < layer->Fields(); ++i) {
+        const TGIS_FieldInfo& f = layer->FieldInfo(i);
         if (f.Deleted)
             continue;
-        const int j = source.layer_->FindField(f.NewName);
+        const int j = from->FindField(f.NewName);
         if (j < 0)
             continue;
         SetField(f.NewName, source.fieldValue(j));
@@ -332,35 +273,25 @@ TGIS_Point TGIS_Shape::GetPoint(int32_t part, int32_t index) const {
 }
 
 TGIS_Extent TGIS_Shape::Extent() const {
-    if (!extentValid_) {
-        TGIS_Extent e = GisNoWorld();
-        for (const auto& part : parts_)
-            for (const auto& p : part)
-                e = GisMaxExtent(e, TGIS_Extent{p.X, p.Y, p.X, p.Y});
-        extent_ = e;
-        extentValid_ = true;
-    }
-    return extent_;
+    TGIS_Extent e = GisNoWorld();
+    for (const auto& part : parts_)
+        for (const auto& p : part)
+            e = GisMaxExtent(e, TGIS_Extent{p.X, p.Y, p.X, p.Y});
+    return e;
 }
 
 double TGIS_Shape::Area() const {
     if (type_ != TGIS_ShapeType::Polygon || parts_.empty())
         return 0.0;
-    if (areaValid_)
-        return area_;
-    if (parts_.size() == 1) {
-        area_ = std::abs(gisgeom::ringSignedArea(parts_[0]));
-    } else {
-        const std::vector<int> depth = gisgeom::ringDepths(parts_);
-        double sum = 0.0;
-        for (size_t i = 0; i < parts_.size(); ++i) {
-            const double a = std::abs(gisgeom::ringSignedArea(parts_[i]));
-            sum += (depth[i] % 2 == 0) ? a : -a;
-        }
-        area_ = std::abs(sum);
+    if (parts_.size() == 1)
+        return std::abs(gisgeom::ringSignedArea(parts_[0]));
+    const std::vector<int> depth = gisgeom::ringDepths(parts_);
+    double sum = 0.0;
+    for (size_t i = 0; i < parts_.size(); ++i) {
+        const double a = std::abs(gisgeom::ringSignedArea(parts_[i]));
+        sum += (depth[i] % 2 == 0) ? a : -a;
     }
-    areaValid_ = true;
-    return area_;
+    return std::abs(sum);
 }
 
 double TGIS_Shape::Length() const {
@@ -425,19 +356,17 @@ double TGIS_Shape::AreaZEQ(bool& otocenie) const {
 // ---- attributes ----------------------------------------------------------------------------
 
 TGIS_Variant TGIS_Shape::fieldValue(int index) const {
-    if (index < 0 || size_t(index) >= values_.size())
+    if (index < 0 || !store_)
         return TGIS_Variant::Null();
-    return values_.get(size_t(index));
+    return store_->values.get(row_, size_t(index));
 }
 
 void TGIS_Shape::setFieldValue(int index, const TGIS_Variant& value) {
     if (index < 0)
         return;
-    if (size_t(index) >= values_.size())
-        values_.resize(size_t(index) + 1);
-    values_.set(size_t(index), value);
-    if (layer_)
-        layer_->FIsModified = true;
+    valueStore().values.set(row_, size_t(index), value);
+    if (TGIS_LayerVector* layer = Layer())
+        layer->FIsModified = true;
 }
 
 namespace {
@@ -544,21 +473,22 @@ bool sameStoredText(const TGIS_FieldInfo& f) {
     return f.Name.constData() == f.NewName.constData() && f.Name.size() == f.NewName.size();
 }
 
-bool storeConverted(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, const TGIS_Variant& value) {
+bool storeConverted(GisValueColumns& values, size_t row, size_t i, const TGIS_FieldInfo& f,
+                    const TGIS_Variant& value) {
     using K = TGIS_Variant::Kind;
     switch (value.kind()) {
     case K::Unassigned:
     case K::Null:
-        values.setNull(i);
+        values.setNull(row, i);
         return true;
     case K::Integer:
-        return gisdetail::storeInt64(values, i, f, value.toInt64());
+        return gisdetail::storeInt64(values, row, i, f, value.toInt64());
     case K::Float:
-        return gisdetail::storeFloat(values, i, f, value.toFloat());
+        return gisdetail::storeFloat(values, row, i, f, value.toFloat());
     case K::Boolean:
-        return gisdetail::storeBool(values, i, f, value.toBool());
+        return gisdetail::storeBool(values, row, i, f, value.toBool());
     case K::String:
-        return gisdetail::storeString(values, i, f, value.toString());
+        return gisdetail::storeString(values, row, i, f, value.toString());
     case K::Date:
         break;
     }
@@ -580,7 +510,8 @@ bool gisStartsWithGisPrefix(const QString& name) {
 }
 
 TGIS_Variant TGIS_Shape::GetFieldEx(const QString& name, int, bool) const {
-    if (!layer_)
+    const TGIS_LayerVector* layer = Layer();
+    if (!layer)
         throw EGIS_Exception(GIS_RS_ERR_SHAPENOLAYER);
     if (gisStartsWithGisPrefix(name)) {
         const QString upper = isUpperAscii(name) ? name : name.toUpper();
@@ -589,24 +520,24 @@ TGIS_Variant TGIS_Shape::GetFieldEx(const QString& name, int, bool) const {
         if (found)
             return v;
     }
-    return GetFieldResolved(name, layer_->FindField(name));
+    return GetFieldResolved(name, layer->FindField(name));
 }
 
 int TGIS_Shape::readSlot(const QString& name, int idx) const {
-    if (!layer_)
+    const TGIS_LayerVector* layer = Layer();
+    if (!layer)
         throw EGIS_Exception(GIS_RS_ERR_SHAPENOLAYER);
     if (idx < 0)
         return name.compare(QLatin1String("ORIG_ID"), Qt::CaseInsensitive) == 0 ? ReadUid : ReadUnassigned;
-    const TGIS_FieldInfo& f = layer_->FieldInfo(idx);
+    const TGIS_FieldInfo& f = layer->FieldInfo(idx);
     if (!f.Saved)
         return ReadNull;
     // Predefined names are asked for as the caller gave them, others under the stored name; the
     // look-up ignores case, so both reach the same field unless the field was renamed.
     if (!sameStoredText(f) && f.Name != f.NewName && f.Name.compare(f.NewName, Qt::CaseInsensitive) != 0 &&
         !GisIsPredefinedFieldText(name))
-        idx = layer_->FindField(f.Name);
-    // What fieldValue reads as null.
-    return idx < 0 || size_t(idx) >= values_.size() ? ReadNull : idx;
+        idx = layer->FindField(f.Name);
+    return idx < 0 ? ReadNull : idx;
 }
 
 TGIS_Variant TGIS_Shape::GetFieldResolved(const QString& name, int idx) const {
@@ -618,7 +549,7 @@ TGIS_Variant TGIS_Shape::GetFieldResolved(const QString& name, int idx) const {
     case ReadNull:
         return TGIS_Variant::Null();
     default:
-        return values_.get(size_t(slot));
+        return fieldValue(slot);
     }
 }
 
@@ -631,22 +562,24 @@ TGIS_Variant::Kind TGIS_Shape::GetFieldResolvedKind(const QString& name, int idx
     case ReadNull:
         return TGIS_Variant::Kind::Null;
     default:
-        return values_.kindAt(size_t(slot));
+        return store_->values.kindAt(row_, size_t(slot));
     }
 }
 
 int TGIS_Shape::plainSlot(int idx) const {
-    if (!layer_ || idx < 0 || size_t(idx) >= values_.size())
+    const TGIS_LayerVector* layer = Layer();
+    if (!layer || idx < 0 || idx >= layer->Fields())
         return -1;
-    const TGIS_FieldInfo& f = layer_->FieldInfo(idx);
+    const TGIS_FieldInfo& f = layer->FieldInfo(idx);
     return f.Saved && sameStoredText(f) ? idx : -1;
 }
 
-const GisValueStore* TGIS_Shape::PlainValues(const int* indexes, size_t count) const {
+GisValueRow TGIS_Shape::PlainValues(const int* indexes, size_t count) const {
     size_t end = 0;
-    if (!layer_ || !PlainFields(*layer_, indexes, count, end))
-        return nullptr;
-    return PlainValuesBelow(*layer_, end);
+    const TGIS_LayerVector* layer = Layer();
+    if (!layer || !PlainFields(*layer, indexes, count, end))
+        return {};
+    return PlainValuesBelow(*layer, end);
 }
 
 bool TGIS_Shape::PlainFields(const TGIS_LayerVector& layer, const int* indexes, size_t count, size_t& end) {
@@ -668,15 +601,15 @@ bool TGIS_Shape::PlainFields(const TGIS_LayerVector& layer, const int* indexes, 
     return true;
 }
 
-const GisValueStore* TGIS_Shape::PlainValuesBelow(const TGIS_LayerVector& layer, size_t end) const {
-    return layer_ == &layer && end <= values_.size() ? &values_ : nullptr;
+GisValueRow TGIS_Shape::PlainValuesBelow(const TGIS_LayerVector& layer, size_t) const {
+    return Layer() == &layer ? GisValueRow(&store_->values, row_) : GisValueRow();
 }
 
 template <class T, class Read, class Convert>
 T TGIS_Shape::getResolvedWith(const QString& name, int idx, Read read, Convert convert) const {
     T v{};
     const int slot = plainSlot(idx);
-    if (slot >= 0 && read(values_, size_t(slot), v))
+    if (slot >= 0 && read(store_->values, row_, size_t(slot), v))
         return v;
     return convert(GetFieldResolved(name, idx));
 }
@@ -684,28 +617,36 @@ T TGIS_Shape::getResolvedWith(const QString& name, int idx, Read read, Convert c
 int32_t TGIS_Shape::GetFieldResolvedInt32(const QString& name, int idx) const {
     return getResolvedWith<int32_t>(
         name, idx,
-        [](const GisValueStore& values, size_t i, int32_t& out) { return values.readInt32(i, out); },
+        [](const GisValueColumns& values, size_t row, size_t i, int32_t& out) {
+            return values.readInt32(row, i, out);
+        },
         [](const TGIS_Variant& v) { return v.toInt32(); });
 }
 
 int64_t TGIS_Shape::GetFieldResolvedInt64(const QString& name, int idx) const {
     return getResolvedWith<int64_t>(
         name, idx,
-        [](const GisValueStore& values, size_t i, int64_t& out) { return values.readInt64(i, out); },
+        [](const GisValueColumns& values, size_t row, size_t i, int64_t& out) {
+            return values.readInt64(row, i, out);
+        },
         [](const TGIS_Variant& v) { return v.toInt64(); });
 }
 
 double TGIS_Shape::GetFieldResolvedFloat(const QString& name, int idx) const {
     return getResolvedWith<double>(
         name, idx,
-        [](const GisValueStore& values, size_t i, double& out) { return values.readFloat(i, out); },
+        [](const GisValueColumns& values, size_t row, size_t i, double& out) {
+            return values.readFloat(row, i, out);
+        },
         [](const TGIS_Variant& v) { return v.toFloat(); });
 }
 
 QString TGIS_Shape::GetFieldResolvedString(const QString& name, int idx) const {
     return getResolvedWith<QString>(
         name, idx,
-        [](const GisValueStore& values, size_t i, QString& out) { return values.readString(i, out); },
+        [](const GisValueColumns& values, size_t row, size_t i, QString& out) {
+            return values.readString(row, i, out);
+        },
         [](const TGIS_Variant& v) { return v.toString(); });
 }
 
@@ -714,19 +655,21 @@ TGIS_Variant TGIS_Shape::GetField(const QString& name) const {
 }
 
 void TGIS_Shape::SetField(const QString& name, const TGIS_Variant& value) {
-    if (!layer_)
+    const TGIS_LayerVector* layer = Layer();
+    if (!layer)
         throw EGIS_Exception(GIS_RS_ERR_SHAPENOLAYER);
-    SetFieldResolved(name, layer_->FindField(name), value);
+    SetFieldResolved(name, layer->FindField(name), value);
 }
 
 void TGIS_Shape::SetFieldResolved(const QString& name, int idx, const TGIS_Variant& value) {
-    if (!layer_)
+    TGIS_LayerVector* layer = Layer();
+    if (!layer)
         throw EGIS_Exception(GIS_RS_ERR_SHAPENOLAYER);
     if (idx < 0)
         throw EGIS_Exception(GIS_RS_ERR_FIELDNOEXIST, name);
-    const TGIS_FieldInfo& f = layer_->FieldInfo(idx);
-    if (size_t(idx) < values_.size() && storeConverted(values_, size_t(idx), f, value)) {
-        layer_->FIsModified = true;
+    const TGIS_FieldInfo& f = layer->FieldInfo(idx);
+    if (storeConverted(store_->values, row_, size_t(idx), f, value)) {
+        layer->FIsModified = true;
         return;
     }
     setFieldValue(idx, TGIS_LayerVector::convertForField(f, value));
@@ -734,9 +677,10 @@ void TGIS_Shape::SetFieldResolved(const QString& name, int idx, const TGIS_Varia
 
 template <class T, class Store>
 void TGIS_Shape::setResolvedWith(const QString& name, int idx, const T& value, Store store) {
-    if (layer_ && idx >= 0 && size_t(idx) < values_.size() &&
-        store(values_, size_t(idx), layer_->FieldInfo(idx), value)) {
-        layer_->FIsModified = true;
+    TGIS_LayerVector* layer = Layer();
+    if (layer && idx >= 0 && idx < layer->Fields() &&
+        store(store_->values, row_, size_t(idx), layer->FieldInfo(idx), value)) {
+        layer->FIsModified = true;
         return;
     }
     SetFieldResolved(name, idx, TGIS_Variant(value));
@@ -758,25 +702,40 @@ void TGIS_Shape::SetFieldResolvedString(const QString& name, int idx, const QStr
     setResolvedWith(name, idx, value, [](auto&&... a) { return gisdetail::storeString(a...); });
 }
 
-TGIS_ShapeFieldWriter::TGIS_ShapeFieldWriter(TGIS_Shape& shape) : shape_(shape), values_(&shape.values_) {
-    if (shape.layer_ && shape.layer_->Fields() > 0) {
-        fields_ = &shape.layer_->FieldInfo(0);
-        slots_ = std::min(shape.values_.size(), size_t(shape.layer_->Fields()));
-        modified_ = &shape.layer_->FIsModified;
+TGIS_ShapeFieldWriter::TGIS_ShapeFieldWriter(TGIS_Shape& shape) : shape_(shape) {
+    if (TGIS_LayerVector* layer = shape.Layer(); layer && layer->Fields() > 0) {
+        values_ = &shape.store_->values;
+        row_ = shape.row_;
+        fields_ = &layer->FieldInfo(0);
+        slots_ = size_t(layer->Fields());
+        modified_ = &layer->FIsModified;
     }
 }
 
 TGIS_ParamsSection& TGIS_Shape::Params() {
-    if (!params_)
-        setOwnParams(layer_ ? layer_->Params : TGIS_ParamsSection{});
-    return *params_;
+    if (!params_) {
+        const TGIS_LayerVector* layer = Layer();
+        params_ = GisShared<TGIS_ParamsSection>(layer ? layer->Params : TGIS_ParamsSection{});
+    }
+    return params_.write();
 }
 
 const TGIS_ParamsSection& TGIS_Shape::Params() const {
     static const TGIS_ParamsSection defaults;
     if (params_)
         return *params_;
-    return layer_ ? layer_->Params : defaults;
+    const TGIS_LayerVector* layer = Layer();
+    return layer ? layer->Params : defaults;
+}
+
+void TGIS_Shape::settleParams() {
+    if (!params_ || !store_ || ownsStore_)
+        return;
+    GisShared<TGIS_ParamsSection>& recent = store_->recentParams;
+    if (recent && *recent == *params_)
+        params_ = recent;
+    else
+        recent = params_;
 }
 
 // ---- free attributes -----------------------------------------------------------------------
@@ -791,8 +750,9 @@ void TGIS_Shape::AddAtribut(const QString& Nazov, const QString& NazovKokes, con
     if (key.isEmpty() || Hodnota.isEmpty())
         return;
     const QString upperKey = key.toUpper();
-    for (auto& a : EntityAtributes) {
-        if (a.NazovVGI.toUpper() == upperKey) {
+    for (size_t i = 0; i < EntityAtributes.size(); ++i) {
+        if (EntityAtributes[i].NazovVGI.toUpper() == upperKey) {
+            TVastorAtribut& a = EntityAtributes.edit(i);
             a.Obsah = Hodnota;
             a.Vyber = nastav;
             return;
@@ -807,9 +767,9 @@ void TGIS_Shape::AddAtribut(const QString& Nazov, const QString& NazovKokes, con
     if (key.isEmpty() || Hodnota.isEmpty())
         return;
     if (!Pridaj) {
-        for (auto& a : EntityAtributes) {
-            if (a.NazovVGI == key && a.Hladina == Hladina) {
-                a.Obsah = Hodnota;
+        for (size_t i = 0; i < EntityAtributes.size(); ++i) {
+            if (EntityAtributes[i].NazovVGI == key && EntityAtributes[i].Hladina == Hladina) {
+                EntityAtributes.edit(i).Obsah = Hodnota;
                 return;
             }
         }
@@ -823,8 +783,9 @@ void TGIS_Shape::AddAtribut(const QString& Nazov, const QString& NazovKokes, con
     if (key.isEmpty() || Hodnota.isEmpty())
         return;
     bool matched = false;
-    for (auto& a : EntityAtributes) {
-        if (a.NazovVGI == key && int64_t(a.Hladina) == Hladina) {
+    for (size_t i = 0; i < EntityAtributes.size(); ++i) {
+        if (EntityAtributes[i].NazovVGI == key && int64_t(EntityAtributes[i].Hladina) == Hladina) {
+            TVastorAtribut& a = EntityAtributes.edit(i);
             a.ObsahF += valueF;
             if (a.ObsahI == 0)
                 a.ObsahI = int32_t(uint32_t(uint64_t(valueI)));
@@ -841,7 +802,7 @@ void TGIS_Shape::AddAtribut(const QString& Nazov, const QString& NazovKokes, con
     for (size_t i = 0; i + 1 < n; ++i)
         for (size_t j = i + 1; j < n; ++j)
             if (EntityAtributes[i].NazovVGI != key || EntityAtributes[j].ObsahF > EntityAtributes[i].ObsahF)
-                std::swap(EntityAtributes[i], EntityAtributes[j]);
+                EntityAtributes.swap(i, j);
 }
 
 QString TGIS_Shape::GetAtribut(const QString& Nazov) const {
@@ -884,15 +845,15 @@ std::unique_ptr<TGIS_Shape> TGIS_Shape::GetIntersection(const TGIS_Extent& exten
         result = TGIS_Topology::ClipToExtent(*this, extent);
         if (!result)
             return nullptr;
-        result->layer_ = layer_;
+        result->followLayer(Layer());
         result->dim_ = dim_;
         result->deleted_ = deleted_;
         result->hidden_ = hidden_;
-        if (params_)
-            result->setOwnParams(*params_);
+        result->params_ = params_;
     }
     result->uid_ = uid_;
-    result->values_ = values_;
+    if (store_)
+        result->valueStore().values.copyRow(result->row_, store_->values, row_);
     result->EntityAtributes = EntityAtributes;
     return result;
 }
@@ -915,7 +876,7 @@ bool TGIS_Shape::Intersect(const TGIS_Shape& other) const {
 std::unique_ptr<TGIS_Shape> TGIS_Shape::Difference(const TGIS_Shape& other) const {
     std::unique_ptr<TGIS_Shape> r = TGIS_Topology::Difference(*this, other);
     if (r) {
-        r->layer_ = layer_;
+        r->followLayer(Layer());
         r->dim_ = dim_;
     }
     return r;

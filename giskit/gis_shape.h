@@ -1,18 +1,20 @@
 #pragma once
 // Shapes of a vector layer: points, multipoints, arcs (lines) and polygons, each a list of parts of
 // 3D points, with attribute values by field name, style parameters and a list of free attributes.
-// Rings are kept exactly as they were built (closed or open).
+// Rings are kept exactly as they were built (closed or open). A layer's shape is a small handle:
+// its values are a row of the layer's columns, its points in the layer's arena, its parameters
+// and free attributes shared with the shapes that carry the same. A shape outside any layer keeps
+// its values in a store of its own.
 #include "giskit/gis_base.h"
 #include "giskit/gis_field.h"
 #include "giskit/gis_params.h"
 #include "giskit/gis_shape_parts.h"
-#include "giskit/gis_shape_pool.h"
+#include "giskit/gis_shape_store.h"
 #include "giskit/gis_variant.h"
 #include "giskit/gis_vastor_atribut.h"
 
 #include <QString>
 #include <memory>
-#include <new>
 #include <vector>
 
 class TGIS_LayerVector;
@@ -25,34 +27,35 @@ struct TGIS_PreparedShape {
 };
 
 namespace gisdetail {
-// The common cases of TGIS_LayerVector::convertForField stored straight into the slot, one per
+// The common cases of TGIS_LayerVector::convertForField stored straight into the column, one per
 // kind of value; false for the others, which take the general conversion.
-inline bool storeInt64(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, int64_t v) {
+inline bool storeInt64(GisValueColumns& values, size_t row, size_t i, const TGIS_FieldInfo& f, int64_t v) {
     if (f.FieldType != TGIS_FieldType::Number && f.FieldType != TGIS_FieldType::Float)
         return false;
     if (f.FieldType == TGIS_FieldType::Number && f.Decimal == 0)
-        values.setInt64(i, v);
+        values.setInt64(row, i, v);
     else
-        values.setFloat(i, double(v));
+        values.setFloat(row, i, double(v));
     return true;
 }
-inline bool storeFloat(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, double v) {
+inline bool storeFloat(GisValueColumns& values, size_t row, size_t i, const TGIS_FieldInfo& f, double v) {
     const bool integral = f.FieldType == TGIS_FieldType::Number && f.Decimal == 0;
     if ((f.FieldType != TGIS_FieldType::Number && f.FieldType != TGIS_FieldType::Float) || integral)
         return false;
-    values.setFloat(i, v);
+    values.setFloat(row, i, v);
     return true;
 }
-inline bool storeBool(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, bool v) {
+inline bool storeBool(GisValueColumns& values, size_t row, size_t i, const TGIS_FieldInfo& f, bool v) {
     if (f.FieldType != TGIS_FieldType::Boolean)
         return false;
-    values.setBool(i, v);
+    values.setBool(row, i, v);
     return true;
 }
-inline bool storeString(GisValueStore& values, size_t i, const TGIS_FieldInfo& f, const QString& v) {
+inline bool storeString(GisValueColumns& values, size_t row, size_t i, const TGIS_FieldInfo& f,
+                        const QString& v) {
     if (f.FieldType != TGIS_FieldType::String)
         return false;
-    values.setString(i, v);
+    values.setString(row, i, v);
     return true;
 }
 } // namespace gisdetail
@@ -62,12 +65,6 @@ public:
     virtual ~TGIS_Shape();
     TGIS_Shape(const TGIS_Shape&) = delete;
     TGIS_Shape& operator=(const TGIS_Shape&) = delete;
-
-    // A layer makes its shapes as one block with room for their attribute values, from its shape
-    // pool (see createWithValues); other shapes are allocated as usual. The delete gives the
-    // memory back to where it came from.
-    static void* operator new(size_t size) { return ::operator new(size); }
-    static void operator delete(TGIS_Shape* p, std::destroying_delete_t);
 
     // A new shape of the given type, not in any layer.
     static std::unique_ptr<TGIS_Shape> CreateOfType(TGIS_ShapeType type,
@@ -80,7 +77,9 @@ public:
     TGIS_DimensionType Dimension() const { return dim_; }
     void setDimension(TGIS_DimensionType d) { dim_ = d; }
     int32_t Uid() const { return uid_; }
-    TGIS_LayerVector* Layer() const { return layer_; }
+    // The layer whose fields the shape's values follow: its own, or for a copy made outside any
+    // layer the layer of its source, until that layer ends.
+    TGIS_LayerVector* Layer() const { return store_ ? store_->layer : nullptr; }
 
     bool IsDeleted() const { return deleted_; }
     void setDeleted(bool v) { deleted_ = v; }
@@ -103,8 +102,6 @@ public:
     void AddPoints3D(const TGIS_Point3D* points, size_t count);
     // AddPart followed by AddPoints3D(points, count), the new part made with its points at once.
     void AddPartPoints3D(const TGIS_Point3D* points, size_t count);
-    // Room for parts parts and points points in all, so that adding them takes no further memory.
-    void ReserveParts(size_t parts, size_t points);
     // Inserts a point at _pos of part _part (the kit's point insertion, made public).
     void insertPointZEQ(int32_t _part, int32_t _pos, const TGIS_Point& _ptg);
     void Reset();
@@ -156,27 +153,31 @@ public:
     void SetFieldResolvedFloat(const QString& name, int index, double value);
     void SetFieldResolvedBool(const QString& name, int index, bool value);
     void SetFieldResolvedString(const QString& name, int index, const QString& value);
-    // The shape's value store when GetFieldResolved reads every field index of `indexes` as stored
-    // there (each a saved, unrenamed field the shape has a slot for), else nullptr. For readers of
-    // many fields by index: the store's typed reads, GetFieldResolved for what they leave.
-    const GisValueStore* PlainValues(const int* indexes, size_t count) const;
+    // The shape's row of values when GetFieldResolved reads every field index of `indexes` as
+    // stored there (each a saved, unrenamed field), else an empty row. For readers of many fields
+    // by index: the row's typed reads, GetFieldResolved for what they leave.
+    GisValueRow PlainValues(const int* indexes, size_t count) const;
     // PlainValues in two halves, for readers of many shapes of one layer: the layer's (every index
     // a saved, unrenamed field of it; end one past the largest index), once while its fields stay
-    // as they are, and each shape's (it belongs to layer and has a slot below end).
+    // as they are, and each shape's (its values follow layer).
     static bool PlainFields(const TGIS_LayerVector& layer, const int* indexes, size_t count, size_t& end);
-    const GisValueStore* PlainValuesBelow(const TGIS_LayerVector& layer, size_t end) const;
+    GisValueRow PlainValuesBelow(const TGIS_LayerVector& layer, size_t end) const;
     // Raw access by field index of the layer.
     TGIS_Variant fieldValue(int index) const;
     void setFieldValue(int index, const TGIS_Variant& value);
 
-    // Style parameters of this shape (a copy of its layer's on first use).
+    // Style parameters of this shape (a copy of its layer's on first use; a copy of its own when it
+    // shared them).
     TGIS_ParamsSection& Params();
     const TGIS_ParamsSection& Params() const;
-    bool HasOwnParams() const { return params_ != nullptr; }
+    bool HasOwnParams() const { return bool(params_); }
+    // Its own parameters become one object with those the layer's shape settled last, when the two
+    // are equal: the texts and symbols of a read mostly carry one style. For a builder that is done
+    // with the parameters (a reference Params() gave must not be used to change them afterwards).
+    void settleParams();
 
-    // Free attributes; a layer's shape keeps them in the layer's shape pool.
-    using AtributList = std::vector<TVastorAtribut, GisPoolAllocator<TVastorAtribut>>;
-    AtributList EntityAtributes;
+    // Free attributes, shared with the shapes they were copied from or to.
+    TGIS_AtributList EntityAtributes;
     void AddAtribut(const QString& Nazov, const QString& NazovKokes, const QString& Hodnota);
     void AddAtribut(const QString& Nazov, const QString& NazovKokes, const QString& Hodnota, bool nastav);
     void AddAtribut(const QString& Nazov, const QString& NazovKokes, const QString& Hodnota, int32_t Hladina,
@@ -206,30 +207,25 @@ protected:
 private:
     friend class TGIS_LayerVector;
     friend class TGIS_ShapeFieldWriter;
-    // A shape of the given type whose memory also holds the block for its values (values null
-    // values, room for texts text objects): one allocation instead of two or more, from pool when
-    // given and the block fits a pool's chunk.
-    static std::unique_ptr<TGIS_Shape> createWithValues(TGIS_ShapeType type, TGIS_DimensionType dim,
-                                                        size_t values, size_t texts, GisShapePool* pool);
-    template <class T>
-    static std::unique_ptr<TGIS_Shape> makeWithValues(TGIS_DimensionType dim, size_t values, size_t texts,
-                                                      GisShapePool* pool);
-    static size_t valueRoomOffset(size_t size) { return (size + 15) & ~size_t(15); }
     void changed();
-    // The pool a new block of this shape may come from: its own, or none for a shape on the heap.
-    GisShapePool* pool() const;
     void checkPart(int32_t part) const;
-    // Where GetFieldResolved takes its value: a slot of values_, or one of the Read codes.
+    // The arena new point blocks come from: the layer's, or none (the heap) outside any layer.
+    GisPointArena* arena() const { return ownsStore_ || !store_ ? nullptr : &store_->points; }
+    // The store the shape's values go to, made (following no layer) when the shape has none.
+    GisShapeStore& valueStore();
+    // For a shape outside any layer: its values follow the fields of layer from now on.
+    void followLayer(TGIS_LayerVector* layer);
+    // Where GetFieldResolved takes its value: a field of the row, or one of the Read codes.
     enum : int { ReadUnassigned = -1, ReadNull = -2, ReadUid = -3 };
     int readSlot(const QString& name, int index) const;
-    // The value slot GetFieldResolved reads as it is stored (a saved, unrenamed field the shape has
-    // a slot for), or -1 when it takes the general way.
+    // The field GetFieldResolved reads as it is stored (a saved, unrenamed field), or -1 when it
+    // takes the general way.
     int plainSlot(int index) const;
-    // A typed GetFieldResolved: read takes the value from its slot when it converts plainly, else
+    // A typed GetFieldResolved: read takes the value from its column when it converts plainly, else
     // convert reads the variant.
     template <class T, class Read, class Convert>
     T getResolvedWith(const QString& name, int index, Read read, Convert convert) const;
-    // A typed SetFieldResolved: store puts the value straight into its slot when it can, else the
+    // A typed SetFieldResolved: store puts the value straight into its column when it can, else the
     // variant takes the general way.
     template <class T, class Store>
     void setResolvedWith(const QString& name, int index, const T& value, Store store);
@@ -241,23 +237,13 @@ private:
     bool hidden_ = false;
     bool selected_ = false;
     bool changedInLock_ = false; // geometry changed since the first Lock
-    mutable bool extentValid_ = false;
-    // Area() is asked for several times per shape by the exports and the shape data.
-    mutable bool areaValid_ = false;
+    bool ownsStore_ = false;     // a shape outside any layer with values of its own
+    uint16_t lockCount_ = 0;
     int32_t uid_ = -1;
-    int lockCount_ = 0;
-    // Bytes of the block taken from a shape pool; 0 when the shape's memory is from the heap.
-    uint32_t poolBytes_ = 0;
-    TGIS_LayerVector* layer_ = nullptr;
+    uint32_t row_ = 0; // of the store's values
+    GisShapeStore* store_ = nullptr;
     TGIS_ShapeParts parts_;
-    GisValueStore values_;
-    // Own style parameters or null; from the shape's pool when the shape is from one (a text shape
-    // of a read has its own), else from the heap.
-    TGIS_ParamsSection* params_ = nullptr;
-    void setOwnParams(const TGIS_ParamsSection& from);
-    void dropOwnParams();
-    mutable TGIS_Extent extent_;
-    mutable double area_ = 0.0;
+    GisShared<TGIS_ParamsSection> params_;
 };
 
 // Stores of values by field index into one shape, each the same as the typed SetFieldResolved call
@@ -284,17 +270,18 @@ private:
     // v straight into its slot by store when the field takes it so, else by the shape's call.
     template <class V, class Store, class Call>
     void put(const QString& name, int index, const V& v, Store store, Call call) {
-        if (const TGIS_FieldInfo* f = direct(index); f && store(*values_, size_t(index), *f, v))
+        if (const TGIS_FieldInfo* f = direct(index); f && store(*values_, row_, size_t(index), *f, v))
             *modified_ = true;
         else
             (shape_.*call)(name, index, v);
     }
-    // The field of a slot the typed calls store into straight away, or null.
+    // The field the typed calls store into straight away, or null.
     const TGIS_FieldInfo* direct(int index) const {
         return size_t(index) < slots_ ? fields_ + index : nullptr; // a negative index is beyond
     }
     TGIS_Shape& shape_;
-    GisValueStore* values_;
+    GisValueColumns* values_ = nullptr;
+    size_t row_ = 0;
     const TGIS_FieldInfo* fields_ = nullptr;
     size_t slots_ = 0;
     bool* modified_ = nullptr;

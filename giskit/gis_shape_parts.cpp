@@ -1,6 +1,6 @@
 #include "giskit/gis_shape_parts.h"
 
-#include "giskit/gis_shape_pool.h"
+#include "giskit/gis_point_arena.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,29 +19,33 @@ std::vector<std::vector<TGIS_Point3D>> TGIS_ShapeParts::toVectors() const {
     return out;
 }
 
-void TGIS_ShapeParts::reserve(size_t parts, size_t points, GisShapePool* pool) {
+void TGIS_ShapeParts::reserve(size_t parts, size_t points, GisPointArena* arena) {
     if (parts <= capParts_ && points <= capPoints_)
         return;
     constexpr size_t limit = std::numeric_limits<uint32_t>::max();
     if (parts > limit || points > limit)
         throw std::length_error("too many points in a shape");
-    const size_t newParts =
-        parts <= capParts_ ? capParts_ : std::min(limit, std::max(parts, size_t(capParts_) * 2));
-    const size_t newPoints =
-        points <= capPoints_ ? capPoints_ : std::min(limit, std::max(points, size_t(capPoints_) * 2));
-    const size_t bytes = blockBytes(newParts, newPoints);
+    parts = std::max(parts, size_t(capParts_));
+    points = std::max(points, size_t(capPoints_));
     const size_t oldBytes = blockBytes(capParts_, capPoints_);
     const size_t used = pointCount();
 
-    // The pool's last block grows where it is; the ends move up behind the new room for points.
-    if (pooled_ && pool && GisShapePool::of(points_) == pool && pool->grow(points_, oldBytes, bytes)) {
-        std::memmove(reinterpret_cast<uint32_t*>(points_ + newPoints), ends(), count_ * sizeof(uint32_t));
-        capPoints_ = uint32_t(newPoints);
-        capParts_ = uint32_t(newParts);
+    // The arena's last block grows where it is, by what is needed; the ends move up behind the new
+    // room for points.
+    if (inArena_ && arena && arena->grow(points_, oldBytes, blockBytes(parts, points))) {
+        std::memmove(reinterpret_cast<uint32_t*>(points_ + points), ends(), count_ * sizeof(uint32_t));
+        capPoints_ = uint32_t(points);
+        capParts_ = uint32_t(parts);
         return;
     }
-    void* mem = points_ == nullptr && pool ? pool->allocate(bytes) : nullptr;
-    const bool pooled = mem != nullptr;
+    // A move at least doubles what ran short.
+    const size_t newParts =
+        parts == capParts_ ? capParts_ : std::min(limit, std::max(parts, size_t(capParts_) * 2));
+    const size_t newPoints =
+        points == capPoints_ ? capPoints_ : std::min(limit, std::max(points, size_t(capPoints_) * 2));
+    const size_t bytes = blockBytes(newParts, newPoints);
+    void* mem = points_ == nullptr && arena ? arena->allocate(bytes) : nullptr;
+    const bool inArena = mem != nullptr;
     if (!mem)
         mem = ::operator new(bytes);
     auto* to = static_cast<TGIS_Point3D*>(mem);
@@ -51,7 +55,7 @@ void TGIS_ShapeParts::reserve(size_t parts, size_t points, GisShapePool* pool) {
         std::memcpy(reinterpret_cast<uint32_t*>(to + newPoints), ends(), count_ * sizeof(uint32_t));
     freeBlock();
     points_ = to;
-    pooled_ = pooled;
+    inArena_ = inArena;
     capPoints_ = uint32_t(newPoints);
     capParts_ = uint32_t(newParts);
 }
@@ -59,39 +63,39 @@ void TGIS_ShapeParts::reserve(size_t parts, size_t points, GisShapePool* pool) {
 void TGIS_ShapeParts::freeBlock() {
     if (!points_)
         return;
-    if (pooled_)
-        GisShapePool::release(points_, blockBytes(capParts_, capPoints_));
+    if (inArena_)
+        GisPointArena::abandon(points_, blockBytes(capParts_, capPoints_));
     else
         ::operator delete(points_);
     points_ = nullptr;
     capPoints_ = capParts_ = 0;
-    pooled_ = false;
+    inArena_ = false;
 }
 
-void TGIS_ShapeParts::addPart(const TGIS_Point3D* points, size_t count, size_t room, GisShapePool* pool) {
+void TGIS_ShapeParts::addPart(const TGIS_Point3D* points, size_t count, size_t room, GisPointArena* arena) {
     const size_t used = pointCount();
-    reserve(size_t(count_) + 1, std::max(used + count, capPoints_ ? 0 : room), pool);
+    reserve(size_t(count_) + 1, std::max(used + count, capPoints_ ? 0 : room), arena);
     if (count)
         std::memcpy(points_ + used, points, count * sizeof(TGIS_Point3D));
     ends()[count_] = uint32_t(used + count);
     ++count_;
 }
 
-void TGIS_ShapeParts::append(const TGIS_Point3D* points, size_t count, size_t room, GisShapePool* pool) {
+void TGIS_ShapeParts::append(const TGIS_Point3D* points, size_t count, size_t room, GisPointArena* arena) {
     if (count_ == 0) {
-        addPart(points, count, room, pool);
+        addPart(points, count, room, arena);
         return;
     }
     const size_t used = pointCount();
-    reserve(count_, std::max(used + count, capPoints_ ? 0 : room), pool);
+    reserve(count_, std::max(used + count, capPoints_ ? 0 : room), arena);
     if (count)
         std::memcpy(points_ + used, points, count * sizeof(TGIS_Point3D));
     ends()[count_ - 1] = uint32_t(used + count);
 }
 
-void TGIS_ShapeParts::insert(size_t part, size_t pos, const TGIS_Point3D& p, GisShapePool* pool) {
+void TGIS_ShapeParts::insert(size_t part, size_t pos, const TGIS_Point3D& p, GisPointArena* arena) {
     const size_t used = pointCount();
-    reserve(count_, used + 1, pool);
+    reserve(count_, used + 1, arena);
     uint32_t* e = ends();
     const size_t at = (part ? e[part - 1] : 0) + pos;
     std::memmove(points_ + at + 1, points_ + at, (used - at) * sizeof(TGIS_Point3D));
@@ -100,12 +104,12 @@ void TGIS_ShapeParts::insert(size_t part, size_t pos, const TGIS_Point3D& p, Gis
         ++e[k];
 }
 
-void TGIS_ShapeParts::assign(const TGIS_ShapeParts& other, GisShapePool* pool) {
+void TGIS_ShapeParts::assign(const TGIS_ShapeParts& other, GisPointArena* arena) {
     if (&other == this)
         return;
     clear();
     const size_t used = other.pointCount();
-    reserve(other.count_, used, pool);
+    reserve(other.count_, used, arena);
     if (used)
         std::memcpy(points_, other.points_, used * sizeof(TGIS_Point3D));
     if (other.count_)

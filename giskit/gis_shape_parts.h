@@ -1,7 +1,7 @@
 #pragma once
 // The parts of a shape in one block of memory: every point, part after part, then where each part
 // ends. A read makes many shapes of a part or two each; one block per shape instead of a vector per
-// part saves the allocations, and the block may come from the layer's shape pool.
+// part saves the allocations, and the block may come from the layer's point arena.
 #include "giskit/gis_types.h"
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-class GisShapePool;
+class GisPointArena;
 
 class TGIS_ShapeParts {
 public:
@@ -87,23 +87,23 @@ public:
     // A copy as one vector per part, for code that changes the points.
     std::vector<std::vector<TGIS_Point3D>> toVectors() const;
 
-    // The changes. pool is where a new block may come from (nullptr: the heap): the first block of
-    // the parts, or a larger one when the block is the pool's last and can grow where it is. Any
+    // The changes. arena is where a new block may come from (nullptr: the heap): the first block of
+    // the parts, or a larger one when the block is the arena's last and can grow where it is. Any
     // other growth takes the heap, so that editing a shape of a layer over and over leaves no
-    // holes in the layer's pool.
+    // holes in the layer's arena.
     // Adds a part with count points (none: an empty part). A first block holds at least room
     // points.
-    void addPart(const TGIS_Point3D* points, size_t count, size_t room, GisShapePool* pool);
+    void addPart(const TGIS_Point3D* points, size_t count, size_t room, GisPointArena* arena);
     // Adds count points to the last part (made when there is none).
-    void append(const TGIS_Point3D* points, size_t count, size_t room, GisShapePool* pool);
+    void append(const TGIS_Point3D* points, size_t count, size_t room, GisPointArena* arena);
     // Inserts p before point pos of part part (both in range, pos at most the part's size).
-    void insert(size_t part, size_t pos, const TGIS_Point3D& p, GisShapePool* pool);
+    void insert(size_t part, size_t pos, const TGIS_Point3D& p, GisPointArena* arena);
     // Room for at least parts parts and points points in all; growth at least doubles what ran
     // short.
-    void reserve(size_t parts, size_t points, GisShapePool* pool);
+    void reserve(size_t parts, size_t points, GisPointArena* arena);
     // No parts; the block is kept for new ones.
     void clear() { count_ = 0; }
-    void assign(const TGIS_ShapeParts& other, GisShapePool* pool);
+    void assign(const TGIS_ShapeParts& other, GisPointArena* arena);
 
 private:
     const uint32_t* ends() const { return reinterpret_cast<const uint32_t*>(points_ + capPoints_); }
@@ -117,5 +117,5 @@ private:
     uint32_t count_ = 0;
     uint32_t capPoints_ = 0;
     uint32_t capParts_ = 0;
-    bool pooled_ = false;
+    bool inArena_ = false;
 };

@@ -339,3 +339,39 @@ TEST(ShpExport, HeightsMeasuresAndClosedRingsAsGdalReadsThem) {
         EXPECT_EQ(r.out.trimmed(), QLatin1String(c.expected));
     }
 }
+
+TEST(ShpExport, ValuesComeFromTheSourcesFieldOfTheColumnsName) {
+    // A deleted field in the source moves the later ones: the shapefile's column of a name is not
+    // at the source's index of that name.
+    if (!haveOgr())
+        GTEST_SKIP() << "python3-gdal is not installed";
+    QTemporaryDir dir;
+    TGIS_LayerVector src;
+    src.AddField(QStringLiteral("STARY"), TGIS_FieldType::String, 10, 0);
+    src.AddField(QStringLiteral("POPIS"), TGIS_FieldType::String, 10, 0);
+    src.AddField(QStringLiteral("KOD"), TGIS_FieldType::Number, 6, 0);
+    for (int i = 0; i < 2; ++i) {
+        TGIS_Shape* s = addShape(src, TGIS_ShapeType::Point, {{{-400000.0 - i, -1200000}}});
+        s->SetField(QStringLiteral("STARY"), TGIS_Variant(QStringLiteral("zmazany")));
+        s->SetField(QStringLiteral("POPIS"), TGIS_Variant(QStringLiteral("bod %1").arg(i + 1)));
+        s->SetField(QStringLiteral("KOD"), TGIS_Variant(int64_t(40 + i)));
+    }
+    src.DeleteField(QStringLiteral("STARY"));
+    TGIS_LayerSHP shp;
+    shp.setPath(dir.filePath(QStringLiteral("body.shp")));
+    shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+    const ProcessResult r = runPython(QStringLiteral(R"PY(
+import sys
+from osgeo import ogr
+ds = ogr.Open(sys.argv[1])
+lyr = ds.GetLayer(0)
+d = lyr.GetLayerDefn()
+print(",".join(d.GetFieldDefn(i).GetName() for i in range(22, d.GetFieldCount())))
+for f in lyr:
+    print("%s|%s" % (f.GetField("POPIS"), f.GetField("KOD")))
+)PY"),
+                                      {shp.Path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{"POPIS,KOD", "bod 1|40", "bod 2|41"}));
+}

@@ -1,10 +1,10 @@
 // The parts of a shape in one block: random edits agree with a list of vectors made the same way,
-// with and without a pool and with other blocks cut from the pool in between; a pooled block grows
-// in place only as the pool's last one, reserved room takes every part where it is, and editing a
-// layer's shape over and over keeps the pool at its size.
+// with and without an arena and with other blocks cut from the arena in between; a block grows in
+// place only as the arena's last one, an object's parts added in a row stay in one block, and
+// editing a layer's shapes over and over keeps the arena at its size.
 #include "giskit/gis_layer_vector.h"
+#include "giskit/gis_point_arena.h"
 #include "giskit/gis_shape_parts.h"
-#include "giskit/gis_shape_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +34,13 @@ void expectSame(const TGIS_ShapeParts& parts, const Model& model, int step) {
     EXPECT_EQ(parts.toVectors().size(), model.size());
 }
 
-// Random edits of one set of parts and of the model, checked after every step; with a pool, blocks
-// for other shapes are cut in between so that some growth is in place and some moves to the heap.
-void editAtRandom(GisShapePool* pool, unsigned seed) {
+// Random edits of one set of parts and of the model, checked after every step; with an arena,
+// blocks for other shapes are cut in between so that some growth is in place and some moves to the
+// heap.
+void editAtRandom(GisPointArena* arena, unsigned seed) {
     std::mt19937 rng(seed);
     TGIS_ShapeParts parts;
     Model model;
-    std::vector<void*> others;
     double next = 0;
     const auto point = [&] {
         next += 1;
@@ -52,13 +52,13 @@ void editAtRandom(GisShapePool* pool, unsigned seed) {
             std::vector<TGIS_Point3D> pts(rng() % 6);
             for (auto& p : pts)
                 p = point();
-            parts.addPart(pts.data(), pts.size(), rng() % 3 == 0 ? 8 : pts.size(), pool);
+            parts.addPart(pts.data(), pts.size(), rng() % 3 == 0 ? 8 : pts.size(), arena);
             model.push_back(pts);
         } else if (op < 65) {
             std::vector<TGIS_Point3D> pts(rng() % 4);
             for (auto& p : pts)
                 p = point();
-            parts.append(pts.data(), pts.size(), 8, pool);
+            parts.append(pts.data(), pts.size(), 8, arena);
             if (model.empty())
                 model.emplace_back();
             model.back().insert(model.back().end(), pts.begin(), pts.end());
@@ -66,76 +66,75 @@ void editAtRandom(GisShapePool* pool, unsigned seed) {
             const size_t part = rng() % model.size();
             const size_t pos = rng() % (model[part].size() + 1);
             const TGIS_Point3D p = point();
-            parts.insert(part, pos, p, pool);
+            parts.insert(part, pos, p, arena);
             model[part].insert(model[part].begin() + std::ptrdiff_t(pos), p);
         } else if (op < 88) {
             parts.clear();
             model.clear();
         } else if (op < 91) {
             TGIS_ShapeParts copy;
-            copy.assign(parts, pool);
+            copy.assign(parts, arena);
             parts.clear();
-            parts.assign(copy, pool);
-            parts.assign(parts, pool); // onto itself: unchanged
-        } else if (pool) {
-            others.push_back(pool->allocate(48));
+            parts.assign(copy, arena);
+            parts.assign(parts, arena); // onto itself: unchanged
+        } else if (arena) {
+            arena->allocate(48);
         }
         expectSame(parts, model, step);
         if (::testing::Test::HasFatalFailure())
             return;
     }
-    for (void* p : others)
-        GisShapePool::release(p, 48);
 }
 
-TEST(ShapeParts, RandomEditsAgreeWithVectorsOnTheHeapAndInAPool) {
+TEST(ShapeParts, RandomEditsAgreeWithVectorsOnTheHeapAndInAnArena) {
     for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         editAtRandom(nullptr, seed);
-        GisShapePool* pool = GisShapePool::create();
-        editAtRandom(pool, seed);
-        EXPECT_EQ(pool->chunks(), 1u); // every block given back: the chunk in use stays
-        GisShapePool::releaseOwner(pool);
+        GisPointArena arena;
+        editAtRandom(&arena, seed);
     }
 }
 
-TEST(ShapeParts, APooledBlockGrowsInPlaceOnlyAsThePoolsLastBlock) {
-    GisShapePool* pool = GisShapePool::create();
+TEST(ShapeParts, ABlockGrowsInPlaceOnlyAsTheArenasLastBlock) {
+    GisPointArena arena;
     const TGIS_Point3D p{1, 2, 3, 4};
     TGIS_ShapeParts a;
-    a.addPart(&p, 1, 1, pool);
+    a.addPart(&p, 1, 1, &arena);
     const TGIS_Point3D* first = a[0].data();
-    a.append(&p, 1, 1, pool);
+    a.append(&p, 1, 1, &arena);
     EXPECT_EQ(a[0].data(), first); // the last block: grown where it is
 
-    void* other = pool->allocate(32);
-    a.append(&p, 1, 1, pool);
-    a.append(&p, 1, 1, pool);
+    arena.allocate(32);
+    a.append(&p, 1, 1, &arena);
+    a.append(&p, 1, 1, &arena);
     EXPECT_NE(a[0].data(), first); // another block after it: moved to the heap
-    EXPECT_EQ(GisShapePool::of(other), pool);
-    GisShapePool::release(other, 32);
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(a[0].size(), 4u);
     EXPECT_EQ(a[0][3].M, 4);
-    GisShapePool::releaseOwner(pool);
 }
 
-TEST(ShapeParts, ReservedRoomTakesAllPartsWithoutMovingThem) {
+TEST(ShapeParts, AnObjectsPartsAddedInARowStayInOneBlock) {
     TGIS_LayerVector layer;
     TGIS_Shape* s = layer.CreateShape(TGIS_ShapeType::Polygon);
-    s->ReserveParts(2, 10);
     const TGIS_Point3D outer[] = {{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 10, 0, 0}, {0, 10, 0, 0}, {0, 0, 0, 0}};
     const TGIS_Point3D hole[] = {{3, 3, 0, 0}, {3, 7, 0, 0}, {7, 7, 0, 0}, {7, 3, 0, 0}, {3, 3, 0, 0}};
     s->AddPartPoints3D(outer, 5);
     const TGIS_Point3D* first = s->Parts()[0].data();
-    layer.CreateShape(TGIS_ShapeType::Point); // a block after it: no growth in place
+    layer.CreateShape(TGIS_ShapeType::Point); // a shape without points takes no block
     s->AddPartPoints3D(hole, 5);
     EXPECT_EQ(s->Parts()[0].data(), first);
     EXPECT_EQ(s->Parts()[1].data(), first + 5);
     EXPECT_DOUBLE_EQ(s->Area(), 84);
+
+    // A block after it: the next part moves the shape to the heap, with every point.
+    layer.CreateShape(TGIS_ShapeType::Point)->AddPoint(TGIS_Point{1, 1});
+    s->AddPartPoints3D(hole, 5);
+    EXPECT_NE(s->Parts()[0].data(), first);
+    EXPECT_DOUBLE_EQ(s->Parts()[2][4].X, 3);
+    EXPECT_DOUBLE_EQ(s->Area(), 100); // the second hole lies on the first: depth 2, added back
 }
 
-TEST(ShapeParts, EditingALayersShapesOverAndOverKeepsThePoolAtItsSize) {
+TEST(ShapeParts, EditingALayersShapesOverAndOverKeepsTheArenaAtItsSize) {
     TGIS_LayerVector layer;
     std::vector<TGIS_Shape*> shapes;
     for (int i = 0; i < 200; ++i) {
@@ -145,13 +144,12 @@ TEST(ShapeParts, EditingALayersShapesOverAndOverKeepsThePoolAtItsSize) {
         shapes.push_back(s);
     }
     // Each round adds points to every shape; growth out of place takes the heap, so the blocks left
-    // behind do not pile up in the pool.
+    // behind do not pile up in the arena.
     for (int round = 0; round < 50; ++round)
         for (TGIS_Shape* s : shapes)
             for (int k = 0; k < 20; ++k)
                 s->AddPoint(TGIS_Point{double(k), double(round)});
-    const TGIS_Shape* probe = layer.CreateShape(TGIS_ShapeType::Point);
-    EXPECT_EQ(GisShapePool::of(probe)->chunks(), 1u);
+    EXPECT_EQ(layer.pointArenaBytes(), size_t(64) << 10); // the first chunk alone
     for (const TGIS_Shape* s : shapes) {
         ASSERT_EQ(s->GetNumParts(), 1);
         ASSERT_EQ(s->GetPartSize(0), 1001);

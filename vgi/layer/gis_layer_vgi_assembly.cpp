@@ -104,7 +104,6 @@ void VgiReader::vgiVytvorPolygony() {
     const bool katuz = equalsAsciiUpper(row.Nazov, QLatin1StringView("KATUZ"));
     pieces_.clear();
     pieceParts_.clear();
-    piecePoints_ = 0;
     for (int32_t k = 0; k < S.pocetPolygonov; ++k) {
         const int32_t n = S.partSize(k);
         if (n == 0)
@@ -116,8 +115,6 @@ void VgiReader::vgiVytvorPolygony() {
             pieceRanges(p, n, pieces_);
         pieceParts_.resize(pieces_.size(), k);
     }
-    for (size_t i = 0; i < pieces_.size(); ++i)
-        piecePoints_ += size_t(pieces_[i].second - pieces_[i].first) + 2; // and the first again to close
     for (size_t i = 0; i < pieces_.size(); ++i) {
         const auto [od, dO] = pieces_[i];
         const int32_t k = pieceParts_[i];
@@ -139,7 +136,8 @@ void VgiReader::addEntityAtributes(int32_t uid) {
     TGIS_Shape* shape = L.GetShape(uid);
     if (!shape)
         return;
-    shape->EntityAtributes.assign(L.zoznamAtributov.begin(), L.zoznamAtributov.begin() + L.pocetAtributov);
+    shape->EntityAtributes.assignShared(L.zoznamAtributov.begin(),
+                                        L.zoznamAtributov.begin() + L.pocetAtributov, objectAtributes_);
 }
 
 void VgiReader::pridajRing(int32_t k, int32_t od, int32_t dO, bool outer, bool katuz) {
@@ -152,7 +150,6 @@ void VgiReader::pridajRing(int32_t k, int32_t od, int32_t dO, bool outer, bool k
             objektShape_ = L.CreateShape(type);
             if (!objektShape_)
                 return;
-            objektShape_->ReserveParts(pieces_.size(), piecePoints_);
             L.currShapePolygon = asPolygon(objektShape_);
         }
         ++pieceCount_;
@@ -176,7 +173,8 @@ void VgiReader::addPiece(const std::vector<TVastorLiniovyPrvok>& p, int32_t od, 
     shape.AddPartPoints3D(points.constData(), size_t(points.size()));
     if (withAttributes) {
         fillShape(shape);
-        shape.EntityAtributes.assign(L.zoznamAtributov.begin(), L.zoznamAtributov.begin() + L.pocetAtributov);
+        shape.EntityAtributes.assignShared(L.zoznamAtributov.begin(),
+                                           L.zoznamAtributov.begin() + L.pocetAtributov, objectAtributes_);
     }
     shape.Unlock();
     addLayerCount(S.ObjektTemp.Hladina);
@@ -189,7 +187,6 @@ void VgiReader::pridajLiniuOdDo(int32_t k, int32_t od, int32_t dO, bool katuz) {
         objektShape_ = L.CreateShape(katuz && closed ? TGIS_ShapeType::Polygon : TGIS_ShapeType::Arc);
         if (!objektShape_)
             return;
-        objektShape_->ReserveParts(pieces_.size(), piecePoints_);
         L.currShapePolygon = asPolygon(objektShape_);
     }
     ++pieceCount_;

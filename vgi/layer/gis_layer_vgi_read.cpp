@@ -235,7 +235,7 @@ const LineRead* VgiReader::nextLine(LineRoad road) {
         }
         if (lineStrings_.isEmpty())
             continue;
-        r.fields = viewsOf(lineStrings_);
+        assignViews(r.fields, lineStrings_);
         return &r;
     }
 }

@@ -204,11 +204,11 @@ private:
     TGIS_Tokenizer eqTkn_;
     int32_t pieceCount_ = 0;
     TGIS_Shape* objektShape_ = nullptr; // the object's area or line shape while it is built
-    // The pieces of the object (first and last point, and the part of each) and room for all their
-    // points, so that its shape takes its memory once.
+    // The pieces of the object: first and last point, and the part of each.
     PointRanges pieces_;
     std::vector<int32_t> pieceParts_;
-    size_t piecePoints_ = 0;
+    // The free attributes the object's last shape got, for its next shapes to share.
+    TGIS_AtributList objectAtributes_;
     int32_t objektPoints_ = 0;
     bool pass1Open_ = false; // pass 1: an object started or got attributes since the last end
     // ---- pass 1: object ends put off (gis_layer_vgi_read.cpp) ----

@@ -508,10 +508,15 @@ qsizetype indexOfChar(QLatin1StringView text, char c, qsizetype from) {
     return hit ? static_cast<const char*>(hit) - d : -1;
 }
 
-LineFields viewsOf(const QStringList& fields) {
-    LineFields views;
+void assignViews(LineFields& views, const QStringList& fields) {
+    views.clear();
     for (const QString& f : fields)
         views.append(QStringView(f));
+}
+
+LineFields viewsOf(const QStringList& fields) {
+    LineFields views;
+    assignViews(views, fields);
     return views;
 }
 

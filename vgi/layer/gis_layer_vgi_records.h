@@ -163,6 +163,9 @@ using LineFields = QVarLengthArray<FieldView, 16>;
 void scanFieldViews(FieldView line, LineFields& fields);
 // Views of the strings of fields.
 LineFields viewsOf(const QStringList& fields);
+// views made the views of fields, in place: Qt 6.4's move assignment of a QVarLengthArray that
+// holds memory of its own leaks that memory.
+void assignViews(LineFields& views, const QStringList& fields);
 // The forms above for a field of either kind.
 double finiteNumber(FieldView text);
 double kitCoordinate(FieldView text);

@@ -201,10 +201,10 @@ QString VgiShapeWriter::pFieldText(int position) const {
     return textOf(pField(position));
 }
 
-const GisValueStore* VgiShapeWriter::pFieldSlot(int position, size_t& slot) const {
+GisValueRow VgiShapeWriter::pFieldSlot(int position, size_t& slot) const {
     const TGIS_LayerVector* layer = shape.Layer();
     if (!layer)
-        return nullptr;
+        return {};
     const int index = layer->PFieldIndexes()[size_t(position)];
     slot = size_t(index);
     return shape.PlainValues(&index, 1);
@@ -212,9 +212,9 @@ const GisValueStore* VgiShapeWriter::pFieldSlot(int position, size_t& slot) cons
 
 QString VgiShapeWriter::pFieldString(int position) const {
     size_t i = 0;
-    if (const GisValueStore* values = pFieldSlot(position, i)) {
+    if (const GisValueRow values = pFieldSlot(position, i)) {
         QString s;
-        if (values->readString(i, s)) // a text or nothing
+        if (values.readString(i, s)) // a text or nothing
             return s;
     }
     return pFieldText(position);
@@ -223,7 +223,7 @@ QString VgiShapeWriter::pFieldString(int position) const {
 int32_t VgiShapeWriter::pFieldInt32(int position) const {
     size_t i = 0;
     int32_t v = 0;
-    if (const GisValueStore* values = pFieldSlot(position, i); values && values->readInt32(i, v))
+    if (const GisValueRow values = pFieldSlot(position, i); values && values.readInt32(i, v))
         return v;
     return pFieldValue(position).toInt32();
 }

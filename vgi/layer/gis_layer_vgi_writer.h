@@ -191,7 +191,7 @@ public:
     QString pFieldString(int position) const;
     int32_t pFieldInt32(int position) const;
     // The shape's value store when the P_ field at position is a plain slot of it (slot its index).
-    const GisValueStore* pFieldSlot(int position, size_t& slot) const;
+    GisValueRow pFieldSlot(int position, size_t& slot) const;
     // One "&A name=value" record of the object, commas turned into periods unless keepCommas; a
     // name already written for this object is not written again (so a file read and saved keeps
     // one record per attribute).

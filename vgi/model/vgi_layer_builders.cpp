@@ -125,6 +125,7 @@ void buildPoint(TGIS_LayerVector& layer, TGIS_Shape*& slot, const TVastorObjektA
         PValues values(*shape);
         own(values);
         vgi::SetShapeData(*shape, layer.zoznamAtributov, layer.pocetAtributov, QString());
+        shape->settleParams();
         shape->Unlock();
         _uid = shape->Uid();
     } catch (const std::exception&) {
@@ -263,6 +264,7 @@ void TGIS_LayerVector::vgiPridajUsecku(const TVastorObjektAtributy& objekt, cons
         p.Labels.Color = c;
         p.Labels.Font.Color = c;
         vgi::SetShapeData(*shape, objekt, QString(), true);
+        shape->settleParams();
         _uid = shape->Uid();
         shape->Unlock();
     } catch (const std::exception&) {

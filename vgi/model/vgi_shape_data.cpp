@@ -144,36 +144,36 @@ public:
     PReader(const TGIS_Shape& shape, const TGIS_LayerVector& layer, const std::array<int, 22>& index,
             bool plainFields, size_t end)
         : f_(shape, emptyPrefix(), &index), index_(&index),
-          plain_(plainFields ? shape.PlainValuesBelow(layer, end) : nullptr) {}
+          plain_(plainFields ? shape.PlainValuesBelow(layer, end) : GisValueRow()) {}
 
     int32_t int32(int pos, const QString& name, bool noPrefix = false) const {
         int32_t v = 0;
-        if (plain_ && plain_->readInt32(slot(pos), v))
+        if (plain_ && plain_.readInt32(slot(pos), v))
             return v;
         return f_.int32(pos, name, noPrefix);
     }
     int64_t int64(int pos, const QString& name) const {
         int64_t v = 0;
-        if (plain_ && plain_->readInt64(slot(pos), v))
+        if (plain_ && plain_.readInt64(slot(pos), v))
             return v;
         return f_.int64(pos, name);
     }
     double real(int pos, const QString& name) const {
         double v = 0;
-        if (plain_ && plain_->readFloat(slot(pos), v))
+        if (plain_ && plain_.readFloat(slot(pos), v))
             return v;
         return f_.real(pos, name);
     }
     QString text(int pos, const QString& name, bool noPrefix = false) const {
         QString v;
-        if (plain_ && plain_->readString(slot(pos), v))
+        if (plain_ && plain_.readString(slot(pos), v))
             return v;
         return f_.text(pos, name, noPrefix);
     }
     // text(pos, name).isEmpty(), without the text's characters where the store can tell.
     bool textEmpty(int pos, const QString& name) const {
         bool empty = false;
-        if (plain_ && plain_->readStringEmpty(slot(pos), empty))
+        if (plain_ && plain_.readStringEmpty(slot(pos), empty))
             return empty;
         return f_.text(pos, name).isEmpty();
     }
@@ -181,11 +181,11 @@ public:
         if (plain_) {
             const size_t i = slot(pos);
             int64_t v = 0;
-            switch (plain_->kindAt(i)) {
+            switch (plain_.kindAt(i)) {
             case TGIS_Variant::Kind::Null:
                 return false; // reads as ""
             case TGIS_Variant::Kind::Boolean:
-                return plain_->readInt64(i, v) && v != 0;
+                return plain_.readInt64(i, v) && v != 0;
             default:
                 break;
             }
@@ -197,7 +197,7 @@ private:
     size_t slot(int pos) const { return size_t((*index_)[size_t(pos)]); }
     PFields f_;
     const std::array<int, 22>* index_ = nullptr;
-    const GisValueStore* plain_ = nullptr;
+    GisValueRow plain_;
 };
 
 } // namespace

@@ -124,6 +124,11 @@ TEST_F(VgiPlainLines, BytesAndDecodedLinesReadAlike) {
          "&T 400005 1200005 'x\n&T 400005 1200005 ''' U=100\n&T 1 2 x '' y ' z' K=3\n&K\n"},
         {"a doubled quote in a quoted item", "&O LINIE 1\n&L P 400000 1200000\n&T 1 2 'x' 'H=2''5'\n"},
         {"a text without a quote", "&O LINIE 1\n&L P 400000 1200000\n&T 1 2 abc\n"},
+        // Lines split into more fields than the reader keeps room for, one after another.
+        {"quoted lines of many fields in a row",
+         "&O KLADPAR 1\n&A POPIS=\"a\" 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18\n"
+         "&A POPIS=\"b\" 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20\n&L P 400000 1200000\n"
+         "L 400010 1200000\nL 400010 1200010\nL 400000 1200000\n&K\n"},
         {"a blank after the first quote only",
          "&O LINIE 1\n&L P 400000 1200000\n&T 1 2 ' x'\n&T 1 2 ' x'D=5\n&T 1 2 'x 'D=5\n&T 1 2 a'x' ' y'\n"},
         {"attribute forms",

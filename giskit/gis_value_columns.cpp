@@ -1,0 +1,254 @@
+#include "giskit/gis_value_columns.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Bytes a signed integer needs: 1, 2, 4 or 8.
+uint8_t widthOf(int64_t v) {
+    if (v >= INT8_MIN && v <= INT8_MAX)
+        return 1;
+    if (v >= INT16_MIN && v <= INT16_MAX)
+        return 2;
+    if (v >= INT32_MIN && v <= INT32_MAX)
+        return 4;
+    return 8;
+}
+
+// An empty text that is not a null one, as a text of no characters is stored.
+QString emptyText() {
+    return QStringLiteral("");
+}
+
+// v as the integer it is exactly, when it is one (not -0.0, which would read back as 0.0).
+bool wholeNumber(double v, int64_t& out) {
+    if (!(v >= -9.2e18 && v <= 9.2e18) || v != std::trunc(v) || (v == 0 && std::signbit(v)))
+        return false;
+    out = int64_t(v);
+    return true;
+}
+
+} // namespace
+
+int64_t GisValueColumns::Column::integer(size_t row) const {
+    const size_t at = row * width;
+    if (at + width > ints.size())
+        return 0;
+    const uint8_t* p = ints.data() + at;
+    switch (width) {
+    case 1:
+        return int8_t(p[0]);
+    case 2: {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case 4: {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case 8: {
+        int64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    }
+    return 0;
+}
+
+void GisValueColumns::Column::putInteger(size_t row, int64_t v) {
+    if (const uint8_t need = widthOf(v); need > width) {
+        // Widen every row stored so far; this happens at most three times per column.
+        const size_t rows = width ? ints.size() / width : 0;
+        Array<uint8_t> wider(rows * need);
+        for (size_t r = 0; r < rows; ++r) {
+            const int64_t x = integer(r);
+            std::memcpy(wider.data() + r * need, &x, need); // little-endian: the low bytes
+        }
+        ints = std::move(wider);
+        width = need;
+    }
+    if (ints.size() < (row + 1) * width)
+        ints.resize((row + 1) * width);
+    std::memcpy(ints.data() + row * width, &v, width);
+}
+
+GisValueColumns::Column& GisValueColumns::columnFor(size_t row, size_t field) {
+    if (field >= columns_.size())
+        columns_.resize(field + 1);
+    Column& c = columns_[field];
+    if (c.codes.size() <= row)
+        c.codes.resize(row + 1, Null);
+    return c;
+}
+
+void GisValueColumns::store(size_t row, size_t field, Code code, int64_t v) {
+    Column& c = columnFor(row, field);
+    if (code == Integer || code == WholeFloat || code == Float || code == String || code == Date)
+        c.putInteger(row, v);
+    c.codes[row] = code;
+}
+
+template <class List> size_t GisValueColumns::entryFor(Column& c, size_t row, Code code, List& list) {
+    if (c.code(row) == code)
+        return size_t(c.integer(row));
+    list.emplace_back();
+    return list.size() - 1;
+}
+
+void GisValueColumns::setFloat(size_t row, size_t field, double v) {
+    int64_t whole = 0;
+    if (wholeNumber(v, whole)) {
+        store(row, field, WholeFloat, whole);
+        return;
+    }
+    Column& c = columnFor(row, field);
+    const size_t i = entryFor(c, row, Float, c.reals);
+    c.reals[i] = v;
+    store(row, field, Float, int64_t(i));
+}
+
+void GisValueColumns::setString(size_t row, size_t field, const QString& v) {
+    if (v.isEmpty()) {
+        store(row, field, v.isNull() ? NullText : EmptyText, 0);
+        return;
+    }
+    Column& c = columnFor(row, field);
+    const size_t i = entryFor(c, row, String, c.texts);
+    c.texts[i] = v;
+    store(row, field, String, int64_t(i));
+}
+
+void GisValueColumns::set(size_t row, size_t field, const TGIS_Variant& v) {
+    switch (v.kind()) {
+    case Kind::Unassigned:
+        store(row, field, Unassigned, 0);
+        return;
+    case Kind::Null:
+        setNull(row, field);
+        return;
+    case Kind::Boolean:
+        setBool(row, field, v.toBool());
+        return;
+    case Kind::Integer:
+        setInt64(row, field, v.toInt64());
+        return;
+    case Kind::Float:
+        setFloat(row, field, v.toFloat());
+        return;
+    case Kind::String:
+        setString(row, field, v.toString());
+        return;
+    case Kind::Date: {
+        Column& c = columnFor(row, field);
+        const size_t i = entryFor(c, row, Date, c.dates);
+        c.dates[i] = v.toDateTime();
+        store(row, field, Date, int64_t(i));
+        return;
+    }
+    }
+}
+
+GisValueColumns::Cell GisValueColumns::cell(size_t row, size_t field) const {
+    const Column* c = column(field);
+    const Code code = c ? c->code(row) : Null;
+    return {code, code >= Integer && code != NullText && code != EmptyText ? c->integer(row) : 0, c};
+}
+
+TGIS_Variant::Kind GisValueColumns::kindAt(size_t row, size_t field) const {
+    static constexpr Kind kinds[] = {Kind::Null,    Kind::Unassigned, Kind::Boolean, Kind::Boolean,
+                                     Kind::Integer, Kind::Float,      Kind::Float,   Kind::String,
+                                     Kind::String,  Kind::String,     Kind::Date};
+    return kinds[cell(row, field).code];
+}
+
+TGIS_Variant GisValueColumns::get(size_t row, size_t field) const {
+    const Cell x = cell(row, field);
+    switch (x.code) {
+    case Null:
+        return TGIS_Variant::Null();
+    case Unassigned:
+        return {};
+    case False:
+    case True:
+        return TGIS_Variant(x.code == True);
+    case Integer:
+        return TGIS_Variant(x.v);
+    case WholeFloat:
+        return TGIS_Variant(double(x.v));
+    case Float:
+        return TGIS_Variant(x.c->reals[size_t(x.v)]);
+    case String:
+    case NullText:
+    case EmptyText:
+        return TGIS_Variant(text(x));
+    case Date:
+        return TGIS_Variant(x.c->dates[size_t(x.v)]);
+    }
+    return TGIS_Variant::Null();
+}
+
+QString GisValueColumns::text(const Cell& x) {
+    if (x.code == String)
+        return x.c->texts[size_t(x.v)];
+    return x.code == EmptyText ? emptyText() : QString();
+}
+
+void GisValueColumns::copyRow(size_t row, const GisValueColumns& from, size_t fromRow) {
+    const size_t n = std::max(columns_.size(), from.columns_.size());
+    for (size_t f = 0; f < n; ++f) {
+        if (from.cell(fromRow, f).code == Null && cell(row, f).code == Null)
+            continue; // nothing to write over
+        set(row, f, from.get(fromRow, f));
+    }
+}
+
+bool GisValueColumns::readInt64(size_t row, size_t field, int64_t& out) const {
+    const Cell x = cell(row, field);
+    if (x.code != Null && x.code != False && x.code != True && x.code != Integer)
+        return false;
+    out = x.code == True ? 1 : x.v;
+    return true;
+}
+
+bool GisValueColumns::readInt32(size_t row, size_t field, int32_t& out) const {
+    int64_t v = 0;
+    if (!readInt64(row, field, v) || v < std::numeric_limits<int32_t>::min() ||
+        v > std::numeric_limits<int32_t>::max())
+        return false;
+    out = int32_t(v);
+    return true;
+}
+
+bool GisValueColumns::readFloat(size_t row, size_t field, double& out) const {
+    const Cell x = cell(row, field);
+    if (x.code == Float)
+        out = x.c->reals[size_t(x.v)];
+    else if (x.code == Null || x.code == False || x.code == True || x.code == Integer || x.code == WholeFloat)
+        out = x.code == True ? 1.0 : double(x.v);
+    else
+        return false;
+    return true;
+}
+
+bool GisValueColumns::readString(size_t row, size_t field, QString& out) const {
+    const Cell x = cell(row, field);
+    if (x.code == Null)
+        out.clear();
+    else if (x.code == String || x.code == NullText || x.code == EmptyText)
+        out = text(x);
+    else
+        return false;
+    return true;
+}
+
+bool GisValueColumns::readStringEmpty(size_t row, size_t field, bool& empty) const {
+    const Cell x = cell(row, field);
+    if (x.code != Null && x.code != String && x.code != NullText && x.code != EmptyText)
+        return false;
+    empty = x.code != String || x.c->texts[size_t(x.v)].isEmpty();
+    return true;
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The attribute values of a layer's shapes, one column per field, one row per shape. A row's value
+// in a column is a kind byte and, for the kinds that need one, an integer of the column's width
+// (1, 2, 4 or 8 bytes, widened as larger values come): the value itself, or where the value stands
+// in the column's list of texts, dates or reals. Booleans and nulls are the kind byte alone, and
+// a real that is a whole number is kept as that integer. Cadastral layers repeat small codes in
+// most of their fields, so most values take two bytes. A value reads back exactly as it was stored;
+// a row or column never written reads as null.
+#include "giskit/gis_big_memory.h"
+#include "giskit/gis_variant.h"
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class GisValueColumns {
+public:
+    using Kind = TGIS_Variant::Kind;
+
+    // The kind of the value in row, field.
+    Kind kindAt(size_t row, size_t field) const;
+    TGIS_Variant get(size_t row, size_t field) const;
+    void set(size_t row, size_t field, const TGIS_Variant& v);
+    void setNull(size_t row, size_t field) { store(row, field, Null, 0); }
+    void setBool(size_t row, size_t field, bool v) { store(row, field, v ? True : False, 0); }
+    void setInt64(size_t row, size_t field, int64_t v) { store(row, field, Integer, v); }
+    void setFloat(size_t row, size_t field, double v);
+    void setString(size_t row, size_t field, const QString& v);
+    // Every value of row from row fromRow of from (the same fields).
+    void copyRow(size_t row, const GisValueColumns& from, size_t fromRow);
+    void clear() { columns_.clear(); }
+
+    // Typed reads with the variant's conversions (toInt64, toFloat, toString) for the values they
+    // take without a rule that may fail: null, Boolean, integer and, for the text read, text.
+    // False for the others; the caller then reads the variant.
+    bool readInt64(size_t row, size_t field, int64_t& out) const;
+    // readInt64 for a value that fits 32 bits; false for a larger one too.
+    bool readInt32(size_t row, size_t field, int32_t& out) const;
+    bool readFloat(size_t row, size_t field, double& out) const;
+    bool readString(size_t row, size_t field, QString& out) const;
+    // Whether readString would give an empty text, without copying it; false for the kinds
+    // readString leaves.
+    bool readStringEmpty(size_t row, size_t field, bool& empty) const;
+
+private:
+    // What a row holds; Null is 0, so rows a column has not reached read as null. A null and an
+    // empty text are kept as their code alone.
+    enum Code : uint8_t {
+        Null,
+        Unassigned,
+        False,
+        True,
+        Integer,
+        WholeFloat,
+        Float,
+        String,
+        NullText,
+        EmptyText,
+        Date
+    };
+    template <class T> using Array = std::vector<T, GisBigAllocator<T>>;
+    struct Column {
+        Array<uint8_t> codes;
+        Array<uint8_t> ints; // width bytes per row, little-endian, sign-extended
+        uint8_t width = 0;
+        Array<double> reals;
+        Array<QString> texts;
+        std::vector<QDateTime> dates;
+
+        Code code(size_t row) const { return row < codes.size() ? Code(codes[row]) : Null; }
+        int64_t integer(size_t row) const;
+        void putInteger(size_t row, int64_t v);
+    };
+    const Column* column(size_t field) const { return field < columns_.size() ? &columns_[field] : nullptr; }
+    // A row's code in a column with its integer (0 for the kinds without one).
+    struct Cell {
+        Code code;
+        int64_t v;
+        const Column* c;
+    };
+    Cell cell(size_t row, size_t field) const;
+    static QString text(const Cell& x);
+    Column& columnFor(size_t row, size_t field);
+    // Stores code with its integer (ignored for the kinds without one).
+    void store(size_t row, size_t field, Code code, int64_t v);
+    // The index of row's entry in list when row holds kind code already (so that a new value goes
+    // over it), else a new entry at the end.
+    template <class List> size_t entryFor(Column& c, size_t row, Code code, List& list);
+
+    std::vector<Column> columns_;
+};
+
+// One row of a layer's values, read by field index: what a writer of many fields reads instead of
+// going through the shape once per field.
+class GisValueRow {
+public:
+    GisValueRow() = default;
+    GisValueRow(const GisValueColumns* columns, size_t row) : columns_(columns), row_(row) {}
+    explicit operator bool() const { return columns_ != nullptr; }
+    // The reads of GisValueColumns for this row; the row must be set.
+    TGIS_Variant::Kind kindAt(size_t field) const { return columns_->kindAt(row_, field); }
+    TGIS_Variant get(size_t field) const { return columns_->get(row_, field); }
+    bool readInt64(size_t field, int64_t& out) const { return columns_->readInt64(row_, field, out); }
+    bool readInt32(size_t field, int32_t& out) const { return columns_->readInt32(row_, field, out); }
+    bool readFloat(size_t field, double& out) const { return columns_->readFloat(row_, field, out); }
+    bool readString(size_t field, QString& out) const { return columns_->readString(row_, field, out); }
+    bool readStringEmpty(size_t field, bool& empty) const {
+        return columns_->readStringEmpty(row_, field, empty);
+    }
+
+private:
+    const GisValueColumns* columns_ = nullptr;
+    size_t row_ = 0;
+};
