@@ -92,11 +92,18 @@ void GisValueColumns::store(size_t row, size_t field, Code code, int64_t v) {
     c.codes[row] = code;
 }
 
-template <class List> size_t GisValueColumns::entryFor(Column& c, size_t row, Code code, List& list) {
+template <class List, class T>
+void GisValueColumns::storeEntry(size_t row, size_t field, Code code, List Column::*list, const T& v) {
+    Column& c = columnFor(row, field);
+    List& entries = c.*list;
+    // Over a value of the same kind in place, else a new entry.
+    size_t i = entries.size();
     if (c.code(row) == code)
-        return size_t(c.integer(row));
-    list.emplace_back();
-    return list.size() - 1;
+        i = size_t(c.integer(row));
+    else
+        entries.emplace_back();
+    entries[i] = v;
+    store(row, field, code, int64_t(i));
 }
 
 void GisValueColumns::setFloat(size_t row, size_t field, double v) {
@@ -105,10 +112,7 @@ void GisValueColumns::setFloat(size_t row, size_t field, double v) {
         store(row, field, WholeFloat, whole);
         return;
     }
-    Column& c = columnFor(row, field);
-    const size_t i = entryFor(c, row, Float, c.reals);
-    c.reals[i] = v;
-    store(row, field, Float, int64_t(i));
+    storeEntry(row, field, Float, &Column::reals, v);
 }
 
 void GisValueColumns::setString(size_t row, size_t field, const QString& v) {
@@ -116,10 +120,7 @@ void GisValueColumns::setString(size_t row, size_t field, const QString& v) {
         store(row, field, v.isNull() ? NullText : EmptyText, 0);
         return;
     }
-    Column& c = columnFor(row, field);
-    const size_t i = entryFor(c, row, String, c.texts);
-    c.texts[i] = v;
-    store(row, field, String, int64_t(i));
+    storeEntry(row, field, String, &Column::texts, v);
 }
 
 void GisValueColumns::set(size_t row, size_t field, const TGIS_Variant& v) {
@@ -142,13 +143,9 @@ void GisValueColumns::set(size_t row, size_t field, const TGIS_Variant& v) {
     case Kind::String:
         setString(row, field, v.toString());
         return;
-    case Kind::Date: {
-        Column& c = columnFor(row, field);
-        const size_t i = entryFor(c, row, Date, c.dates);
-        c.dates[i] = v.toDateTime();
-        store(row, field, Date, int64_t(i));
+    case Kind::Date:
+        storeEntry(row, field, Date, &Column::dates, v.toDateTime());
         return;
-    }
     }
 }
 

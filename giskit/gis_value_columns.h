@@ -84,9 +84,10 @@ private:
     Column& columnFor(size_t row, size_t field);
     // Stores code with its integer (ignored for the kinds without one).
     void store(size_t row, size_t field, Code code, int64_t v);
-    // The index of row's entry in list when row holds kind code already (so that a new value goes
-    // over it), else a new entry at the end.
-    template <class List> size_t entryFor(Column& c, size_t row, Code code, List& list);
+    // Stores v in the column's list of its kind and code with its index: over row's entry when the
+    // row holds that kind already, else as a new entry at the end.
+    template <class List, class T>
+    void storeEntry(size_t row, size_t field, Code code, List Column::*list, const T& v);
 
     std::vector<Column> columns_;
 };
