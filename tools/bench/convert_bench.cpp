@@ -2,7 +2,9 @@
 //
 // The sources carry the kit's 22 P_ fields, so both sides write the same columns:
 //   SHP->SHP  a shapefile of parcels written by the kit;
-//   DXF->SHP  an ezdxf drawing of closed LWPOLYLINEs (GDAL's DXF reader gives its own DXF columns);
+//   DXF->SHP  an ezdxf drawing of closed LWPOLYLINEs; GDAL's DXF reader gives its own six text
+//             columns, which stand for our six DXF_ texts, and ogr2ogr adds our other columns
+//             (the P_ fields and the DXF_ numbers, by the kit's own field list) through -sql;
 //   VGI->SHP  polygons, lines and points in a VGI file; the anchor is ogr2ogr writing the same
 //             shapes with the same columns from CSV with WKT, one call per shape type, times added;
 //   SHP->KML  both transforming S-JTSK to WGS-84 (ogr2ogr -s_srs EPSG:5514 -t_srs EPSG:4326);
@@ -13,6 +15,7 @@
 //
 //   convert_bench [--count N] [--pairs P] [--gis-convert PATH] [--work DIR] [--only CASE]
 #include "formats/gis_formats_module.h"
+#include "formats/gis_layer_dxf.h"
 #include "formats/gis_layer_shp.h"
 #include "giskit/gis_kit.h"
 #include "tools/bench/bench_pairs.h"
@@ -204,13 +207,37 @@ int main(int argc, char** argv) {
         }
     }
 
+    // GDAL's DXF columns and, as constants of the same kinds, every column of ours that is not one
+    // of our DXF_ texts: both sides then write as many columns.
+    QString dxfSql = QStringLiteral("SELECT *");
+    {
+        TGIS_LayerDXF dxf;
+        dxf.setPath(in("src.dxf"));
+        dxf.Open();
+        for (int i = 0; i < dxf.Fields(); ++i) {
+            const TGIS_FieldInfo& f = dxf.FieldInfo(i);
+            if (f.Deleted || !f.Saved)
+                continue;
+            const bool text = f.FieldType == TGIS_FieldType::String || f.FieldType == TGIS_FieldType::Boolean;
+            if (text && f.NewName.startsWith(QLatin1String("DXF_")))
+                continue;
+            const QString value = text ? QStringLiteral("CAST('' AS character(%1))").arg(std::max(1, f.Width))
+                                  : f.Decimal > 0 || f.FieldType == TGIS_FieldType::Float
+                                      ? QStringLiteral("CAST(0 AS float)")
+                                      : QStringLiteral("CAST(0 AS integer)");
+            dxfSql += QStringLiteral(", %1 AS %2").arg(value, f.NewName);
+        }
+        dxfSql += QStringLiteral(" FROM entities");
+    }
+
     std::vector<Case> cases;
     cases.push_back({QStringLiteral("SHP->SHP"),
                      {gisConvert, in("src.shp"), out + QStringLiteral("/a.shp")},
                      {{QStringLiteral("ogr2ogr"), out + QStringLiteral("/g.shp"), in("src.shp")}}});
     cases.push_back({QStringLiteral("DXF->SHP"),
                      {gisConvert, in("src.dxf"), out + QStringLiteral("/a.shp")},
-                     {{QStringLiteral("ogr2ogr"), out + QStringLiteral("/g.shp"), in("src.dxf")}}});
+                     {{QStringLiteral("ogr2ogr"), out + QStringLiteral("/g.shp"), in("src.dxf"),
+                       QStringLiteral("-sql"), dxfSql}}});
     Case vgiCase{QStringLiteral("VGI->SHP"), {gisConvert, in("src.vgi"), out + QStringLiteral("/a.shp")}, {}};
     for (const QString& t : types)
         if (!QFileInfo::exists(work + QStringLiteral("/vgi_%1.csv").arg(t)))
