@@ -51,6 +51,22 @@ TEST_F(LayerMapping, RulesByLayerAndAttributes) {
         reg.getLayerOBVODHKU = kHkuByAttribute;
         reg.VKMDataDef_Size = std::max(reg.VKMDataDef_Size, kHkuByAttribute);
     };
+    // CENOVAMAPA found by its attribute JHP, and after it OBVODZUOB by the copy P_JHP that the
+    // price map's rules append, through a row of the price map's name: the boundary keeps the
+    // number JHP gave (rounded up), where a zero number would take the boundary's own.
+    static constexpr int32_t kZuobOfPriceMap = 901;
+    const auto zuobAfterPrice = [](vgi::GisFileVgiLayersState& reg) {
+        const size_t zuob = size_t(reg.getLayerOBVODZUOB);
+        if (reg.VKMDataDef.size() <= size_t(kZuobOfPriceMap))
+            reg.VKMDataDef.resize(size_t(kZuobOfPriceMap) + 1);
+        reg.VKMDataDef[size_t(reg.getLayerCENOVAMAPA)].Atribut = QStringLiteral("JHP");
+        reg.VKMDataDef[size_t(kZuobOfPriceMap)] = reg.VKMDataDef[zuob];
+        reg.VKMDataDef[size_t(kZuobOfPriceMap)].Hladina = kZuobOfPriceMap;
+        reg.VKMDataDef[size_t(kZuobOfPriceMap)].Nazov = QStringLiteral("CENOVAMAPA");
+        reg.VKMDataDef[size_t(kZuobOfPriceMap)].Atribut = QStringLiteral("P_JHP");
+        reg.getLayerOBVODZUOB = kZuobOfPriceMap;
+        reg.VKMDataDef_Size = std::max(reg.VKMDataDef_Size, kZuobOfPriceMap);
+    };
     const MappingCase cases[] = {
         {"OBVODZEQ PU=2",
          "&O OBVODZEQ 1\n&A PU=2\n" RING "&K\n",
@@ -207,6 +223,16 @@ TEST_F(LayerMapping, RulesByLayerAndAttributes) {
          {},
          hkuByAttribute,
          kHkuByAttribute},
+        {"CENOVAMAPA JHP rounded up before a boundary",
+         "&O CENOVAMAPA 1\n&A JHP=x0.00001\n" RING "&K\n",
+         "OBVODZUOB",
+         1,
+         0,
+         -1,
+         "x0.00001",
+         {},
+         zuobAfterPrice,
+         kZuobOfPriceMap},
     };
     for (const MappingCase& c : cases) {
         SCOPED_TRACE(c.name);
