@@ -243,7 +243,8 @@ TEST(RealInterrupt, WhatIsSaidMatchesTheDisk) {
                 << err.toStdString();
         } else {
             EXPECT_EQ(p.exitCode(), gisconvert::ExitOk) << err.toStdString();
-            EXPECT_TRUE(readAll(out).endsWith("</kml>\n") || readAll(out).endsWith("</kml>\r\n"));
+            // The whole new document (the XML writer ends it with a line break of its own).
+            EXPECT_TRUE(readAll(out).trimmed().endsWith("</kml>")) << readAll(out).right(20).toStdString();
         }
         EXPECT_EQ(leftovers(dir.path()), QStringList());
     }
