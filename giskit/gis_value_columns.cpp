@@ -71,16 +71,26 @@ void GisValueColumns::Column::putInteger(size_t row, int64_t v) {
         ints = std::move(wider);
         width = need;
     }
-    if (ints.size() < (row + 1) * width)
-        ints.resize((row + 1) * width);
-    std::memcpy(ints.data() + row * width, &v, width);
+    const size_t at = row * width;
+    if (ints.size() == at) {
+        // The next row, as a read fills a column: appended byte by byte (little-endian), where a
+        // resize would fill the new room first.
+        for (uint8_t i = 0; i < width; ++i)
+            ints.push_back(uint8_t(uint64_t(v) >> (8 * i)));
+        return;
+    }
+    if (ints.size() < at + width)
+        ints.resize(at + width);
+    std::memcpy(ints.data() + at, &v, width);
 }
 
 GisValueColumns::Column& GisValueColumns::columnFor(size_t row, size_t field) {
     if (field >= columns_.size())
         columns_.resize(field + 1);
     Column& c = columns_[field];
-    if (c.codes.size() <= row)
+    if (c.codes.size() == row)
+        c.codes.push_back(Null); // the next row, as a read fills a column
+    else if (c.codes.size() < row)
         c.codes.resize(row + 1, Null);
     return c;
 }
