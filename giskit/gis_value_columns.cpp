@@ -60,6 +60,10 @@ int64_t GisValueColumns::Column::integer(size_t row) const {
 }
 
 void GisValueColumns::Column::putInteger(size_t row, int64_t v) {
+    // Rows past the stored integers read as 0, so a column keeps none until a value other than 0
+    // comes (most of a cadastral layer's fields stay 0).
+    if (v == 0 && ints.size() <= row * width)
+        return;
     if (const uint8_t need = widthOf(v); need > width) {
         // Widen every row stored so far; this happens at most three times per column.
         const size_t rows = width ? ints.size() / width : 0;
