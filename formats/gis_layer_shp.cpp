@@ -394,10 +394,11 @@ void TGIS_LayerSHP::collectShapes(ExportPlan& plan, TGIS_LayerVector& _layer, co
         kept.push_back(std::move(it));
     }
     plan.items = std::move(kept);
+    // The Z types carry the measures too, so measures without heights also take them.
     for (const auto& it : plan.items)
         for (const auto& part : it.second.shape->Parts())
             for (const auto& p : part)
-                if (p.Z != 0.0)
+                if (p.Z != 0.0 || p.M != 0.0)
                     plan.hasZ = true;
     // The source keeps each shape's area in P_AREA; the attribute records are written from the source.
     const int area = _layer.FindField(QStringLiteral("P_AREA"));

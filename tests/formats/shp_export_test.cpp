@@ -306,9 +306,11 @@ TEST(ShpExport, HeightsMeasuresAndClosedRingsAsGdalReadsThem) {
         TGIS_ShapeType type;
         const char* file;
         const char* expected;
+        bool heights = true; // false: every Z 0, the measures alone
     } const cases[] = {
         {TGIS_ShapeType::Polygon, "poly.shp", "POLYGON 5 closed 12.5 3.0"},
         {TGIS_ShapeType::Arc, "line.shp", "LINESTRING 3 open 12.5 3.0"},
+        {TGIS_ShapeType::Arc, "measured.shp", "LINESTRING 3 open 0.0 3.0", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -319,7 +321,7 @@ TEST(ShpExport, HeightsMeasuresAndClosedRingsAsGdalReadsThem) {
         const int n = c.type == TGIS_ShapeType::Polygon ? 4 : 3;
         const TGIS_Point3D pts[] = {{0, 0, 12.5, 3}, {10, 0, 13, 4}, {10, 10, 14, 5}, {0, 10, 15, 6}};
         for (int i = 0; i < n; ++i)
-            s->AddPoint3D(pts[i]);
+            s->AddPoint3D({pts[i].X, pts[i].Y, c.heights ? pts[i].Z : 0, pts[i].M});
         s->Unlock();
         TGIS_LayerSHP shp;
         shp.setPath(dir.filePath(QLatin1String(c.file)));
