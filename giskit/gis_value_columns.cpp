@@ -30,6 +30,52 @@ bool wholeNumber(double v, int64_t& out) {
     return true;
 }
 
+// A text in a column's text bytes: its characters, how many, whether two bytes each, and the bytes
+// it takes with its length.
+struct TextEntry {
+    const uint8_t* chars;
+    size_t length;
+    bool wide;
+    size_t bytes;
+};
+
+TextEntry textEntryAt(const uint8_t* p) {
+    uint64_t head = 0;
+    size_t n = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const uint8_t b = p[n++];
+        head |= uint64_t(b & 0x7f) << shift;
+        if (!(b & 0x80))
+            break;
+    }
+    const bool wide = head & 1;
+    const size_t length = size_t(head >> 1);
+    return {p + n, length, wide, n + length * (wide ? 2 : 1)};
+}
+
+// Appends v to bytes as textEntryAt reads it.
+void appendText(std::vector<uint8_t, GisBigAllocator<uint8_t>>& bytes, const QString& v) {
+    const char16_t* u = reinterpret_cast<const char16_t*>(v.utf16());
+    const size_t length = size_t(v.size());
+    bool wide = false;
+    for (size_t i = 0; i < length; ++i)
+        wide |= u[i] > 0xff;
+    uint8_t head[10];
+    size_t n = 0;
+    for (uint64_t h = uint64_t(length) * 2 + wide; n == 0 || h; h >>= 7)
+        head[n++] = uint8_t((h & 0x7f) | (h > 0x7f ? 0x80 : 0));
+    const size_t at = bytes.size();
+    bytes.resize(at + n + length * (wide ? 2 : 1));
+    uint8_t* p = bytes.data() + at;
+    std::memcpy(p, head, n);
+    p += n;
+    if (wide)
+        std::memcpy(p, u, length * 2);
+    else
+        for (size_t i = 0; i < length; ++i)
+            p[i] = uint8_t(u[i]);
+}
+
 } // namespace
 
 int64_t GisValueColumns::Column::integer(size_t row) const {
@@ -101,6 +147,8 @@ GisValueColumns::Column& GisValueColumns::columnFor(size_t row, size_t field) {
 
 void GisValueColumns::store(size_t row, size_t field, Code code, int64_t v) {
     Column& c = columnFor(row, field);
+    if (c.codes[row] == String)
+        c.deadTextBytes += textEntryAt(c.textBytes.data() + c.integer(row)).bytes;
     if (code == Integer || code == WholeFloat || code == Float || code == String || code == Date)
         c.putInteger(row, v);
     c.codes[row] = code;
@@ -134,7 +182,31 @@ void GisValueColumns::setString(size_t row, size_t field, const QString& v) {
         store(row, field, v.isNull() ? NullText : EmptyText, 0);
         return;
     }
-    storeEntry(row, field, String, &Column::texts, v);
+    storeText(row, field, v);
+}
+
+void GisValueColumns::storeText(size_t row, size_t field, const QString& v) {
+    Column& c = columnFor(row, field);
+    const size_t at = c.textBytes.size();
+    appendText(c.textBytes, v);
+    store(row, field, String, int64_t(at));
+    if (c.deadTextBytes > 65536 && c.deadTextBytes * 2 > c.textBytes.size())
+        compactTexts(c);
+}
+
+void GisValueColumns::compactTexts(Column& c) {
+    Array<uint8_t> kept;
+    kept.reserve(c.textBytes.size() - c.deadTextBytes);
+    for (size_t r = 0; r < c.codes.size(); ++r) {
+        if (c.codes[r] != String)
+            continue;
+        const uint8_t* from = c.textBytes.data() + c.integer(r);
+        const size_t at = kept.size();
+        kept.insert(kept.end(), from, from + textEntryAt(from).bytes);
+        c.putInteger(r, int64_t(at)); // never wider than the offset it replaces
+    }
+    c.textBytes = std::move(kept);
+    c.deadTextBytes = 0;
 }
 
 void GisValueColumns::set(size_t row, size_t field, const TGIS_Variant& v) {
@@ -203,9 +275,24 @@ TGIS_Variant GisValueColumns::get(size_t row, size_t field) const {
 }
 
 QString GisValueColumns::text(const Cell& x) {
-    if (x.code == String)
-        return x.c->texts[size_t(x.v)];
-    return x.code == EmptyText ? emptyText() : QString();
+    if (x.code != String)
+        return x.code == EmptyText ? emptyText() : QString();
+    const TextEntry e = textEntryAt(x.c->textBytes.data() + x.v);
+    if (!e.wide)
+        return QString::fromLatin1(reinterpret_cast<const char*>(e.chars), qsizetype(e.length));
+    QString s(qsizetype(e.length), Qt::Uninitialized);
+    std::memcpy(s.data(), e.chars, e.length * 2);
+    return s;
+}
+
+void GisValueColumns::readText(const Cell& x, QString& out) {
+    const TextEntry e = textEntryAt(x.c->textBytes.data() + x.v);
+    if (!e.wide) {
+        out = QLatin1String(reinterpret_cast<const char*>(e.chars), qsizetype(e.length));
+        return;
+    }
+    out.resize(qsizetype(e.length));
+    std::memcpy(out.data(), e.chars, e.length * 2);
 }
 
 void GisValueColumns::copyRow(size_t row, const GisValueColumns& from, size_t fromRow) {
@@ -249,7 +336,9 @@ bool GisValueColumns::readString(size_t row, size_t field, QString& out) const {
     const Cell x = cell(row, field);
     if (x.code == Null)
         out.clear();
-    else if (x.code == String || x.code == NullText || x.code == EmptyText)
+    else if (x.code == String)
+        readText(x, out);
+    else if (x.code == NullText || x.code == EmptyText)
         out = text(x);
     else
         return false;
@@ -260,6 +349,6 @@ bool GisValueColumns::readStringEmpty(size_t row, size_t field, bool& empty) con
     const Cell x = cell(row, field);
     if (x.code != Null && x.code != String && x.code != NullText && x.code != EmptyText)
         return false;
-    empty = x.code != String || x.c->texts[size_t(x.v)].isEmpty();
+    empty = x.code != String; // a text of no characters is kept as its code
     return true;
 }

@@ -2,10 +2,11 @@
 // The attribute values of a layer's shapes, one column per field, one row per shape. A row's value
 // in a column is a kind byte and, for the kinds that need one, an integer of the column's width
 // (1, 2, 4 or 8 bytes, widened as larger values come): the value itself, or where the value stands
-// in the column's list of texts, dates or reals. Booleans and nulls are the kind byte alone, and
-// a real that is a whole number is kept as that integer. Cadastral layers repeat small codes in
-// most of their fields, so most values take two bytes. A value reads back exactly as it was stored;
-// a row or column never written reads as null.
+// in the column's list of dates or reals, or where its text begins in the column's text bytes.
+// Booleans and nulls are the kind byte alone, and a real that is a whole number is kept as that
+// integer. Cadastral layers repeat small codes in most of their fields, so most values take two
+// bytes, and a text a byte per character and one more for its length. A value reads back exactly as
+// it was stored; a row or column never written reads as null.
 #include "giskit/gis_big_memory.h"
 #include "giskit/gis_variant.h"
 
@@ -30,6 +31,10 @@ public:
     // Every value of row from row fromRow of from (the same fields).
     void copyRow(size_t row, const GisValueColumns& from, size_t fromRow);
     void clear() { columns_.clear(); }
+    // Bytes the texts of field take, their own and those of texts since written over.
+    size_t textBytes(size_t field) const {
+        return field < columns_.size() ? columns_[field].textBytes.size() : 0;
+    }
 
     // Typed reads with the variant's conversions (toInt64, toFloat, toString) for the values they
     // take without a rule that may fail: null, Boolean, integer and, for the text read, text.
@@ -65,7 +70,11 @@ private:
         Array<uint8_t> ints; // width bytes per row, little-endian, sign-extended
         uint8_t width = 0;
         Array<double> reals;
-        Array<QString> texts;
+        // Each text as its length and width (a varint of length * 2 + wide), then its characters:
+        // a byte each when all are Latin-1, else two (UTF-16, the machine's order). A text written
+        // over leaves its bytes behind until they outweigh the live ones.
+        Array<uint8_t> textBytes;
+        size_t deadTextBytes = 0;
         std::vector<QDateTime> dates;
 
         Code code(size_t row) const { return row < codes.size() ? Code(codes[row]) : Null; }
@@ -81,6 +90,12 @@ private:
     };
     Cell cell(size_t row, size_t field) const;
     static QString text(const Cell& x);
+    // The text of a String cell into out (its room kept where it suffices).
+    static void readText(const Cell& x, QString& out);
+    // Stores the text v (not empty) in row.
+    void storeText(size_t row, size_t field, const QString& v);
+    // Writes the texts still read once more, in row order, without the dead ones.
+    static void compactTexts(Column& c);
     Column& columnFor(size_t row, size_t field);
     // Stores code with its integer (ignored for the kinds without one).
     void store(size_t row, size_t field, Code code, int64_t v);

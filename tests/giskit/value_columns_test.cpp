@@ -69,8 +69,17 @@ TGIS_Variant valueFor(std::mt19937& rng, int step) {
         return TGIS_Variant(reals[rng() % std::size(reals)]);
     case 2:
         return TGIS_Variant(rng() % 2 == 0);
-    case 3:
-        return TGIS_Variant(QStringLiteral("text %1").arg(step));
+    case 3: {
+        // Texts of one byte a character and of two (beyond Latin-1, a lone surrogate), and one
+        // whose length takes more than a byte to write.
+        static const QString forms[] = {QStringLiteral("text %1"),
+                                        QStringLiteral("parcela č. %1"),
+                                        QStringLiteral("Ďurčová é %1"),
+                                        QStringLiteral("ü%1ÿ"),
+                                        QString(QChar(0xd800)) + QStringLiteral("%1"),
+                                        QString(300, QChar('x')) + QStringLiteral("%1")};
+        return TGIS_Variant(forms[rng() % std::size(forms)].arg(step));
+    }
     case 4:
         return TGIS_Variant(QString());
     case 5:
@@ -148,4 +157,41 @@ TEST(ValueColumns, ACopyOfARowFromOtherColumnsTakesEveryValue) {
     EXPECT_EQ(to.get(0, 4).toFloat(), 1.6);
     EXPECT_TRUE(to.get(0, 5).toBool());
     EXPECT_EQ(to.kindAt(0, 5), TGIS_Variant::Kind::Boolean);
+}
+
+// Texts written over again and again in a few rows: every row reads its last text all along,
+// through the column's clean-ups, and the column keeps the bytes of about those texts, not of every
+// text it was given.
+TEST(ValueColumns, TextsWrittenOverLeaveNoGrowingTrail) {
+    GisValueColumns c;
+    const size_t rows = 10;
+    std::vector<QString> last(rows);
+    const auto expectLast = [&] {
+        for (size_t r = 0; r < rows; ++r) {
+            SCOPED_TRACE(r);
+            ASSERT_EQ(c.get(r, 1).toString(), last[r]);
+            QString s = QStringLiteral("room to spare in this one");
+            if (c.kindAt(r, 1) == TGIS_Variant::Kind::String) {
+                ASSERT_TRUE(c.readString(r, 1, s));
+                ASSERT_EQ(s, last[r]);
+            }
+        }
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const size_t r = size_t(step * 7) % rows;
+        last[r] = (step % 3 ? QStringLiteral("číslo ") : QStringLiteral("cislo ")) + QString::number(step) +
+                  QString(step % 50, QChar('-'));
+        c.setString(r, 1, last[r]);
+        if (step % 5 == 0) { // a text written over by a number
+            c.setInt64((r + 1) % rows, 1, step);
+            last[(r + 1) % rows] = QString::number(step);
+        }
+        if (step % 3 == 0) {
+            SCOPED_TRACE(step);
+            expectLast();
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+    EXPECT_LT(c.textBytes(1), 200000u); // 20,000 texts of 30-120 bytes were written
 }
