@@ -13,7 +13,7 @@
 
 namespace gisgeom {
 
-double ringSignedArea(std::span<const TGIS_Point3D> ring) {
+double ringSignedArea(GisPartView ring) {
     const size_t n = ring.size();
     if (n < 3)
         return 0.0;
@@ -29,7 +29,7 @@ double ringSignedArea(std::span<const TGIS_Point3D> ring) {
     return sum / 2.0;
 }
 
-int pointInRing(const TGIS_Point3D& p, std::span<const TGIS_Point3D> ring) {
+int pointInRing(const TGIS_Point3D& p, GisPartView ring) {
     const size_t n = ring.size();
     if (n == 0)
         return -1;

@@ -317,9 +317,9 @@ bool gisStartsWithGisPrefix(const QString& name);
 // Geometry helpers shared by the shape measures and the exporters.
 namespace gisgeom {
 // Signed shoelace area of a ring, closed implicitly.
-double ringSignedArea(std::span<const TGIS_Point3D> ring);
+double ringSignedArea(GisPartView ring);
 // Even-odd point-in-ring test; -1 outside, 0 on the boundary, 1 inside.
-int pointInRing(const TGIS_Point3D& p, std::span<const TGIS_Point3D> ring);
+int pointInRing(const TGIS_Point3D& p, GisPartView ring);
 // For every ring, the number of other rings that contain it.
 std::vector<int> ringDepths(const std::vector<std::vector<TGIS_Point3D>>& rings);
 std::vector<int> ringDepths(const TGIS_ShapeParts& rings);

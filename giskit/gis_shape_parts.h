@@ -1,7 +1,9 @@
 #pragma once
 // The parts of a shape in one block of memory: every point, part after part, then where each part
 // ends. A read makes many shapes of a part or two each; one block per shape instead of a vector per
-// part saves the allocations, and the block may come from the layer's point arena.
+// part saves the allocations, and the block may come from the layer's point arena. A block whose
+// points all have Z and M 0 keeps X and Y alone, half the room; the first point with a height or
+// a measure widens it to whole points. Either way the points read back exactly as they were given.
 #include "giskit/gis_types.h"
 
 #include <cstddef>
@@ -12,10 +14,99 @@
 
 class GisPointArena;
 
+// A point of a block without heights and measures.
+struct GisPointXY {
+    double X;
+    double Y;
+};
+
+// The points of one part, read by value; valid until the parts change.
+class GisPartView {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = TGIS_Point3D;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = TGIS_Point3D;
+
+        Iterator() = default;
+        TGIS_Point3D operator*() const { return at(p_, wide_, i_); }
+        TGIS_Point3D operator[](difference_type n) const {
+            return at(p_, wide_, size_t(difference_type(i_) + n));
+        }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator was = *this;
+            ++i_;
+            return was;
+        }
+        Iterator& operator--() {
+            --i_;
+            return *this;
+        }
+        Iterator operator--(int) {
+            Iterator was = *this;
+            --i_;
+            return was;
+        }
+        Iterator& operator+=(difference_type n) {
+            i_ = size_t(difference_type(i_) + n);
+            return *this;
+        }
+        Iterator& operator-=(difference_type n) { return *this += -n; }
+        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
+        friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
+        friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const Iterator& a, const Iterator& b) {
+            return difference_type(a.i_) - difference_type(b.i_);
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.i_ == b.i_; }
+        friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.i_ <=> b.i_; }
+
+    private:
+        friend class GisPartView;
+        Iterator(const void* p, bool wide, size_t i) : p_(p), i_(i), wide_(wide) {}
+        const void* p_ = nullptr;
+        size_t i_ = 0;
+        bool wide_ = true;
+    };
+
+    GisPartView() = default;
+    GisPartView(const TGIS_Point3D* points, size_t count) : p_(points), size_(count), wide_(true) {}
+    GisPartView(const GisPointXY* points, size_t count) : p_(points), size_(count), wide_(false) {}
+    GisPartView(std::span<const TGIS_Point3D> points) : GisPartView(points.data(), points.size()) {}
+    GisPartView(const std::vector<TGIS_Point3D>& points) : GisPartView(points.data(), points.size()) {}
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    TGIS_Point3D operator[](size_t i) const { return at(p_, wide_, i); }
+    TGIS_Point3D front() const { return at(p_, wide_, 0); }
+    TGIS_Point3D back() const { return at(p_, wide_, size_ - 1); }
+    Iterator begin() const { return Iterator(p_, wide_, 0); }
+    Iterator end() const { return Iterator(p_, wide_, size_); }
+    // Where the points are in memory (to prefetch, or to see that two views share a block).
+    const void* address() const { return p_; }
+
+private:
+    static TGIS_Point3D at(const void* p, bool wide, size_t i) {
+        if (wide)
+            return static_cast<const TGIS_Point3D*>(p)[i];
+        const GisPointXY& q = static_cast<const GisPointXY*>(p)[i];
+        return {q.X, q.Y, 0, 0};
+    }
+    const void* p_ = nullptr;
+    size_t size_ = 0;
+    bool wide_ = true;
+};
+
 class TGIS_ShapeParts {
 public:
-    // A part's points, valid until the parts change.
-    using Part = std::span<const TGIS_Point3D>;
+    using Part = GisPartView;
 
     class Iterator {
     public:
@@ -78,8 +169,11 @@ public:
     Part operator[](size_t i) const {
         const uint32_t* e = ends();
         const uint32_t from = i ? e[i - 1] : 0;
-        return Part(points_ + from, e[i] - from);
+        return wide_ ? Part(static_cast<const TGIS_Point3D*>(block_) + from, e[i] - from)
+                     : Part(static_cast<const GisPointXY*>(block_) + from, e[i] - from);
     }
+    // Whether the block keeps heights and measures (some point has one).
+    bool wide() const { return wide_; }
     Part front() const { return (*this)[0]; }
     Part back() const { return (*this)[count_ - 1]; }
     Iterator begin() const { return Iterator(this, 0); }
@@ -106,16 +200,27 @@ public:
     void assign(const TGIS_ShapeParts& other, GisPointArena* arena);
 
 private:
-    const uint32_t* ends() const { return reinterpret_cast<const uint32_t*>(points_ + capPoints_); }
-    uint32_t* ends() { return reinterpret_cast<uint32_t*>(points_ + capPoints_); }
-    static size_t blockBytes(size_t parts, size_t points) {
-        return points * sizeof(TGIS_Point3D) + parts * sizeof(uint32_t);
+    static size_t pointBytes(bool wide) { return wide ? sizeof(TGIS_Point3D) : sizeof(GisPointXY); }
+    static uint32_t* endsIn(void* block, size_t capPoints, bool wide) {
+        return reinterpret_cast<uint32_t*>(static_cast<std::byte*>(block) + capPoints * pointBytes(wide));
     }
+    const uint32_t* ends() const { return endsIn(block_, capPoints_, wide_); }
+    uint32_t* ends() { return endsIn(block_, capPoints_, wide_); }
+    static size_t blockBytes(size_t parts, size_t points, bool wide) {
+        return points * pointBytes(wide) + parts * sizeof(uint32_t);
+    }
+    // The block with room for parts parts and points points, wide or not, its content kept.
+    void relayout(size_t parts, size_t points, bool wide, GisPointArena* arena);
+    // Whole points from now on when some of the count points has a height or a measure.
+    void widenFor(const TGIS_Point3D* points, size_t count, GisPointArena* arena);
+    // Writes count points from point at on, in the block's form.
+    void put(size_t at, const TGIS_Point3D* points, size_t count);
     void freeBlock();
 
-    TGIS_Point3D* points_ = nullptr;
+    void* block_ = nullptr;
     uint32_t count_ = 0;
     uint32_t capPoints_ = 0;
     uint32_t capParts_ = 0;
     bool inArena_ = false;
+    bool wide_ = false;
 };

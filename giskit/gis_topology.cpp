@@ -39,7 +39,7 @@ struct GeomDeleter {
 };
 using Geom = std::unique_ptr<GEOSGeometry, GeomDeleter>;
 
-GEOSCoordSequence* makeSeq(std::span<const TGIS_Point3D> pts, bool close) {
+GEOSCoordSequence* makeSeq(GisPartView pts, bool close) {
     const bool addClose =
         close && !pts.empty() && (pts.front().X != pts.back().X || pts.front().Y != pts.back().Y);
     const unsigned n = unsigned(pts.size() + (addClose ? 1 : 0));
@@ -54,7 +54,7 @@ GEOSCoordSequence* makeSeq(std::span<const TGIS_Point3D> pts, bool close) {
 }
 
 // A ring usable by GEOS: at least three distinct points.
-bool usableRing(std::span<const TGIS_Point3D> ring) {
+bool usableRing(GisPartView ring) {
     std::vector<TGIS_Point3D> distinct;
     for (const auto& p : ring) {
         bool seen = false;
@@ -72,7 +72,7 @@ bool usableRing(std::span<const TGIS_Point3D> ring) {
     return false;
 }
 
-GEOSGeometry* makeRing(std::span<const TGIS_Point3D> pts) {
+GEOSGeometry* makeRing(GisPartView pts) {
     GEOSCoordSequence* seq = makeSeq(pts, true);
     return seq ? GEOSGeom_createLinearRing_r(ctx(), seq) : nullptr;
 }
@@ -276,7 +276,7 @@ int orientation(const TGIS_Point3D& a, const TGIS_Point3D& b, const TGIS_Point3D
 }
 
 // The vertices of a ring without the repeated first point at its end.
-size_t ringSize(std::span<const TGIS_Point3D> r) {
+size_t ringSize(GisPartView r) {
     size_t n = r.size();
     if (n > 1 && r.front().X == r.back().X && r.front().Y == r.back().Y)
         --n;
@@ -298,7 +298,7 @@ bool segmentsApart(const TGIS_Point3D& p, const TGIS_Point3D& q, const TGIS_Poin
 
 // The ring (n vertices) is simple: every turn clearly to one side, edges that do not follow each
 // other plainly apart.
-bool plainlySimple(std::span<const TGIS_Point3D> r, size_t n) {
+bool plainlySimple(GisPartView r, size_t n) {
     if (n < 3)
         return false;
     for (size_t i = 0; i < n; ++i)
@@ -315,7 +315,7 @@ bool plainlySimple(std::span<const TGIS_Point3D> r, size_t n) {
 }
 
 // 1 when p lies in the inside of the ring, -1 outside, 0 on or too near its boundary.
-int pointSide(const TGIS_Point3D& p, std::span<const TGIS_Point3D> r, size_t n) {
+int pointSide(const TGIS_Point3D& p, GisPartView r, size_t n) {
     bool inside = false;
     for (size_t i = 0; i < n; ++i) {
         const TGIS_Point3D& a = r[i];
@@ -336,17 +336,15 @@ int pointSide(const TGIS_Point3D& p, std::span<const TGIS_Point3D> r, size_t n) 
 
 } // namespace
 
-TGIS_RingRelation TGIS_Topology::RingRelation(std::span<const TGIS_Point3D> a,
-                                              std::span<const TGIS_Point3D> b) {
+TGIS_RingRelation TGIS_Topology::RingRelation(GisPartView a, GisPartView b) {
     int8_t aSimple = -1, bSimple = -1;
     return RingRelation(a, b, aSimple, bSimple);
 }
 
-TGIS_RingRelation TGIS_Topology::RingRelation(std::span<const TGIS_Point3D> a,
-                                              std::span<const TGIS_Point3D> b, int8_t& aSimple,
+TGIS_RingRelation TGIS_Topology::RingRelation(GisPartView a, GisPartView b, int8_t& aSimple,
                                               int8_t& bSimple) {
     const size_t na = ringSize(a), nb = ringSize(b);
-    const auto simple = [](int8_t& known, std::span<const TGIS_Point3D> r, size_t n) {
+    const auto simple = [](int8_t& known, GisPartView r, size_t n) {
         if (known < 0)
             known = plainlySimple(r, n) ? 1 : 0;
         return known == 1;

@@ -22,11 +22,10 @@ public:
     // The relation of two rings (each closed implicitly; a repeated first point at the end is
     // ignored). An answer other than Unknown is what GEOS finds for the two single-ring polygons:
     // both rings are simple with every turn clearly to one side, and their edges are clearly apart.
-    static TGIS_RingRelation RingRelation(std::span<const TGIS_Point3D> a, std::span<const TGIS_Point3D> b);
+    static TGIS_RingRelation RingRelation(GisPartView a, GisPartView b);
     // The same with the simplicity test of each ring kept by the caller between calls: -1 not yet
     // known (found and stored when the relation needs it), 0 not simple, 1 simple.
-    static TGIS_RingRelation RingRelation(std::span<const TGIS_Point3D> a, std::span<const TGIS_Point3D> b,
-                                          int8_t& aSimple, int8_t& bSimple);
+    static TGIS_RingRelation RingRelation(GisPartView a, GisPartView b, int8_t& aSimple, int8_t& bSimple);
     // The common part of a and b as a new shape (no layer, uid -1), or none.
     static std::unique_ptr<TGIS_Shape> Intersection(const TGIS_Shape& a, const TGIS_Shape& b);
     // a less b, or none when nothing remains.

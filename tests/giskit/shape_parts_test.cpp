@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -24,8 +27,9 @@ void expectSame(const TGIS_ShapeParts& parts, const Model& model, int step) {
         for (size_t i = 0; i < part.size(); ++i) {
             ASSERT_EQ(part[i].X, model[k][i].X) << "step " << step << " part " << k << " point " << i;
             ASSERT_EQ(part[i].Y, model[k][i].Y);
-            ASSERT_EQ(part[i].Z, model[k][i].Z);
-            ASSERT_EQ(part[i].M, model[k][i].M);
+            // Bit for bit: a -0 or NaN height is kept as it came.
+            ASSERT_EQ(std::bit_cast<uint64_t>(part[i].Z), std::bit_cast<uint64_t>(model[k][i].Z));
+            ASSERT_EQ(std::bit_cast<uint64_t>(part[i].M), std::bit_cast<uint64_t>(model[k][i].M));
         }
         points += part.size();
         ++k;
@@ -36,17 +40,28 @@ void expectSame(const TGIS_ShapeParts& parts, const Model& model, int step) {
 
 // Random edits of one set of parts and of the model, checked after every step; with an arena,
 // blocks for other shapes are cut in between so that some growth is in place and some moves to the
-// heap.
+// heap. Most points have no height or measure, so blocks begin in X and Y and widen at a random
+// step when a point with one comes (a -0 and a NaN count as one).
 void editAtRandom(GisPointArena* arena, unsigned seed) {
     std::mt19937 rng(seed);
-    TGIS_ShapeParts parts;
+    auto owned = std::make_unique<TGIS_ShapeParts>();
     Model model;
     double next = 0;
     const auto point = [&] {
         next += 1;
-        return TGIS_Point3D{next, -next, next / 2, next * 3};
+        switch (rng() % 200) {
+        case 0:
+            return TGIS_Point3D{next, -next, next / 2, next * 3};
+        case 1:
+            return TGIS_Point3D{next, -next, -0.0, 0};
+        case 2:
+            return TGIS_Point3D{next, -next, 0, std::numeric_limits<double>::quiet_NaN()};
+        default:
+            return TGIS_Point3D{next, -next, 0, 0};
+        }
     };
     for (int step = 0; step < 3000; ++step) {
+        TGIS_ShapeParts& parts = *owned;
         const unsigned op = rng() % 100;
         if (op < 25) {
             std::vector<TGIS_Point3D> pts(rng() % 6);
@@ -69,10 +84,18 @@ void editAtRandom(GisPointArena* arena, unsigned seed) {
             parts.insert(part, pos, p, arena);
             model[part].insert(model[part].begin() + std::ptrdiff_t(pos), p);
         } else if (op < 88) {
-            parts.clear();
+            if (rng() % 2) // no parts, the block kept
+                parts.clear();
+            else // new parts altogether
+                owned = std::make_unique<TGIS_ShapeParts>();
             model.clear();
         } else if (op < 91) {
             TGIS_ShapeParts copy;
+            if (rng() % 2) { // into a block of whole points, emptied
+                const TGIS_Point3D high{1, 2, 3, 4};
+                copy.addPart(&high, 1, 1, arena);
+                copy.clear();
+            }
             copy.assign(parts, arena);
             parts.clear();
             parts.assign(copy, arena);
@@ -80,7 +103,7 @@ void editAtRandom(GisPointArena* arena, unsigned seed) {
         } else if (arena) {
             arena->allocate(48);
         }
-        expectSame(parts, model, step);
+        expectSame(*owned, model, step);
         if (::testing::Test::HasFatalFailure())
             return;
     }
@@ -100,14 +123,14 @@ TEST(ShapeParts, ABlockGrowsInPlaceOnlyAsTheArenasLastBlock) {
     const TGIS_Point3D p{1, 2, 3, 4};
     TGIS_ShapeParts a;
     a.addPart(&p, 1, 1, &arena);
-    const TGIS_Point3D* first = a[0].data();
+    const void* first = a[0].address();
     a.append(&p, 1, 1, &arena);
-    EXPECT_EQ(a[0].data(), first); // the last block: grown where it is
+    EXPECT_EQ(a[0].address(), first); // the last block: grown where it is
 
     arena.allocate(32);
     a.append(&p, 1, 1, &arena);
     a.append(&p, 1, 1, &arena);
-    EXPECT_NE(a[0].data(), first); // another block after it: moved to the heap
+    EXPECT_NE(a[0].address(), first); // another block after it: moved to the heap
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ(a[0].size(), 4u);
     EXPECT_EQ(a[0][3].M, 4);
@@ -119,17 +142,17 @@ TEST(ShapeParts, AnObjectsPartsAddedInARowStayInOneBlock) {
     const TGIS_Point3D outer[] = {{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 10, 0, 0}, {0, 10, 0, 0}, {0, 0, 0, 0}};
     const TGIS_Point3D hole[] = {{3, 3, 0, 0}, {3, 7, 0, 0}, {7, 7, 0, 0}, {7, 3, 0, 0}, {3, 3, 0, 0}};
     s->AddPartPoints3D(outer, 5);
-    const TGIS_Point3D* first = s->Parts()[0].data();
+    const void* first = s->Parts()[0].address();
     layer.CreateShape(TGIS_ShapeType::Point); // a shape without points takes no block
     s->AddPartPoints3D(hole, 5);
-    EXPECT_EQ(s->Parts()[0].data(), first);
-    EXPECT_EQ(s->Parts()[1].data(), first + 5);
+    EXPECT_EQ(s->Parts()[0].address(), first);
+    EXPECT_EQ(s->Parts()[1].address(), static_cast<const GisPointXY*>(first) + 5); // no heights: X, Y
     EXPECT_DOUBLE_EQ(s->Area(), 84);
 
     // A block after it: the next part moves the shape to the heap, with every point.
     layer.CreateShape(TGIS_ShapeType::Point)->AddPoint(TGIS_Point{1, 1});
     s->AddPartPoints3D(hole, 5);
-    EXPECT_NE(s->Parts()[0].data(), first);
+    EXPECT_NE(s->Parts()[0].address(), first);
     EXPECT_DOUBLE_EQ(s->Parts()[2][4].X, 3);
     EXPECT_DOUBLE_EQ(s->Area(), 100); // the second hole lies on the first: depth 2, added back
 }

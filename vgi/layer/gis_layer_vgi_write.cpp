@@ -63,7 +63,7 @@ void prefetchAhead(TGIS_LayerVector& layer, const Entity_List& list, size_t m, s
     if (m + kAhead / 2 < count) {
         const TGIS_Shape* near = layer.GetShape(list.Entities[m + kAhead / 2].UID);
         if (near && near->GetNumParts() > 0)
-            __builtin_prefetch(near->Parts()[0].data());
+            __builtin_prefetch(near->Parts()[0].address());
     }
 }
 
