@@ -134,29 +134,46 @@ void GisValueColumns::Column::putInteger(size_t row, int64_t v) {
     std::memcpy(ints.data() + at, &v, width);
 }
 
-GisValueColumns::Column& GisValueColumns::columnFor(size_t row, size_t field) {
+void GisValueColumns::Column::setCode(size_t row, Code code) {
+    if (uniform) {
+        if (sameRows == 0)
+            same = code;
+        if (code == same && row <= sameRows) {
+            sameRows = std::max(sameRows, row + 1);
+            return;
+        }
+        if (code == Null && row >= sameRows)
+            return;                   // reads as null already
+        codes.assign(sameRows, same); // rows of more than one code from now on
+        uniform = false;
+    }
+    if (codes.size() == row)
+        codes.push_back(code); // the next row, as a read fills a column
+    else {
+        if (codes.size() < row)
+            codes.resize(row + 1, Null);
+        codes[row] = code;
+    }
+}
+
+GisValueColumns::Column& GisValueColumns::columnFor(size_t field) {
     if (field >= columns_.size())
         columns_.resize(field + 1);
-    Column& c = columns_[field];
-    if (c.codes.size() == row)
-        c.codes.push_back(Null); // the next row, as a read fills a column
-    else if (c.codes.size() < row)
-        c.codes.resize(row + 1, Null);
-    return c;
+    return columns_[field];
 }
 
 void GisValueColumns::store(size_t row, size_t field, Code code, int64_t v) {
-    Column& c = columnFor(row, field);
-    if (c.codes[row] == String)
+    Column& c = columnFor(field);
+    if (c.code(row) == String)
         c.deadTextBytes += textEntryAt(c.textBytes.data() + c.integer(row)).bytes;
     if (code == Integer || code == WholeFloat || code == Float || code == String || code == Date)
         c.putInteger(row, v);
-    c.codes[row] = code;
+    c.setCode(row, code);
 }
 
 template <class List, class T>
 void GisValueColumns::storeEntry(size_t row, size_t field, Code code, List Column::*list, const T& v) {
-    Column& c = columnFor(row, field);
+    Column& c = columnFor(field);
     List& entries = c.*list;
     // Over a value of the same kind in place, else a new entry.
     size_t i = entries.size();
@@ -186,7 +203,7 @@ void GisValueColumns::setString(size_t row, size_t field, const QString& v) {
 }
 
 void GisValueColumns::storeText(size_t row, size_t field, const QString& v) {
-    Column& c = columnFor(row, field);
+    Column& c = columnFor(field);
     const size_t at = c.textBytes.size();
     appendText(c.textBytes, v);
     store(row, field, String, int64_t(at));
@@ -197,8 +214,8 @@ void GisValueColumns::storeText(size_t row, size_t field, const QString& v) {
 void GisValueColumns::compactTexts(Column& c) {
     Array<uint8_t> kept;
     kept.reserve(c.textBytes.size() - c.deadTextBytes);
-    for (size_t r = 0; r < c.codes.size(); ++r) {
-        if (c.codes[r] != String)
+    for (size_t r = 0; r < c.rows(); ++r) {
+        if (c.code(r) != String)
             continue;
         const uint8_t* from = c.textBytes.data() + c.integer(r);
         const size_t at = kept.size();

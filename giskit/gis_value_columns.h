@@ -4,8 +4,9 @@
 // (1, 2, 4 or 8 bytes, widened as larger values come): the value itself, or where the value stands
 // in the column's list of dates or reals, or where its text begins in the column's text bytes.
 // Booleans and nulls are the kind byte alone, and a real that is a whole number is kept as that
-// integer. Cadastral layers repeat small codes in most of their fields, so most values take two
-// bytes, and a text a byte per character and one more for its length. A value reads back exactly as
+// integer. Cadastral layers repeat small codes in most of their fields, so most values take a byte
+// or two (none for a code that a whole column shares), and a text a byte per character and one more
+// for its length. A value reads back exactly as
 // it was stored; a row or column never written reads as null.
 #include "giskit/gis_big_memory.h"
 #include "giskit/gis_variant.h"
@@ -66,7 +67,12 @@ private:
     };
     template <class T> using Array = std::vector<T, GisBigAllocator<T>>;
     struct Column {
+        // The rows' codes; while every row so far has one code, that code and the number of rows
+        // alone (a layer's field mostly holds values of one kind).
         Array<uint8_t> codes;
+        size_t sameRows = 0;
+        Code same = Null;
+        bool uniform = true;
         Array<uint8_t> ints; // width bytes per row, little-endian, sign-extended
         uint8_t width = 0;
         Array<double> reals;
@@ -77,7 +83,13 @@ private:
         size_t deadTextBytes = 0;
         std::vector<QDateTime> dates;
 
-        Code code(size_t row) const { return row < codes.size() ? Code(codes[row]) : Null; }
+        Code code(size_t row) const {
+            if (uniform)
+                return row < sameRows ? same : Null;
+            return row < codes.size() ? Code(codes[row]) : Null;
+        }
+        size_t rows() const { return uniform ? sameRows : codes.size(); }
+        void setCode(size_t row, Code code);
         int64_t integer(size_t row) const;
         void putInteger(size_t row, int64_t v);
     };
@@ -96,7 +108,7 @@ private:
     void storeText(size_t row, size_t field, const QString& v);
     // Writes the texts still read once more, in row order, without the dead ones.
     static void compactTexts(Column& c);
-    Column& columnFor(size_t row, size_t field);
+    Column& columnFor(size_t field);
     // Stores code with its integer (ignored for the kinds without one).
     void store(size_t row, size_t field, Code code, int64_t v);
     // Stores v in the column's list of its kind and code with its index: over row's entry when the

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -95,17 +96,21 @@ TGIS_Variant valueFor(std::mt19937& rng, int step) {
 
 } // namespace
 
+// Seeds 5 to 8 store mostly integers, so that a column keeps one code for its rows a while: rows
+// written in a row, past a gap, over with another kind, and nulls past the end.
 TEST(ValueColumns, ValuesReadBackThroughEveryChange) {
-    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
         SCOPED_TRACE(seed);
+        const bool mostlyIntegers = seed > 4;
         std::mt19937 rng(seed);
         GisValueColumns c;
         Table want;
         const size_t rows = 40, fields = 6;
+        std::vector<size_t> nextRow(fields);
         for (int step = 0; step < 1500; ++step) {
             const size_t r = rng() % rows, f = rng() % fields;
             const unsigned op = rng() % 20;
-            if (op == 0) {
+            if (op == 0 && !mostlyIntegers) {
                 // A copy of a row onto another, over what that one held.
                 const size_t from = rng() % rows;
                 c.copyRow(r, c, from);
@@ -128,6 +133,14 @@ TEST(ValueColumns, ValuesReadBackThroughEveryChange) {
                     put(want, r, f, TGIS_Variant(QString::number(v)));
                     break;
                 }
+            } else if (mostlyIntegers && op < 19) {
+                // Mostly the field's next row, now and then one past it or a row written before.
+                const size_t ahead = std::min(nextRow[f] + (rng() % 8 == 0), rows - 1);
+                const size_t row = rng() % 6 ? ahead : r;
+                nextRow[f] = std::max(nextRow[f], row + 1);
+                const TGIS_Variant v = rng() % 8 ? TGIS_Variant(int64_t(rng() % 300)) : TGIS_Variant::Null();
+                c.set(row, f, v);
+                put(want, row, f, v);
             } else {
                 const TGIS_Variant v = valueFor(rng, step);
                 c.set(r, f, v);
