@@ -134,7 +134,7 @@ void GisValueColumns::Column::putInteger(size_t row, int64_t v) {
     std::memcpy(ints.data() + at, &v, width);
 }
 
-void GisValueColumns::Column::setCode(size_t row, Code code) {
+void GisValueColumns::Column::setCodeElsewhere(size_t row, Code code) {
     if (uniform) {
         if (sameRows == 0)
             same = code;
@@ -154,12 +154,6 @@ void GisValueColumns::Column::setCode(size_t row, Code code) {
             codes.resize(row + 1, Null);
         codes[row] = code;
     }
-}
-
-GisValueColumns::Column& GisValueColumns::columnFor(size_t field) {
-    if (field >= columns_.size())
-        columns_.resize(field + 1);
-    return columns_[field];
 }
 
 void GisValueColumns::store(size_t row, size_t field, Code code, int64_t v) {

@@ -89,7 +89,18 @@ private:
             return row < codes.size() ? Code(codes[row]) : Null;
         }
         size_t rows() const { return uniform ? sameRows : codes.size(); }
-        void setCode(size_t row, Code code);
+        void setCode(size_t row, Code code) {
+            // The next row as a read fills a column, inline; the rest out of line.
+            if (uniform ? code == same && row == sameRows : row == codes.size()) {
+                if (uniform)
+                    ++sameRows;
+                else
+                    codes.push_back(code);
+                return;
+            }
+            setCodeElsewhere(row, code);
+        }
+        void setCodeElsewhere(size_t row, Code code);
         int64_t integer(size_t row) const;
         void putInteger(size_t row, int64_t v);
     };
@@ -108,7 +119,11 @@ private:
     void storeText(size_t row, size_t field, const QString& v);
     // Writes the texts still read once more, in row order, without the dead ones.
     static void compactTexts(Column& c);
-    Column& columnFor(size_t field);
+    Column& columnFor(size_t field) {
+        if (field >= columns_.size())
+            columns_.resize(field + 1);
+        return columns_[field];
+    }
     // Stores code with its integer (ignored for the kinds without one).
     void store(size_t row, size_t field, Code code, int64_t v);
     // Stores v in the column's list of its kind and code with its index: over row's entry when the
