@@ -11,6 +11,9 @@
 #include <limits>
 #include <type_traits>
 
+// A layer holds one handle per shape.
+static_assert(sizeof(TGIS_Shape) <= 72);
+
 namespace gisgeom {
 
 double ringSignedArea(GisPartView ring) {

@@ -230,14 +230,15 @@ private:
     template <class T, class Store>
     void setResolvedWith(const QString& name, int index, const T& value, Store store);
 
-    // The small members first, side by side: every shape of a layer is in memory.
+    // The small members first, side by side, the flags a bit each: every shape of a layer is in
+    // memory, and this way a handle takes 72 bytes.
     TGIS_ShapeType type_;
     TGIS_DimensionType dim_;
-    bool deleted_ = false;
-    bool hidden_ = false;
-    bool selected_ = false;
-    bool changedInLock_ = false; // geometry changed since the first Lock
-    bool ownsStore_ = false;     // a shape outside any layer with values of its own
+    bool deleted_ : 1 = false;
+    bool hidden_ : 1 = false;
+    bool selected_ : 1 = false;
+    bool changedInLock_ : 1 = false; // geometry changed since the first Lock
+    bool ownsStore_ : 1 = false;     // a shape outside any layer with values of its own
     uint16_t lockCount_ = 0;
     int32_t uid_ = -1;
     uint32_t row_ = 0; // of the store's values
