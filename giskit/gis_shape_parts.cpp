@@ -44,6 +44,8 @@ void TGIS_ShapeParts::widenFor(const TGIS_Point3D* points, size_t count, GisPoin
 }
 
 void TGIS_ShapeParts::put(size_t at, const TGIS_Point3D* points, size_t count) {
+    if (count == 0)
+        return; // an empty part may come with no points at all
     if (wide_) {
         std::memcpy(static_cast<TGIS_Point3D*>(block_) + at, points, count * sizeof(TGIS_Point3D));
         return;
