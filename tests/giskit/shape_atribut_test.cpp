@@ -1,9 +1,12 @@
 // Free attributes of a shape, AreaZEQ and the copying constructor.
 #include "giskit_test_util.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -301,5 +304,80 @@ TEST(AddPartPoints3D, SameAsAddPartAndAddPoints3D) {
         two->AddPart();
         two->AddPoints3D(points.data(), c.count);
         expectSameGeometry(*once, *two);
+    }
+}
+
+// Lists that share one block until one of them changes: random edits of several lists, each
+// checked against a plain vector after every step; a change of one list never shows in another.
+TEST(AtributList, SharedListsChangeAloneAgainstPlainVectors) {
+    std::mt19937 rng(7);
+    const auto atribut = [&](int n) {
+        TVastorAtribut a;
+        a.NazovVGI = QStringLiteral("A%1").arg(n);
+        a.Obsah = QString(n % 40, QChar('o'));
+        a.ObsahI = n;
+        a.Hladina = n % 5;
+        return a;
+    };
+    std::vector<TGIS_AtributList> lists(5);
+    std::vector<std::vector<TVastorAtribut>> want(5);
+    for (int step = 0; step < 4000; ++step) {
+        const size_t k = rng() % lists.size(), other = rng() % lists.size();
+        TGIS_AtributList& l = lists[k];
+        std::vector<TVastorAtribut>& w = want[k];
+        switch (rng() % 9) {
+        case 0:
+        case 1:
+            l.push_back(atribut(step));
+            w.push_back(atribut(step));
+            break;
+        case 2:
+            if (!w.empty()) { // one of its own, which the growth may move
+                const size_t i = rng() % w.size();
+                l.push_back(l[i]);
+                w.push_back(w[i]);
+            }
+            break;
+        case 3:
+            if (!w.empty()) {
+                const size_t i = rng() % w.size();
+                l.edit(i).Obsah = QStringLiteral("edited %1").arg(step);
+                w[i].Obsah = QStringLiteral("edited %1").arg(step);
+            }
+            break;
+        case 4:
+            if (w.size() > 1) {
+                const size_t i = rng() % w.size(), j = rng() % w.size();
+                l.swap(i, j);
+                std::swap(w[i], w[j]);
+            }
+            break;
+        case 5: // a copy, sharing the block
+            l = lists[other];
+            w = want[other];
+            EXPECT_TRUE(l.empty() || l.sharesWith(lists[other]));
+            break;
+        case 6:
+            if (rng() % 4 == 0) {
+                l.clear();
+                w.clear();
+            }
+            break;
+        case 7: {
+            std::vector<TVastorAtribut> from(rng() % 4, atribut(step));
+            l.assign(from.begin(), from.end());
+            w = from;
+            break;
+        }
+        default: { // moved away and back
+            TGIS_AtributList moved = std::move(l);
+            l = std::move(moved);
+            break;
+        }
+        }
+        for (size_t n = 0; n < lists.size(); ++n) {
+            ASSERT_EQ(lists[n].size(), want[n].size()) << "step " << step << " list " << n;
+            ASSERT_TRUE(std::equal(lists[n].begin(), lists[n].end(), want[n].begin())) << "step " << step;
+        }
     }
 }
