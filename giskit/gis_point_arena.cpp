@@ -22,14 +22,15 @@
 #endif
 
 namespace {
-// Blocks are cut in steps of 16 bytes, so that each starts aligned.
-size_t roundUp16(size_t bytes) {
-    return (bytes + 15) & ~size_t(15);
+// Blocks are cut in steps of 8 bytes, so that each starts aligned for the doubles of points (a
+// point block ends with its 4-byte part ends, and a text's block is one point and one end).
+size_t roundUp8(size_t bytes) {
+    return (bytes + 7) & ~size_t(7);
 }
 } // namespace
 
 void* GisPointArena::allocate(size_t bytes) {
-    bytes = roundUp16(bytes);
+    bytes = roundUp8(bytes);
     if (bytes > MaxBlock)
         return nullptr;
     if (size_t(end_ - next_) < bytes) {
@@ -55,7 +56,7 @@ void* GisPointArena::allocate(size_t bytes) {
 bool GisPointArena::grow(void* block, size_t bytes, size_t newBytes) {
     if (block != last_ || newBytes > MaxBlock)
         return false;
-    const size_t want = roundUp16(newBytes);
+    const size_t want = roundUp8(newBytes);
     if (size_t(end_ - last_) < want)
         return false;
     (void)bytes;
@@ -66,7 +67,7 @@ bool GisPointArena::grow(void* block, size_t bytes, size_t newBytes) {
 
 void GisPointArena::abandon(void* block, size_t bytes) {
     // A use of the block after its shape moved on reads as use after free.
-    ZEQ_ARENA_POISON(block, roundUp16(bytes));
+    ZEQ_ARENA_POISON(block, roundUp8(bytes));
     (void)block;
     (void)bytes;
 }

@@ -19,7 +19,7 @@ public:
     // Gives every chunk back; no block of the arena may be used afterwards.
     void clear();
 
-    // bytes (at most MaxBlock) of 16-byte aligned memory.
+    // bytes (at most MaxBlock) of 8-byte aligned memory.
     void* allocate(size_t bytes);
     // Makes the block of bytes that allocate returned newBytes long where it is, when it is the last
     // one cut and the chunk has the room; false otherwise.

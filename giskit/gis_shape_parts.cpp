@@ -10,7 +10,9 @@
 #include <stdexcept>
 #include <type_traits>
 
-static_assert(std::is_trivially_copyable_v<TGIS_Point3D> && alignof(TGIS_Point3D) >= alignof(uint32_t));
+// Blocks come 8-byte aligned from the arena; the part ends after the points stay aligned.
+static_assert(std::is_trivially_copyable_v<TGIS_Point3D> && alignof(TGIS_Point3D) >= alignof(uint32_t) &&
+              alignof(TGIS_Point3D) <= 8 && alignof(GisPointXY) <= 8);
 
 std::vector<std::vector<TGIS_Point3D>> TGIS_ShapeParts::toVectors() const {
     std::vector<std::vector<TGIS_Point3D>> out;
