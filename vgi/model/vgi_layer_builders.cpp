@@ -9,7 +9,9 @@
 #include "vgi/model/vgi_shape_data.h"
 #include "vgi/model/vgi_text.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -37,8 +39,14 @@ double labelRotation(int16_t degrees) {
     return -double(radians);
 }
 
+// A height beyond the integers (a damaged file's, or one past the single precision it is read in,
+// which makes it infinite) stands at the nearest end of them.
 int32_t roundUp(double v) {
-    return int32_t(std::ceil(v));
+    const double up = std::ceil(v);
+    if (std::isnan(up))
+        return 0;
+    return int32_t(std::clamp(up, double(std::numeric_limits<int32_t>::min()),
+                              double(std::numeric_limits<int32_t>::max())));
 }
 
 TGIS_Point3D kitPoint(double x, double y, double z) {

@@ -239,7 +239,10 @@ TEST_F(VgiReader, BurdenTextStandsUpCentreAtTheFirstPoint) {
 
 // A text's height is rounded up to a whole number: 1.2 gives 2, a whole 2 stays 2.
 TEST_F(VgiReader, TextHeightIsRoundedUp) {
-    for (const auto& [h, expected] : {std::pair{"1.2", 2}, std::pair{"2", 2}, std::pair{"0,1", 1}}) {
+    // Heights beyond the integers, and beyond single precision, stand at the ends.
+    for (const auto& [h, expected] :
+         {std::pair{"1.2", 2}, std::pair{"2", 2}, std::pair{"0,1", 1}, std::pair{"3000000000", INT32_MAX},
+          std::pair{"1e300", INT32_MAX}, std::pair{"-1e300", INT32_MIN}}) {
         SCOPED_TRACE(h);
         auto layer =
             open(writeFile(QStringLiteral("h.vgi"), QByteArray("&O LINIE 1\n&L P 400000 1200000\nL 400010 "
