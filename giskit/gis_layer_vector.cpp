@@ -362,7 +362,7 @@ void TGIS_LayerVector::clearShapes() {
     currShapeLinesRead = currShapeLinesLine = nullptr;
     shapes_.clear();
     store_.values.clear();
-    store_.recentParams.reset();
+    store_.recentParams = {};
     store_.points.clear();
     lastUid_ = 0;
     extentValid_ = false;

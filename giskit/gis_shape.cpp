@@ -734,11 +734,13 @@ const TGIS_ParamsSection& TGIS_Shape::Params() const {
 void TGIS_Shape::settleParams() {
     if (!params_ || !store_ || ownsStore_)
         return;
-    GisShared<TGIS_ParamsSection>& recent = store_->recentParams;
-    if (recent && *recent == *params_)
-        params_ = recent;
-    else
-        recent = params_;
+    for (const GisShared<TGIS_ParamsSection>& recent : store_->recentParams)
+        if (recent && *recent == *params_) {
+            params_ = recent;
+            return;
+        }
+    store_->recentParams[store_->nextRecent] = params_;
+    store_->nextRecent = uint8_t((store_->nextRecent + 1) % store_->recentParams.size());
 }
 
 // ---- free attributes -----------------------------------------------------------------------

@@ -171,9 +171,26 @@ TEST(ShapeStorage, SettledParametersAreSharedOnlyWhenEqual) {
     a->settleParams();
     b->settleParams();
     c->settleParams();
+    const auto sharedBy = [](const TGIS_Shape* x, const TGIS_Shape* y) {
+        return &std::as_const(*x).Params() == &std::as_const(*y).Params();
+    };
+    EXPECT_TRUE(sharedBy(a, b));
+    EXPECT_FALSE(sharedBy(a, c));
     EXPECT_EQ(b->Params().Labels.Height, 16);
     EXPECT_EQ(c->Params().Labels.Height, 20);
+    // Styles in turn, as a read's texts and symbols come: each shares the first one of its style.
+    TGIS_Shape* first[2] = {};
+    for (int i = 0; i < 6; ++i) {
+        TGIS_Shape* s = layer.CreateShape(TGIS_ShapeType::Point);
+        s->Params().Labels.Height = 30 + i % 2;
+        s->settleParams();
+        if (!first[i % 2])
+            first[i % 2] = s;
+        EXPECT_TRUE(sharedBy(s, first[i % 2])) << i;
+        EXPECT_EQ(std::as_const(*s).Params().Labels.Height, 30 + i % 2);
+    }
     b->Params().Labels.Rotate = 1; // its own copy: a keeps its parameters
+    EXPECT_FALSE(sharedBy(a, b));
     EXPECT_EQ(std::as_const(*a).Params().Labels.Rotate, 0);
     EXPECT_EQ(std::as_const(*b).Params().Labels.Rotate, 1);
 }
