@@ -20,61 +20,61 @@ struct GisPointXY {
     double Y;
 };
 
+// A random-access iterator over items read by index and by value: items[i] of a copy of Items
+// (a small view, or a reference to a larger one).
+template <class Items, class Value> class GisIndexIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Value;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Value;
+
+    GisIndexIterator() = default;
+    GisIndexIterator(const Items& items, size_t i) : items_(items), i_(i) {}
+    Value operator*() const { return items_[i_]; }
+    Value operator[](difference_type n) const { return items_[size_t(difference_type(i_) + n)]; }
+    GisIndexIterator& operator++() {
+        ++i_;
+        return *this;
+    }
+    GisIndexIterator operator++(int) {
+        GisIndexIterator was = *this;
+        ++i_;
+        return was;
+    }
+    GisIndexIterator& operator--() {
+        --i_;
+        return *this;
+    }
+    GisIndexIterator operator--(int) {
+        GisIndexIterator was = *this;
+        --i_;
+        return was;
+    }
+    GisIndexIterator& operator+=(difference_type n) {
+        i_ = size_t(difference_type(i_) + n);
+        return *this;
+    }
+    GisIndexIterator& operator-=(difference_type n) { return *this += -n; }
+    friend GisIndexIterator operator+(GisIndexIterator it, difference_type n) { return it += n; }
+    friend GisIndexIterator operator+(difference_type n, GisIndexIterator it) { return it += n; }
+    friend GisIndexIterator operator-(GisIndexIterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const GisIndexIterator& a, const GisIndexIterator& b) {
+        return difference_type(a.i_) - difference_type(b.i_);
+    }
+    friend bool operator==(const GisIndexIterator& a, const GisIndexIterator& b) { return a.i_ == b.i_; }
+    friend auto operator<=>(const GisIndexIterator& a, const GisIndexIterator& b) { return a.i_ <=> b.i_; }
+
+private:
+    Items items_{};
+    size_t i_ = 0;
+};
+
 // The points of one part, read by value; valid until the parts change.
 class GisPartView {
 public:
-    class Iterator {
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = TGIS_Point3D;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = TGIS_Point3D;
-
-        Iterator() = default;
-        TGIS_Point3D operator*() const { return at(p_, wide_, i_); }
-        TGIS_Point3D operator[](difference_type n) const {
-            return at(p_, wide_, size_t(difference_type(i_) + n));
-        }
-        Iterator& operator++() {
-            ++i_;
-            return *this;
-        }
-        Iterator operator++(int) {
-            Iterator was = *this;
-            ++i_;
-            return was;
-        }
-        Iterator& operator--() {
-            --i_;
-            return *this;
-        }
-        Iterator operator--(int) {
-            Iterator was = *this;
-            --i_;
-            return was;
-        }
-        Iterator& operator+=(difference_type n) {
-            i_ = size_t(difference_type(i_) + n);
-            return *this;
-        }
-        Iterator& operator-=(difference_type n) { return *this += -n; }
-        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
-        friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
-        friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const Iterator& a, const Iterator& b) {
-            return difference_type(a.i_) - difference_type(b.i_);
-        }
-        friend bool operator==(const Iterator& a, const Iterator& b) { return a.i_ == b.i_; }
-        friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.i_ <=> b.i_; }
-
-    private:
-        friend class GisPartView;
-        Iterator(const void* p, bool wide, size_t i) : p_(p), i_(i), wide_(wide) {}
-        const void* p_ = nullptr;
-        size_t i_ = 0;
-        bool wide_ = true;
-    };
+    using Iterator = GisIndexIterator<GisPartView, TGIS_Point3D>;
 
     GisPartView() = default;
     GisPartView(const TGIS_Point3D* points, size_t count) : p_(points), size_(count), wide_(true) {}
@@ -84,21 +84,20 @@ public:
 
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    TGIS_Point3D operator[](size_t i) const { return at(p_, wide_, i); }
-    TGIS_Point3D front() const { return at(p_, wide_, 0); }
-    TGIS_Point3D back() const { return at(p_, wide_, size_ - 1); }
-    Iterator begin() const { return Iterator(p_, wide_, 0); }
-    Iterator end() const { return Iterator(p_, wide_, size_); }
+    TGIS_Point3D operator[](size_t i) const {
+        if (wide_)
+            return static_cast<const TGIS_Point3D*>(p_)[i];
+        const GisPointXY& q = static_cast<const GisPointXY*>(p_)[i];
+        return {q.X, q.Y, 0, 0};
+    }
+    TGIS_Point3D front() const { return (*this)[0]; }
+    TGIS_Point3D back() const { return (*this)[size_ - 1]; }
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, size_); }
     // Where the points are in memory (to prefetch, or to see that two views share a block).
     const void* address() const { return p_; }
 
 private:
-    static TGIS_Point3D at(const void* p, bool wide, size_t i) {
-        if (wide)
-            return static_cast<const TGIS_Point3D*>(p)[i];
-        const GisPointXY& q = static_cast<const GisPointXY*>(p)[i];
-        return {q.X, q.Y, 0, 0};
-    }
     const void* p_ = nullptr;
     size_t size_ = 0;
     bool wide_ = true;
@@ -108,55 +107,12 @@ class TGIS_ShapeParts {
 public:
     using Part = GisPartView;
 
-    class Iterator {
-    public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = Part;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = Part;
-
-        Iterator() = default;
-        Part operator*() const { return (*parts_)[i_]; }
-        Part operator[](difference_type n) const { return (*parts_)[size_t(difference_type(i_) + n)]; }
-        Iterator& operator++() {
-            ++i_;
-            return *this;
-        }
-        Iterator operator++(int) {
-            Iterator was = *this;
-            ++i_;
-            return was;
-        }
-        Iterator& operator--() {
-            --i_;
-            return *this;
-        }
-        Iterator operator--(int) {
-            Iterator was = *this;
-            --i_;
-            return was;
-        }
-        Iterator& operator+=(difference_type n) {
-            i_ = size_t(difference_type(i_) + n);
-            return *this;
-        }
-        Iterator& operator-=(difference_type n) { return *this += -n; }
-        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
-        friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
-        friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const Iterator& a, const Iterator& b) {
-            return difference_type(a.i_) - difference_type(b.i_);
-        }
-        friend bool operator==(const Iterator& a, const Iterator& b) { return a.i_ == b.i_; }
-        friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.i_ <=> b.i_; }
-
-    private:
-        friend class TGIS_ShapeParts;
-        Iterator(const TGIS_ShapeParts* parts, size_t i) : parts_(parts), i_(i) {}
-        const TGIS_ShapeParts* parts_ = nullptr;
-        size_t i_ = 0;
+    // What the iterators read the parts through.
+    struct Ref {
+        const TGIS_ShapeParts* parts = nullptr;
+        Part operator[](size_t i) const { return (*parts)[i]; }
     };
+    using Iterator = GisIndexIterator<Ref, Part>;
 
     TGIS_ShapeParts() = default;
     TGIS_ShapeParts(const TGIS_ShapeParts&) = delete;
@@ -176,8 +132,8 @@ public:
     bool wide() const { return wide_; }
     Part front() const { return (*this)[0]; }
     Part back() const { return (*this)[count_ - 1]; }
-    Iterator begin() const { return Iterator(this, 0); }
-    Iterator end() const { return Iterator(this, count_); }
+    Iterator begin() const { return Iterator(Ref{this}, 0); }
+    Iterator end() const { return Iterator(Ref{this}, count_); }
     // A copy as one vector per part, for code that changes the points.
     std::vector<std::vector<TGIS_Point3D>> toVectors() const;
 
