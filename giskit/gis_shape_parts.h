@@ -128,8 +128,6 @@ public:
         return wide_ ? Part(static_cast<const TGIS_Point3D*>(block_) + from, e[i] - from)
                      : Part(static_cast<const GisPointXY*>(block_) + from, e[i] - from);
     }
-    // Whether the block keeps heights and measures (some point has one).
-    bool wide() const { return wide_; }
     Part front() const { return (*this)[0]; }
     Part back() const { return (*this)[count_ - 1]; }
     Iterator begin() const { return Iterator(Ref{this}, 0); }
