@@ -600,7 +600,7 @@ void DxfImport::onArc(const DxfEntity& e) {
     if (sweep <= 0)
         sweep += 360;
     const Mat T = objectMatrix(c.extrusion);
-    const int n = std::max(1, int(std::ceil(sweep * kDeg / kArcStep)));
+    const int n = arcSteps(sweep * kDeg);
     TGIS_Shape* s = begin(TGIS_ShapeType::Arc, true);
     for (int i = 0; i <= n; ++i) {
         const double t = (a0 + sweep * i / n) * kDeg;
@@ -630,7 +630,7 @@ void DxfImport::onEllipse(const DxfEntity& e) {
     const P3 n = unit(c.extrusion);
     const P3 mc = cross(n, major);
     const P3 minor{mc.X * ratio, mc.Y * ratio, mc.Z * ratio, 0};
-    const int steps = std::max(1, int(std::ceil(sweep / kArcStep)));
+    const int steps = arcSteps(sweep);
     TGIS_Shape* s = begin(TGIS_ShapeType::Arc, true);
     for (int i = 0; i <= steps; ++i) {
         const double t = t0 + sweep * i / steps;

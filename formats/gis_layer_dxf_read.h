@@ -21,6 +21,14 @@ constexpr double kDeg = kPi / 180.0;
 // Arcs and bulges are drawn with a step of at most 4 degrees.
 constexpr double kArcStep = 4.0 * kDeg;
 
+// The steps of an arc of sweep radians (at least 1; sweeps are at most a turn). A sweep that is not
+// a number (angles that overflow to infinity between them) takes one step; its points are then not
+// finite, which the reader reports as the file's error.
+inline int arcSteps(double sweep) {
+    const double steps = std::ceil(std::fabs(sweep) / kArcStep);
+    return steps >= 1 && steps <= 1e6 ? int(steps) : 1;
+}
+
 // An affine transformation of 3D points: rows of a 3 x 4 matrix.
 struct Mat {
     double m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
@@ -115,7 +123,7 @@ inline void addBulge(std::vector<P3>& out, const P3& a, const P3& b, double bulg
         return;
     const double theta = 4 * std::atan(bulge);
     const double start = std::atan2(a.Y - cy, a.X - cx);
-    const int n = std::max(1, int(std::ceil(std::fabs(theta) / kArcStep)));
+    const int n = arcSteps(theta);
     for (int i = 1; i < n; ++i) {
         const double t = start + theta * i / n;
         out.push_back(P3{cx + r * std::cos(t), cy + r * std::sin(t), a.Z, 0});

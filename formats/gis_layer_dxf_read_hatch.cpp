@@ -29,7 +29,7 @@ void arcEdge(std::vector<P3>& out, const P3& centre, const P3& major, double rat
     if (sweep <= 0)
         sweep += 2 * kPi;
     const P3 minor{-major.Y * ratio, major.X * ratio, 0, 0};
-    const int steps = std::max(1, int(std::ceil(sweep / kArcStep)));
+    const int steps = arcSteps(sweep);
     for (int k = 0; k <= steps; ++k) {
         double t = t0 + sweep * k / steps;
         if (!ccw)

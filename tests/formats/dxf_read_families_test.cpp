@@ -200,6 +200,14 @@ TEST(DxfImport, ComputedNonFiniteCoordinateIsTheFilesErrorAtItsLine) {
         int64_t line; // of the entity's "0" line
     } const cases[] = {
         {"circle", "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n10\n1e308\n20\n0\n40\n1e308\n0\nENDSEC\n0\nEOF\n", 5},
+        {"arc whose angles are a sweep beyond the doubles",
+         "0\nSECTION\n2\nENTITIES\n0\nARC\n10\n0\n20\n0\n40\n1\n50\n-1.7e308\n51\n1."
+         "7e308\n0\nENDSEC\n0\nEOF\n",
+         5},
+        {"ellipse whose parameters are a sweep beyond the doubles",
+         "0\nSECTION\n2\nENTITIES\n0\nELLIPSE\n10\n0\n20\n0\n11\n1\n21\n0\n40\n0.5\n41\n-1.7e308\n42\n"
+         "1.7e308\n0\nENDSEC\n0\nEOF\n",
+         5},
         {"scaled block",
          "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nLINE\n10\n1e300\n11\n1\n0\nENDBLK\n0\nENDSEC\n"
          "0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nB\n41\n1e300\n0\nENDSEC\n0\nEOF\n",
