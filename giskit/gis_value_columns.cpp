@@ -6,17 +6,6 @@
 
 namespace {
 
-// Bytes a signed integer needs: 1, 2, 4 or 8.
-uint8_t widthOf(int64_t v) {
-    if (v >= INT8_MIN && v <= INT8_MAX)
-        return 1;
-    if (v >= INT16_MIN && v <= INT16_MAX)
-        return 2;
-    if (v >= INT32_MIN && v <= INT32_MAX)
-        return 4;
-    return 8;
-}
-
 // An empty text that is not a null one, as a text of no characters is stored.
 QString emptyText() {
     return QStringLiteral("");
@@ -105,9 +94,7 @@ int64_t GisValueColumns::Column::integer(size_t row) const {
     return 0;
 }
 
-void GisValueColumns::Column::putInteger(size_t row, int64_t v) {
-    // Rows past the stored integers read as 0, so a column keeps none until a value other than 0
-    // comes (most of a cadastral layer's fields stay 0).
+void GisValueColumns::Column::putIntegerElsewhere(size_t row, int64_t v) {
     if (v == 0 && ints.size() <= row * width)
         return;
     if (const uint8_t need = widthOf(v); need > width) {
@@ -122,11 +109,8 @@ void GisValueColumns::Column::putInteger(size_t row, int64_t v) {
         width = need;
     }
     const size_t at = row * width;
-    if (ints.size() == at) {
-        // The next row, as a read fills a column: appended byte by byte (little-endian), where a
-        // resize would fill the new room first.
-        for (uint8_t i = 0; i < width; ++i)
-            ints.push_back(uint8_t(uint64_t(v) >> (8 * i)));
+    if (ints.size() == at) { // the next row, after a widening
+        appendInteger(v);
         return;
     }
     if (ints.size() < at + width)
@@ -158,7 +142,7 @@ void GisValueColumns::Column::setCodeElsewhere(size_t row, Code code) {
 
 void GisValueColumns::store(size_t row, size_t field, Code code, int64_t v) {
     Column& c = columnFor(field);
-    if (c.code(row) == String)
+    if (!c.textBytes.empty() && c.code(row) == String) // a column without texts has no String rows
         c.deadTextBytes += textEntryAt(c.textBytes.data() + c.integer(row)).bytes;
     if (code == Integer || code == WholeFloat || code == Float || code == String || code == Date)
         c.putInteger(row, v);

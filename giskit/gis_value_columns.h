@@ -102,7 +102,35 @@ private:
         }
         void setCodeElsewhere(size_t row, Code code);
         int64_t integer(size_t row) const;
-        void putInteger(size_t row, int64_t v);
+        void putInteger(size_t row, int64_t v) {
+            // Rows past the stored integers read as 0, so a column keeps none until a value other
+            // than 0 comes (most of a cadastral layer's fields stay 0). The next row of a width
+            // the value fits, as a read fills a column, is appended here: byte by byte
+            // (little-endian), where a resize would fill the new room first.
+            const size_t at = row * width;
+            if (v == 0 && ints.size() <= at)
+                return;
+            if (ints.size() == at && widthOf(v) <= width) {
+                appendInteger(v);
+                return;
+            }
+            putIntegerElsewhere(row, v);
+        }
+        void appendInteger(int64_t v) {
+            for (uint8_t i = 0; i < width; ++i)
+                ints.push_back(uint8_t(uint64_t(v) >> (8 * i)));
+        }
+        void putIntegerElsewhere(size_t row, int64_t v);
+        // Bytes a signed integer needs: 1, 2, 4 or 8.
+        static uint8_t widthOf(int64_t v) {
+            if (v >= INT8_MIN && v <= INT8_MAX)
+                return 1;
+            if (v >= INT16_MIN && v <= INT16_MAX)
+                return 2;
+            if (v >= INT32_MIN && v <= INT32_MAX)
+                return 4;
+            return 8;
+        }
     };
     const Column* column(size_t field) const { return field < columns_.size() ? &columns_[field] : nullptr; }
     // A row's code in a column with its integer (0 for the kinds without one).
