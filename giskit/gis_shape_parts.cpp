@@ -32,6 +32,15 @@ bool planar(const TGIS_Point3D* points, size_t count) {
     return bits == 0;
 }
 
+// Whole points with Z and M 0 from count X, Y points. From the last point back, so that to may be
+// the same memory as from (a block widened where it is).
+void widenPoints(const GisPointXY* from, TGIS_Point3D* to, size_t count) {
+    for (size_t i = count; i-- > 0;) {
+        const GisPointXY q = from[i];
+        to[i] = {q.X, q.Y, 0, 0};
+    }
+}
+
 } // namespace
 
 void TGIS_ShapeParts::reserve(size_t parts, size_t points, GisPointArena* arena) {
@@ -74,14 +83,8 @@ void TGIS_ShapeParts::relayout(size_t parts, size_t points, bool wide, GisPointA
     // room for points first, then the points spread out from the last when they widen.
     if (inArena_ && arena && arena->grow(block_, oldBytes, blockBytes(parts, points, wide))) {
         std::memmove(endsIn(block_, points, wide), ends(), count_ * sizeof(uint32_t));
-        if (wide != wide_) {
-            auto* xy = static_cast<GisPointXY*>(block_);
-            auto* whole = static_cast<TGIS_Point3D*>(block_);
-            for (size_t i = used; i-- > 0;) {
-                const GisPointXY q = xy[i];
-                whole[i] = {q.X, q.Y, 0, 0};
-            }
-        }
+        if (wide != wide_)
+            widenPoints(static_cast<GisPointXY*>(block_), static_cast<TGIS_Point3D*>(block_), used);
         capPoints_ = uint32_t(points);
         capParts_ = uint32_t(parts);
         wide_ = wide;
@@ -99,12 +102,8 @@ void TGIS_ShapeParts::relayout(size_t parts, size_t points, bool wide, GisPointA
         mem = ::operator new(bytes);
     if (used && wide == wide_)
         std::memcpy(mem, block_, used * pointBytes(wide));
-    else if (used) { // widened
-        const auto* xy = static_cast<const GisPointXY*>(block_);
-        auto* whole = static_cast<TGIS_Point3D*>(mem);
-        for (size_t i = 0; i < used; ++i)
-            whole[i] = {xy[i].X, xy[i].Y, 0, 0};
-    }
+    else if (used)
+        widenPoints(static_cast<const GisPointXY*>(block_), static_cast<TGIS_Point3D*>(mem), used);
     if (count_)
         std::memcpy(endsIn(mem, newPoints, wide), ends(), count_ * sizeof(uint32_t));
     freeBlock();
@@ -129,9 +128,7 @@ void TGIS_ShapeParts::freeBlock() {
 
 void TGIS_ShapeParts::addPart(const TGIS_Point3D* points, size_t count, size_t room, GisPointArena* arena) {
     const size_t used = pointCount();
-    if (!block_ && !planar(points, count))
-        wide_ = true; // a first block takes the form of its points at once
-    widenFor(points, count, arena);
+    widenFor(points, count, arena); // without a block yet: the form its first block takes
     reserve(size_t(count_) + 1, std::max(used + count, capPoints_ ? 0 : room), arena);
     put(used, points, count);
     ends()[count_] = uint32_t(used + count);
@@ -172,19 +169,11 @@ void TGIS_ShapeParts::assign(const TGIS_ShapeParts& other, GisPointArena* arena)
         relayout(capParts_, capPoints_, true, arena);
     const size_t used = other.pointCount();
     reserve(other.count_, used, arena);
-    for (size_t i = 0; i < other.count_; ++i) {
-        // Points of other's form into this block's form (whole points stay whole).
-        const Part part = other[i];
-        const size_t from = i ? other.ends()[i - 1] : 0;
-        if (wide_ == other.wide_)
-            std::memcpy(static_cast<std::byte*>(block_) + from * pointBytes(wide_),
-                        static_cast<const std::byte*>(part.address()), part.size() * pointBytes(wide_));
-        else
-            for (size_t k = 0; k < part.size(); ++k) {
-                const TGIS_Point3D q = part[k];
-                put(from + k, &q, 1);
-            }
-    }
+    // Whole points stay whole; X, Y points into a block of whole points are widened.
+    if (used && wide_ == other.wide_)
+        std::memcpy(block_, other.block_, used * pointBytes(wide_));
+    else if (used)
+        widenPoints(static_cast<const GisPointXY*>(other.block_), static_cast<TGIS_Point3D*>(block_), used);
     if (other.count_)
         std::memcpy(ends(), other.ends(), other.count_ * sizeof(uint32_t));
     count_ = other.count_;

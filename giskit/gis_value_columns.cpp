@@ -95,8 +95,6 @@ int64_t GisValueColumns::Column::integer(size_t row) const {
 }
 
 void GisValueColumns::Column::putIntegerElsewhere(size_t row, int64_t v) {
-    if (v == 0 && ints.size() <= row * width)
-        return;
     if (const uint8_t need = widthOf(v); need > width) {
         // Widen every row stored so far; this happens at most three times per column.
         const size_t rows = width ? ints.size() / width : 0;
@@ -109,17 +107,13 @@ void GisValueColumns::Column::putIntegerElsewhere(size_t row, int64_t v) {
         width = need;
     }
     const size_t at = row * width;
-    if (ints.size() == at) { // the next row, after a widening
-        appendInteger(v);
-        return;
-    }
     if (ints.size() < at + width)
         ints.resize(at + width);
     std::memcpy(ints.data() + at, &v, width);
 }
 
 void GisValueColumns::Column::setCodeElsewhere(size_t row, Code code) {
-    if (uniform) {
+    if (uniform()) {
         if (sameRows == 0)
             same = code;
         if (code == same && row <= sameRows) {
@@ -129,7 +123,6 @@ void GisValueColumns::Column::setCodeElsewhere(size_t row, Code code) {
         if (code == Null && row >= sameRows)
             return;                   // reads as null already
         codes.assign(sameRows, same); // rows of more than one code from now on
-        uniform = false;
     }
     if (codes.size() == row)
         codes.push_back(code); // the next row, as a read fills a column
@@ -272,11 +265,8 @@ TGIS_Variant GisValueColumns::get(size_t row, size_t field) const {
 QString GisValueColumns::text(const Cell& x) {
     if (x.code != String)
         return x.code == EmptyText ? emptyText() : QString();
-    const TextEntry e = textEntryAt(x.c->textBytes.data() + x.v);
-    if (!e.wide)
-        return QString::fromLatin1(reinterpret_cast<const char*>(e.chars), qsizetype(e.length));
-    QString s(qsizetype(e.length), Qt::Uninitialized);
-    std::memcpy(s.data(), e.chars, e.length * 2);
+    QString s;
+    readText(x, s);
     return s;
 }
 

@@ -6,8 +6,8 @@
 // Booleans and nulls are the kind byte alone, and a real that is a whole number is kept as that
 // integer. Cadastral layers repeat small codes in most of their fields, so most values take a byte
 // or two (none for a code that a whole column shares), and a text a byte per character and one more
-// for its length. A value reads back exactly as
-// it was stored; a row or column never written reads as null.
+// for its length. A value reads back exactly as it was stored; a row or column never written reads
+// as null.
 #include "giskit/gis_big_memory.h"
 #include "giskit/gis_variant.h"
 
@@ -67,12 +67,12 @@ private:
     };
     template <class T> using Array = std::vector<T, GisBigAllocator<T>>;
     struct Column {
-        // The rows' codes; while every row so far has one code, that code and the number of rows
-        // alone (a layer's field mostly holds values of one kind).
+        // The rows' codes; while every row so far has one code (codes is empty), that code and the
+        // number of rows alone (a layer's field mostly holds values of one kind). Once written, codes
+        // keeps at least the row that brought the second code.
         Array<uint8_t> codes;
         size_t sameRows = 0;
         Code same = Null;
-        bool uniform = true;
         Array<uint8_t> ints; // width bytes per row, little-endian, sign-extended
         uint8_t width = 0;
         Array<double> reals;
@@ -83,16 +83,17 @@ private:
         size_t deadTextBytes = 0;
         std::vector<QDateTime> dates;
 
+        bool uniform() const { return codes.empty(); }
         Code code(size_t row) const {
-            if (uniform)
+            if (uniform())
                 return row < sameRows ? same : Null;
             return row < codes.size() ? Code(codes[row]) : Null;
         }
-        size_t rows() const { return uniform ? sameRows : codes.size(); }
+        size_t rows() const { return uniform() ? sameRows : codes.size(); }
         void setCode(size_t row, Code code) {
             // The next row as a read fills a column, inline; the rest out of line.
-            if (uniform ? code == same && row == sameRows : row == codes.size()) {
-                if (uniform)
+            if (uniform() ? code == same && row == sameRows : row == codes.size()) {
+                if (uniform())
                     ++sameRows;
                 else
                     codes.push_back(code);
