@@ -1,5 +1,7 @@
 #include "giskit/gis_value_columns.h"
 
+#include "giskit/gis_text_bytes.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -19,50 +21,12 @@ bool wholeNumber(double v, int64_t& out) {
     return true;
 }
 
-// A text in a column's text bytes: its characters, how many, whether two bytes each, and the bytes
-// it takes with its length.
-struct TextEntry {
-    const uint8_t* chars;
-    size_t length;
-    bool wide;
-    size_t bytes;
-};
-
-TextEntry textEntryAt(const uint8_t* p) {
-    uint64_t head = 0;
-    size_t n = 0;
-    for (unsigned shift = 0;; shift += 7) {
-        const uint8_t b = p[n++];
-        head |= uint64_t(b & 0x7f) << shift;
-        if (!(b & 0x80))
-            break;
-    }
-    const bool wide = head & 1;
-    const size_t length = size_t(head >> 1);
-    return {p + n, length, wide, n + length * (wide ? 2 : 1)};
-}
-
-// Appends v to bytes as textEntryAt reads it.
+// Appends v to bytes as gistext::at reads it.
 void appendText(std::vector<uint8_t, GisBigAllocator<uint8_t>>& bytes, const QString& v) {
-    const char16_t* u = reinterpret_cast<const char16_t*>(v.utf16());
-    const size_t length = size_t(v.size());
-    bool wide = false;
-    for (size_t i = 0; i < length; ++i)
-        wide |= u[i] > 0xff;
-    uint8_t head[10];
-    size_t n = 0;
-    for (uint64_t h = uint64_t(length) * 2 + wide; n == 0 || h; h >>= 7)
-        head[n++] = uint8_t((h & 0x7f) | (h > 0x7f ? 0x80 : 0));
+    const gistext::Form f = gistext::formOf(v);
     const size_t at = bytes.size();
-    bytes.resize(at + n + length * (wide ? 2 : 1));
-    uint8_t* p = bytes.data() + at;
-    std::memcpy(p, head, n);
-    p += n;
-    if (wide)
-        std::memcpy(p, u, length * 2);
-    else
-        for (size_t i = 0; i < length; ++i)
-            p[i] = uint8_t(u[i]);
+    bytes.resize(at + f.bytes);
+    gistext::put(bytes.data() + at, v, f);
 }
 
 } // namespace
@@ -136,7 +100,7 @@ void GisValueColumns::Column::setCodeElsewhere(size_t row, Code code) {
 void GisValueColumns::store(size_t row, size_t field, Code code, int64_t v) {
     Column& c = columnFor(field);
     if (!c.textBytes.empty() && c.code(row) == String) // a column without texts has no String rows
-        c.deadTextBytes += textEntryAt(c.textBytes.data() + c.integer(row)).bytes;
+        c.deadTextBytes += gistext::at(c.textBytes.data() + c.integer(row)).bytes;
     if (code == Integer || code == WholeFloat || code == Float || code == String || code == Date)
         c.putInteger(row, v);
     c.setCode(row, code);
@@ -190,7 +154,7 @@ void GisValueColumns::compactTexts(Column& c) {
             continue;
         const uint8_t* from = c.textBytes.data() + c.integer(r);
         const size_t at = kept.size();
-        kept.insert(kept.end(), from, from + textEntryAt(from).bytes);
+        kept.insert(kept.end(), from, from + gistext::at(from).bytes);
         c.putInteger(r, int64_t(at)); // never wider than the offset it replaces
     }
     c.textBytes = std::move(kept);
@@ -271,13 +235,7 @@ QString GisValueColumns::text(const Cell& x) {
 }
 
 void GisValueColumns::readText(const Cell& x, QString& out) {
-    const TextEntry e = textEntryAt(x.c->textBytes.data() + x.v);
-    if (!e.wide) {
-        out = QLatin1String(reinterpret_cast<const char*>(e.chars), qsizetype(e.length));
-        return;
-    }
-    out.resize(qsizetype(e.length));
-    std::memcpy(out.data(), e.chars, e.length * 2);
+    gistext::read(gistext::at(x.c->textBytes.data() + x.v), out);
 }
 
 void GisValueColumns::copyRow(size_t row, const GisValueColumns& from, size_t fromRow) {
