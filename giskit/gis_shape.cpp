@@ -755,13 +755,15 @@ void TGIS_Shape::AddAtribut(const QString& Nazov, const QString& NazovKokes, con
     if (key.isEmpty() || Hodnota.isEmpty())
         return;
     const QString upperKey = key.toUpper();
-    for (size_t i = 0; i < EntityAtributes.size(); ++i) {
-        if (EntityAtributes[i].NazovVGI.toUpper() == upperKey) {
-            TVastorAtribut& a = EntityAtributes.edit(i);
+    size_t i = 0;
+    for (TVastorAtribut a : EntityAtributes) {
+        if (a.NazovVGI.toUpper() == upperKey) {
             a.Obsah = Hodnota;
             a.Vyber = nastav;
+            EntityAtributes.set(i, a);
             return;
         }
+        ++i;
     }
     EntityAtributes.push_back(TVastorAtribut{key, Nazov, Hodnota, 0, 0.0, 0, nastav});
 }
@@ -772,11 +774,14 @@ void TGIS_Shape::AddAtribut(const QString& Nazov, const QString& NazovKokes, con
     if (key.isEmpty() || Hodnota.isEmpty())
         return;
     if (!Pridaj) {
-        for (size_t i = 0; i < EntityAtributes.size(); ++i) {
-            if (EntityAtributes[i].NazovVGI == key && EntityAtributes[i].Hladina == Hladina) {
-                EntityAtributes.edit(i).Obsah = Hodnota;
+        size_t i = 0;
+        for (TVastorAtribut a : EntityAtributes) {
+            if (a.NazovVGI == key && a.Hladina == Hladina) {
+                a.Obsah = Hodnota;
+                EntityAtributes.set(i, a);
                 return;
             }
+            ++i;
         }
     }
     EntityAtributes.push_back(TVastorAtribut{key, Nazov, Hodnota, 0, 0.0, Hladina, true});
@@ -787,10 +792,10 @@ void TGIS_Shape::AddAtribut(const QString& Nazov, const QString& NazovKokes, con
     const QString key = NazovKokes.isEmpty() ? Nazov : NazovKokes;
     if (key.isEmpty() || Hodnota.isEmpty())
         return;
+    std::vector<TVastorAtribut> list(EntityAtributes.begin(), EntityAtributes.end());
     bool matched = false;
-    for (size_t i = 0; i < EntityAtributes.size(); ++i) {
-        if (EntityAtributes[i].NazovVGI == key && int64_t(EntityAtributes[i].Hladina) == Hladina) {
-            TVastorAtribut& a = EntityAtributes.edit(i);
+    for (TVastorAtribut& a : list) {
+        if (a.NazovVGI == key && int64_t(a.Hladina) == Hladina) {
             a.ObsahF += valueF;
             if (a.ObsahI == 0)
                 a.ObsahI = int32_t(uint32_t(uint64_t(valueI)));
@@ -799,15 +804,16 @@ void TGIS_Shape::AddAtribut(const QString& Nazov, const QString& NazovKokes, con
         }
     }
     if (!matched)
-        EntityAtributes.push_back(TVastorAtribut{key, Nazov, Hodnota, int32_t(uint32_t(uint64_t(valueI))),
-                                                 valueF, int32_t(uint32_t(uint64_t(Hladina))), true});
+        list.push_back(TVastorAtribut{key, Nazov, Hodnota, int32_t(uint32_t(uint64_t(valueI))), valueF,
+                                      int32_t(uint32_t(uint64_t(Hladina))), true});
     // One exchange pass: entries of other names move back, and among the key's entries the larger
     // sum comes first.
-    const size_t n = EntityAtributes.size();
+    const size_t n = list.size();
     for (size_t i = 0; i + 1 < n; ++i)
         for (size_t j = i + 1; j < n; ++j)
-            if (EntityAtributes[i].NazovVGI != key || EntityAtributes[j].ObsahF > EntityAtributes[i].ObsahF)
-                EntityAtributes.swap(i, j);
+            if (list[i].NazovVGI != key || list[j].ObsahF > list[i].ObsahF)
+                std::swap(list[i], list[j]);
+    EntityAtributes.assign(list.begin(), list.end());
 }
 
 QString TGIS_Shape::GetAtribut(const QString& Nazov) const {
@@ -831,9 +837,12 @@ QString TGIS_Shape::GetAtribut(int32_t Hladina) const {
 int32_t TGIS_Shape::GetAtributIndex(const QString& Nazov) const {
     if (Nazov.isEmpty())
         return -1;
-    for (size_t i = 0; i < EntityAtributes.size(); ++i)
-        if (EntityAtributes[i].NazovVGI == Nazov)
-            return int32_t(i);
+    int32_t i = 0;
+    for (const TVastorAtribut& a : EntityAtributes) {
+        if (a.NazovVGI == Nazov)
+            return i;
+        ++i;
+    }
     return -1;
 }
 

@@ -2,12 +2,13 @@
 // One free attribute of a shape: a value of a VGI object that has no field of its own in the layer,
 // and the list of them a shape carries.
 
+#include "giskit/gis_shared.h"
+
 #include <QString>
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -25,11 +26,44 @@ struct TVastorAtribut {
 
 // A shape's free attributes. The shapes of one object carry the same list, so a copy of a list
 // shares it, and a change gives the changed list a copy of its own. A list is one block: its count
-// of holders, its size and room, then the attributes (a read keeps one list per object).
+// of holders, its names (shared with the lists of the same names), then each attribute's value in
+// a few bytes: which numbers it has, those, and its text (a read keeps one list per object).
+// Reads give values: an attribute is changed by set().
 class TGIS_AtributList {
+    struct Box;
+
 public:
     using value_type = TVastorAtribut;
-    using const_iterator = const TVastorAtribut*;
+    // Goes through the attributes in order; the one it stands on is decoded into a value it holds
+    // until it moves.
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = TVastorAtribut;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const TVastorAtribut*;
+        using reference = const TVastorAtribut&;
+
+        const_iterator() = default;
+        reference operator*() const;
+        pointer operator->() const { return &**this; }
+        const_iterator& operator++();
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const const_iterator& other) const { return i_ == other.i_; }
+
+    private:
+        friend class TGIS_AtributList;
+        const_iterator(const Box* box, size_t i, const uint8_t* p) : box_(box), i_(i), p_(p) {}
+        const Box* box_ = nullptr;
+        size_t i_ = 0;
+        const uint8_t* p_ = nullptr;
+        mutable TVastorAtribut value_;
+        mutable bool decoded_ = false;
+    };
 
     TGIS_AtributList() = default;
     TGIS_AtributList(const TGIS_AtributList& other) : box_(other.box_) {
@@ -43,77 +77,54 @@ public:
     }
     ~TGIS_AtributList() { release(box_); }
 
-    size_t size() const { return box_ ? box_->size : 0; }
+    size_t size() const { return box_ ? box_->names->size() : 0; }
     bool empty() const { return size() == 0; }
-    const TVastorAtribut& operator[](size_t i) const { return box_->items()[i]; }
-    const_iterator begin() const { return box_ ? box_->items() : nullptr; }
-    const_iterator end() const { return begin() + size(); }
-    // Attribute i to change (this list's own from now on).
-    TVastorAtribut& edit(size_t i) { return own(size())->items()[i]; }
-    void swap(size_t i, size_t j) {
-        TVastorAtribut* items = own(size())->items();
-        std::swap(items[i], items[j]);
-    }
-    void push_back(const TVastorAtribut& a) {
-        TVastorAtribut copy = a; // a may be one of this list's own
-        Box* box = own(size() + 1);
-        new (box->items() + box->size) TVastorAtribut(std::move(copy));
-        ++box->size;
-    }
+    // Attribute i (i below size()).
+    TVastorAtribut operator[](size_t i) const;
+    const_iterator begin() const;
+    const_iterator end() const { return const_iterator(box_, size(), nullptr); }
+    // Attribute i becomes a (this list's own from now on).
+    void set(size_t i, const TVastorAtribut& a);
+    void swap(size_t i, size_t j);
+    void push_back(const TVastorAtribut& a);
     void clear() { release(std::exchange(box_, nullptr)); }
     template <class It> void assign(It first, It last) {
-        Box* box = nullptr;
-        if (first != last) {
-            box = make(size_t(std::distance(first, last)));
-            for (; first != last; ++first) {
-                new (box->items() + box->size) TVastorAtribut(*first);
-                ++box->size;
-            }
+        if constexpr (std::contiguous_iterator<It>)
+            assignItems(std::to_address(first), size_t(last - first));
+        else {
+            const std::vector<TVastorAtribut> items(first, last);
+            assignItems(items.data(), items.size());
         }
-        release(std::exchange(box_, box));
     }
     // assign(first, last) sharing recent's list when it holds the same attributes, and recent made
-    // this list: for a reader whose shapes of one object carry one list.
+    // this list: for a reader whose shapes of one object carry one list. The range is contiguous.
     template <class It> void assignShared(It first, It last, TGIS_AtributList& recent) {
-        if (!std::equal(first, last, recent.begin(), recent.end()))
-            recent.assign(first, last);
-        *this = recent;
+        assignShared(std::to_address(first), size_t(last - first), recent);
     }
     // Both carry the same list object (not merely equal lists).
     bool sharesWith(const TGIS_AtributList& other) const { return box_ && box_ == other.box_; }
 
 private:
-    struct alignas(TVastorAtribut) Box {
-        uint32_t refs;
-        uint32_t size;
-        uint32_t room;
-        TVastorAtribut* items() { return reinterpret_cast<TVastorAtribut*>(this + 1); }
+    struct NamePair {
+        QString vgi, gis;
     };
-    // A box of one holder, no attributes and room for room; raises std::bad_alloc.
-    static Box* make(size_t room) {
-        void* mem = ::operator new(sizeof(Box) + room * sizeof(TVastorAtribut));
-        return new (mem) Box{1, 0, uint32_t(room)};
-    }
-    static void release(Box* box) noexcept {
-        if (!box || --box->refs > 0)
-            return;
-        std::destroy_n(box->items(), box->size);
-        ::operator delete(box);
-    }
-    // This list's own box with room for room attributes: the same one when no other list holds it
-    // and it has the room, else a copy (room at least doubled when it grows).
-    Box* own(size_t room) {
-        if (box_ && box_->refs == 1 && room <= box_->room)
-            return box_;
-        const size_t n = size();
-        Box* box = make(room > n ? std::max(room, n * 2) : n);
-        for (size_t i = 0; i < n; ++i) {
-            new (box->items() + i) TVastorAtribut(box_->items()[i]);
-            box->size = uint32_t(i + 1);
-        }
-        release(std::exchange(box_, box));
-        return box_;
-    }
+    using Names = std::vector<NamePair>;
+    struct Box {
+        uint32_t refs;
+        GisShared<Names> names; // as many as there are attributes, never none
+        uint8_t* bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+        const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+    };
+    static void release(Box* box) noexcept;
+    // The names of the count items: list's names object when they are the same, else a new one.
+    static GisShared<Names> namesFor(const TVastorAtribut* items, size_t count, const TGIS_AtributList& list);
+    // The list (of count attributes) holds these values, names apart.
+    bool holdsValues(const TVastorAtribut* items, size_t count) const;
+    // The count items with names (namesFor them) as this list's own; raises std::bad_alloc.
+    void assignItems(const TVastorAtribut* items, size_t count, GisShared<Names> names);
+    void assignItems(const TVastorAtribut* items, size_t count);
+    void assignShared(const TVastorAtribut* items, size_t count, TGIS_AtributList& recent);
+    std::vector<TVastorAtribut> values() const { return {begin(), end()}; }
 
     Box* box_ = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "giskit_test_util.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -311,21 +312,34 @@ TEST(AddPartPoints3D, SameAsAddPartAndAddPoints3D) {
 // checked against a plain vector after every step; a change of one list never shows in another.
 TEST(AtributList, SharedListsChangeAloneAgainstPlainVectors) {
     std::mt19937 rng(7);
+    // Names that repeat, as an object kind's do; null, empty, Latin-1, wide and long texts; -0 and
+    // 0 sums; every number now and then 0.
     const auto atribut = [&](int n) {
         TVastorAtribut a;
-        a.NazovVGI = QStringLiteral("A%1").arg(n);
-        a.Obsah = QString(n % 40, QChar('o'));
-        a.ObsahI = n;
-        a.Hladina = n % 5;
+        a.NazovVGI = QStringLiteral("A%1").arg(n % 7);
+        a.NazovGIS = n % 3 ? a.NazovVGI : QStringLiteral("G%1").arg(n % 4);
+        const QString texts[] = {QString(), QStringLiteral(""), QString(n % 40 + 1, QChar('o')),
+                                 QStringLiteral("\u010D%1").arg(n), QString(200 + n % 300, QChar(0xE1))};
+        a.Obsah = texts[n % 5];
+        a.ObsahI = n % 4 ? n * 100003 : 0; // n stays below 4000
+        a.ObsahF = n % 6 == 0 ? -0.0 : n % 6 == 1 ? 0.0 : n * -0.25;
+        a.Hladina = n % 5 ? n : 0;
+        a.Vyber = n % 2;
         return a;
     };
+    // Equal, and alike where == does not look: null texts and the sign of a 0 sum.
+    const auto same = [](const TVastorAtribut& a, const TVastorAtribut& b) {
+        return a == b && a.Obsah.isNull() == b.Obsah.isNull() && a.NazovGIS.isNull() == b.NazovGIS.isNull() &&
+               std::signbit(a.ObsahF) == std::signbit(b.ObsahF);
+    };
+    TGIS_AtributList recent;
     std::vector<TGIS_AtributList> lists(5);
     std::vector<std::vector<TVastorAtribut>> want(5);
     for (int step = 0; step < 4000; ++step) {
         const size_t k = rng() % lists.size(), other = rng() % lists.size();
         TGIS_AtributList& l = lists[k];
         std::vector<TVastorAtribut>& w = want[k];
-        switch (rng() % 9) {
+        switch (rng() % 10) {
         case 0:
         case 1:
             l.push_back(atribut(step));
@@ -341,8 +355,10 @@ TEST(AtributList, SharedListsChangeAloneAgainstPlainVectors) {
         case 3:
             if (!w.empty()) {
                 const size_t i = rng() % w.size();
-                l.edit(i).Obsah = QStringLiteral("edited %1").arg(step);
-                w[i].Obsah = QStringLiteral("edited %1").arg(step);
+                TVastorAtribut a = l[i];
+                a.Obsah = QStringLiteral("edited %1").arg(step);
+                l.set(i, a);
+                w[i] = a;
             }
             break;
         case 4:
@@ -369,6 +385,21 @@ TEST(AtributList, SharedListsChangeAloneAgainstPlainVectors) {
             w = from;
             break;
         }
+        case 8: { // as a reader gives an object's shapes their list: shared when the same
+            std::vector<TVastorAtribut> from;
+            const bool again = rng() % 2 && !recent.empty();
+            if (again)
+                from.assign(recent.begin(), recent.end());
+            else
+                for (size_t n = rng() % 4; n > 0; --n)
+                    from.push_back(atribut(int(rng() % 100)));
+            const TGIS_AtributList before = recent;
+            l.assignShared(from.begin(), from.end(), recent);
+            w = from;
+            EXPECT_TRUE(from.empty() || l.sharesWith(recent));
+            EXPECT_EQ(recent.sharesWith(before), again) << "step " << step;
+            break;
+        }
         default: { // moved away and back
             TGIS_AtributList moved = std::move(l);
             l = std::move(moved);
@@ -377,7 +408,55 @@ TEST(AtributList, SharedListsChangeAloneAgainstPlainVectors) {
         }
         for (size_t n = 0; n < lists.size(); ++n) {
             ASSERT_EQ(lists[n].size(), want[n].size()) << "step " << step << " list " << n;
-            ASSERT_TRUE(std::equal(lists[n].begin(), lists[n].end(), want[n].begin())) << "step " << step;
+            ASSERT_TRUE(std::equal(lists[n].begin(), lists[n].end(), want[n].begin(), same))
+                << "step " << step;
         }
+    }
+}
+
+// A reader's next object shares the list of the one before only when every part of every
+// attribute is the same: a table of one-part differences, each read back as given.
+TEST(AtributList, ShareOnlyWhatIsTheSameInEveryPart) {
+    const TVastorAtribut base{
+        QStringLiteral("PARCIS"), QStringLiteral("PARCIS"), QStringLiteral("12/3"), 7, 1.5, 2, true};
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<TVastorAtribut>&)> change;
+    };
+    const Case cases[] = {
+        {"nothing", [](auto&) {}},
+        {"the VGI name", [](auto& v) { v[1].NazovVGI = QStringLiteral("PARCIX"); }},
+        {"the GIS name", [](auto& v) { v[1].NazovGIS = QStringLiteral("CISLO"); }},
+        {"a text one longer", [](auto& v) { v[1].Obsah += QLatin1Char('4'); }},
+        {"a text one shorter", [](auto& v) { v[1].Obsah.chop(1); }},
+        {"a wide character", [](auto& v) { v[1].Obsah[0] = QChar(0x10D); }},
+        {"an empty text for a null one", [](auto& v) { v[0].Obsah = QStringLiteral(""); }},
+        {"the number", [](auto& v) { v[1].ObsahI = 8; }},
+        {"the sum", [](auto& v) { v[1].ObsahF = 2.5; }},
+        {"the sum's sign of 0", [](auto& v) { v[0].ObsahF = -0.0; }},
+        {"the level", [](auto& v) { v[1].Hladina = 0; }},
+        {"the choice", [](auto& v) { v[1].Vyber = false; }},
+        {"one fewer", [](auto& v) { v.pop_back(); }},
+        {"one more", [&](auto& v) { v.push_back(base); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TVastorAtribut> first{
+            TVastorAtribut{QStringLiteral("ZNACKA"), QStringLiteral("ZNACKA"), QString(), 0, 0.0, 0, false},
+            base};
+        TGIS_AtributList recent, a, b;
+        a.assignShared(first.begin(), first.end(), recent);
+        std::vector<TVastorAtribut> next = first;
+        c.change(next);
+        b.assignShared(next.begin(), next.end(), recent);
+        EXPECT_EQ(a.sharesWith(b), std::string(c.what) == "nothing");
+        ASSERT_EQ(b.size(), next.size());
+        for (size_t i = 0; i < next.size(); ++i) {
+            const TVastorAtribut got = b[i];
+            EXPECT_TRUE(got == next[i] && got.Obsah.isNull() == next[i].Obsah.isNull() &&
+                        std::signbit(got.ObsahF) == std::signbit(next[i].ObsahF))
+                << i;
+        }
+        EXPECT_EQ(a[0].Obsah.isNull(), true);
     }
 }
