@@ -11,7 +11,7 @@
 // the text unless it is null or empty.
 namespace {
 
-enum : uint8_t { HasI = 1, HasF = 2, HasHladina = 4, Vyber = 8, NullText = 16, EmptyText = 32 };
+enum : uint8_t { HasI = 1, HasF = 2, HasLevel = 4, Chosen = 8, NullText = 16, EmptyText = 32 };
 
 struct Numbers {
     uint8_t tag;
@@ -21,8 +21,8 @@ struct Numbers {
 Numbers numbersOf(const TVastorAtribut& a) {
     Numbers n{0, 0};
     std::memcpy(&n.fBits, &a.ObsahF, sizeof n.fBits); // by its bits: -0 is kept
-    n.tag = uint8_t((a.ObsahI ? HasI : 0) | (n.fBits ? HasF : 0) | (a.Hladina ? HasHladina : 0) |
-                    (a.Vyber ? Vyber : 0) |
+    n.tag = uint8_t((a.ObsahI ? HasI : 0) | (n.fBits ? HasF : 0) | (a.Hladina ? HasLevel : 0) |
+                    (a.Vyber ? Chosen : 0) |
                     (a.Obsah.isNull()    ? NullText
                      : a.Obsah.isEmpty() ? EmptyText
                                          : 0));
@@ -30,7 +30,7 @@ Numbers numbersOf(const TVastorAtribut& a) {
 }
 
 size_t numberBytes(uint8_t tag) {
-    return (tag & HasI ? 4 : 0) + (tag & HasF ? 8 : 0) + (tag & HasHladina ? 4 : 0);
+    return (tag & HasI ? 4 : 0) + (tag & HasF ? 8 : 0) + (tag & HasLevel ? 4 : 0);
 }
 
 template <class T> uint8_t* give(uint8_t* p, const T& v) {
@@ -64,7 +64,7 @@ uint8_t* put(uint8_t* p, const TVastorAtribut& a, const gistext::Form& form) {
         p = give(p, a.ObsahI);
     if (n.tag & HasF)
         p = give(p, n.fBits);
-    if (n.tag & HasHladina)
+    if (n.tag & HasLevel)
         p = give(p, a.Hladina);
     return hasText(n.tag) ? gistext::put(p, a.Obsah, form) : p;
 }
@@ -85,9 +85,9 @@ void read(const uint8_t* p, TVastorAtribut& out) {
         p = take(p, out.ObsahI);
     if (tag & HasF)
         p = take(p, out.ObsahF);
-    if (tag & HasHladina)
+    if (tag & HasLevel)
         p = take(p, out.Hladina);
-    out.Vyber = tag & Vyber;
+    out.Vyber = tag & Chosen;
     if (tag & NullText)
         out.Obsah = QString();
     else if (tag & EmptyText)
@@ -108,9 +108,9 @@ bool same(const uint8_t*& p, const TVastorAtribut& a) {
     if (n.tag & HasF && std::memcmp(q, &n.fBits, 8) != 0)
         return false;
     q += n.tag & HasF ? 8 : 0;
-    if (n.tag & HasHladina && std::memcmp(q, &a.Hladina, 4) != 0)
+    if (n.tag & HasLevel && std::memcmp(q, &a.Hladina, 4) != 0)
         return false;
-    q += n.tag & HasHladina ? 4 : 0;
+    q += n.tag & HasLevel ? 4 : 0;
     if (hasText(n.tag)) {
         const gistext::Entry e = gistext::at(q);
         if (e.length != size_t(a.Obsah.size()))
@@ -224,8 +224,7 @@ void TGIS_AtributList::assignShared(const TVastorAtribut* items, size_t count, T
     if (count == 0)
         recent.clear();
     else if (GisShared<Names> names = namesFor(items, count, recent);
-             !(names.sharesWith(recent.box_ ? recent.box_->names : GisShared<Names>()) &&
-               recent.holdsValues(items, count)))
+             !(recent.box_ && names.sharesWith(recent.box_->names) && recent.holdsValues(items, count)))
         recent.assignItems(items, count, std::move(names));
     *this = recent;
 }
