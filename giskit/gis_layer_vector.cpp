@@ -290,7 +290,6 @@ void TGIS_LayerVector::Handles::clear() {
 TGIS_Shape* TGIS_LayerVector::adoptShape(TGIS_ShapeType type, TGIS_DimensionType dim) {
     TGIS_Shape* s = shapes_.emplace(type, dim);
     s->store_ = &store_;
-    s->row_ = uint32_t(shapes_.size() - 1);
     s->uid_ = ++lastUid_;
     extentValid_ = false;
     FIsModified = true;
@@ -312,7 +311,7 @@ TGIS_Shape* TGIS_LayerVector::AddShape(const TGIS_Shape& _shape, bool _copy) {
         return nullptr;
     if (!SupportedShapes.count(_shape.ShapeType()))
         return nullptr;
-    TGIS_Shape* s = adoptShape(_shape.type_, _shape.dim_);
+    TGIS_Shape* s = adoptShape(_shape.ShapeType(), _shape.Dimension());
     s->parts_.assign(_shape.parts_, &store_.points);
     s->deleted_ = _shape.deleted_;
     s->hidden_ = _shape.hidden_;

@@ -12,7 +12,7 @@
 #include <type_traits>
 
 // A layer holds one handle per shape.
-static_assert(sizeof(TGIS_Shape) <= 72);
+static_assert(sizeof(TGIS_Shape) <= 64);
 
 namespace gisgeom {
 
@@ -104,7 +104,8 @@ std::vector<int> ringDepths(const TGIS_ShapeParts& rings) {
 
 } // namespace gisgeom
 
-TGIS_Shape::TGIS_Shape(TGIS_ShapeType type, TGIS_DimensionType dim) : type_(type), dim_(dim) {}
+TGIS_Shape::TGIS_Shape(TGIS_ShapeType type, TGIS_DimensionType dim)
+    : type_(uint8_t(type)), dim_(uint8_t(dim)) {}
 
 TGIS_Shape::~TGIS_Shape() {
     if (ownsStore_)
@@ -115,7 +116,6 @@ GisShapeStore& TGIS_Shape::valueStore() {
     if (!store_) {
         store_ = new GisShapeStore;
         ownsStore_ = true;
-        row_ = 0;
     }
     return *store_;
 }
@@ -143,7 +143,7 @@ std::unique_ptr<TGIS_Shape> TGIS_Shape::CreateOfType(TGIS_ShapeType type, TGIS_D
 }
 
 std::unique_ptr<TGIS_Shape> TGIS_Shape::Create(const TGIS_Shape& _source) {
-    std::unique_ptr<TGIS_Shape> s = CreateOfType(_source.type_, _source.dim_);
+    std::unique_ptr<TGIS_Shape> s = CreateOfType(_source.ShapeType(), _source.Dimension());
     s->parts_.assign(_source.parts_, nullptr);
     s->deleted_ = _source.deleted_;
     s->hidden_ = _source.hidden_;
@@ -185,7 +185,7 @@ void TGIS_Shape::checkPart(int32_t part) const {
 }
 
 void TGIS_Shape::AddPart() {
-    parts_.addPart(nullptr, 0, type_ == TGIS_ShapeType::Point ? 1 : 8, arena());
+    parts_.addPart(nullptr, 0, ShapeType() == TGIS_ShapeType::Point ? 1 : 8, arena());
     changed();
 }
 
@@ -195,7 +195,7 @@ void TGIS_Shape::AddPoint(const TGIS_Point& p) {
 
 void TGIS_Shape::AddPoint3D(const TGIS_Point3D& p) {
     // Lines and rings take several points: one allocation for the first eight.
-    parts_.append(&p, 1, type_ == TGIS_ShapeType::Point ? 1 : 8, arena());
+    parts_.append(&p, 1, ShapeType() == TGIS_ShapeType::Point ? 1 : 8, arena());
     changed();
 }
 
@@ -284,7 +284,7 @@ TGIS_Extent TGIS_Shape::Extent() const {
 }
 
 double TGIS_Shape::Area() const {
-    if (type_ != TGIS_ShapeType::Polygon || parts_.empty())
+    if (ShapeType() != TGIS_ShapeType::Polygon || parts_.empty())
         return 0.0;
     if (parts_.size() == 1)
         return std::abs(gisgeom::ringSignedArea(parts_[0]));
@@ -302,7 +302,7 @@ double TGIS_Shape::Length() const {
     for (const auto& part : parts_) {
         for (size_t i = 1; i < part.size(); ++i)
             len += std::hypot(part[i].X - part[i - 1].X, part[i].Y - part[i - 1].Y);
-        if (type_ == TGIS_ShapeType::Polygon && part.size() > 2) {
+        if (ShapeType() == TGIS_ShapeType::Polygon && part.size() > 2) {
             const auto& a = part.back();
             const auto& b = part.front();
             len += std::hypot(b.X - a.X, b.Y - a.Y);
@@ -314,7 +314,7 @@ double TGIS_Shape::Length() const {
 TGIS_Point TGIS_Shape::Centroid() const {
     if (parts_.empty() || GetNumPoints() == 0)
         return TGIS_Point{0, 0};
-    if (type_ == TGIS_ShapeType::Point)
+    if (ShapeType() == TGIS_ShapeType::Point)
         return GetPoint(0, 0);
     TGIS_Point c;
     if (TGIS_Topology::Centroid(*this, c))
@@ -361,13 +361,13 @@ double TGIS_Shape::AreaZEQ(bool& otocenie) const {
 TGIS_Variant TGIS_Shape::fieldValue(int index) const {
     if (index < 0 || !store_)
         return TGIS_Variant::Null();
-    return store_->values.get(row_, size_t(index));
+    return store_->values.get(row(), size_t(index));
 }
 
 void TGIS_Shape::setFieldValue(int index, const TGIS_Variant& value) {
     if (index < 0)
         return;
-    valueStore().values.set(row_, size_t(index), value);
+    valueStore().values.set(row(), size_t(index), value);
     if (TGIS_LayerVector* layer = Layer())
         layer->FIsModified = true;
 }
@@ -565,7 +565,7 @@ TGIS_Variant::Kind TGIS_Shape::GetFieldResolvedKind(const QString& name, int idx
     case ReadNull:
         return TGIS_Variant::Kind::Null;
     default:
-        return store_->values.kindAt(row_, size_t(slot));
+        return store_->values.kindAt(row(), size_t(slot));
     }
 }
 
@@ -605,14 +605,14 @@ bool TGIS_Shape::PlainFields(const TGIS_LayerVector& layer, const int* indexes, 
 }
 
 GisValueRow TGIS_Shape::PlainValuesBelow(const TGIS_LayerVector& layer, size_t) const {
-    return Layer() == &layer ? GisValueRow(&store_->values, row_) : GisValueRow();
+    return Layer() == &layer ? GisValueRow(&store_->values, row()) : GisValueRow();
 }
 
 template <class T, class Read, class Convert>
 T TGIS_Shape::getResolvedWith(const QString& name, int idx, Read read, Convert convert) const {
     T v{};
     const int slot = plainSlot(idx);
-    if (slot >= 0 && read(store_->values, row_, size_t(slot), v))
+    if (slot >= 0 && read(store_->values, row(), size_t(slot), v))
         return v;
     return convert(GetFieldResolved(name, idx));
 }
@@ -671,7 +671,7 @@ void TGIS_Shape::SetFieldResolved(const QString& name, int idx, const TGIS_Varia
     if (idx < 0)
         throw EGIS_Exception(GIS_RS_ERR_FIELDNOEXIST, name);
     const TGIS_FieldInfo& f = layer->FieldInfo(idx);
-    if (storeConverted(store_->values, row_, size_t(idx), f, value)) {
+    if (storeConverted(store_->values, row(), size_t(idx), f, value)) {
         layer->FIsModified = true;
         return;
     }
@@ -682,7 +682,7 @@ template <class T, class Store>
 void TGIS_Shape::setResolvedWith(const QString& name, int idx, const T& value, Store store) {
     TGIS_LayerVector* layer = Layer();
     if (layer && idx >= 0 && idx < layer->Fields() &&
-        store(store_->values, row_, size_t(idx), layer->FieldInfo(idx), value)) {
+        store(store_->values, row(), size_t(idx), layer->FieldInfo(idx), value)) {
         layer->FIsModified = true;
         return;
     }
@@ -708,7 +708,7 @@ void TGIS_Shape::SetFieldResolvedString(const QString& name, int idx, const QStr
 TGIS_ShapeFieldWriter::TGIS_ShapeFieldWriter(TGIS_Shape& shape) : shape_(shape) {
     if (TGIS_LayerVector* layer = shape.Layer(); layer && layer->Fields() > 0) {
         values_ = &shape.store_->values;
-        row_ = shape.row_;
+        row_ = shape.row();
         fields_ = &layer->FieldInfo(0);
         slots_ = size_t(layer->Fields());
         modified_ = &layer->FIsModified;
@@ -867,7 +867,7 @@ std::unique_ptr<TGIS_Shape> TGIS_Shape::GetIntersection(const TGIS_Extent& exten
     }
     result->uid_ = uid_;
     if (store_)
-        result->valueStore().values.copyRow(result->row_, store_->values, row_);
+        result->valueStore().values.copyRow(result->row(), store_->values, row());
     result->EntityAtributes = EntityAtributes;
     return result;
 }

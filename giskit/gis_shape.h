@@ -73,9 +73,9 @@ public:
     // parameters; uid -1, no attribute values of its own and no free attributes.
     static std::unique_ptr<TGIS_Shape> Create(const TGIS_Shape& _source);
 
-    TGIS_ShapeType ShapeType() const { return type_; }
-    TGIS_DimensionType Dimension() const { return dim_; }
-    void setDimension(TGIS_DimensionType d) { dim_ = d; }
+    TGIS_ShapeType ShapeType() const { return TGIS_ShapeType(type_); }
+    TGIS_DimensionType Dimension() const { return TGIS_DimensionType(dim_); }
+    void setDimension(TGIS_DimensionType d) { dim_ = uint8_t(d); }
     int32_t Uid() const { return uid_; }
     // The layer whose fields the shape's values follow: its own, or for a copy made outside any
     // layer the layer of its source, until that layer ends.
@@ -230,10 +230,14 @@ private:
     template <class T, class Store>
     void setResolvedWith(const QString& name, int index, const T& value, Store store);
 
-    // The small members first, side by side, the flags a bit each: every shape of a layer is in
-    // memory, and this way a handle takes 72 bytes.
-    TGIS_ShapeType type_;
-    TGIS_DimensionType dim_;
+    // The row of the store's values: a layer's shape stands at its uid less one (uids count the
+    // layer's shapes from 1), a shape with a store of its own at 0.
+    size_t row() const { return ownsStore_ || !store_ ? 0 : size_t(uid_ - 1); }
+
+    // The small members first, side by side, the type, dimension and flags in bits: every shape of
+    // a layer is in memory, and this way a handle takes 64 bytes.
+    uint8_t type_ : 4; // a TGIS_ShapeType
+    uint8_t dim_ : 4;  // a TGIS_DimensionType
     bool deleted_ : 1 = false;
     bool hidden_ : 1 = false;
     bool selected_ : 1 = false;
@@ -241,7 +245,6 @@ private:
     bool ownsStore_ : 1 = false;     // a shape outside any layer with values of its own
     uint16_t lockCount_ = 0;
     int32_t uid_ = -1;
-    uint32_t row_ = 0; // of the store's values
     GisShapeStore* store_ = nullptr;
     TGIS_ShapeParts parts_;
     GisShared<TGIS_ParamsSection> params_;

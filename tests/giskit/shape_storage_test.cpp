@@ -207,6 +207,14 @@ TEST(ShapeStorage, ACopyOutsideTheLayerOutlivesItWithoutALayer) {
         EXPECT_EQ(cut->GetField(kNumber).toInt64(), 200);
         EXPECT_EQ(plain->Layer(), &l.layer);
         EXPECT_TRUE(plain->GetField(kNumber).isNull()); // no values of its own
+        // Values of its own (uid -1, no row of the layer's), kept by a cut of it in turn.
+        plain->SetField(kNumber, TGIS_Variant(int64_t(7)));
+        EXPECT_EQ(plain->GetField(kNumber).toInt64(), 7);
+        EXPECT_EQ(l.at(3).GetField(kNumber).toInt64(), 300);
+        const std::unique_ptr<TGIS_Shape> cutOfPlain = plain->GetIntersection(TGIS_Extent{35, -5, 45, 15});
+        ASSERT_TRUE(cutOfPlain);
+        EXPECT_EQ(cutOfPlain->GetField(kNumber).toInt64(), 7);
+        EXPECT_EQ(cutOfPlain->Uid(), -1);
     }
     // The layer has ended: the copies keep their geometry, and reading their values is refused.
     for (TGIS_Shape* s : {cut.get(), plain.get()}) {
