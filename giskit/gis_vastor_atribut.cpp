@@ -2,7 +2,6 @@
 
 #include "giskit/gis_text_bytes.h"
 
-#include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -47,28 +46,6 @@ bool hasText(uint8_t tag) {
     return !(tag & (NullText | EmptyText));
 }
 
-// The bytes of a, with its text's form into form.
-size_t bytesOf(const TVastorAtribut& a, gistext::Form& form) {
-    const uint8_t tag = numbersOf(a).tag;
-    if (!hasText(tag))
-        return 1 + numberBytes(tag);
-    form = gistext::formOf(a.Obsah);
-    return 1 + numberBytes(tag) + form.bytes;
-}
-
-// Writes a at p, its text in its form (as bytesOf gave it).
-uint8_t* put(uint8_t* p, const TVastorAtribut& a, const gistext::Form& form) {
-    const Numbers n = numbersOf(a);
-    *p++ = n.tag;
-    if (n.tag & HasI)
-        p = give(p, a.ObsahI);
-    if (n.tag & HasF)
-        p = give(p, n.fBits);
-    if (n.tag & HasLevel)
-        p = give(p, a.Hladina);
-    return hasText(n.tag) ? gistext::put(p, a.Obsah, form) : p;
-}
-
 const uint8_t* skip(const uint8_t* p) {
     const uint8_t tag = *p++;
     p += numberBytes(tag);
@@ -94,36 +71,6 @@ void read(const uint8_t* p, TVastorAtribut& out) {
         out.Obsah = QStringLiteral("");
     else
         gistext::read(gistext::at(p), out.Obsah);
-}
-
-// The value at p is a's, apart from the names; p moves past it.
-bool same(const uint8_t*& p, const TVastorAtribut& a) {
-    const Numbers n = numbersOf(a);
-    if (*p != n.tag)
-        return false;
-    const uint8_t* q = p + 1;
-    if (n.tag & HasI && std::memcmp(q, &a.ObsahI, 4) != 0)
-        return false;
-    q += n.tag & HasI ? 4 : 0;
-    if (n.tag & HasF && std::memcmp(q, &n.fBits, 8) != 0)
-        return false;
-    q += n.tag & HasF ? 8 : 0;
-    if (n.tag & HasLevel && std::memcmp(q, &a.Hladina, 4) != 0)
-        return false;
-    q += n.tag & HasLevel ? 4 : 0;
-    if (hasText(n.tag)) {
-        const gistext::Entry e = gistext::at(q);
-        if (e.length != size_t(a.Obsah.size()))
-            return false;
-        const char16_t* u = reinterpret_cast<const char16_t*>(a.Obsah.constData());
-        if (e.wide
-                ? std::memcmp(e.chars, u, e.length * 2) != 0
-                : !std::equal(e.chars, e.chars + e.length, u, [](uint8_t c, char16_t w) { return c == w; }))
-            return false;
-        q += e.bytes;
-    }
-    p = q;
-    return true;
 }
 
 // The same characters and the same null-ness; at once when both hold one string's data.
@@ -205,38 +152,59 @@ GisShared<TGIS_AtributList::Names> TGIS_AtributList::namesFor(const TVastorAtrib
     return GisShared<Names>(std::move(own));
 }
 
-bool TGIS_AtributList::holdsValues(const TVastorAtribut* items, size_t count) const {
-    const uint8_t* p = box_->bytes();
-    for (size_t i = 0; i < count; ++i)
-        if (!same(p, items[i]))
-            return false;
-    return true;
+void TGIS_AtributList::encode(const TVastorAtribut* items, size_t count, Encoded& out) {
+    for (size_t i = 0; i < count; ++i) {
+        const TVastorAtribut& a = items[i];
+        const Numbers n = numbersOf(a);
+        const gistext::Form form = hasText(n.tag) ? gistext::formOf(a.Obsah) : gistext::Form{};
+        const qsizetype at = out.size();
+        out.resize(at + qsizetype(1 + numberBytes(n.tag) + (hasText(n.tag) ? form.bytes : 0)));
+        uint8_t* p = out.data() + at;
+        *p++ = n.tag;
+        if (n.tag & HasI)
+            p = give(p, a.ObsahI);
+        if (n.tag & HasF)
+            p = give(p, n.fBits);
+        if (n.tag & HasLevel)
+            p = give(p, a.Hladina);
+        if (hasText(n.tag))
+            gistext::put(p, a.Obsah, form);
+    }
+}
+
+bool TGIS_AtributList::holds(const Encoded& bytes) const {
+    const uint8_t* end = box_->bytes();
+    for (size_t i = size(); i > 0; --i)
+        end = skip(end);
+    const size_t held = size_t(end - box_->bytes());
+    return held == size_t(bytes.size()) && std::memcmp(box_->bytes(), bytes.data(), held) == 0;
 }
 
 void TGIS_AtributList::assignItems(const TVastorAtribut* items, size_t count) {
-    if (count == 0)
+    if (count == 0) {
         clear();
-    else
-        assignItems(items, count, namesFor(items, count, *this));
+        return;
+    }
+    Encoded bytes;
+    encode(items, count, bytes);
+    adopt(bytes, namesFor(items, count, *this));
 }
 
 void TGIS_AtributList::assignShared(const TVastorAtribut* items, size_t count, TGIS_AtributList& recent) {
-    if (count == 0)
+    if (count == 0) {
         recent.clear();
-    else if (GisShared<Names> names = namesFor(items, count, recent);
-             !(recent.box_ && names.sharesWith(recent.box_->names) && recent.holdsValues(items, count)))
-        recent.assignItems(items, count, std::move(names));
+    } else {
+        GisShared<Names> names = namesFor(items, count, recent);
+        Encoded bytes;
+        encode(items, count, bytes);
+        if (!(recent.box_ && names.sharesWith(recent.box_->names) && recent.holds(bytes)))
+            recent.adopt(bytes, std::move(names));
+    }
     *this = recent;
 }
 
-void TGIS_AtributList::assignItems(const TVastorAtribut* items, size_t count, GisShared<Names> names) {
-    QVarLengthArray<gistext::Form, 8> forms(static_cast<qsizetype>(count));
-    size_t bytes = 0;
-    for (size_t i = 0; i < count; ++i)
-        bytes += bytesOf(items[i], forms[qsizetype(i)]);
-    Box* box = new (::operator new(sizeof(Box) + bytes)) Box{1, std::move(names)};
-    uint8_t* p = box->bytes();
-    for (size_t i = 0; i < count; ++i)
-        p = put(p, items[i], forms[qsizetype(i)]);
+void TGIS_AtributList::adopt(const Encoded& bytes, GisShared<Names> names) {
+    Box* box = new (::operator new(sizeof(Box) + size_t(bytes.size()))) Box{1, std::move(names)};
+    std::memcpy(box->bytes(), bytes.data(), size_t(bytes.size()));
     release(std::exchange(box_, box));
 }

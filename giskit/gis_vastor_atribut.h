@@ -5,6 +5,7 @@
 #include "giskit/gis_shared.h"
 
 #include <QString>
+#include <QVarLengthArray>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -109,6 +110,8 @@ private:
         QString vgi, gis;
     };
     using Names = std::vector<NamePair>;
+    // The attributes' values as a list keeps them (room for the few of a cadastral object here).
+    using Encoded = QVarLengthArray<uint8_t, 256>;
     struct Box {
         uint32_t refs;
         GisShared<Names> names; // as many as there are attributes, never none
@@ -118,10 +121,12 @@ private:
     static void release(Box* box) noexcept;
     // The names of the count items: list's names object when they are the same, else a new one.
     static GisShared<Names> namesFor(const TVastorAtribut* items, size_t count, const TGIS_AtributList& list);
-    // The list (of count attributes) holds these values, names apart.
-    bool holdsValues(const TVastorAtribut* items, size_t count) const;
-    // The count items with names (namesFor them) as this list's own; raises std::bad_alloc.
-    void assignItems(const TVastorAtribut* items, size_t count, GisShared<Names> names);
+    // Appends the bytes of the count attributes to out.
+    static void encode(const TVastorAtribut* items, size_t count, Encoded& out);
+    // The attributes' bytes are these, names apart; the list is not empty.
+    bool holds(const Encoded& bytes) const;
+    // The list of these bytes and names (namesFor its attributes) from now on.
+    void adopt(const Encoded& bytes, GisShared<Names> names);
     void assignItems(const TVastorAtribut* items, size_t count);
     void assignShared(const TVastorAtribut* items, size_t count, TGIS_AtributList& recent);
     std::vector<TVastorAtribut> values() const { return {begin(), end()}; }
