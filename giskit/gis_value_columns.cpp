@@ -249,7 +249,7 @@ void GisValueColumns::copyRow(size_t row, const GisValueColumns& from, size_t fr
 
 bool GisValueColumns::readInt64(size_t row, size_t field, int64_t& out) const {
     const Cell x = cell(row, field);
-    if (x.code != Null && x.code != False && x.code != True && x.code != Integer)
+    if (x.code != Null && x.code != False && x.code != True && x.code != Integer && x.code != WholeFloat)
         return false;
     out = x.code == True ? 1 : x.v;
     return true;

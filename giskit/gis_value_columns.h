@@ -38,8 +38,9 @@ public:
     }
 
     // Typed reads with the variant's conversions (toInt64, toFloat, toString) for the values they
-    // take without a rule that may fail: null, Boolean, integer and, for the text read, text.
-    // False for the others; the caller then reads the variant.
+    // take without a rule that may fail: null, Boolean, integer, a real that is a whole number
+    // (its rounding is itself) and, for the text read, text. False for the others; the caller then
+    // reads the variant.
     bool readInt64(size_t row, size_t field, int64_t& out) const;
     // readInt64 for a value that fits 32 bits; false for a larger one too.
     bool readInt32(size_t row, size_t field, int32_t& out) const;
