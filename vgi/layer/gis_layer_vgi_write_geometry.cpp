@@ -249,7 +249,7 @@ VgiShapeWriter::VgiShapeWriter(TGIS_LayerVGI& layer, TGIS_Stream& file_, TGIS_Sh
       lay(gisFileVgiLayers()) {}
 
 void VgiShapeWriter::run() {
-    if ((shape.ShapeType() == TGIS_ShapeType::Polygon && shape.Area() < L.FMinimalnaVymera) ||
+    if ((shape.ShapeType() == TGIS_ShapeType::Polygon && !sizeKnown && shape.Area() < L.FMinimalnaVymera) ||
         shape.GetNumParts() == 0)
         return;
     if (!objektKnown)

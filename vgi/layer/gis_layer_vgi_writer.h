@@ -208,6 +208,9 @@ public:
     // The export has read the shape's record already and set objekt's P4 and P5 (the only values
     // the writer takes from it), so run does not read it again.
     bool objektKnown = false;
+    // The export has kept the shape for its size (a polygon's area above the minimum), so run does
+    // not measure it again.
+    bool sizeKnown = false;
     const vgi::GisFileVgiLayersState& lay;
     double zDefault = 0;
     QString layerName;

@@ -294,6 +294,27 @@ TEST_F(VgiWriteTest, PolygonVerticesTakeHeightsFromAPointLayer) {
                              "L 90.00 190.00\r\nL 100.00 190.00\r\nL 100.00 200.00\r\n"));
 }
 
+// The geometry writer on its own leaves out a polygon smaller than the minimal area, as the
+// export does: a 2 m square (4 m2) against a minimum above and below it.
+TEST_F(VgiWriteTest, TheGeometryWriterLeavesOutAPolygonBelowTheMinimalArea) {
+    for (const double minimum : {4.5, 3.5}) {
+        SCOPED_TRACE(minimum);
+        TGIS_LayerVector src;
+        TGIS_Shape* s = addShape(src, {TGIS_ShapeType::Polygon, 3, 5, 0, 0, {square(-100, -200, 2)}});
+        TGIS_LayerVGI layer;
+        layer.setZapisAtributyMain(false);
+        layer.setMinimalnaVymera(minimum);
+        TGIS_MemoryStream ms(QByteArray(), 1250);
+        vgi::TVastorObjektEntity key;
+        key.Hladina = 3;
+        key.Cislo = 5;
+        bool start = true;
+        layer.writeGeometry(ms, s, 0, key, start, nullptr);
+        ms.Close();
+        EXPECT_EQ(ms.data().isEmpty(), minimum > 4) << ms.data().toStdString();
+    }
+}
+
 // Points and multipoints, written by writeGeometry only (the driver does not export them): in
 // height mode with their height and the "S=1" item, a point without a height left out.
 TEST_F(VgiWriteTest, PointsThroughTheGeometryWriter) {
