@@ -31,33 +31,6 @@ void appendText(std::vector<uint8_t, GisBigAllocator<uint8_t>>& bytes, const QSt
 
 } // namespace
 
-int64_t GisValueColumns::Column::integer(size_t row) const {
-    const size_t at = row * width;
-    if (at + width > ints.size())
-        return 0;
-    const uint8_t* p = ints.data() + at;
-    switch (width) {
-    case 1:
-        return int8_t(p[0]);
-    case 2: {
-        int16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    case 4: {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    case 8: {
-        int64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    }
-    }
-    return 0;
-}
-
 void GisValueColumns::Column::putIntegerElsewhere(size_t row, int64_t v) {
     if (const uint8_t need = widthOf(v); need > width) {
         // Widen every row stored so far; this happens at most three times per column.
@@ -187,12 +160,6 @@ void GisValueColumns::set(size_t row, size_t field, const TGIS_Variant& v) {
     }
 }
 
-GisValueColumns::Cell GisValueColumns::cell(size_t row, size_t field) const {
-    const Column* c = column(field);
-    const Code code = c ? c->code(row) : Null;
-    return {code, code >= Integer && code != NullText && code != EmptyText ? c->integer(row) : 0, c};
-}
-
 TGIS_Variant::Kind GisValueColumns::kindAt(size_t row, size_t field) const {
     static constexpr Kind kinds[] = {Kind::Null,    Kind::Unassigned, Kind::Boolean, Kind::Boolean,
                                      Kind::Integer, Kind::Float,      Kind::Float,   Kind::String,
@@ -245,23 +212,6 @@ void GisValueColumns::copyRow(size_t row, const GisValueColumns& from, size_t fr
             continue; // nothing to write over
         set(row, f, from.get(fromRow, f));
     }
-}
-
-bool GisValueColumns::readInt64(size_t row, size_t field, int64_t& out) const {
-    const Cell x = cell(row, field);
-    if (x.code != Null && x.code != False && x.code != True && x.code != Integer && x.code != WholeFloat)
-        return false;
-    out = x.code == True ? 1 : x.v;
-    return true;
-}
-
-bool GisValueColumns::readInt32(size_t row, size_t field, int32_t& out) const {
-    int64_t v = 0;
-    if (!readInt64(row, field, v) || v < std::numeric_limits<int32_t>::min() ||
-        v > std::numeric_limits<int32_t>::max())
-        return false;
-    out = int32_t(v);
-    return true;
 }
 
 bool GisValueColumns::readFloat(size_t row, size_t field, double& out) const {

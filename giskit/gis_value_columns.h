@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 class GisValueColumns {
@@ -163,6 +165,57 @@ private:
 
     std::vector<Column> columns_;
 };
+
+// The read road, inline: a writer reads every value of every shape through it.
+inline int64_t GisValueColumns::Column::integer(size_t row) const {
+    const size_t at = row * width;
+    if (at + width > ints.size())
+        return 0;
+    const uint8_t* p = ints.data() + at;
+    switch (width) {
+    case 1:
+        return int8_t(p[0]);
+    case 2: {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case 4: {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case 8: {
+        int64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    }
+    return 0;
+}
+
+inline GisValueColumns::Cell GisValueColumns::cell(size_t row, size_t field) const {
+    const Column* c = column(field);
+    const Code code = c ? c->code(row) : Null;
+    return {code, code >= Integer && code != NullText && code != EmptyText ? c->integer(row) : 0, c};
+}
+
+inline bool GisValueColumns::readInt64(size_t row, size_t field, int64_t& out) const {
+    const Cell x = cell(row, field);
+    if (x.code != Null && x.code != False && x.code != True && x.code != Integer && x.code != WholeFloat)
+        return false;
+    out = x.code == True ? 1 : x.v;
+    return true;
+}
+
+inline bool GisValueColumns::readInt32(size_t row, size_t field, int32_t& out) const {
+    int64_t v = 0;
+    if (!readInt64(row, field, v) || v < std::numeric_limits<int32_t>::min() ||
+        v > std::numeric_limits<int32_t>::max())
+        return false;
+    out = int32_t(v);
+    return true;
+}
 
 // One row of a layer's values, read by field index: what a writer of many fields reads instead of
 // going through the shape once per field.
