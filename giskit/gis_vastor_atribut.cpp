@@ -192,14 +192,14 @@ void TGIS_AtributList::assignItems(const TVastorAtribut* items, size_t count) {
 
 void TGIS_AtributList::assignShared(const TVastorAtribut* items, size_t count, TGIS_AtributList& recent) {
     if (count == 0) {
-        recent.clear();
-    } else {
-        GisShared<Names> names = namesFor(items, count, recent);
-        Encoded bytes;
-        encode(items, count, bytes);
-        if (!(recent.box_ && names.sharesWith(recent.box_->names) && recent.holds(bytes)))
-            recent.adopt(bytes, std::move(names));
+        clear(); // recent stays for the next object's names: objects without attributes come between
+        return;
     }
+    GisShared<Names> names = namesFor(items, count, recent);
+    Encoded bytes;
+    encode(items, count, bytes);
+    if (!(recent.box_ && names.sharesWith(recent.box_->names) && recent.holds(bytes)))
+        recent.adopt(bytes, std::move(names));
     *this = recent;
 }
 

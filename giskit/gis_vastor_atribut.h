@@ -98,7 +98,8 @@ public:
         }
     }
     // assign(first, last) sharing recent's list when it holds the same attributes, and recent made
-    // this list: for a reader whose shapes of one object carry one list. The range is contiguous.
+    // this list (an empty range leaves recent as it was): for a reader whose shapes of one object
+    // carry one list. The range is contiguous.
     template <class It> void assignShared(It first, It last, TGIS_AtributList& recent) {
         assignShared(std::to_address(first), size_t(last - first), recent);
     }

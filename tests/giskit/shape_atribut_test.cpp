@@ -397,7 +397,9 @@ TEST(AtributList, SharedListsChangeAloneAgainstPlainVectors) {
             l.assignShared(from.begin(), from.end(), recent);
             w = from;
             EXPECT_TRUE(from.empty() || l.sharesWith(recent));
-            EXPECT_EQ(recent.sharesWith(before), again) << "step " << step;
+            // An empty list leaves the recent one for the next, whose names it may share.
+            EXPECT_EQ(recent.sharesWith(before), again || (from.empty() && !before.empty()))
+                << "step " << step;
             break;
         }
         default: { // moved away and back
@@ -459,4 +461,12 @@ TEST(AtributList, ShareOnlyWhatIsTheSameInEveryPart) {
         }
         EXPECT_EQ(a[0].Obsah.isNull(), true);
     }
+    // An object without attributes between two of the same list leaves them one list.
+    const std::vector<TVastorAtribut> one{base}, none;
+    TGIS_AtributList recent, a, between, b;
+    a.assignShared(one.begin(), one.end(), recent);
+    between.assignShared(none.begin(), none.end(), recent);
+    b.assignShared(one.begin(), one.end(), recent);
+    EXPECT_TRUE(between.empty());
+    EXPECT_TRUE(a.sharesWith(b));
 }
