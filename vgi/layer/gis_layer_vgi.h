@@ -156,8 +156,8 @@ public:
                      const QString& _scope, bool _truncated);
     // The "&*" description block, "&V", "&R" and "&C W" of the file head.
     void writeHeader(TGIS_Stream& file, const TGIS_Extent& extent);
-    // Writes one shape of the object key; start is true for the first shape of an object and false
-    // after the call.
+    // Writes one shape of the object key (nothing for a polygon below the minimal area); start is
+    // true for the first shape of an object and false after the call.
     void writeGeometry(TGIS_Stream& file, TGIS_Shape* shape, int32_t conversion,
                        const vgi::TVastorObjektEntity& key, bool& start,
                        TGIS_LayerVector* pointLayer = nullptr);

@@ -277,7 +277,6 @@ void TGIS_LayerVGI::ImportRun::write() {
                                     : true;
             if (wanted) {
                 VgiShapeWriter w(self, file, *t, self.FWGSkonverzia, k, startFlag, nullptr);
-                w.sizeKnown = true;
                 if (t == s && k.UID > 0 && size_t(k.UID) < p45.size()) {
                     std::tie(w.objekt.P4, w.objekt.P5) = p45[size_t(k.UID)];
                     w.objektKnown = true;

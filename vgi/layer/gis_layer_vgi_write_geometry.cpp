@@ -240,6 +240,8 @@ void TGIS_LayerVGI::writeGeometry(TGIS_Stream& file, TGIS_Shape* shape, int32_t 
                                   TGIS_LayerVector* pointLayer) {
     if (!shape)
         throw EGIS_Exception(msgUnsupportedShape, Path());
+    if (shape->ShapeType() == TGIS_ShapeType::Polygon && shape->Area() < FMinimalnaVymera)
+        return;
     VgiShapeWriter(*this, file, *shape, conversion, key, start, pointLayer).run();
 }
 
@@ -249,8 +251,7 @@ VgiShapeWriter::VgiShapeWriter(TGIS_LayerVGI& layer, TGIS_Stream& file_, TGIS_Sh
       lay(gisFileVgiLayers()) {}
 
 void VgiShapeWriter::run() {
-    if ((shape.ShapeType() == TGIS_ShapeType::Polygon && !sizeKnown && shape.Area() < L.FMinimalnaVymera) ||
-        shape.GetNumParts() == 0)
+    if (shape.GetNumParts() == 0)
         return;
     if (!objektKnown)
         GetShapeData(objekt, shape, QString(), true);

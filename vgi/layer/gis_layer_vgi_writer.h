@@ -125,7 +125,8 @@ public:
     VgiShapeWriter(TGIS_LayerVGI& layer, TGIS_Stream& file, TGIS_Shape& shape, int32_t conversion,
                    const vgi::TVastorObjektEntity& key, bool& start, TGIS_LayerVector* pointLayer);
 
-    // The body of writeGeometry.
+    // The body of writeGeometry, for a shape its caller keeps: both callers leave out a polygon
+    // below the minimal area, so its area is measured once.
     void run();
 
     // ---- records (object and attributes) ----
@@ -208,9 +209,6 @@ public:
     // The export has read the shape's record already and set objekt's P4 and P5 (the only values
     // the writer takes from it), so run does not read it again.
     bool objektKnown = false;
-    // The export has kept the shape for its size (a polygon's area above the minimum), so run does
-    // not measure it again.
-    bool sizeKnown = false;
     const vgi::GisFileVgiLayersState& lay;
     double zDefault = 0;
     QString layerName;
