@@ -95,6 +95,18 @@ protected:
         return out.Path();
     }
 
+    // What layer's geometry writer writes for shape as the first of the object key, in code page
+    // 1250.
+    static QByteArray writtenGeometry(TGIS_LayerVGI& layer, TGIS_Shape* shape,
+                                      const vgi::TVastorObjektEntity& key,
+                                      TGIS_LayerVector* points = nullptr) {
+        TGIS_MemoryStream ms(QByteArray(), 1250);
+        bool start = true;
+        layer.writeGeometry(ms, shape, 0, key, start, points);
+        ms.Close();
+        return ms.data();
+    }
+
     static QByteArray readBytes(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

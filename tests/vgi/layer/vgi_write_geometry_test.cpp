@@ -282,14 +282,10 @@ TEST_F(VgiWriteTest, PolygonVerticesTakeHeightsFromAPointLayer) {
     p->SetField(QStringLiteral("P_DIEL"), TGIS_Variant(int64_t(3)));
     TGIS_LayerVGI layer;
     layer.setZapisAtributyMain(false);
-    TGIS_MemoryStream ms(QByteArray(), 1250);
     vgi::TVastorObjektEntity key;
     key.Hladina = 3;
     key.Cislo = 5;
-    bool start = true;
-    layer.writeGeometry(ms, s, 0, key, start, &points);
-    ms.Close();
-    EXPECT_EQ(QString::fromLatin1(ms.data()),
+    EXPECT_EQ(QString::fromLatin1(writtenGeometry(layer, s, key, &points)),
               QStringLiteral("&L P 100.00 200.00 K=1\r\nL 90.00 200.00 Z=310.50 B=070012 C=0003\r\n"
                              "L 90.00 190.00\r\nL 100.00 190.00\r\nL 100.00 200.00\r\n"));
 }
@@ -304,14 +300,11 @@ TEST_F(VgiWriteTest, TheGeometryWriterLeavesOutAPolygonBelowTheMinimalArea) {
         TGIS_LayerVGI layer;
         layer.setZapisAtributyMain(false);
         layer.setMinimalnaVymera(minimum);
-        TGIS_MemoryStream ms(QByteArray(), 1250);
         vgi::TVastorObjektEntity key;
         key.Hladina = 3;
         key.Cislo = 5;
-        bool start = true;
-        layer.writeGeometry(ms, s, 0, key, start, nullptr);
-        ms.Close();
-        EXPECT_EQ(ms.data().isEmpty(), minimum > 4) << ms.data().toStdString();
+        const QByteArray written = writtenGeometry(layer, s, key);
+        EXPECT_EQ(written.isEmpty(), minimum > 4) << written.toStdString();
     }
 }
 
@@ -351,14 +344,10 @@ TEST_F(VgiWriteTest, PointsThroughTheGeometryWriter) {
         TGIS_LayerVGI layer;
         layer.setForceVysky(c.height);
         layer.setZapisAtributyMain(false);
-        TGIS_MemoryStream ms(QByteArray(), 1250);
         vgi::TVastorObjektEntity key;
         key.Hladina = 3;
         key.TypObjektu = TTypObjektu::TypObjektuBod;
-        bool start = true;
-        layer.writeGeometry(ms, s, 0, key, start, nullptr);
-        ms.Close();
-        EXPECT_EQ(QString::fromLatin1(ms.data()), QString::fromLatin1(c.lines));
+        EXPECT_EQ(QString::fromLatin1(writtenGeometry(layer, s, key)), QString::fromLatin1(c.lines));
     }
 }
 
