@@ -196,6 +196,46 @@ void checkTable(const QString& dbf, const DBFInfo* h) {
                          .arg(need));
 }
 
+// A number column's text in the plain form the writers give ("-12", "3.2500"; shapelib cuts the
+// blanks) as the value the field's conversion makes of it, without the conversion's text road;
+// false for every other text, which takes that road.
+bool plainNumber(QByteArrayView raw, const TGIS_FieldInfo& f, TGIS_Variant& out) {
+    if (f.FieldType != TGIS_FieldType::Number && f.FieldType != TGIS_FieldType::Float)
+        return false;
+    const char* const first = raw.data();
+    const char* const last = first + raw.size();
+    const auto digits = [last](const char* p) {
+        while (p != last && *p >= '0' && *p <= '9')
+            ++p;
+        return p;
+    };
+    const char* p = first != last && *first == '-' ? first + 1 : first;
+    const char* q = digits(p);
+    if (q == p)
+        return false;
+    const bool fraction = q != last && *q == '.';
+    if (fraction) {
+        p = q + 1;
+        q = digits(p);
+        if (q == p)
+            return false;
+    }
+    if (q != last)
+        return false;
+    if (f.FieldType == TGIS_FieldType::Number && f.Decimal == 0) {
+        int64_t i = 0;
+        if (fraction || std::from_chars(first, last, i).ec != std::errc())
+            return false;
+        out = TGIS_Variant(i);
+        return true;
+    }
+    double d = 0;
+    if (std::from_chars(first, last, d).ec != std::errc() || !std::isfinite(d))
+        return false;
+    out = TGIS_Variant(d);
+    return true;
+}
+
 } // namespace
 
 void TGIS_LayerSHP::readFiles() {
@@ -312,6 +352,10 @@ void TGIS_LayerSHP::readFiles() {
             const QByteArrayView raw(text);
             const TGIS_FieldInfo& f = FieldInfo(columnField[size_t(c)]);
             TGIS_Variant v;
+            if ((columnType[size_t(c)] == 'N' || columnType[size_t(c)] == 'F') && plainNumber(raw, f, v)) {
+                s->setFieldValue(columnField[size_t(c)], v);
+                continue;
+            }
             switch (columnType[size_t(c)]) {
             case 'L': {
                 const char ch = raw.isEmpty() ? '?' : raw[0];
@@ -506,6 +550,43 @@ void TGIS_LayerSHP::raiseTooWide(const DbfColumn& col, const TGIS_Shape& shape, 
 
 namespace {
 
+// The bytes of the export's texts in its code page: an ASCII text is its own bytes where the code
+// page keeps ASCII as it is (most texts of a cadastral table, and every code page the layer
+// writes but UTF-16's), the others go through the code page's converter.
+class TextBytes {
+public:
+    explicit TextBytes(int codePage) : encoder_(codePage) {
+        QString ascii(128, QChar());
+        for (int c = 0; c < 128; ++c)
+            ascii[c] = QChar(char16_t(c));
+        qsizetype lost = 0;
+        const QByteArray b = encoder_.encode(ascii, lost);
+        asciiKept_ = lost == 0 && b.size() == 128;
+        for (int c = 0; asciiKept_ && c < 128; ++c)
+            asciiKept_ = b[c] == char(c);
+    }
+    void append(QByteArray& out, const QString& text, qsizetype& unencodable) {
+        const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+        while (asciiKept_ && i < n && p[i] < 0x80)
+            ++i;
+        if (!asciiKept_ || i < n) {
+            out += encoder_.encode(text, unencodable);
+            return;
+        }
+        const qsizetype at = out.size();
+        out.resize(at + n);
+        char* q = out.data() + at;
+        for (i = 0; i < n; ++i)
+            q[i] = char(p[i]);
+    }
+
+private:
+    zeq::CodePageEncoder encoder_;
+    bool asciiKept_ = false;
+};
+
 // The shortest text that reads back as v, for messages.
 QString shortestText(double v) {
     char buf[32];
@@ -573,7 +654,7 @@ void TGIS_LayerSHP::columnWidths(ExportPlan& plan) {
         for (size_t k = 0; k < n; ++k)
             plan.rows[k] = plan.items[k].first->PlainValuesBelow(*source, 0);
 
-    zeq::CodePageEncoder encoder(plan.codePage);
+    TextBytes encoder(plan.codePage);
     QString text;
     const auto shape = [&](size_t k) -> const TGIS_Shape& { return *plan.items[k].first; };
     // Every value of column c into range (read by its kind); a real that no integer holds is the
@@ -626,7 +707,7 @@ void TGIS_LayerSHP::columnWidths(ExportPlan& plan) {
             for (size_t k = 0; k < n; ++k) {
                 if (c.readText(plan.rows[k], shape(k), text)) {
                     const qsizetype before = c.textBytes.size();
-                    c.textBytes += encoder.encode(text, plan.report.UnencodableChars);
+                    encoder.append(c.textBytes, text, plan.report.UnencodableChars);
                     need = std::max(need, int(std::min<qsizetype>(c.textBytes.size() - before, 1 << 30)));
                 } else {
                     c.textNull[k] = 1;

@@ -161,82 +161,86 @@ TEST(ShpValues, EachColumnIsAsWideAsItsWidestValueWhereverItStands) {
 // The plain road beside ours: the same values through shapelib's typed writers into a table of
 // the same columns must give the same bytes, for every kind of value and null.
 TEST(ShpValues, RecordsAreTheBytesOfShapelibsOwnWriters) {
-    QTemporaryDir dir;
-    TGIS_LayerVector src;
-    src.AddField(QStringLiteral("OBJEM"), TGIS_FieldType::Float, 24, 15);
-    src.AddField(QStringLiteral("KOD"), TGIS_FieldType::Number, 10, 0);
-    src.AddField(QStringLiteral("POPIS"), TGIS_FieldType::String, 20, 0);
-    std::mt19937_64 rng(3);
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    const QString texts[] = {QStringLiteral("orná pôda"), QStringLiteral("Ľubovnianska č. 12"), QString(),
-                             QStringLiteral("les")};
-    for (int i = 0; i < 300; ++i) {
-        TGIS_Shape* s = addShape(src, TGIS_ShapeType::Point, {{{double(i), 2}}});
-        const double scale = std::pow(10.0, int(rng() % 9) - 2);
-        const auto real = [&] {
-            return i % 11 == 5 ? -0.0 : std::round(unit(rng) * scale * 1e5) / 1e5 + 5e-5;
-        };
-        s->SetField(QStringLiteral("P_ANGLE"), TGIS_Variant(real()));
-        s->SetField(QStringLiteral("P_HEIGHT"), i % 7 == 0 ? TGIS_Variant::Null() : TGIS_Variant(real()));
-        s->SetField(QStringLiteral("P_Z"), TGIS_Variant(double(int64_t(rng() % 1000))));
-        s->SetField(QStringLiteral("OBJEM"), TGIS_Variant(real()));
-        s->SetField(QStringLiteral("P_CISLO"),
-                    TGIS_Variant(int64_t(rng() % 100000000000ULL) - int64_t(50000000000LL)));
-        s->SetField(QStringLiteral("KOD"),
-                    i % 5 == 0 ? TGIS_Variant::Null() : TGIS_Variant(int64_t(rng() % 99999)));
-        s->SetField(QStringLiteral("P_P1"), TGIS_Variant(i % 3 == 0));
-        s->SetField(QStringLiteral("P_TEXT"), TGIS_Variant(texts[i % 4]));
-        if (i % 6 != 0)
-            s->SetField(QStringLiteral("POPIS"), TGIS_Variant(texts[(i + 1) % 4]));
-    }
-    const QString ours = exportTo(src, dir.filePath(QStringLiteral("ours.shp")));
+    for (const int codePage : {1250, 852, 65001}) {
+        SCOPED_TRACE(codePage);
+        QTemporaryDir dir;
+        TGIS_LayerVector src;
+        src.AddField(QStringLiteral("OBJEM"), TGIS_FieldType::Float, 24, 15);
+        src.AddField(QStringLiteral("KOD"), TGIS_FieldType::Number, 10, 0);
+        src.AddField(QStringLiteral("POPIS"), TGIS_FieldType::String, 20, 0);
+        std::mt19937_64 rng(3);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        const QString texts[] = {QStringLiteral("orná pôda"), QStringLiteral("Ľubovnianska č. 12"), QString(),
+                                 QStringLiteral("les")};
+        for (int i = 0; i < 300; ++i) {
+            TGIS_Shape* s = addShape(src, TGIS_ShapeType::Point, {{{double(i), 2}}});
+            const double scale = std::pow(10.0, int(rng() % 9) - 2);
+            const auto real = [&] {
+                return i % 11 == 5 ? -0.0 : std::round(unit(rng) * scale * 1e5) / 1e5 + 5e-5;
+            };
+            s->SetField(QStringLiteral("P_ANGLE"), TGIS_Variant(real()));
+            s->SetField(QStringLiteral("P_HEIGHT"), i % 7 == 0 ? TGIS_Variant::Null() : TGIS_Variant(real()));
+            s->SetField(QStringLiteral("P_Z"), TGIS_Variant(double(int64_t(rng() % 1000))));
+            s->SetField(QStringLiteral("OBJEM"), TGIS_Variant(real()));
+            s->SetField(QStringLiteral("P_CISLO"),
+                        TGIS_Variant(int64_t(rng() % 100000000000ULL) - int64_t(50000000000LL)));
+            s->SetField(QStringLiteral("KOD"),
+                        i % 5 == 0 ? TGIS_Variant::Null() : TGIS_Variant(int64_t(rng() % 99999)));
+            s->SetField(QStringLiteral("P_P1"), TGIS_Variant(i % 3 == 0));
+            s->SetField(QStringLiteral("P_TEXT"), TGIS_Variant(texts[i % 4]));
+            if (i % 6 != 0)
+                s->SetField(QStringLiteral("POPIS"), TGIS_Variant(texts[(i + 1) % 4]));
+        }
+        const QString ours = exportTo(src, dir.filePath(QStringLiteral("ours.shp")), codePage);
 
-    // The plain road: shapelib's writers, the columns as ours has them.
-    const QString plainPath = dir.filePath(QStringLiteral("plain.dbf"));
-    {
-        DBFHandle in = DBFOpen(QFile::encodeName(ours).constData(), "rb");
-        ASSERT_NE(in, nullptr);
-        DBFHandle out = DBFCreateEx(QFile::encodeName(plainPath).constData(), "1250");
-        ASSERT_NE(out, nullptr);
-        out->iLanguageDriver = in->iLanguageDriver;
-        const int n = DBFGetFieldCount(in);
-        std::vector<QString> names;
-        std::vector<char> kinds;
-        std::vector<int> decimals;
-        for (int f = 0; f < n; ++f) {
-            char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-            int width = 0, dec = 0;
-            DBFGetFieldInfo(in, f, name, &width, &dec);
-            const char kind = DBFGetNativeFieldType(in, f);
-            ASSERT_GE(DBFAddNativeFieldType(out, name, kind, width, dec), 0);
-            names.push_back(QString::fromLatin1(name));
-            kinds.push_back(kind);
-            decimals.push_back(dec);
-        }
-        DBFClose(in);
-        zeq::CodePageEncoder encoder(1250);
-        qsizetype lost = 0;
-        for (int r = 0; r < src.Items(); ++r) {
-            const TGIS_Shape* s = src.GetShape(r + 1);
+        // The plain road: shapelib's writers, the columns as ours has them.
+        const QString plainPath = dir.filePath(QStringLiteral("plain.dbf"));
+        {
+            DBFHandle in = DBFOpen(QFile::encodeName(ours).constData(), "rb");
+            ASSERT_NE(in, nullptr);
+            DBFHandle out = DBFCreateEx(QFile::encodeName(plainPath).constData(),
+                                        TGIS_LayerSHP::cpgText(codePage).toLatin1().constData());
+            ASSERT_NE(out, nullptr);
+            out->iLanguageDriver = in->iLanguageDriver;
+            const int n = DBFGetFieldCount(in);
+            std::vector<QString> names;
+            std::vector<char> kinds;
+            std::vector<int> decimals;
             for (int f = 0; f < n; ++f) {
-                const TGIS_Variant v = s->GetField(names[size_t(f)]);
-                if (v.isNull() || v.isUnassigned())
-                    DBFWriteNULLAttribute(out, r, f);
-                else if (kinds[size_t(f)] == 'C')
-                    DBFWriteStringAttribute(out, r, f, encoder.encode(v.toString(), lost).constData());
-                else if (kinds[size_t(f)] == 'L')
-                    DBFWriteLogicalAttribute(out, r, f, v.toBool() ? 'T' : 'F');
-                else
-                    DBFWriteDoubleAttribute(out, r, f,
-                                            decimals[size_t(f)] == 0 ? double(v.toInt64()) : v.toFloat());
+                char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+                int width = 0, dec = 0;
+                DBFGetFieldInfo(in, f, name, &width, &dec);
+                const char kind = DBFGetNativeFieldType(in, f);
+                ASSERT_GE(DBFAddNativeFieldType(out, name, kind, width, dec), 0);
+                names.push_back(QString::fromLatin1(name));
+                kinds.push_back(kind);
+                decimals.push_back(dec);
             }
+            DBFClose(in);
+            zeq::CodePageEncoder encoder(codePage);
+            qsizetype lost = 0;
+            for (int r = 0; r < src.Items(); ++r) {
+                const TGIS_Shape* s = src.GetShape(r + 1);
+                for (int f = 0; f < n; ++f) {
+                    const TGIS_Variant v = s->GetField(names[size_t(f)]);
+                    if (v.isNull() || v.isUnassigned())
+                        DBFWriteNULLAttribute(out, r, f);
+                    else if (kinds[size_t(f)] == 'C')
+                        DBFWriteStringAttribute(out, r, f, encoder.encode(v.toString(), lost).constData());
+                    else if (kinds[size_t(f)] == 'L')
+                        DBFWriteLogicalAttribute(out, r, f, v.toBool() ? 'T' : 'F');
+                    else
+                        DBFWriteDoubleAttribute(out, r, f,
+                                                decimals[size_t(f)] == 0 ? double(v.toInt64()) : v.toFloat());
+                }
+            }
+            DBFClose(out);
         }
-        DBFClose(out);
+        const QByteArray a = fileBytes(ours), b = fileBytes(plainPath);
+        ASSERT_EQ(a.size(), b.size());
+        for (qsizetype i = 0; i < a.size(); ++i)
+            ASSERT_EQ(a[i], b[i]) << "first difference at byte " << i;
     }
-    const QByteArray a = fileBytes(ours), b = fileBytes(plainPath);
-    ASSERT_EQ(a.size(), b.size());
-    for (qsizetype i = 0; i < a.size(); ++i)
-        ASSERT_EQ(a[i], b[i]) << "first difference at byte " << i;
 }
 
 // A UTF-8 text longer than the 254 bytes a column holds loses the character the cut would split.
@@ -283,7 +287,7 @@ TEST(ShpValues, ValuesNoColumnCanHoldAreTheExportsError) {
         {"negative_angle", "P_ANGLE", -1e17,
          "hodnota -1e+17 poľa P_ANGLE tvaru 2 sa nezmestí do stĺpca (najviac 20 znakov)"},
         {"area", "", 0, "hodnota 1.6e+15 poľa P_AREA tvaru 2 sa nezmestí do stĺpca (najviac 20 znakov)"},
-};
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
@@ -312,5 +316,76 @@ TEST(ShpValues, ValuesNoColumnCanHoldAreTheExportsError) {
         }
         EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("v.dbf"))), before);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"v.cpg", "v.dbf", "v.shp", "v.shx"}));
+    }
+}
+
+// The reader's road for plain number texts against the field's own conversion of the text, which
+// every other text takes: each text in an integer, a real and a float column must read alike.
+TEST(ShpValues, NumberTextsReadAsTheFieldsConversionReadsThem) {
+    const char* const texts[] = {"803171",
+                                 "-7",
+                                 "007",
+                                 "-0",
+                                 "12.5",
+                                 "13.5",
+                                 "-3.2500",
+                                 "0.1",
+                                 "1e5",
+                                 "+5",
+                                 "1,5",
+                                 ".5",
+                                 "5.",
+                                 "--5",
+                                 "abc",
+                                 "9223372036854775807",
+                                 "-9223372036854775808",
+                                 "9223372036854775808",
+                                 "123456789012345678901234.5",
+                                 ""};
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("n"));
+    {
+        SHPHandle shp = SHPCreate(QFile::encodeName(base).constData(), SHPT_POINT);
+        DBFHandle dbf = DBFCreate(QFile::encodeName(base).constData());
+        ASSERT_NE(shp, nullptr);
+        ASSERT_NE(dbf, nullptr);
+        DBFAddNativeFieldType(dbf, "CELE", 'N', 30, 0);
+        DBFAddNativeFieldType(dbf, "DESAT", 'N', 30, 4);
+        DBFAddNativeFieldType(dbf, "PLAV", 'F', 30, 6);
+        int r = 0;
+        for (const char* t : texts) {
+            double x = r, y = 0;
+            SHPObject* o = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
+            SHPWriteObject(shp, -1, o);
+            SHPDestroyObject(o);
+            for (int f = 0; f < 3; ++f)
+                DBFWriteAttributeDirectly(dbf, r, f, const_cast<char*>(t));
+            ++r;
+        }
+        SHPClose(shp);
+        DBFClose(dbf);
+    }
+    TGIS_LayerSHP layer;
+    layer.setPath(base + QStringLiteral(".shp"));
+    layer.Open();
+    ASSERT_EQ(layer.Items(), int(std::size(texts)));
+    for (size_t r = 0; r < std::size(texts); ++r) {
+        for (const char* name : {"CELE", "DESAT", "PLAV"}) {
+            SCOPED_TRACE(testing::Message() << '"' << texts[r] << "\" in " << name);
+            const int i = layer.FindField(QLatin1String(name));
+            ASSERT_GE(i, 0);
+            const TGIS_Variant text(QString::fromLatin1(texts[r]));
+            TGIS_Variant expected = TGIS_Variant::Null();
+            if (*texts[r]) {
+                try {
+                    expected = TGIS_LayerVector::convertForField(layer.FieldInfo(i), text);
+                } catch (const EGIS_Exception&) {
+                    expected = text;
+                }
+            }
+            const TGIS_Variant got = layer.GetShape(int32_t(r + 1))->GetField(QLatin1String(name));
+            EXPECT_TRUE(got == expected)
+                << got.toString().toStdString() << " against " << expected.toString().toStdString();
+        }
     }
 }
