@@ -1,5 +1,6 @@
 #include "formats/gis_layer_shp.h"
 
+#include "formats/gis_dbf_text.h"
 #include "formats/gis_shp_io.h"
 #include "giskit/gis_file_commit.h"
 #include "giskit/gis_resource.h"
@@ -10,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <shapefil.h>
 
 namespace {
@@ -98,25 +101,6 @@ TGIS_ShapeType kitTypeOf(int shpType) {
     default:
         return TGIS_ShapeType::Unknown;
     }
-}
-
-// The text of a number as the DBF column holds it.
-QString numberText(const TGIS_Variant& v, const TGIS_FieldInfo& f) {
-    if (f.FieldType == TGIS_FieldType::Number && f.Decimal == 0)
-        return QString::number(v.toInt64());
-    return QString::number(v.toFloat(), 'f', f.Decimal);
-}
-
-// Cuts bytes to at most width without splitting a UTF-8 sequence.
-QByteArray fitBytes(QByteArray bytes, int width, int codePage) {
-    if (bytes.size() <= width)
-        return bytes;
-    qsizetype n = width;
-    if (codePage == 65001)
-        while (n > 0 && (uint8_t(bytes[n]) & 0xC0) == 0x80)
-            --n;
-    bytes.truncate(n);
-    return bytes;
 }
 
 void removeFiles(const QString& base) {
@@ -210,6 +194,46 @@ void checkTable(const QString& dbf, const DBFInfo* h) {
                          .arg(size)
                          .arg(h->nRecords)
                          .arg(need));
+}
+
+// A number column's text in the plain form the writers give ("-12", "3.2500"; shapelib cuts the
+// blanks) as the value the field's conversion makes of it, without the conversion's text road;
+// false for every other text, which takes that road.
+bool plainNumber(QByteArrayView raw, const TGIS_FieldInfo& f, TGIS_Variant& out) {
+    if (f.FieldType != TGIS_FieldType::Number && f.FieldType != TGIS_FieldType::Float)
+        return false;
+    const char* const first = raw.data();
+    const char* const last = first + raw.size();
+    const auto digits = [last](const char* p) {
+        while (p != last && *p >= '0' && *p <= '9')
+            ++p;
+        return p;
+    };
+    const char* p = first != last && *first == '-' ? first + 1 : first;
+    const char* q = digits(p);
+    if (q == p)
+        return false;
+    const bool fraction = q != last && *q == '.';
+    if (fraction) {
+        p = q + 1;
+        q = digits(p);
+        if (q == p)
+            return false;
+    }
+    if (q != last)
+        return false;
+    if (f.FieldType == TGIS_FieldType::Number && f.Decimal == 0) {
+        int64_t i = 0;
+        if (fraction || std::from_chars(first, last, i).ec != std::errc())
+            return false;
+        out = TGIS_Variant(i);
+        return true;
+    }
+    double d = 0;
+    if (std::from_chars(first, last, d).ec != std::errc() || !std::isfinite(d))
+        return false;
+    out = TGIS_Variant(d);
+    return true;
 }
 
 } // namespace
@@ -328,6 +352,10 @@ void TGIS_LayerSHP::readFiles() {
             const QByteArrayView raw(text);
             const TGIS_FieldInfo& f = FieldInfo(columnField[size_t(c)]);
             TGIS_Variant v;
+            if ((columnType[size_t(c)] == 'N' || columnType[size_t(c)] == 'F') && plainNumber(raw, f, v)) {
+                s->setFieldValue(columnField[size_t(c)], v);
+                continue;
+            }
             switch (columnType[size_t(c)]) {
             case 'L': {
                 const char ch = raw.isEmpty() ? '?' : raw[0];
@@ -359,6 +387,46 @@ void TGIS_LayerSHP::readFiles() {
 
 // ---- the export, step by step ----
 
+struct TGIS_LayerSHP::DbfColumn {
+    // How the column's values are read and written.
+    enum class Form : uint8_t { Text, Integer, Real, Logical, Date };
+    int fieldIndex = -1; // in the layer
+    TGIS_FieldInfo info;
+    int width = 1;
+    Form form = Form::Text;
+    // A Float column without decimals writes its values rounded as the integer read rounds them;
+    // it takes the variant's road (such columns come only from outside files).
+    bool roundedReal = false;
+    // The field of the shapes' source layer the values come from, looked up once (null: by name
+    // for each shape, as for a computed GIS_ name); typed when its column is read as it is stored.
+    const TGIS_LayerVector* source = nullptr;
+    int sourceIndex = -1;
+    bool typed = false;
+    // A text column's values, encoded once: shape k's bytes end at textEnds[k] (they begin where
+    // the previous ones end), textNull[k] for a null.
+    QByteArray textBytes;
+    std::vector<qsizetype> textEnds;
+    std::vector<uint8_t> textNull;
+
+    using Kind = TGIS_Variant::Kind;
+    TGIS_Variant valueOf(const TGIS_Shape& shape) const;
+    // The shape's value (row: its typed row, maybe empty) as the column's kind. Values the typed
+    // reads leave (texts in a number column, dates) take the variant's rules; a real that no
+    // integer holds is Outside.
+    enum class Got : uint8_t { Null, Value, Outside };
+    Got readInteger(const GisValueRow& row, const TGIS_Shape& shape, int64_t& out) const;
+    Got readReal(const GisValueRow& row, const TGIS_Shape& shape, double& out) const;
+    bool readText(const GisValueRow& row, const TGIS_Shape& shape, QString& out) const;
+    bool isNull(const GisValueRow& row, const TGIS_Shape& shape) const {
+        if (typed && row) {
+            const Kind k = row.kindAt(size_t(sourceIndex));
+            return k == Kind::Null || k == Kind::Unassigned;
+        }
+        const TGIS_Variant v = valueOf(shape);
+        return v.isNull() || v.isUnassigned();
+    }
+};
+
 struct TGIS_LayerSHP::ExportPlan {
     ExportItems items;
     TGIS_ShapeType fileType = TGIS_ShapeType::Point;
@@ -366,9 +434,9 @@ struct TGIS_LayerSHP::ExportPlan {
     int codePage = 0;
     TGIS_ImportReport report;
     std::vector<DbfColumn> columns;
-    // The encoded text of each string column's value per written shape (column-major), made once
-    // for the widths and written as it is.
-    std::vector<std::vector<QByteArray>> texts;
+    // Each written shape's row of typed values in the source layer (empty for a shape of another
+    // layer, whose values come by name).
+    std::vector<GisValueRow> rows;
 };
 
 // The shapes to write (prepared, cut when _truncated, beside their sources), the file's one shape
@@ -413,7 +481,133 @@ TGIS_Variant TGIS_LayerSHP::DbfColumn::valueOf(const TGIS_Shape& shape) const {
     return shape.GetField(info.NewName);
 }
 
-// Columns; a column is widened when a value would not fit the field's width.
+TGIS_LayerSHP::DbfColumn::Got
+TGIS_LayerSHP::DbfColumn::readInteger(const GisValueRow& row, const TGIS_Shape& shape, int64_t& out) const {
+    if (typed && row) {
+        const Kind k = row.kindAt(size_t(sourceIndex));
+        if (k == Kind::Null || k == Kind::Unassigned)
+            return Got::Null;
+        if (row.readInt64(size_t(sourceIndex), out))
+            return Got::Value;
+        double d = 0;
+        if (k == Kind::Float && row.readFloat(size_t(sourceIndex), d))
+            return gisRoundToInt64(d, out) ? Got::Value : Got::Outside;
+    }
+    const TGIS_Variant v = valueOf(shape);
+    if (v.isNull() || v.isUnassigned())
+        return Got::Null;
+    if (v.kind() == Kind::Float)
+        return gisRoundToInt64(v.toFloat(), out) ? Got::Value : Got::Outside;
+    out = v.toInt64();
+    return Got::Value;
+}
+
+TGIS_LayerSHP::DbfColumn::Got TGIS_LayerSHP::DbfColumn::readReal(const GisValueRow& row,
+                                                                 const TGIS_Shape& shape, double& out) const {
+    if (typed && row) {
+        const Kind k = row.kindAt(size_t(sourceIndex));
+        if (k == Kind::Null || k == Kind::Unassigned)
+            return Got::Null;
+        if (row.readFloat(size_t(sourceIndex), out))
+            return Got::Value;
+    }
+    const TGIS_Variant v = valueOf(shape);
+    if (v.isNull() || v.isUnassigned())
+        return Got::Null;
+    out = v.toFloat();
+    if (roundedReal) {
+        int64_t i = 0;
+        if (v.kind() == Kind::Float && !gisRoundToInt64(out, i))
+            return Got::Outside;
+        out = double(v.toInt64());
+    }
+    return Got::Value;
+}
+
+bool TGIS_LayerSHP::DbfColumn::readText(const GisValueRow& row, const TGIS_Shape& shape, QString& out) const {
+    if (typed && row) {
+        const Kind k = row.kindAt(size_t(sourceIndex));
+        if (k == Kind::Null || k == Kind::Unassigned)
+            return false;
+        if (k == Kind::String && row.readString(size_t(sourceIndex), out))
+            return true;
+    }
+    const TGIS_Variant v = valueOf(shape);
+    if (v.isNull() || v.isUnassigned())
+        return false;
+    out = v.toString();
+    return true;
+}
+
+void TGIS_LayerSHP::raiseTooWide(const DbfColumn& col, const TGIS_Shape& shape, const QString& value) const {
+    throw EGIS_Exception(
+        GIS_RS_ERR_LAYERSAVERROR, FPath, 0,
+        QStringLiteral("hodnota %1 poľa %2 tvaru %3 sa nezmestí do stĺpca (najviac %4 znakov)")
+            .arg(value, col.info.NewName)
+            .arg(shape.Uid())
+            .arg(col.width));
+}
+
+namespace {
+
+// The bytes of the export's texts in its code page: an ASCII text is its own bytes where the code
+// page keeps ASCII as it is (most texts of a cadastral table, and every code page the layer
+// writes but UTF-16's), the others go through the code page's converter.
+class TextBytes {
+public:
+    explicit TextBytes(int codePage) : encoder_(codePage) {
+        QString ascii(128, QChar());
+        for (int c = 0; c < 128; ++c)
+            ascii[c] = QChar(char16_t(c));
+        qsizetype lost = 0;
+        const QByteArray b = encoder_.encode(ascii, lost);
+        asciiKept_ = lost == 0 && b.size() == 128;
+        for (int c = 0; asciiKept_ && c < 128; ++c)
+            asciiKept_ = b[c] == char(c);
+    }
+    void append(QByteArray& out, const QString& text, qsizetype& unencodable) {
+        const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+        while (asciiKept_ && i < n && p[i] < 0x80)
+            ++i;
+        if (!asciiKept_ || i < n) {
+            out += encoder_.encode(text, unencodable);
+            return;
+        }
+        const qsizetype at = out.size();
+        out.resize(at + n);
+        char* q = out.data() + at;
+        for (i = 0; i < n; ++i)
+            q[i] = char(p[i]);
+    }
+
+private:
+    zeq::CodePageEncoder encoder_;
+    bool asciiKept_ = false;
+};
+
+// The shortest text that reads back as v, for messages.
+QString shortestText(double v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return QString::fromLatin1(buf, int(r.ptr - buf));
+}
+
+} // namespace
+
+void TGIS_LayerSHP::raiseOutside(const DbfColumn& col, const GisValueRow& row,
+                                 const TGIS_Shape& shape) const {
+    // The value as a real, whichever road read it.
+    double v = 0;
+    if (!(col.typed && row && row.readFloat(size_t(col.sourceIndex), v)))
+        v = col.valueOf(shape).toFloat();
+    raiseTooWide(col, shape, shortestText(v));
+}
+
+// Columns and their widths, from the values the columns hold: a number column widened to its
+// widest value (its extremes), a text column to its longest text, each up to the usual limit. The
+// texts are encoded here, once; a real that no column width can hold is the export's error.
 void TGIS_LayerSHP::columnWidths(ExportPlan& plan) {
     // Every shape written comes from one layer, whose fields stay as they are during the export.
     const TGIS_LayerVector* source = plan.items.empty() ? nullptr : plan.items.front().first->Layer();
@@ -421,44 +615,186 @@ void TGIS_LayerSHP::columnWidths(ExportPlan& plan) {
         const TGIS_FieldInfo& f = FieldInfo(i);
         if (f.Deleted || f.Temporary || !f.Saved || f.Binary)
             continue;
-        DbfColumn c{i, f, std::max(1, f.Width)};
+        using Form = DbfColumn::Form;
+        Form form = Form::Text;
+        switch (f.FieldType) {
+        case TGIS_FieldType::String:
+            break;
+        case TGIS_FieldType::Number:
+            form = f.Decimal == 0 ? Form::Integer : Form::Real;
+            break;
+        case TGIS_FieldType::Float:
+            form = Form::Real;
+            break;
+        case TGIS_FieldType::Boolean:
+            form = Form::Logical;
+            break;
+        case TGIS_FieldType::Date:
+            form = Form::Date;
+            break;
+        }
+        DbfColumn c;
+        c.fieldIndex = i;
+        c.info = f;
+        c.width = std::max(1, f.Width);
+        c.form = form;
+        c.roundedReal = f.FieldType == TGIS_FieldType::Float && f.Decimal == 0;
         if (source && !gisStartsWithGisPrefix(f.NewName)) {
             c.source = source;
             c.sourceIndex = source->FindField(f.NewName);
+            size_t end = 0;
+            c.typed = c.sourceIndex >= 0 && !c.roundedReal &&
+                      TGIS_Shape::PlainFields(*source, &c.sourceIndex, 1, end);
         }
-        plan.columns.push_back(c);
+        plan.columns.push_back(std::move(c));
     }
-    zeq::CodePageEncoder encoder(plan.codePage);
-    plan.texts.resize(plan.columns.size());
-    for (size_t ci = 0; ci < plan.columns.size(); ++ci) {
-        DbfColumn& c = plan.columns[ci];
-        if (c.info.FieldType == TGIS_FieldType::Boolean) {
+    const size_t n = plan.items.size();
+    plan.rows.resize(n);
+    if (source)
+        for (size_t k = 0; k < n; ++k)
+            plan.rows[k] = plan.items[k].first->PlainValuesBelow(*source, 0);
+
+    TextBytes encoder(plan.codePage);
+    QString text;
+    const auto shape = [&](size_t k) -> const TGIS_Shape& { return *plan.items[k].first; };
+    // Every value of column c into range (read by its kind); a real that no integer holds is the
+    // error.
+    const auto extremes = [&](const DbfColumn& c, auto& range, auto zero, auto read) {
+        for (size_t k = 0; k < n; ++k) {
+            auto v = zero;
+            const DbfColumn::Got got = (c.*read)(plan.rows[k], shape(k), v);
+            if (got == DbfColumn::Got::Value)
+                range.add(v);
+            else if (got == DbfColumn::Got::Outside)
+                raiseOutside(c, plan.rows[k], shape(k));
+        }
+    };
+    for (DbfColumn& c : plan.columns) {
+        switch (c.form) {
+        case DbfColumn::Form::Logical:
             c.width = 1;
-            continue;
-        }
-        if (c.info.FieldType == TGIS_FieldType::Date) {
+            break;
+        case DbfColumn::Form::Date:
             c.width = 8;
-            continue;
+            break;
+        case DbfColumn::Form::Integer: {
+            // Every int64 fits the limit: no integer is too wide.
+            gisdbf::IntegerRange range;
+            extremes(c, range, int64_t(0), &DbfColumn::readInteger);
+            c.width = gisdbf::columnWidth(c.width, range.width(), std::max(c.width, 20));
+            break;
         }
-        const bool text = c.info.FieldType == TGIS_FieldType::String;
-        if (text)
-            plan.texts[ci].resize(plan.items.size());
-        // Widened up to the usual limit; a number column is never narrowed below its own width.
-        const int limit = text ? 254 : std::max(c.width, 20);
-        for (size_t k = 0; k < plan.items.size(); ++k) {
-            const TGIS_Variant v = c.valueOf(*plan.items[k].first);
-            if (v.isNull() || v.isUnassigned())
-                continue;
-            int need = 0;
-            if (text) {
-                plan.texts[ci][k] = encoder.encode(v.toString(), plan.report.UnencodableChars);
-                need = int(plan.texts[ci][k].size());
-            } else {
-                need = int(numberText(v, c.info).size());
+        case DbfColumn::Form::Real: {
+            gisdbf::RealRange range;
+            extremes(c, range, 0.0, &DbfColumn::readReal);
+            const int decimals = c.roundedReal ? 0 : c.info.Decimal;
+            const int limit = std::max(c.width, 20), need = range.width(decimals);
+            c.width = gisdbf::columnWidth(c.width, need, limit);
+            if (need > limit)
+                for (size_t k = 0; k < n; ++k) {
+                    double v = 0;
+                    if (c.readReal(plan.rows[k], shape(k), v) == DbfColumn::Got::Value &&
+                        gisdbf::realWidth(v, decimals) > limit)
+                        raiseTooWide(c, shape(k), shortestText(v));
+                }
+            break;
+        }
+        case DbfColumn::Form::Text: {
+            // Longer texts are cut to the limit, the format's own.
+            int need = -1;
+            c.textEnds.resize(n);
+            c.textNull.resize(n);
+            for (size_t k = 0; k < n; ++k) {
+                if (c.readText(plan.rows[k], shape(k), text)) {
+                    const qsizetype before = c.textBytes.size();
+                    encoder.append(c.textBytes, text, plan.report.UnencodableChars);
+                    need = std::max(need, int(std::min<qsizetype>(c.textBytes.size() - before, 1 << 30)));
+                } else {
+                    c.textNull[k] = 1;
+                }
+                c.textEnds[k] = c.textBytes.size();
             }
-            c.width = std::clamp(need, std::min(c.width, limit), limit);
+            c.width = gisdbf::columnWidth(c.width, need, 254);
+            break;
+        }
         }
     }
+}
+
+bool TGIS_LayerSHP::writeRecord(DBFInfo* dbf, const ExportPlan& plan, size_t k) const {
+    if (plan.columns.empty())
+        return true; // a table without columns holds no records
+    const TGIS_Shape& shape = *plan.items[k].first;
+    const GisValueRow& row = plan.rows[k];
+    // shapelib starts the record (blanks) and writes the one before it; the values then go
+    // straight into its record.
+    if (!DBFWriteAttributeDirectly(dbf, int(k), 0, const_cast<char*>("")))
+        return false;
+    char* record = dbf->pszCurrentRecord;
+    const bool utf8 = plan.codePage == 65001;
+    for (size_t ci = 0; ci < plan.columns.size(); ++ci) {
+        const DbfColumn& c = plan.columns[ci];
+        char* out = record + dbf->panFieldOffset[ci];
+        const int width = dbf->panFieldSize[ci];
+        switch (c.form) {
+        case DbfColumn::Form::Integer: {
+            int64_t v = 0;
+            const DbfColumn::Got got = c.readInteger(row, shape, v);
+            if (got == DbfColumn::Got::Null)
+                std::memset(out, '*', size_t(width));
+            else if (got == DbfColumn::Got::Outside)
+                raiseOutside(c, row, shape);
+            else if (!gisdbf::putInteger(out, width, v))
+                raiseTooWide(c, shape, QString::number(v));
+            break;
+        }
+        case DbfColumn::Form::Real: {
+            double v = 0;
+            const DbfColumn::Got got = c.readReal(row, shape, v);
+            if (got == DbfColumn::Got::Null)
+                std::memset(out, '*', size_t(width));
+            else if (got == DbfColumn::Got::Outside)
+                raiseOutside(c, row, shape);
+            else if (!gisdbf::putReal(out, width, v, c.roundedReal ? 0 : c.info.Decimal))
+                raiseTooWide(c, shape, shortestText(v));
+            break;
+        }
+        case DbfColumn::Form::Logical:
+            if (c.isNull(row, shape)) {
+                *out = '?';
+            } else {
+                int64_t v = 0;
+                *out = (c.typed && row && row.kindAt(size_t(c.sourceIndex)) == DbfColumn::Kind::Boolean
+                            ? row.readInt64(size_t(c.sourceIndex), v) && v != 0
+                            : c.valueOf(shape).toBool())
+                           ? 'T'
+                           : 'F';
+            }
+            break;
+        case DbfColumn::Form::Date: {
+            // An empty or invalid date is written as the format's null date.
+            const TGIS_Variant v = c.valueOf(shape);
+            const QDate d = v.isNull() || v.isUnassigned() ? QDate() : v.toDateTime().date();
+            if (!d.isValid())
+                std::memset(out, '0', 8);
+            else
+                std::memcpy(out, d.toString(QStringLiteral("yyyyMMdd")).toLatin1().constData(), 8);
+            break;
+        }
+        case DbfColumn::Form::Text: {
+            if (c.textNull[k])
+                break; // blanks
+            const qsizetype from = k ? c.textEnds[k - 1] : 0;
+            const char* p = c.textBytes.constData() + from;
+            size_t len = gisdbf::fitBytes(p, size_t(c.textEnds[k] - from), size_t(width), utf8);
+            // A NUL byte ends the text, as in shapelib's own writer.
+            len = strnlen(p, len);
+            std::memcpy(out, p, len);
+            break;
+        }
+        }
+    }
+    return true;
 }
 
 // Writes the three files (and the .cpg) under the temporary base; false when a busy event asked to
@@ -567,25 +903,9 @@ bool TGIS_LayerSHP::writeTemporaries(ExportPlan& plan, const QString& tmp, const
             GisShpIo::raiseFor(withExt(tmp, "shp"));
         }
 
-        for (size_t c = 0; c < plan.columns.size(); ++c) {
-            const DbfColumn& col = plan.columns[c];
-            const int ci = int(c);
-            int ok = 1;
-            if (col.info.FieldType == TGIS_FieldType::String) {
-                const TGIS_Variant v = col.valueOf(*src);
-                if (v.isNull() || v.isUnassigned()) {
-                    ok = DBFWriteNULLAttribute(dbf.get(), record, ci);
-                } else {
-                    const QByteArray b = fitBytes(plan.texts[c][k], col.width, codePage);
-                    ok = DBFWriteStringAttribute(dbf.get(), record, ci, b.constData());
-                }
-            } else {
-                ok = writeValue(dbf.get(), record, ci, col, col.valueOf(*src));
-            }
-            if (!ok) {
-                check.raiseIfFailed();
-                GisRaiseFileWrite(withExt(tmp, "dbf"), EIO);
-            }
+        if (!writeRecord(dbf.get(), plan, k)) {
+            check.raiseIfFailed();
+            GisRaiseFileWrite(withExt(tmp, "dbf"), EIO);
         }
         ++record;
         if (counter % 100 == 1 && RaiseBusyEvent(this, src->Uid(), lastUid))
@@ -598,41 +918,6 @@ bool TGIS_LayerSHP::writeTemporaries(ExportPlan& plan, const QString& tmp, const
     DBFClose(dbf.release());
     check.raiseIfFailed();
     return true;
-}
-
-int TGIS_LayerSHP::writeValue(DBFInfo* dbf, int record, int ci, const DbfColumn& col, const TGIS_Variant& v) {
-    if (v.isNull() || v.isUnassigned())
-        return DBFWriteNULLAttribute(dbf, record, ci);
-    switch (col.info.FieldType) {
-    case TGIS_FieldType::String:
-        break;
-    case TGIS_FieldType::Number:
-    case TGIS_FieldType::Float:
-        if (col.info.FieldType == TGIS_FieldType::Number && col.info.Decimal == 0) {
-            // Integers as their own digits: through a double, those above 2^53 would change.
-            QByteArray text = QByteArray::number(qlonglong(v.toInt64()));
-            if (text.size() > col.width)
-                throw EGIS_Exception(GIS_RS_ERR_LAYERSAVERROR, FPath, 0,
-                                     QStringLiteral("číslo %1 sa nezmestí do stĺpca %2")
-                                         .arg(QString::fromLatin1(text), col.info.ExportName));
-            text = text.rightJustified(col.width, ' ');
-            return DBFWriteAttributeDirectly(dbf, record, ci, text.data());
-        }
-        return DBFWriteDoubleAttribute(dbf, record, ci,
-                                       col.info.Decimal == 0 ? double(v.toInt64()) : v.toFloat());
-    case TGIS_FieldType::Boolean:
-        return DBFWriteLogicalAttribute(dbf, record, ci, v.toBool() ? 'T' : 'F');
-    case TGIS_FieldType::Date: {
-        // shapelib's typed writers read a date column's value as a double: the YYYYMMDD text goes in
-        // directly.
-        const QDate d = v.toDateTime().date();
-        if (!d.isValid())
-            return DBFWriteNULLAttribute(dbf, record, ci);
-        QByteArray text = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
-        return DBFWriteAttributeDirectly(dbf, record, ci, text.data());
-    }
-    }
-    return 0;
 }
 
 void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _extent, TGIS_ShapeType _type,

@@ -34,22 +34,20 @@ protected:
 private:
     void readFiles();
 
-    // One field of the attribute table and its width in the file.
-    struct DbfColumn {
-        int fieldIndex; // in the layer
-        TGIS_FieldInfo info;
-        int width;
-        // The field of the shapes' source layer the values come from, looked up once (null: by
-        // name for each shape, as for a computed GIS_ name).
-        const TGIS_LayerVector* source = nullptr;
-        int sourceIndex = -1;
-        TGIS_Variant valueOf(const TGIS_Shape& shape) const;
-    };
+    // One field of the attribute table, its width in the file and, for a text, its values.
+    struct DbfColumn;
     struct ExportPlan;
     void collectShapes(ExportPlan& plan, TGIS_LayerVector& _layer, const TGIS_Extent& _extent,
                        TGIS_ShapeType _type, const QString& _scope, const TGIS_Shape* _shape,
                        const QString& _de9im, bool _truncated);
     void columnWidths(ExportPlan& plan);
     bool writeTemporaries(ExportPlan& plan, const QString& tmp, const TGIS_LayerVector& _layer);
-    int writeValue(DBFInfo* dbf, int record, int ci, const DbfColumn& col, const TGIS_Variant& v);
+    // The attribute record of the plan's shape k, each value formatted once, into the record;
+    // false when shapelib could not start it (a failed write of the one before).
+    bool writeRecord(DBFInfo* dbf, const ExportPlan& plan, size_t k) const;
+    // The error of a value that its column cannot hold.
+    [[noreturn]] void raiseTooWide(const DbfColumn& col, const TGIS_Shape& shape, const QString& value) const;
+    // The same for a real that no integer holds, read again for the message.
+    [[noreturn]] void raiseOutside(const DbfColumn& col, const GisValueRow& row,
+                                   const TGIS_Shape& shape) const;
 };

@@ -31,14 +31,17 @@ QString writeControlFile(const QString& dir, int sections) {
     const QString path = dir + QStringLiteral("/c%1.INF").arg(sections);
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write(QStringLiteral("[update_win64]\nnewversion=1.0.0.1\n[files_win64]\ncount=%1\n").arg(sections).toUtf8());
+    f.write(QStringLiteral("[update_win64]\nnewversion=1.0.0.1\n[files_win64]\ncount=%1\n")
+                .arg(sections)
+                .toUtf8());
     for (int n = 1; n <= sections; ++n)
-        f.write(QStringLiteral("[file%1_win64]\nurl=https://h/f%1.zip\nlocalversion=/opt/z/f%1.dat\n"
-                               "newversion=1.0.0.%1\nnewchecksum=-1\nnewsize=-1\ndescr=subor %1\ntargetdir=SQL\n"
-                               "appupdate=0\nfileversion=\nparams=\nmandatory=0\nrestartmessage=\nfilesize=10\n"
-                               "sha256=\n")
-                    .arg(n)
-                    .toUtf8());
+        f.write(
+            QStringLiteral("[file%1_win64]\nurl=https://h/f%1.zip\nlocalversion=/opt/z/f%1.dat\n"
+                           "newversion=1.0.0.%1\nnewchecksum=-1\nnewsize=-1\ndescr=subor %1\ntargetdir=SQL\n"
+                           "appupdate=0\nfileversion=\nparams=\nmandatory=0\nrestartmessage=\nfilesize=10\n"
+                           "sha256=\n")
+                .arg(n)
+                .toUtf8());
     return path;
 }
 
@@ -55,18 +58,21 @@ double oursMs(const QString& path, int sections, int runs) {
 }
 
 double pythonMs(const QString& path, int runs) {
-    const QString script = QStringLiteral(
-        "import configparser,sys,time\n"
-        "best=1e300\n"
-        "for _ in range(%1):\n"
-        "  t=time.perf_counter(); c=configparser.ConfigParser(interpolation=None); c.read(sys.argv[1]);\n"
-        "  n=int(c['files_win64']['count'])\n"
-        "  for i in range(1,n+1):\n"
-        "    s=c['file%d_win64'%i]; [s.get(k) for k in ('url','localversion','newversion','newchecksum','newsize',"
-        "'descr','targetdir','appupdate','fileversion','params','mandatory','restartmessage','filesize','sha256')]\n"
-        "  best=min(best,time.perf_counter()-t)\n"
-        "print(best*1000)\n")
-                               .arg(runs);
+    const QString script =
+        QStringLiteral(
+            "import configparser,sys,time\n"
+            "best=1e300\n"
+            "for _ in range(%1):\n"
+            "  t=time.perf_counter(); c=configparser.ConfigParser(interpolation=None); c.read(sys.argv[1]);\n"
+            "  n=int(c['files_win64']['count'])\n"
+            "  for i in range(1,n+1):\n"
+            "    s=c['file%d_win64'%i]; [s.get(k) for k in "
+            "('url','localversion','newversion','newchecksum','newsize',"
+            "'descr','targetdir','appupdate','fileversion','params','mandatory','restartmessage','filesize','"
+            "sha256')]\n"
+            "  best=min(best,time.perf_counter()-t)\n"
+            "print(best*1000)\n")
+            .arg(runs);
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
     p.waitForFinished(600000);
@@ -94,7 +100,8 @@ int main(int argc, char** argv) {
             first[0] = ours;
             first[1] = py;
         } else {
-            std::printf("growth for 8x the sections: ours %.1fx, configparser %.1fx\n", ours / first[0], py / first[1]);
+            std::printf("growth for 8x the sections: ours %.1fx, configparser %.1fx\n", ours / first[0],
+                        py / first[1]);
         }
     }
     return 0;

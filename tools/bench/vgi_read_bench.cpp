@@ -11,12 +11,17 @@
 // It prints the median of each side, the median and range of the per-round ratios, the peak memory
 // of both reading processes, what the layer keeps per parcel, and the goals beside them.
 //
-//   vgi_read_bench [--parcels N] [--pairs P] [--scaling]
+// Every run measures both kinds of data, one after the other: "grid", the parcels above, and
+// "real", parcels as cadastral files hold them (vgi_real_parcels.h); --data grid or --data real
+// measures one.
+//
+//   vgi_read_bench [--parcels N] [--pairs P] [--data grid|real] [--scaling]
 //
 // --scaling times our read of N and of 10 N parcels in alternated pairs and prints how time and
 // memory grow (10 means linear).
 #include "tools/bench/bench_pairs.h"
 #include "tools/bench/vgi_bench_common.h"
+#include "tools/bench/vgi_real_parcels.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -74,10 +79,11 @@ bench::ProcessRun memoryRun(const VgiParcels& g) {
     return bench::runProcess(oursArgs(g, "read-memory"), true);
 }
 
-int scaling(const QString& dir, int parcels, int pairs) {
-    const VgiParcels small = writeVgiParcels(dir, parcels), large = writeVgiParcels(dir, parcels * 10);
-    std::printf("scaling: our read of %d against %d parcels, %d alternated pairs\n", parcels, parcels * 10,
-                pairs);
+int scaling(const QString& dir, bool real, int parcels, int pairs) {
+    const VgiParcels small = writeParcelsOfKind(real, dir, parcels),
+                     large = writeParcelsOfKind(real, dir, parcels * 10);
+    std::printf("scaling (%s data): our read of %d against %d parcels, %d alternated pairs\n", kindName(real),
+                parcels, parcels * 10, pairs);
     const auto by = bench::alternatedRounds<bench::ProcessRun>(pairs, 2, [&](int side) {
         return bench::runProcess(oursArgs(side == 0 ? large : small, "read"), true);
     });
@@ -101,27 +107,16 @@ int scaling(const QString& dir, int parcels, int pairs) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
-        QCoreApplication app(argc, argv);
-        if (std::strcmp(argv[2], "split") == 0)
-            return childSplit(argv[3]);
-        return childRead(argv[3], std::strcmp(argv[2], "read-memory") == 0);
-    }
-    QCoreApplication app(argc, argv);
-    const int parcels = intOption(argc, argv, "--parcels", "VGI_BENCH_PARCELS", 100000);
-    const int pairs = std::max(5, intOption(argc, argv, "--pairs", nullptr, 5));
-    QTemporaryDir tmp;
-    if (flagOption(argc, argv, "--scaling"))
-        return scaling(tmp.path(), parcels, pairs);
-
-    const VgiParcels g = writeVgiParcels(tmp.path(), parcels);
+int measure(const QString& dir, bool real, int parcels, int pairs) {
+    const VgiParcels g = writeParcelsOfKind(real, dir, parcels);
     const std::string csv = g.csv.toStdString(),
-                      geojson = tmp.filePath(QStringLiteral("out.geojson")).toStdString();
-    std::printf("VGI read of %d parcels: %lld bytes, %ld shapes; %d alternated rounds of whole processes\n",
-                parcels, static_cast<long long>(g.bytes), g.shapes, pairs);
+                      geojson = (dir + QStringLiteral("/out.geojson")).toStdString();
+    const auto [lines, accented] = accentedLines(g.vgi);
+    std::printf(
+        "\n== %s data: VGI read of %d parcels: %lld bytes, %ld lines (%.1f %% with bytes above 127), %ld "
+        "shapes; %d alternated rounds of whole processes\n",
+        kindName(real), parcels, static_cast<long long>(g.bytes), lines,
+        lines ? 100.0 * double(accented) / double(lines) : 0.0, g.shapes, pairs);
 
     // Both sides must hold every shape, or the times compare different work.
     const bench::ProcessRun mem = memoryRun(g);
@@ -151,11 +146,11 @@ int main(int argc, char** argv) {
                               json = bench::seconds(by[GeoJson], "GeoJSON"),
                               split = bench::seconds(by[Split], "split");
     std::printf("%-44s %10s %10s\n", "", "ours", "anchor");
-    bench::printRatio("read vs ogr2ogr -f Memory (CSV), s", ours, memory, "s  ", 0.25, "<= 0.25");
+    bench::printRatio("read vs ogr2ogr -f Memory (CSV), s", ours, memory, "s  ", 0.2, "<= 0.2");
     bench::printRatio("read vs ogr2ogr -f GeoJSON (reads, writes), s", ours, json, "s  ", 0, "");
     bench::printRatio("read vs plain line split, s", ours, split, "s  ", 5, "<= 5 (stretch)");
     bench::printRatio("peak RSS vs ogr2ogr -f Memory, MiB", bench::peaks(by[Ours]), bench::peaks(by[Memory]),
-                      "MiB", 0.5, "<= 0.5");
+                      "MiB", 0.4, "<= 0.4");
     bench::printKept("kept by the layer (one run)", mem.out, parcels, "parcel", 0.5);
     const double kept = bench::reported(mem.out, "kept");
     if (const double fresh = timeFreshMemory(size_t(std::max(kept, 0.0))); fresh > 0)
@@ -164,4 +159,27 @@ int main(int argc, char** argv) {
             "median read)\n",
             kept / 1e6, fresh, 100.0 * fresh / bench::spread(ours).median);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
+        QCoreApplication app(argc, argv);
+        if (std::strcmp(argv[2], "split") == 0)
+            return childSplit(argv[3]);
+        return childRead(argv[3], std::strcmp(argv[2], "read-memory") == 0);
+    }
+    QCoreApplication app(argc, argv);
+    const int parcels = intOption(argc, argv, "--parcels", "VGI_BENCH_PARCELS", 100000);
+    const int pairs = std::max(5, intOption(argc, argv, "--pairs", nullptr, 5));
+    QTemporaryDir tmp;
+    const BenchDataKinds kinds = dataKindsOption(argc, argv);
+    startVgiModules();
+    int rc = 0;
+    for (const bool real : {false, true})
+        if (real ? kinds.real : kinds.grid)
+            rc |= flagOption(argc, argv, "--scaling") ? scaling(tmp.path(), real, parcels, pairs)
+                                                      : measure(tmp.path(), real, parcels, pairs);
+    return rc;
 }

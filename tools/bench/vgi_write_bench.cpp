@@ -8,12 +8,17 @@
 // The write alone is taken per round as read + write less read on both sides (GeoJSON less
 // Memory for GDAL). Beside them, in this process: the key collection and sort of 100,000 keys.
 //
-//   vgi_write_bench [--parcels N] [--pairs P] [--gis-convert PATH]
+// Every run measures both kinds of data, one after the other: "grid", the parcels above, and
+// "real", parcels as cadastral files hold them (vgi_real_parcels.h); --data grid or --data real
+// measures one.
+//
+//   vgi_write_bench [--parcels N] [--pairs P] [--gis-convert PATH] [--data grid|real]
 //
 // With VGI_BENCH_KEEP set to a folder, the last written file is copied there (to compare it
 // between builds, e.g. by md5sum).
 #include "tools/bench/bench_pairs.h"
 #include "tools/bench/vgi_bench_common.h"
+#include "tools/bench/vgi_real_parcels.h"
 #include "vgi/model/vgi_entity_list.h"
 
 #include <QCoreApplication>
@@ -68,34 +73,24 @@ std::string optionValue(int argc, char** argv, const char* name, const std::stri
     return fallback;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
-        QCoreApplication app(argc, argv);
-        return childRead(argv[3]);
-    }
-    QCoreApplication app(argc, argv);
-    const int parcels = intOption(argc, argv, "--parcels", "VGI_BENCH_PARCELS", 100000);
-    const int pairs = std::max(5, intOption(argc, argv, "--pairs", nullptr, 5));
-    const std::string gisConvert = optionValue(argc, argv, "--gis-convert",
-                                               QDir(QCoreApplication::applicationDirPath())
-                                                   .filePath(QStringLiteral("../gis-convert/gis-convert"))
-                                                   .toStdString());
-    QTemporaryDir tmp;
-    const VgiParcels g = writeVgiParcels(tmp.path(), parcels);
-    const QString out = tmp.filePath(QStringLiteral("again.vgi")),
-                  geojson = tmp.filePath(QStringLiteral("out.geojson"));
+void measure(const QString& dir, bool real, int parcels, int pairs, const std::string& gisConvert) {
+    const VgiParcels g = writeParcelsOfKind(real, dir, parcels);
+    const QString out = dir + QStringLiteral("/again.vgi"), geojson = dir + QStringLiteral("/out.geojson");
     const std::string csv = g.csv.toStdString();
     std::printf(
-        "VGI write of %d parcels (%ld shapes, %lld bytes read); %d alternated rounds of whole processes\n",
-        parcels, g.shapes, static_cast<long long>(g.bytes), pairs);
+        "\n== %s data: VGI write of %d parcels (%ld shapes, %lld bytes read); %d alternated rounds of "
+        "whole processes\n",
+        kindName(real), parcels, g.shapes, static_cast<long long>(g.bytes), pairs);
+    // Both sides must hold every shape: our read (a child, as timed) and GDAL's of the CSV.
+    const bench::ProcessRun ours =
+        bench::runProcess({bench::selfPath(), "--child", "read", g.vgi.toStdString()}, true);
     const bench::ProcessRun check =
         bench::runProcess({gisConvert, g.vgi.toStdString(), out.toStdString()}, true);
     const long gdalCount = bench::gdalMemoryCount(csv, vgiCsvOpenOptions());
+    const long ourCount = long(bench::reported(ours.out, "items"));
     std::printf("gis-convert: %s", check.ok() ? check.out.c_str() : "FAILED\n");
-    std::printf("GDAL's Memory layer holds %ld shapes (generated %ld)%s\n", gdalCount, g.shapes,
-                gdalCount == g.shapes ? "" : "  COUNTS DIFFER");
+    std::printf("shapes held: ours %ld, GDAL's Memory layer %ld (generated %ld)%s\n", ourCount, gdalCount,
+                g.shapes, ourCount == g.shapes && gdalCount == g.shapes ? "" : "  COUNTS DIFFER");
 
     enum { ReadWrite, GeoJson, Read, Memory, Sides };
     const auto by = bench::alternatedRounds<bench::ProcessRun>(pairs, Sides, [&](int side) {
@@ -119,16 +114,39 @@ int main(int argc, char** argv) {
     const std::vector<double> ourWrite = bench::minus(rw, read), gdalWrite = bench::minus(json, memory);
     std::printf("%-44s %10s %10s\n", "", "ours", "anchor");
     bench::printRatio("read + write vs ogr2ogr -f GeoJSON, s", rw, json, "s  ", 0.1, "<= 1/10");
-    bench::printRatio("read vs ogr2ogr -f Memory, s", read, memory, "s  ", 0.25, "<= 0.25");
+    bench::printRatio("read vs ogr2ogr -f Memory, s", read, memory, "s  ", 0.2, "<= 0.2");
     bench::printRatio("write alone (less the read) vs GDAL's, s", ourWrite, gdalWrite, "s  ", 0, "");
     bench::printRatio("peak RSS, read + write vs GeoJSON, MiB", bench::peaks(by[ReadWrite]),
                       bench::peaks(by[GeoJson]), "MiB", 0, "");
     std::printf("written: %lld bytes\n", static_cast<long long>(QFileInfo(out).size()));
     if (const QString keep = qEnvironmentVariable("VGI_BENCH_KEEP"); !keep.isEmpty()) {
-        const QString copy = QDir(keep).filePath(QFileInfo(out).fileName());
+        const QString copy =
+            QDir(keep).filePath((real ? QStringLiteral("real_") : QString()) + QFileInfo(out).fileName());
         QFile::remove(copy);
         QFile::copy(out, copy);
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
+        QCoreApplication app(argc, argv);
+        return childRead(argv[3]);
+    }
+    QCoreApplication app(argc, argv);
+    const int parcels = intOption(argc, argv, "--parcels", "VGI_BENCH_PARCELS", 100000);
+    const int pairs = std::max(5, intOption(argc, argv, "--pairs", nullptr, 5));
+    const std::string gisConvert = optionValue(argc, argv, "--gis-convert",
+                                               QDir(QCoreApplication::applicationDirPath())
+                                                   .filePath(QStringLiteral("../gis-convert/gis-convert"))
+                                                   .toStdString());
+    QTemporaryDir tmp;
+    const BenchDataKinds kinds = dataKindsOption(argc, argv);
+    startVgiModules();
+    for (const bool real : {false, true})
+        if (real ? kinds.real : kinds.grid)
+            measure(tmp.path(), real, parcels, pairs, gisConvert);
     std::printf(
         "key collection and sort of 100,000 keys in random order (in this process, median of 5): %.3f s "
         "(goal: under 0.2 s)\n",

@@ -127,6 +127,14 @@ lyr.CreateFeature(f)
 ds = None
 )PY";
 
+// A drawing with a text 10^30 units high: no P_HEIGHT column of a shapefile holds that.
+const char* const kHugeTextHeight = R"PY(
+import sys, ezdxf
+doc = ezdxf.new('R2000')
+doc.modelspace().add_text('x', dxfattribs={'height': 1e30, 'insert': (1, 2)})
+doc.saveas(sys.argv[1] + '/t.dxf')
+)PY";
+
 class GisConvertFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(GisConvertFailure, ExitCodeAndMessage) {
@@ -212,7 +220,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "chybná štruktúra textového súboru databáza vgi súboru\n",
                     "b.vgi",
                     kTextInNumberField,
-                    "read: 1 shape from @/a.shp (point 1)\n"}),
+                    "read: 1 shape from @/a.shp (point 1)\n"},
+        FailureCase{
+            "text_height_no_column_holds_to_shp",
+            {"@/t.dxf", "@/b.shp"},
+            gisconvert::ExitOutput,
+            "gis-convert: vrstvu nemožno uložiť do súboru @/b.shp: hodnota 1e+30 poľa P_HEIGHT tvaru 1 sa "
+            "nezmestí do stĺpca (najviac 20 znakov)\n",
+            "b.shp",
+            kHugeTextHeight,
+            "read: 1 shape from @/t.dxf (point 1)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GisConvert, PerTypePathKeepsTheFolderAndExtension) {
