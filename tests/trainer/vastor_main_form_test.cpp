@@ -21,9 +21,11 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <iostream>
 
 using namespace zeq;
 
@@ -333,8 +335,9 @@ TEST_F(MainForm, TheIniFileKeepsAddressAndPlacementOverTwoRuns) {
     }
     window->show();
     EXPECT_EQ(window->cxtxtdtUzivatel->text(), QString()); // a missing key gives the default
+    // A placement that lies on the screen (the offscreen screen is 800 × 800).
     window->move(140, 120);
-    window->resize(1100, 780);
+    window->resize(520, 600);
     window->cxtxtdtUzivatel->setText(QStringLiteral("jožo@príklad.sk"));
     window->cxtxtdtUzivatel->setModified(true);
     const QPoint pos = window->pos();
@@ -348,7 +351,7 @@ TEST_F(MainForm, TheIniFileKeepsAddressAndPlacementOverTwoRuns) {
     EXPECT_EQ(dm->testIDmail, QStringLiteral("jožo@príklad.sk"));
     EXPECT_EQ(window->cxtxtdtUzivatel->text(), QStringLiteral("jožo@príklad.sk"));
     EXPECT_EQ(window->pos(), pos);
-    EXPECT_EQ(window->size(), QSize(1100, 780));
+    EXPECT_EQ(window->size(), QSize(520, 600));
     QFile f(iniFile());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
@@ -356,7 +359,7 @@ TEST_F(MainForm, TheIniFileKeepsAddressAndPlacementOverTwoRuns) {
     EXPECT_TRUE(text.contains(QStringLiteral("[UPDATE]\nURL=https://127.0.0.1:9/x.INF")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("[DATA]\nEMAIL=jožo@príklad.sk"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Width=1100"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Width=520"))) << text.toStdString();
 }
 
 TEST_F(MainForm, AnIniFileThatCannotBeWrittenIsReportedAndTheWindowStillCloses) {
