@@ -281,6 +281,31 @@ TEST_F(TestyForm, WrongAnswersNoAnswerAndTheColoursWithAndWithoutImmediateChecki
         QStringLiteral("27|0"));
 }
 
+TEST_F(TestyForm, ImmediateCheckingShowsEachWrongLetterRedAndTheRightOneGreenOnEveryRow) {
+    startTest();
+    form->cxchckbxDalsiZaznam->setChecked(false);
+    form->cxchckbxOkamziteOverenie->setChecked(true);
+    // Every letter answered on every row, so that each letter is a wrong answer somewhere.
+    std::array<int, 4> wrongSeen{};
+    for (int row = 1; row <= 30; ++row) {
+        test().setRecNo(row);
+        const int right = current("ODPOVEDSPRAVNA");
+        for (int letter = 1; letter <= 4; ++letter) {
+            SCOPED_TRACE(testing::Message() << "row " << row << ", letter " << char('A' + letter - 1)
+                                            << ", right " << char('A' + right - 1));
+            answer(letter);
+            ASSERT_EQ(test().recNo(), row);
+            EXPECT_EQ(current("BODY"), letter == right ? 2 : 0);
+            EXPECT_EQ(colours(),
+                      marked(letter, letter == right ? TFormVastorTesty::green() : TFormVastorTesty::red()));
+            if (letter != right)
+                ++wrongSeen[size_t(letter - 1)];
+        }
+    }
+    for (int letter = 0; letter < 4; ++letter)
+        EXPECT_GT(wrongSeen[size_t(letter)], 0) << char('A' + letter);
+}
+
 TEST_F(TestyForm, ANewTestWhileOneRunsHidesThePanelButKeepsThatTestRunningAndEndable) {
     startTest();
     answer(current("ODPOVEDSPRAVNA"));
