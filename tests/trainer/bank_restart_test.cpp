@@ -136,6 +136,15 @@ protected:
     }
 
     void click(const char* tile) { window->dxtlbrMain->clickTile(QLatin1String(tile)); }
+    // The window shown, and one test started and ended a minute later (the end confirmed).
+    void showAndTakeOneTest() {
+        window->show();
+        QCoreApplication::processEvents();
+        click("dxgrpNovyTest");
+        click("dxgrpSpusti");
+        clock.advance(60000);
+        click("dxgrpUkonci");
+    }
     // The warnings shown since the last call.
     int newWarnings() {
         int n = 0;
@@ -172,13 +181,8 @@ protected:
 };
 
 TEST_F(BankRestart, BankRoadsWarnOnceAndLeaveTheWindowsWhileAwayAndReopenOnceBack) {
-    window->show();
-    QCoreApplication::processEvents();
     // One test taken and ended, its review open on the bank, then the bank grid.
-    click("dxgrpNovyTest");
-    click("dxgrpSpusti");
-    clock.advance(60000);
-    click("dxgrpUkonci");
+    showAndTakeOneTest();
     window->mnizobrazvsledky1->trigger();
     TFormVastorTesty* t = FormVastorTesty;
     ASSERT_NE(t, nullptr);
@@ -242,13 +246,8 @@ TEST_F(BankRestart, BankRoadsWarnOnceAndLeaveTheWindowsWhileAwayAndReopenOnceBac
 }
 
 TEST_F(BankRestart, TheResultsAndTheReviewComeFromTheLocalFileWhileTheBankIsAway) {
-    window->show();
-    QCoreApplication::processEvents();
     // One test taken and ended; the review stands on question 5 of the question edit.
-    click("dxgrpNovyTest");
-    click("dxgrpSpusti");
-    clock.advance(60000);
-    click("dxgrpUkonci");
+    showAndTakeOneTest();
     TFormVastorTesty* t = FormVastorTesty;
     ASSERT_NE(t, nullptr);
     t->pgcMain->setActivePageIndex(2);
