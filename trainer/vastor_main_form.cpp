@@ -367,11 +367,11 @@ void TFormVastorMain::writeIni() {
         writeIniFile();
     } catch (const std::exception& e) {
         const QString why = whyNotWritable(iniFile_);
-        throw std::runtime_error(QStringLiteral("nastavenia programu sa nepodarilo uložiť do súboru %1%2")
-                                     .arg(iniFile_, why.isEmpty()
-                                                        ? QStringLiteral("\r\n") + exceptionMessage(e)
-                                                        : QStringLiteral(": ") + why)
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("nastavenia programu sa nepodarilo uložiť do súboru %1%2")
+                .arg(iniFile_, why.isEmpty() ? QStringLiteral("\r\npodrobnosti: ") + exceptionMessage(e)
+                                             : QStringLiteral(": ") + why)
+                .toStdString());
     }
 }
 
