@@ -11,11 +11,14 @@ VastorConnectionSettings VastorConnectionSettings::load(const QString& path) {
     try {
         found = ini.load();
     } catch (const std::exception&) {
-        throw DatabaseError(QStringLiteral("cannot read the question-bank connection settings %1").arg(path));
+        throw DatabaseError(
+            QStringLiteral("nastavenia spojenia s databázou otázok sa nedajú prečítať zo súboru %1")
+                .arg(path));
     }
     if (!found || !ini.sectionExists(QStringLiteral("vastor")))
         throw DatabaseError(
-            QStringLiteral("question-bank connection settings not found: %1 [vastor]").arg(path));
+            QStringLiteral("nastavenia spojenia s databázou otázok chýbajú: súbor %1, oddiel [vastor]")
+                .arg(path));
     const QString s = QStringLiteral("vastor");
     VastorConnectionSettings c;
     c.Server = ini.readString(s, QStringLiteral("Server"), c.Server);

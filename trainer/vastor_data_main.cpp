@@ -90,6 +90,8 @@ TDataModuleVastorixMain::TDataModuleVastorixMain(const QString& programFolder, Q
     setObjectName(QStringLiteral("DataModuleVastorixMain"));
     setUpQueries();
     fdconvastor.setBeforeConnect([this](Connection& c) { connectQuestionBank(c); });
+    fdconvastor.setDisplayName(QStringLiteral("databáza otázok"));
+    fdconTest.setDisplayName(QStringLiteral("databáza výsledkov"));
     fdconTest.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     DataModuleCreate();
 }

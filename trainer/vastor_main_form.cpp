@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -63,6 +64,24 @@ QString loggedOnUser() {
     return QString::fromLocal8Bit(qgetenv("USER"));
 }
 
+// Why a file cannot be written where it is to go, in the user's words (empty when nothing tells).
+QString whyNotWritable(const QString& path) {
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.exists())
+        return QStringLiteral("adresár %1 neexistuje").arg(folder.absoluteFilePath());
+    if (!folder.isDir())
+        return QStringLiteral("%1 nie je adresár").arg(folder.absoluteFilePath());
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("súbor je len na čítanie");
+    if (!folder.isWritable())
+        return QStringLiteral("do adresára %1 sa nedá zapisovať").arg(folder.absoluteFilePath());
+    return {};
+}
+
+// The default size, within the screen's room for windows.
+constexpr QSize kDefaultSize(1280, 860);
+
 int countOf(Dataset& q) {
     q.open();
     return q.isEmpty() ? 0 : q.field(QStringLiteral("POCET")).asInteger();
@@ -91,7 +110,7 @@ TFormVastorMain::TFormVastorMain(TDataModuleVastorixMain& dataModule, QString in
       iniFile_(iniFile.isEmpty() ? vastorIniFileName(runningProgramFile()) : std::move(iniFile)) {
     setObjectName(QStringLiteral("FormVastorMain"));
     setWindowTitle(QStringLiteral("zeq.vastor.dorvinka"));
-    resize(1280, 860);
+    resize(kDefaultSize);
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -107,6 +126,7 @@ TFormVastorMain::TFormVastorMain(TDataModuleVastorixMain& dataModule, QString in
     setCentralWidget(client);
     buildPages();
     buildMenu();
+    fitToScreen();
 
     // Mouse moves over the client area stir the seed, whichever child is under the pointer.
     client->setMouseTracking(true);
@@ -204,8 +224,44 @@ void TFormVastorMain::buildPages() {
     login->addWidget(cxtxtdtUzivatel);
     login->addStretch(2);
     // The address typed here is the one the author stamp and the INI file use.
-    connect(cxtxtdtUzivatel, &QLineEdit::editingFinished, this,
-            [this] { dm_.testIDmail = cxtxtdtUzivatel->text().trimmed(); });
+    // The edit loses the focus also while the window goes: nothing of the window is used then.
+    connect(cxtxtdtUzivatel, &QLineEdit::editingFinished, cxtxtdtUzivatel,
+            [dm = &dm_, edit = cxtxtdtUzivatel] { dm->testIDmail = edit->text().trimmed(); });
+    // Whoever comes to the start page types the address at once.
+    connect(pgcMain, &PageControl::pageChanged, cxtxtdtUzivatel, [edit = cxtxtdtUzivatel](int index) {
+        if (index == 2)
+            edit->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void TFormVastorMain::fitToScreen() {
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect room = s->availableGeometry();
+    // The frame (title bar, borders) takes its share of the room as well.
+    const QMargins frame =
+        frameGeometry().size() == size()
+            ? QMargins()
+            : QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                       frameGeometry().right() - geometry().right(),
+                       frameGeometry().bottom() - geometry().bottom());
+    const QSize most = room.size().shrunkBy(frame);
+    const QSize wanted = size().boundedTo(most).expandedTo(minimumSize());
+    if (wanted != size())
+        resize(wanted);
+    // A placement stored on another (or a larger) screen is brought back onto this one.
+    QRect placed = frameGeometry();
+    if (placed.right() > room.right())
+        placed.moveRight(room.right());
+    if (placed.bottom() > room.bottom())
+        placed.moveBottom(room.bottom());
+    if (placed.left() < room.left())
+        placed.moveLeft(room.left());
+    if (placed.top() < room.top())
+        placed.moveTop(room.top());
+    if (placed.topLeft() != frameGeometry().topLeft())
+        move(placed.topLeft());
 }
 
 void TFormVastorMain::buildMenu() {
@@ -282,6 +338,8 @@ void TFormVastorMain::dxFluentDesignFormShow() {
     pgcMain->setTabsVisible(false);
     pgcMain->setActivePageIndex(2);
     readIni();
+    fitToScreen();
+    cxtxtdtUzivatel->setFocus(Qt::OtherFocusReason);
     dm_.commonuser = loggedOnUser();
     // Right after the show, so that no nested event loop of the check runs inside the show event.
     QTimer::singleShot(0, this, [this] {
@@ -305,6 +363,19 @@ void TFormVastorMain::readIni() {
 }
 
 void TFormVastorMain::writeIni() {
+    try {
+        writeIniFile();
+    } catch (const std::exception& e) {
+        const QString why = whyNotWritable(iniFile_);
+        throw std::runtime_error(
+            QStringLiteral("nastavenia programu sa nepodarilo uložiť do súboru %1%2")
+                .arg(iniFile_, why.isEmpty() ? QStringLiteral("\r\npodrobnosti: ") + exceptionMessage(e)
+                                             : QStringLiteral(": ") + why)
+                .toStdString());
+    }
+}
+
+void TFormVastorMain::writeIniFile() {
     IniFile ini(iniFile_);
     ini.load();
     ini.writeString(QStringLiteral("DATA"), QStringLiteral("EMAIL"), dm_.testIDmail);
@@ -498,11 +569,14 @@ void TFormVastorMain::dxgrpUkonciClick() {
 
 void TFormVastorMain::mnizobrazvsledky1Click() {
     WaitCursor wait;
-    // The question under review follows the results that are read again below.
-    if (dm_.fdpqryzeqotazkyTest.isOpen())
-        dm_.requireQuestionBank();
     TFormVastorTesty* t = dockTestWindow();
-    dm_.testID = dm_.UrciMaxCislo(QStringLiteral("VYSLEDKY"), QStringLiteral("TESTID"));
+    const int highest = dm_.UrciMaxCislo(QStringLiteral("VYSLEDKY"), QStringLiteral("TESTID"));
+    if (highest < 0)
+        return; // the results file's failure has been shown, and its datasets would only repeat it
+    dm_.testID = highest;
+    // The results come from the local file alone: the bank row under review, which would follow
+    // each of them, is let go first and asked for once below.
+    dm_.fdpqryzeqotazkyTest.close();
     dm_.fdpqryVysledok.close();
     dm_.fdpqryVysledok.open();
     dm_.fdpqryTesty.close();

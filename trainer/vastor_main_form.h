@@ -114,7 +114,11 @@ private:
     void buildTiles(QWidget* side);
     void buildPages();
     void readIni();
+    // Writes the INI file; a failure says in Slovak which file and why.
     void writeIni();
+    void writeIniFile();
+    // Default size at most the screen's room for windows, and the whole window on that screen.
+    void fitToScreen();
     // Presses refresh on the question grid's navigator, when the question window exists.
     bool refreshQuestionGrid();
     // The test window docked into the page "testy", with the main window's controls given to it.

@@ -33,6 +33,11 @@ void TDataModuleVastorixMain::uprav4() {
 
 bool TDataModuleVastorixMain::VytvorTest(qint32& test) {
     try {
+        // The questions come from the bank: one that is away is told before anything is written
+        // to the results file, which would otherwise keep a test without questions.
+        requireQuestionBank();
+        if (!fdpqryzeqotazkyVyber.isOpen())
+            fdpqryzeqotazkyVyber.open();
         // A failed read of the highest number has been shown; going on would make test 0 and
         // remove the rows of an earlier test 0.
         const int highest = UrciMaxCislo(QStringLiteral("VYSLEDKY"), QStringLiteral("TESTID"));
@@ -77,6 +82,15 @@ bool TDataModuleVastorixMain::VytvorTest(qint32& test) {
                 ++poradie;
                 pridajOtazku(poradie, otazky[kBlockSize * b + j]);
             }
+        if (fdpqryTest.isEmpty()) {
+            // None of the drawn numbers is in the bank: a test without questions is not kept,
+            // so that it counts in no list and no average.
+            TableDeleteData(QStringLiteral("VYSLEDKY"), condition);
+            fdpqryVysledok.refresh();
+            throw DatabaseError(QStringLiteral("v databáze otázok nie je žiadna z otázok č. 1 až %1, "
+                                               "test sa nedá vytvoriť")
+                                    .arg(kQuestionCount));
+        }
         return true;
     } catch (const std::exception& e) {
         reportException(e);

@@ -243,10 +243,13 @@ void TFormVastorTesty::pressTestNavigator(int button) {
 void TFormVastorTesty::prepareNewTest() {
     guarded([&] {
         WaitCursor wait;
-        // The question under review follows the results that are read again below.
-        if (dm_.fdpqryzeqotazkyTest.isOpen())
-            dm_.requireQuestionBank();
-        dm_.testID = dm_.UrciMaxCislo(QStringLiteral("VYSLEDKY"), QStringLiteral("TESTID"));
+        // A test is drawn from the bank: one that is away is told before anything changes, and
+        // the question under review follows the results that are read again below.
+        dm_.requireQuestionBank();
+        const int highest = dm_.UrciMaxCislo(QStringLiteral("VYSLEDKY"), QStringLiteral("TESTID"));
+        if (highest < 0)
+            return; // the results file's failure has been shown; its datasets would repeat it
+        dm_.testID = highest;
         dm_.fdpqryVysledok.close();
         dm_.fdpqryVysledok.open();
         dm_.fdpqryTesty.close();

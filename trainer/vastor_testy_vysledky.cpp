@@ -280,6 +280,9 @@ void TFormVastorTesty::pgcMainChangeResults(int index) {
         tmrVysledok->start();
         break;
     case 2:
+        // The page edits the bank row: a bank that is away is told once, before the refreshes
+        // below could move the review under editors that cannot follow it.
+        dm_.requireQuestionBank();
         cxnvgtrOtazkyVTeste->press(DataNavigator::Refresh);
         cxnvgtrTest->press(DataNavigator::Refresh);
         if (!dm_.fdpqryzeqotazkyTest.isOpen())

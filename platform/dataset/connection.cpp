@@ -115,8 +115,8 @@ void Connection::open() {
     if (beforeConnect_)
         beforeConnect_(*this);
     if (!QSqlDatabase::isDriverAvailable(driver_))
-        throw DatabaseError(
-            QStringLiteral("%1: the database driver %2 is not available").arg(name_, driver_));
+        throw DatabaseError(QStringLiteral("%1 sa nedá otvoriť: ovládač databázy %2 nie je nainštalovaný")
+                                .arg(displayName(), driver_));
     if (isSqlite() && requireExistingFile_ && databaseName_ != QLatin1String(":memory:"))
         checkDatabaseFile();
     QSqlDatabase db = QSqlDatabase::contains(connectionName_)
@@ -135,9 +135,17 @@ void Connection::open() {
             (options.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("CLIENT_FOUND_ROWS=1");
     db.setConnectOptions(options);
     if (!db.open()) {
-        const QString err = scrub(db.lastError().text());
+        const QSqlError e = db.lastError();
+        const QString err = scrub(e.databaseText().isEmpty() ? e.text() : e.databaseText());
         db.setPassword(QString());
-        throw DatabaseError(QStringLiteral("%1: cannot connect to %2: %3").arg(name_, describe(), err));
+        // The program's own sentence; the driver's text, in its language, only as the detail.
+        const QString where = isSqlite() ? databaseName_
+                                         : QStringLiteral("na serveri %1:%2 (databáza %3, používateľ %4)")
+                                               .arg(hostName_)
+                                               .arg(port_)
+                                               .arg(databaseName_, userName_);
+        throw DatabaseError(
+            QStringLiteral("%1 %2 sa nedá otvoriť.\r\nspráva ovládača: %3").arg(displayName(), where, err));
     }
     if (isSqlite() && requireExistingFile_)
         checkSqliteHeader(db);
@@ -147,7 +155,8 @@ void Connection::open() {
             const QString err = scrub(q.lastError().text());
             q.finish();
             db.close();
-            throw DatabaseError(QStringLiteral("%1: %2").arg(name_, err));
+            throw DatabaseError(QStringLiteral("%1: spojenie sa nepodarilo nastaviť.\r\nspráva ovládača: %2")
+                                    .arg(displayName(), err));
         }
     }
 }
@@ -157,16 +166,17 @@ void Connection::checkDatabaseFile() const {
     // "unable to open database file"; the user is told which.
     const QFileInfo info(databaseName_);
     if (!info.exists())
-        throw DatabaseError(QStringLiteral("%1: súbor databázy %2 neexistuje").arg(name_, databaseName_));
+        throw DatabaseError(
+            QStringLiteral("%1: súbor databázy %2 neexistuje").arg(displayName(), databaseName_));
     if (info.isDir())
         throw DatabaseError(
-            QStringLiteral("%1: %2 je adresár, nie súbor databázy").arg(name_, databaseName_));
+            QStringLiteral("%1: %2 je adresár, nie súbor databázy").arg(displayName(), databaseName_));
     if (!info.isFile()) // a pipe or a device: opening it could wait forever
-        throw DatabaseError(QStringLiteral("%1: %2 nie je súbor databázy").arg(name_, databaseName_));
+        throw DatabaseError(QStringLiteral("%1: %2 nie je súbor databázy").arg(displayName(), databaseName_));
     QFile file(databaseName_);
     if (!file.open(QIODevice::ReadOnly))
         throw DatabaseError(QStringLiteral("%1: súbor databázy %2 sa nedá otvoriť: %3")
-                                .arg(name_, databaseName_, file.errorString()));
+                                .arg(displayName(), databaseName_, file.errorString()));
 }
 
 void Connection::checkSqliteHeader(QSqlDatabase& db) const {
@@ -178,8 +188,9 @@ void Connection::checkSqliteHeader(QSqlDatabase& db) const {
     q.finish();
     db.close();
     if (error.nativeErrorCode() == QLatin1String("26")) // SQLITE_NOTADB
-        throw DatabaseError(QStringLiteral("%1: súbor %2 nie je databáza SQLite").arg(name_, databaseName_));
-    throw DatabaseError(QStringLiteral("%1: %2").arg(name_, scrub(error.text())));
+        throw DatabaseError(
+            QStringLiteral("%1: súbor %2 nie je databáza SQLite").arg(displayName(), databaseName_));
+    throw DatabaseError(QStringLiteral("%1: %2").arg(displayName(), scrub(error.text())));
 }
 
 DatabaseError Connection::failure(const QSqlError& error) const {

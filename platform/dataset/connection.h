@@ -25,6 +25,10 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     const QString& name() const { return name_; }
+    // What the user knows the database as ("databáza otázok"), the subject of its messages; the
+    // component's name until one is set.
+    void setDisplayName(const QString& v) { displayName_ = v; }
+    const QString& displayName() const { return displayName_.isEmpty() ? name_ : displayName_; }
     const QString& driver() const { return driver_; }
     bool isSqlite() const { return sqlite_; }
     bool isMysql() const { return mysql_; }
@@ -113,6 +117,7 @@ public:
 
 private:
     QString name_;
+    QString displayName_;
     QString driver_;
     // Which driver, told once (asked for every value bound).
     bool sqlite_ = false, mysql_ = false;

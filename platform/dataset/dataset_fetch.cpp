@@ -725,10 +725,12 @@ void Dataset::masterMoved(bool force) {
     if (!isOpen() || !master_)
         return;
     const QVariant mv = masterValue();
-    if (!force && sameValue(mv, lastMasterValue_) && mv.isNull() == lastMasterValue_.isNull())
+    const bool same = sameValue(mv, lastMasterValue_) && mv.isNull() == lastMasterValue_.isNull();
+    if (!force && same)
         return;
     checkBrowseMode();
-    fetch(false);
+    // A master read again on the same row leaves its detail on the row it stood on.
+    fetch(same);
     notifyRowsReset();
 }
 

@@ -1,7 +1,8 @@
 // The program's save dialog read back from its widgets in a process of its own (offscreen), under
-// locales that are not Slovak: Qt's texts, the list's sizes and dates are Slovak, the program's
+// locales that are not Slovak: Qt's texts, the list's sizes, types and dates are Slovak, the program's
 // decimal separator stays the system's, and the environment of child processes stays the user's.
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,6 +20,8 @@ TEST(SaveDialog, ShowsSlovakTextsSizesAndDatesWhateverTheLocale) {
     ASSERT_TRUE(
         file.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7)), QFileDevice::FileModificationTime));
     file.close();
+    // A sub-folder: its type is a text that Debian's Slovak catalogue of Qt lacks.
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("podadresár")));
 
     const QString dialog = QStringLiteral("title|export XLS\n"
                                           "lookInLabel|Hľadať v:\n"
@@ -38,7 +41,8 @@ TEST(SaveDialog, ShowsSlovakTextsSizesAndDatesWhateverTheLocale) {
                                           "column|Dátum úpravy\n"
                                           "cell|1,50 KiB\n"
                                           "cell|Zošit Excel 2007\n"
-                                          "cell|5. 3. 2024 14:07\n");
+                                          "cell|5. 3. 2024 14:07\n"
+                                          "folder type|Priečinok\n");
     struct Case {
         const char* what;
         std::vector<std::pair<QString, QString>> environment;
@@ -61,7 +65,8 @@ TEST(SaveDialog, ShowsSlovakTextsSizesAndDatesWhateverTheLocale) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess probe;
         probe.setProcessEnvironment(env);
-        probe.start(QStringLiteral(ZEQ_SAVE_DIALOG_PROBE), {folder.path(), QStringLiteral("otazky.xlsx")});
+        probe.start(QStringLiteral(ZEQ_SAVE_DIALOG_PROBE),
+                    {folder.path(), QStringLiteral("otazky.xlsx"), QStringLiteral("podadresár")});
         ASSERT_TRUE(probe.waitForFinished(60000));
         EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();

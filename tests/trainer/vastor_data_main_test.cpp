@@ -354,6 +354,17 @@ TEST_F(DataModuleWithBank, TheBankRowFollowsTheReviewedQuestionOfTheCurrentTest)
     EXPECT_EQ(dm->fdpqryzeqotazkyTest.field(QStringLiteral("OTAZKA")).asString(), bankQuestion(599));
 }
 
+TEST_F(DataModuleWithBank, TheBankIsGivenFiveSecondsToAnswerAConnect) {
+    dm->requireQuestionBank();
+    ASSERT_TRUE(dm->fdconvastor.isConnected());
+    // What the driver was given, option by option: a server that does not answer keeps a click
+    // waiting five seconds, not the client library's default of minutes.
+    const QStringList options =
+        dm->fdconvastor.database().connectOptions().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(options.contains(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5")))
+        << options.join(';').toStdString();
+}
+
 TEST_F(DataModuleWithBank, AWrongPasswordIsNeverPartOfTheError) {
     const QString wrong = QStringLiteral("zle-heslo-%1").arg(bank.port);
     root.writeConnectionSettings(bank, wrong);

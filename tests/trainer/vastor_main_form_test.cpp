@@ -9,21 +9,27 @@
 #include "platform/widgets/page_control.h"
 #include "platform/widgets/tile_bar.h"
 #include "platform/widgets/time_display.h"
+#include "tests/support/sqlite_cli.h"
 #include "trainer/desktop_launcher.h"
 #include "trainer/vastor_main_form.h"
 #include "trainer/vastor_otazky_form.h"
 #include "trainer/vastor_testy_form.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
+#include <iostream>
+#include <sys/stat.h>
 
 using namespace zeq;
 
@@ -62,6 +68,7 @@ protected:
     bool tileEnabled(const char* name) const {
         return window->dxtlbrMain->isTileEnabled(QLatin1String(name));
     }
+    void click(const char* tile) { window->dxtlbrMain->clickTile(QLatin1String(tile)); }
     int shownBankRows() const { return FormVastorOtazky->cxgrdOtazky->shownRowCount(); }
     QString lastMessage() const {
         for (auto it = dialogs.calls.rbegin(); it != dialogs.calls.rend(); ++it)
@@ -333,8 +340,9 @@ TEST_F(MainForm, TheIniFileKeepsAddressAndPlacementOverTwoRuns) {
     }
     window->show();
     EXPECT_EQ(window->cxtxtdtUzivatel->text(), QString()); // a missing key gives the default
+    // A placement that lies on the screen (the offscreen screen is 800 × 800).
     window->move(140, 120);
-    window->resize(1100, 780);
+    window->resize(520, 600);
     window->cxtxtdtUzivatel->setText(QStringLiteral("jožo@príklad.sk"));
     window->cxtxtdtUzivatel->setModified(true);
     const QPoint pos = window->pos();
@@ -348,7 +356,7 @@ TEST_F(MainForm, TheIniFileKeepsAddressAndPlacementOverTwoRuns) {
     EXPECT_EQ(dm->testIDmail, QStringLiteral("jožo@príklad.sk"));
     EXPECT_EQ(window->cxtxtdtUzivatel->text(), QStringLiteral("jožo@príklad.sk"));
     EXPECT_EQ(window->pos(), pos);
-    EXPECT_EQ(window->size(), QSize(1100, 780));
+    EXPECT_EQ(window->size(), QSize(520, 600));
     QFile f(iniFile());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(f.readAll());
@@ -356,7 +364,7 @@ TEST_F(MainForm, TheIniFileKeepsAddressAndPlacementOverTwoRuns) {
     EXPECT_TRUE(text.contains(QStringLiteral("[UPDATE]\nURL=https://127.0.0.1:9/x.INF")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("[DATA]\nEMAIL=jožo@príklad.sk"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Width=1100"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Width=520"))) << text.toStdString();
 }
 
 TEST_F(MainForm, AnIniFileThatCannotBeWrittenIsReportedAndTheWindowStillCloses) {
@@ -371,8 +379,73 @@ TEST_F(MainForm, AnIniFileThatCannotBeWrittenIsReportedAndTheWindowStillCloses) 
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
     ASSERT_EQ(dialogs.calls.size(), 1u);
-    EXPECT_TRUE(dialogs.calls[0].text.contains(QStringLiteral("x.ini")))
-        << dialogs.calls[0].text.toStdString();
+    EXPECT_EQ(dialogs.calls[0].text,
+              QStringLiteral("nastavenia programu sa nepodarilo uložiť do súboru %1: %2 nie je adresár")
+                  .arg(dir.filePath(QStringLiteral("soubor/x.ini")), dir.filePath(QStringLiteral("soubor"))));
+}
+
+TEST_F(MainForm, TheStartPageGivesTheEmailEditTheFocus) {
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->focusWidget(), window->cxtxtdtUzivatel);
+    // Typing goes into the edit at once.
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), window->cxtxtdtUzivatel);
+
+    // Away to the question bank and back to the start page.
+    click("dxgrpTlac");
+    window->pgcMain->setFocus();
+    ASSERT_NE(window->focusWidget(), window->cxtxtdtUzivatel);
+    window->pgcMain->setActivePageIndex(2);
+    EXPECT_EQ(window->focusWidget(), window->cxtxtdtUzivatel);
+}
+
+TEST_F(MainForm, EachDamagedResultsFileIsToldOncePerClick) {
+    window->show();
+    QCoreApplication::processEvents();
+    const QString file = root.resultsFile();
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        QString message;
+    };
+    const Case cases[] = {
+        {"missing", [&] { QFile::remove(file); },
+         QStringLiteral("databáza výsledkov: súbor databázy %1 neexistuje").arg(file)},
+        {"a folder", [&] { QDir().mkdir(file); },
+         QStringLiteral("databáza výsledkov: %1 je adresár, nie súbor databázy").arg(file)},
+        {"a text file",
+         [&] {
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray("toto nie je databáza, len text s viac ako sto bajtami, aby SQLite "
+                                "prečítal jeho hlavičku celú a povedal, že nejde o databázu.\n"));
+         },
+         QStringLiteral("databáza výsledkov: súbor %1 nie je databáza SQLite").arg(file)},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0); },
+         QStringLiteral("databáza výsledkov: %1 nie je súbor databázy").arg(file)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dm->fdpqryVysledok.close();
+        dm->fdpqryTesty.close();
+        dm->fdpqryTest.close();
+        dm->fdconTest.close();
+        QFile::remove(file);
+        c.damage();
+        for (const char* tile : {"dxgrpVysledky", "dxgrpNovyTest"}) {
+            SCOPED_TRACE(tile);
+            dialogs.calls.clear();
+            click(tile);
+            ASSERT_EQ(dialogs.calls.size(), 1u);
+            EXPECT_EQ(dialogs.calls[0].type, MsgDlgType::Warning);
+            EXPECT_EQ(dialogs.calls[0].text, c.message);
+        }
+        QDir().rmdir(file);
+        QFile::remove(file);
+        createResultsSchema(file);
+    }
 }
 
 TEST_F(MainForm, FiltersCountsAndRowHeightsAgreeWithTheServer) {
@@ -483,6 +556,98 @@ TEST_F(MainForm, HelpOpensTheHelpFileAndTheSeedIsStirred) {
     clock.setNow(QDateTime(QDate(2025, 3, 4), QTime(0, 0, 1)));
     window->tmrStartTimer();
     EXPECT_EQ(dm->RandomStart, 2007);
+}
+
+} // namespace
+
+namespace {
+
+// The window on a screen of 1024 × 768, in a process of its own: the offscreen screen's size is
+// fixed when the application starts.
+constexpr const char* kSmallScreenChild = "ZEQ_SMALL_SCREEN_CHILD";
+
+TEST_F(MainForm, OnASmallScreenEveryTileIsOnTheWindowAndTheWindowOnTheScreen) {
+    if (!qEnvironmentVariableIsSet(kSmallScreenChild))
+        GTEST_SKIP() << "run by TheWindowFitsAScreenOf1024By768";
+    const QRect room = window->screen()->availableGeometry();
+    ASSERT_EQ(room.size(), QSize(1024, 768));
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(window->frameGeometry().width(), room.width());
+    EXPECT_LE(window->frameGeometry().height(), room.height());
+    // Both subforms docked and the test tiles shown: the largest the window has to hold.
+    click("dxgrpTlac");
+    click("dxgrpVysledky");
+    click("dxgrpNovyTest");
+    QCoreApplication::processEvents();
+    std::cout << "window " << window->frameGeometry().width() << " x " << window->frameGeometry().height()
+              << " at " << window->frameGeometry().x() << ", " << window->frameGeometry().y() << " on "
+              << room.width() << " x " << room.height() << "\n";
+    EXPECT_TRUE(room.contains(window->frameGeometry()));
+    const std::pair<TileBar*, const char*> tiles[] = {
+        {window->dxtlbrMain, "dxgrpTlac"},     {window->dxtlbrMain, "dxgrpPocty"},
+        {window->dxtlbrMain, "dxgrpVysledky"}, {window->dxtlbrMain, "dxgrpNovyTest"},
+        {window->dxtlbrMain, "dxgrpSpusti"},   {window->dxtlbrMain, "dxgrpUkonci"},
+        {window->dxtlbrKoniec, "dxgrp8"},
+    };
+    for (const auto& [bar, name] : tiles) {
+        SCOPED_TRACE(name);
+        QWidget* tile = bar->tile(QLatin1String(name));
+        ASSERT_NE(tile, nullptr);
+        ASSERT_TRUE(tile->isVisible());
+        const QRect onWindow(tile->mapTo(window.get(), QPoint(0, 0)), tile->size());
+        EXPECT_TRUE(window->rect().contains(onWindow));
+        EXPECT_TRUE(room.contains(QRect(tile->mapToGlobal(QPoint(0, 0)), tile->size())));
+    }
+    EXPECT_TRUE(window->rect().contains(
+        QRect(window->cxtmdtTest->mapTo(window.get(), QPoint(0, 0)), window->cxtmdtTest->size())));
+    window->close();
+
+    // A placement stored on a larger screen is brought back onto this one.
+    {
+        QFile f(iniFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Placement]\nTop=2000\nLeft=3000\nWidth=1600\nHeight=1200\n");
+    }
+    window = std::make_unique<TFormVastorMain>(*dm, iniFile());
+    window->Aktualizacia = [](int) {};
+    window->show();
+    QCoreApplication::processEvents();
+    std::cout << "stored 1600 x 1200 at 3000, 2000 shown " << window->frameGeometry().width() << " x "
+              << window->frameGeometry().height() << " at " << window->frameGeometry().x() << ", "
+              << window->frameGeometry().y() << "\n";
+    EXPECT_TRUE(room.contains(window->frameGeometry()));
+}
+
+TEST(MainWindowScreen, TheWindowFitsAScreenOf1024By768) {
+    if (qEnvironmentVariableIsSet(kSmallScreenChild))
+        GTEST_SKIP() << "the child itself";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    {
+        QFile f(config);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1024, "height": 768,
+                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kSmallScreenChild), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral(
+                    "--gtest_filter=MainForm.OnASmallScreenEveryTileIsOnTheWindowAndTheWindowOnTheScreen")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromUtf8(child.readAll());
+    std::cout << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0);
+    if (!MariaDbEnv::fromEnvironment())
+        GTEST_SKIP() << "no MariaDB server: run the tests through scripts/test";
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("SKIPPED"))) << out.toStdString();
 }
 
 } // namespace

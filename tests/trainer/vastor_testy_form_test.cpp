@@ -281,6 +281,31 @@ TEST_F(TestyForm, WrongAnswersNoAnswerAndTheColoursWithAndWithoutImmediateChecki
         QStringLiteral("27|0"));
 }
 
+TEST_F(TestyForm, ImmediateCheckingShowsEachWrongLetterRedAndTheRightOneGreenOnEveryRow) {
+    startTest();
+    form->cxchckbxDalsiZaznam->setChecked(false);
+    form->cxchckbxOkamziteOverenie->setChecked(true);
+    // Every letter answered on every row, so that each letter is a wrong answer somewhere.
+    std::array<int, 4> wrongSeen{};
+    for (int row = 1; row <= 30; ++row) {
+        test().setRecNo(row);
+        const int right = current("ODPOVEDSPRAVNA");
+        for (int letter = 1; letter <= 4; ++letter) {
+            SCOPED_TRACE(testing::Message() << "row " << row << ", letter " << char('A' + letter - 1)
+                                            << ", right " << char('A' + right - 1));
+            answer(letter);
+            ASSERT_EQ(test().recNo(), row);
+            EXPECT_EQ(current("BODY"), letter == right ? 2 : 0);
+            EXPECT_EQ(colours(),
+                      marked(letter, letter == right ? TFormVastorTesty::green() : TFormVastorTesty::red()));
+            if (letter != right)
+                ++wrongSeen[size_t(letter - 1)];
+        }
+    }
+    for (int letter = 0; letter < 4; ++letter)
+        EXPECT_GT(wrongSeen[size_t(letter)], 0) << char('A' + letter);
+}
+
 TEST_F(TestyForm, ANewTestWhileOneRunsHidesThePanelButKeepsThatTestRunningAndEndable) {
     startTest();
     answer(current("ODPOVEDSPRAVNA"));
@@ -344,28 +369,44 @@ TEST_F(TestyForm, TheResultsListShowsAnEndedTestsLengthAndAnUnendedTestsCreation
     EXPECT_EQ(texts.value(2), QStringLiteral("0:01:30"));
 }
 
-TEST_F(TestyForm, AnEmptyTestGetsNoStrayRowAndAFailedDrawGoesBackToThePreparedTest) {
-    bank.adminQuery(QStringLiteral("DELETE FROM zeqotazky2022"));
-    form->prepareNewTest();
-    form->dxgrpTestSpustiClick();
-    EXPECT_EQ(form->phase(), Phase::Running);
-    EXPECT_TRUE(test().isEmpty());
-    EXPECT_TRUE(form->cxgrdTest->isEmptyTextShown());
-    answer(1);
-    form->btn11Click();
-    form->tmrTestTimer();
-    EXPECT_TRUE(dialogs.calls.empty());
-    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT COUNT(*) FROM test;")), QStringLiteral("0"));
+TEST_F(TestyForm, ATestWithoutQuestionsIsNotKeptAndAFailedDrawGoesBackToThePreparedTest) {
+    // One test taken, so that the average has something to keep.
+    startTest();
+    answer(current("ODPOVEDSPRAVNA"));
     dialogs.answers.push_back(mrYes);
     form->dxgrpTestUkonciClick();
-    EXPECT_EQ(dialogs.calls.back().text, QStringLiteral("dosiahnutý počet bodov: 0"));
+    const QString before = root.sqlite(QStringLiteral("SELECT TESTID, BODY FROM vysledky ORDER BY 1;"));
+    ASSERT_EQ(before, QStringLiteral("1|2"));
 
-    // The bank cannot be reached: the draw fails, and the test is prepared again.
+    // A bank without any of the numbers drawn: the draw is told to have failed and leaves no row
+    // that the results list or its average would count.
+    bank.adminQuery(QStringLiteral("DELETE FROM zeqotazky2022"));
+    dm->fdpqryzeqotazkyVyber.close();
+    form->prepareNewTest();
+    dialogs.calls.clear();
+    form->dxgrpTestSpustiClick();
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].type, MsgDlgType::Warning);
+    EXPECT_EQ(dialogs.calls[0].text,
+              QStringLiteral("v databáze otázok nie je žiadna z otázok č. 1 až 600, test sa nedá vytvoriť"));
+    EXPECT_EQ(form->phase(), Phase::Prepared);
+    EXPECT_TRUE(form->pnlTest->isHidden());
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT TESTID, BODY FROM vysledky ORDER BY 1;")), before);
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT COUNT(*) FROM test WHERE TESTID<>1;")), QStringLiteral("0"));
+    form->showResults();
+    EXPECT_EQ(form->cxgrdOtazky->shownRowCount(), 1);
+    EXPECT_EQ(dm->fdpqryVysledok.recordCount(), 1);
+
+    // The bank cannot be reached: "nový test" says so once and the start tile once more; neither
+    // writes a row.
     root.writeConnectionSettings(bank, QStringLiteral("zle-heslo"));
     dm->fdconvastor.close();
     dm->fdpqryzeqotazkyVyber.close();
     dialogs.calls.clear();
     form->prepareNewTest();
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].type, MsgDlgType::Warning);
+    dialogs.calls.clear();
     form->dxgrpTestSpustiClick();
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].type, MsgDlgType::Warning);
@@ -374,6 +415,7 @@ TEST_F(TestyForm, AnEmptyTestGetsNoStrayRowAndAFailedDrawGoesBackToThePreparedTe
     EXPECT_TRUE(form->pnlTest->isHidden());
     EXPECT_TRUE(tiles.isTileEnabled(kTileSpusti));
     EXPECT_FALSE(tiles.isTileEnabled(kTileUkonci));
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT TESTID, BODY FROM vysledky ORDER BY 1;")), before);
 }
 
 TEST_F(TestyForm, DockingAgainKeepsTheOneWindowAndItsTest) {

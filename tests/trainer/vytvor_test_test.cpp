@@ -217,17 +217,34 @@ TEST_F(Generation, AFailedReadOfTheHighestNumberStopsBeforeAnythingIsWritten) {
     EXPECT_EQ(root.sqlite(QStringLiteral("SELECT COUNT(*) FROM vysledky_old;")), QStringLiteral("0"));
 }
 
-TEST_F(Generation, AnUnreachableBankIsReportedAndTheResultsRowStays) {
+TEST_F(Generation, AnUnreachableBankIsReportedBeforeAnythingIsWritten) {
     root.writeConnectionSettings(bank, QStringLiteral("zle-heslo"));
     seedTo(12345);
+    qint32 test = 55;
+    EXPECT_FALSE(dm->VytvorTest(test));
+    EXPECT_EQ(test, 55);
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].type, MsgDlgType::Warning);
+    EXPECT_FALSE(dialogs.calls[0].text.contains(QStringLiteral("zle-heslo")));
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT COUNT(*) FROM vysledky;")), QStringLiteral("0"));
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT COUNT(*) FROM test;")), QStringLiteral("0"));
+}
+
+TEST_F(Generation, ABankOnceReadButNowAwayIsReportedBeforeAnythingIsWritten) {
+    seedTo(12345);
     qint32 test = 0;
+    ASSERT_TRUE(dm->VytvorTest(test));
+    ASSERT_TRUE(dm->fdpqryzeqotazkyVyber.isOpen());
+    // The bank's rows are still in memory; the bank itself no longer lets the program in.
+    root.writeConnectionSettings(bank, QStringLiteral("zle-heslo"));
+    dm->fdconvastor.close();
+    dialogs.calls.clear();
     EXPECT_FALSE(dm->VytvorTest(test));
     EXPECT_EQ(test, 1);
     ASSERT_EQ(dialogs.calls.size(), 1u);
     EXPECT_EQ(dialogs.calls[0].type, MsgDlgType::Warning);
-    EXPECT_FALSE(dialogs.calls[0].text.contains(QStringLiteral("zle-heslo")));
-    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT TESTID, BODY FROM vysledky;")), QStringLiteral("1|0"));
-    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT COUNT(*) FROM test;")), QStringLiteral("0"));
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT TESTID FROM vysledky;")), QStringLiteral("1"));
+    EXPECT_EQ(root.sqlite(QStringLiteral("SELECT COUNT(*) FROM test WHERE TESTID<>1;")), QStringLiteral("0"));
 }
 
 TEST_F(Generation, RandomStartStartsAtTheClocksTimeOfDay) {

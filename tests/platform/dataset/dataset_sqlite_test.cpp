@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlIndex>
 #include <QTemporaryDir>
 #include <ctime>
@@ -752,6 +753,31 @@ TEST_F(SqliteDataset, AStatementRunAgainStoresEveryValueItIsGiven) {
             file.sqlite(
                 QStringLiteral("SELECT COUNT(*) FROM values_seen WHERE y='same' AND n > %1;").arg(first)),
             QString::number(n - first));
+    }
+}
+
+TEST(Connection, OnlyTheClientsLostConnectionCodesMarkAMysqlErrorAsLost) {
+    // A lost connection is opened again and the statement run once more; any other failure is
+    // the statement's own.
+    struct Case {
+        const char* driver;
+        const char* code;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"QMYSQL", "2006", true},  // CR_SERVER_GONE_ERROR: the server closed the connection
+        {"QMYSQL", "2013", true},  // CR_SERVER_LOST: the connection broke during the query
+        {"QMYSQL", "2055", true},  // CR_SERVER_LOST_EXTENDED
+        {"QMYSQL", "2003", false}, // cannot connect: the open's own failure
+        {"QMYSQL", "1064", false}, // a syntax error
+        {"QMYSQL", "", false},     {"QSQLITE", "2006", false}, {"QSQLITE", "2013", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + " " + c.code);
+        const Connection conn(QStringLiteral("bank"), QLatin1String(c.driver));
+        const QSqlError error(QStringLiteral("driver text"), QStringLiteral("database text"),
+                              QSqlError::StatementError, QLatin1String(c.code));
+        EXPECT_EQ(conn.failure(error).connectionLost(), c.lost);
     }
 }
 

@@ -1,6 +1,7 @@
 // Starts as the program does (the process preparation, the application object, the Slovak
 // translation), opens the program's save dialog on the folder given as the argument and prints
-// what its widgets show, one "what|text" line each, then cancels the dialog.
+// what its widgets show, one "what|text" line each (with the type of a sub-folder when one is
+// named), then cancels the dialog.
 #include "platform/core/dialogs.h"
 #include "platform/core/format_settings.h"
 #include "trainer/vastor_start.h"
@@ -26,17 +27,27 @@ void print(const QString& what, const QString& text) {
     out << what << '|' << text << '\n';
 }
 
-// Prints the dialog once its list holds the file called name; false while it does not yet.
-bool printDialog(QFileDialog& dialog, const QString& name) {
+// The list's row of the entry called name, or -1 while it is not listed with its type.
+int rowOf(const QAbstractItemModel& model, const QModelIndex& root, const QString& name) {
+    for (int row = 0; row < model.rowCount(root); ++row)
+        if (model.index(row, 0, root).data().toString() == name)
+            return model.index(row, 2, root).data().toString().isEmpty() ? -1 : row;
+    return -1;
+}
+
+// Prints the dialog once its list holds the file called name (and the folder called folder,
+// unless that is empty); false while it does not yet.
+bool printDialog(QFileDialog& dialog, const QString& name, const QString& folder) {
     auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     if (!tree || !tree->model())
         return false;
     const QAbstractItemModel& model = *tree->model();
     const QModelIndex root = tree->rootIndex();
-    int row = 0;
-    while (row < model.rowCount(root) && model.index(row, 0, root).data().toString() != name)
-        ++row;
-    if (row == model.rowCount(root) || model.index(row, 1, root).data().toString().isEmpty())
+    const int row = rowOf(model, root, name);
+    if (row < 0 || model.index(row, 1, root).data().toString().isEmpty())
+        return false;
+    const int folderRow = folder.isEmpty() ? -1 : rowOf(model, root, folder);
+    if (!folder.isEmpty() && folderRow < 0)
         return false;
     print(QStringLiteral("title"), dialog.windowTitle());
     for (const char* label : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
@@ -51,6 +62,8 @@ bool printDialog(QFileDialog& dialog, const QString& name) {
         print(QStringLiteral("column"), model.headerData(column, Qt::Horizontal).toString());
     for (int column = 1; column < model.columnCount(root); ++column)
         print(QStringLiteral("cell"), model.index(row, column, root).data().toString());
+    if (folderRow >= 0)
+        print(QStringLiteral("folder type"), model.index(folderRow, 2, root).data().toString());
     return true;
 }
 
@@ -60,12 +73,13 @@ int main(int argc, char** argv) {
     zeq::prepareVastorProcess();
     QApplication app(argc, argv);
     zeq::setUpVastorApplication(app);
-    if (argc != 3) {
-        std::fputs("usage: save_dialog_probe FOLDER FILE\n", stderr);
+    if (argc != 3 && argc != 4) {
+        std::fputs("usage: save_dialog_probe FOLDER FILE [SUBFOLDER]\n", stderr);
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const QString file = QString::fromLocal8Bit(argv[2]);
+    const QString subfolder = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString();
     print(QStringLiteral("decimal"), zeq::formatSettings().decimalSeparator);
     print(QStringLiteral("LC_ALL"),
           qEnvironmentVariableIsSet("LC_ALL") ? qEnvironmentVariable("LC_ALL") : QStringLiteral("(none)"));
@@ -75,7 +89,7 @@ int main(int argc, char** argv) {
     QTimer poll;
     poll.callOnTimeout([&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog && printDialog(*dialog, file)) {
+        if (dialog && printDialog(*dialog, file, subfolder)) {
             printed = true;
             dialog->reject();
         }
