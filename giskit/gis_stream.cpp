@@ -197,19 +197,33 @@ bool TGIS_Stream::multiByteCodePage(int codePage) {
     }
 }
 
+std::optional<QString> TGIS_Stream::decodeStrict(const QByteArray& bytes, int codePage) {
+    if (!decoder_ || decoderCodePage_ != codePage) {
+        decoder_ = std::make_unique<zeq::CodePageDecoder>(codePage);
+        decoderCodePage_ = codePage;
+    }
+    return decoder_->decodeStrict(bytes);
+}
+
+bool TGIS_Stream::validUtf8(const QByteArray& bytes) {
+    if (!utf8Check_)
+        utf8Check_ = std::make_unique<zeq::CodePageDecoder>(65001);
+    return utf8Check_->decodeStrict(bytes).has_value();
+}
+
 QString TGIS_Stream::decodeLine(const QByteArray& bytes, bool high) {
     if (bytes.isEmpty())
         return {};
     if (!high)
         return QString::fromLatin1(bytes);
     if (!notUtf8_) {
-        if (zeq::CodePage::isValidUtf8(bytes))
+        if (validUtf8(bytes))
             utf8Lines_ = true;
         else
             notUtf8_ = true;
     }
     const int readIn = CodePage();
-    std::optional<QString> text = zeq::CodePage::decodeStrict(bytes, readIn);
+    std::optional<QString> text = decodeStrict(bytes, readIn);
     if (text)
         return *text;
     if (FixCodePage && !fixedCodePage) {
@@ -218,7 +232,7 @@ QString TGIS_Stream::decodeLine(const QByteArray& bytes, bool high) {
             FCodePage = GisSystemCodePage();
         else if (CodePage() == GisSystemCodePage())
             FCodePage = 65001;
-        text = zeq::CodePage::decodeStrict(bytes, CodePage());
+        text = decodeStrict(bytes, CodePage());
         if (text)
             return *text;
     }

@@ -12,7 +12,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+
+namespace zeq {
+class CodePageDecoder;
+}
 
 // CreateNew: a new file, created exclusively (a name that is taken, a symlink too, is refused).
 enum class TGIS_StreamMode : uint8_t { Read, Create, Append, ReadWrite, CreateNew };
@@ -125,6 +130,10 @@ private:
     bool fillBuffer();
     void dropReadBuffer();
     QString decodeLine(const QByteArray& bytes, bool high);
+    // Strict decoding in codePage through a converter made once per code page: a line with bytes
+    // above 127 is decoded here, and opening a converter costs more than the decoding.
+    std::optional<QString> decodeStrict(const QByteArray& bytes, int codePage);
+    bool validUtf8(const QByteArray& bytes);
     // Raises the file-write error when the device reports one.
     void checkWritten();
     [[noreturn]] void raiseWriteError();
@@ -178,6 +187,10 @@ private:
     bool keepsAscii_ = false;
     bool utf8Lines_ = false; // a decoded line was valid UTF-8 with a multi-byte sequence
     bool notUtf8_ = false;   // a decoded line was not valid UTF-8
+    // The converter of decoderCodePage_, and a UTF-8 one for the check of looksUtf8.
+    std::unique_ptr<zeq::CodePageDecoder> decoder_;
+    int decoderCodePage_ = 0;
+    std::unique_ptr<zeq::CodePageDecoder> utf8Check_;
 };
 
 class TGIS_BufferedStream : public TGIS_Stream {

@@ -2,6 +2,7 @@
 
 #include "giskit/gis_text_bytes.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -43,6 +44,7 @@ void GisValueColumns::Column::putIntegerElsewhere(size_t row, int64_t v) {
         ints = std::move(wider);
         width = need;
     }
+    assert(widthOf(v) <= width);
     const size_t at = row * width;
     if (ints.size() < at + width)
         ints.resize(at + width);
@@ -74,7 +76,8 @@ void GisValueColumns::store(size_t row, size_t field, Code code, int64_t v) {
     Column& c = columnFor(field);
     if (!c.textBytes.empty() && c.code(row) == String) // a column without texts has no String rows
         c.deadTextBytes += gistext::at(c.textBytes.data() + c.integer(row)).bytes;
-    if (code == Integer || code == WholeFloat || code == Float || code == String || code == Date)
+    assert(code < CodeCount && (carries(code) || v == 0));
+    if (carries(code))
         c.putInteger(row, v);
     c.setCode(row, code);
 }
@@ -89,6 +92,7 @@ void GisValueColumns::storeEntry(size_t row, size_t field, Code code, List Colum
         i = size_t(c.integer(row));
     else
         entries.emplace_back();
+    assert(i < entries.size());
     entries[i] = v;
     store(row, field, code, int64_t(i));
 }
@@ -161,12 +165,12 @@ void GisValueColumns::set(size_t row, size_t field, const TGIS_Variant& v) {
 }
 
 TGIS_Variant::Kind GisValueColumns::kindAt(size_t row, size_t field) const {
-    static constexpr Kind kinds[] = {Kind::Null,    Kind::Unassigned, Kind::Boolean, Kind::Boolean,
-                                     Kind::Integer, Kind::Float,      Kind::Float,   Kind::String,
-                                     Kind::String,  Kind::String,     Kind::Date};
-    return kinds[cell(row, field).code];
+    return rowOf(cell(row, field).code).kind;
 }
 
+// A code of the table without its case here does not compile.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
 TGIS_Variant GisValueColumns::get(size_t row, size_t field) const {
     const Cell x = cell(row, field);
     switch (x.code) {
@@ -189,9 +193,13 @@ TGIS_Variant GisValueColumns::get(size_t row, size_t field) const {
         return TGIS_Variant(text(x));
     case Date:
         return TGIS_Variant(x.c->dates[size_t(x.v)]);
+    case CodeCount:
+        break;
     }
+    assert(false);
     return TGIS_Variant::Null();
 }
+#pragma GCC diagnostic pop
 
 QString GisValueColumns::text(const Cell& x) {
     if (x.code != String)
@@ -216,9 +224,9 @@ void GisValueColumns::copyRow(size_t row, const GisValueColumns& from, size_t fr
 
 bool GisValueColumns::readFloat(size_t row, size_t field, double& out) const {
     const Cell x = cell(row, field);
-    if (x.code == Float)
+    if (rowOf(x.code).payload == Payload::Real)
         out = x.c->reals[size_t(x.v)];
-    else if (x.code == Null || x.code == False || x.code == True || x.code == Integer || x.code == WholeFloat)
+    else if (whole(x.code))
         out = x.code == True ? 1.0 : double(x.v);
     else
         return false;
@@ -227,20 +235,20 @@ bool GisValueColumns::readFloat(size_t row, size_t field, double& out) const {
 
 bool GisValueColumns::readString(size_t row, size_t field, QString& out) const {
     const Cell x = cell(row, field);
+    if (!textual(x.code))
+        return false;
     if (x.code == Null)
         out.clear();
     else if (x.code == String)
         readText(x, out);
-    else if (x.code == NullText || x.code == EmptyText)
-        out = text(x);
     else
-        return false;
+        out = text(x);
     return true;
 }
 
 bool GisValueColumns::readStringEmpty(size_t row, size_t field, bool& empty) const {
     const Cell x = cell(row, field);
-    if (x.code != Null && x.code != String && x.code != NullText && x.code != EmptyText)
+    if (!textual(x.code))
         return false;
     empty = x.code != String; // a text of no characters is kept as its code
     return true;

@@ -13,8 +13,10 @@
 
 #include <QDateTime>
 #include <QString>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -53,21 +55,58 @@ public:
     bool readStringEmpty(size_t row, size_t field, bool& empty) const;
 
 private:
-    // What a row holds; Null is 0, so rows a column has not reached read as null. A null and an
-    // empty text are kept as their code alone.
-    enum Code : uint8_t {
-        Null,
-        Unassigned,
-        False,
-        True,
-        Integer,
-        WholeFloat,
-        Float,
-        String,
-        NullText,
-        EmptyText,
-        Date
+    // What a row's integer is: none (the code alone is the value), the value itself, or where the
+    // value stands in the column's reals, dates or text bytes.
+    enum class Payload : uint8_t { None, Number, Real, Date, Text };
+    // X(code, kind it reads as, payload): what a row holds, one row per code. Null comes first
+    // (code 0), so rows a column has not reached read as null; a null and an empty text are kept
+    // as their code alone, a real that is a whole number as that number. kindAt, cell and store
+    // read this table; get has a case per code, which the compiler checks.
+    // clang-format off
+#define GIS_VALUE_CODES(X) \
+    X(Null,       Null,       None) \
+    X(Unassigned, Unassigned, None) \
+    X(False,      Boolean,    None) \
+    X(True,       Boolean,    None) \
+    X(Integer,    Integer,    Number) \
+    X(WholeFloat, Float,      Number) \
+    X(Float,      Float,      Real) \
+    X(String,     String,     Text) \
+    X(NullText,   String,     None) \
+    X(EmptyText,  String,     None) \
+    X(Date,       Date,       Date)
+    // clang-format on
+#define GIS_VALUE_CODE_ENUM(code, kind, payload) code,
+    enum Code : uint8_t { GIS_VALUE_CODES(GIS_VALUE_CODE_ENUM) CodeCount };
+#undef GIS_VALUE_CODE_ENUM
+    struct CodeRow {
+        Kind kind;
+        Payload payload;
     };
+#define GIS_VALUE_CODE_ROW(code, kind, payload) {Kind::kind, Payload::payload},
+    static constexpr CodeRow codeTable_[] = {GIS_VALUE_CODES(GIS_VALUE_CODE_ROW)};
+#undef GIS_VALUE_CODE_ROW
+#undef GIS_VALUE_CODES
+    static_assert(std::size(codeTable_) == CodeCount);
+    static constexpr const CodeRow& rowOf(Code code) {
+        return codeTable_[code];
+    }
+    // The code carries an integer in its column.
+    static constexpr bool carries(Code code) {
+        return rowOf(code).payload != Payload::None;
+    }
+    // The value is a whole number: a Boolean (True is 1), null (0) or the row's integer.
+    static constexpr bool whole(Code code) {
+        const CodeRow& r = rowOf(code);
+        return r.payload == Payload::Number ||
+               (r.payload == Payload::None && (r.kind == Kind::Null || r.kind == Kind::Boolean));
+    }
+    // The value reads as a text: null (an empty one) or a kind of text.
+    static constexpr bool textual(Code code) {
+        return rowOf(code).kind == Kind::Null || rowOf(code).kind == Kind::String;
+    }
+    // An index from a negative number, or past any layer's rows or fields: a caller's fault.
+    static constexpr size_t RowBound = size_t(1) << 48, FieldBound = size_t(1) << 20;
     template <class T> using Array = std::vector<T, GisBigAllocator<T>>;
     struct Column {
         // The rows' codes; while every row so far has one code (codes is empty), that code and the
@@ -88,12 +127,14 @@ private:
 
         bool uniform() const { return codes.empty(); }
         Code code(size_t row) const {
+            assert(row < RowBound);
             if (uniform())
                 return row < sameRows ? same : Null;
             return row < codes.size() ? Code(codes[row]) : Null;
         }
         size_t rows() const { return uniform() ? sameRows : codes.size(); }
         void setCode(size_t row, Code code) {
+            assert(row < RowBound && code < CodeCount);
             // The next row as a read fills a column, inline; the rest out of line.
             if (uniform() ? code == same && row == sameRows : row == codes.size()) {
                 if (uniform())
@@ -136,7 +177,10 @@ private:
             return 8;
         }
     };
-    const Column* column(size_t field) const { return field < columns_.size() ? &columns_[field] : nullptr; }
+    const Column* column(size_t field) const {
+        assert(field < FieldBound);
+        return field < columns_.size() ? &columns_[field] : nullptr;
+    }
     // A row's code in a column with its integer (0 for the kinds without one).
     struct Cell {
         Code code;
@@ -152,6 +196,7 @@ private:
     // Writes the texts still read once more, in row order, without the dead ones.
     static void compactTexts(Column& c);
     Column& columnFor(size_t field) {
+        assert(field < FieldBound);
         if (field >= columns_.size())
             columns_.resize(field + 1);
         return columns_[field];
@@ -168,6 +213,8 @@ private:
 
 // The read road, inline: a writer reads every value of every shape through it.
 inline int64_t GisValueColumns::Column::integer(size_t row) const {
+    assert(row < RowBound && (width == 0 || width == 1 || width == 2 || width == 4 || width == 8));
+    assert(width == 0 ? ints.empty() : ints.size() % width == 0);
     const size_t at = row * width;
     if (at + width > ints.size())
         return 0;
@@ -197,12 +244,18 @@ inline int64_t GisValueColumns::Column::integer(size_t row) const {
 inline GisValueColumns::Cell GisValueColumns::cell(size_t row, size_t field) const {
     const Column* c = column(field);
     const Code code = c ? c->code(row) : Null;
-    return {code, code >= Integer && code != NullText && code != EmptyText ? c->integer(row) : 0, c};
+    assert(code < CodeCount);
+    const Cell x{code, carries(code) ? c->integer(row) : 0, c};
+    assert(x.v >= 0 || rowOf(code).payload == Payload::None || rowOf(code).payload == Payload::Number);
+    assert(rowOf(code).payload != Payload::Real || size_t(x.v) < c->reals.size());
+    assert(rowOf(code).payload != Payload::Date || size_t(x.v) < c->dates.size());
+    assert(rowOf(code).payload != Payload::Text || size_t(x.v) < c->textBytes.size());
+    return x;
 }
 
 inline bool GisValueColumns::readInt64(size_t row, size_t field, int64_t& out) const {
     const Cell x = cell(row, field);
-    if (x.code != Null && x.code != False && x.code != True && x.code != Integer && x.code != WholeFloat)
+    if (!whole(x.code))
         return false;
     out = x.code == True ? 1 : x.v;
     return true;

@@ -2,6 +2,7 @@
 
 #include "giskit/gis_text_bytes.h"
 
+#include <QHashFunctions>
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -134,22 +135,40 @@ void TGIS_AtributList::release(Box* box) noexcept {
     ::operator delete(box);
 }
 
-GisShared<TGIS_AtributList::Names> TGIS_AtributList::namesFor(const TVastorAtribut* items, size_t count,
-                                                              const TGIS_AtributList& list) {
-    if (list.size() == count && count > 0) {
-        const Names& theirs = *list.box_->names;
-        size_t i = 0;
-        while (i < count && sameName(items[i].NazovVGI, theirs[i].vgi) &&
-               sameName(items[i].NazovGIS, theirs[i].gis))
-            ++i;
-        if (i == count)
-            return list.box_->names;
-    }
+TGIS_AtributList::Names TGIS_AtributList::ownNames(const TVastorAtribut* items, size_t count) {
     Names own;
     own.reserve(count);
     for (size_t i = 0; i < count; ++i)
         own.push_back({items[i].NazovVGI, items[i].NazovGIS});
-    return GisShared<Names>(std::move(own));
+    return own;
+}
+
+bool TGIS_AtributList::sameNames(const TVastorAtribut* items, size_t count, const Names& names) {
+    if (names.size() != count)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (!sameName(items[i].NazovVGI, names[i].vgi) || !sameName(items[i].NazovGIS, names[i].gis))
+            return false;
+    return true;
+}
+
+GisShared<TGIS_AtributList::Names> TGIS_AtributList::namesFor(const TVastorAtribut* items, size_t count,
+                                                              const TGIS_AtributList& list) {
+    if (count > 0 && list.box_ && sameNames(items, count, *list.box_->names))
+        return list.box_->names;
+    return GisShared<Names>(ownNames(items, count));
+}
+
+GisShared<TGIS_AtributList::Names> TGIS_AtributList::NameTable::namesOf(const TVastorAtribut* items,
+                                                                        size_t count) {
+    size_t hash = count;
+    for (size_t i = 0; i < count; ++i)
+        hash = qHashMulti(hash, items[i].NazovVGI, items[i].NazovGIS);
+    const auto [from, to] = byHash_.equal_range(hash);
+    for (auto it = from; it != to; ++it)
+        if (sameNames(items, count, *it->second))
+            return it->second;
+    return byHash_.emplace(hash, GisShared<Names>(ownNames(items, count)))->second;
 }
 
 void TGIS_AtributList::encode(const TVastorAtribut* items, size_t count, Encoded& out) {
@@ -190,12 +209,16 @@ void TGIS_AtributList::assignItems(const TVastorAtribut* items, size_t count) {
     adopt(bytes, namesFor(items, count, *this));
 }
 
-void TGIS_AtributList::assignShared(const TVastorAtribut* items, size_t count, TGIS_AtributList& recent) {
+void TGIS_AtributList::assignShared(const TVastorAtribut* items, size_t count, TGIS_AtributList& recent,
+                                    NameTable& table) {
     if (count == 0) {
         clear(); // recent stays for the next object's names: objects without attributes come between
         return;
     }
-    GisShared<Names> names = namesFor(items, count, recent);
+    // Mostly the object before had the same names.
+    GisShared<Names> names = recent.box_ && sameNames(items, count, *recent.box_->names)
+                                 ? recent.box_->names
+                                 : table.namesOf(items, count);
     Encoded bytes;
     encode(items, count, bytes);
     if (!(recent.box_ && names.sharesWith(recent.box_->names) && recent.holds(bytes)))

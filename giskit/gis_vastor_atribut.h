@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,9 +33,30 @@ struct TVastorAtribut {
 // Reads give values: an attribute is changed by set().
 class TGIS_AtributList {
     struct Box;
+    struct NamePair {
+        QString vgi, gis;
+    };
+    using Names = std::vector<NamePair>;
 
 public:
     using value_type = TVastorAtribut;
+    // The names lists of the lists a reader makes, each kept once by its content, so that lists of
+    // the same names share one names object whatever lists came between them (the optional
+    // attributes of a layer's objects make a few lists of names, met in any order).
+    class NameTable {
+    public:
+        NameTable() = default;
+        NameTable(const NameTable&) = delete;
+        NameTable& operator=(const NameTable&) = delete;
+        // Names objects held (the different lists of names met).
+        size_t size() const { return byHash_.size(); }
+
+    private:
+        friend class TGIS_AtributList;
+        // The names object of the count items' names, made and kept when none holds them yet.
+        GisShared<Names> namesOf(const TVastorAtribut* items, size_t count);
+        std::unordered_multimap<size_t, GisShared<Names>> byHash_;
+    };
     // Goes through the attributes in order; the one it stands on is decoded into a value it holds
     // until it moves.
     class const_iterator {
@@ -99,18 +121,19 @@ public:
     }
     // assign(first, last) sharing recent's list when it holds the same attributes, and recent made
     // this list (an empty range leaves recent as it was): for a reader whose shapes of one object
-    // carry one list. The range is contiguous.
-    template <class It> void assignShared(It first, It last, TGIS_AtributList& recent) {
-        assignShared(std::to_address(first), size_t(last - first), recent);
+    // carry one list. The names come from names, shared with every list of the same names made
+    // through it. The range is contiguous.
+    template <class It> void assignShared(It first, It last, TGIS_AtributList& recent, NameTable& names) {
+        assignShared(std::to_address(first), size_t(last - first), recent, names);
     }
     // Both carry the same list object (not merely equal lists).
     bool sharesWith(const TGIS_AtributList& other) const { return box_ && box_ == other.box_; }
+    // Both carry the same names object.
+    bool sharesNamesWith(const TGIS_AtributList& other) const {
+        return box_ && other.box_ && box_->names.sharesWith(other.box_->names);
+    }
 
 private:
-    struct NamePair {
-        QString vgi, gis;
-    };
-    using Names = std::vector<NamePair>;
     // The attributes' values as a list keeps them (room for the few of a cadastral object here).
     using Encoded = QVarLengthArray<uint8_t, 256>;
     struct Box {
@@ -120,6 +143,10 @@ private:
         const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
     };
     static void release(Box* box) noexcept;
+    // The count items' names, in a names object of their own.
+    static Names ownNames(const TVastorAtribut* items, size_t count);
+    // The names of the count items are those of names.
+    static bool sameNames(const TVastorAtribut* items, size_t count, const Names& names);
     // The names of the count items: list's names object when they are the same, else a new one.
     static GisShared<Names> namesFor(const TVastorAtribut* items, size_t count, const TGIS_AtributList& list);
     // Appends the bytes of the count attributes to out.
@@ -129,7 +156,7 @@ private:
     // The list of these bytes and names (namesFor its attributes) from now on.
     void adopt(const Encoded& bytes, GisShared<Names> names);
     void assignItems(const TVastorAtribut* items, size_t count);
-    void assignShared(const TVastorAtribut* items, size_t count, TGIS_AtributList& recent);
+    void assignShared(const TVastorAtribut* items, size_t count, TGIS_AtributList& recent, NameTable& names);
     std::vector<TVastorAtribut> values() const { return {begin(), end()}; }
 
     Box* box_ = nullptr;

@@ -340,6 +340,27 @@ TEST(Stream, ReadLineCorrectsTheCodePageOnce) {
     EXPECT_EQ(s.ReadLine(), QStringLiteral("ÄŤ"));
 }
 
+// The stream decodes each line in the code page it has when the line is read: a code page set
+// between two lines decodes the next one, in either order and back again.
+TEST(Stream, EachLineIsDecodedInTheCodePageOfItsRead) {
+    const QByteArray line("\xE8\x9A\xBE\xC4\x8D", 5);
+    const int codePages[] = {1250, 852, 1250, 65001, 437, 65001, 852};
+    QByteArray bytes;
+    for (size_t i = 0; i < std::size(codePages); ++i)
+        bytes += line + "\n";
+    TGIS_MemoryStream s(bytes, codePages[0]);
+    s.FixCodePage = false;
+    for (const int cp : codePages) {
+        SCOPED_TRACE(cp);
+        s.setCodePage(cp);
+        const std::optional<QString> want = zeq::CodePage::decodeStrict(line, cp);
+        if (want)
+            EXPECT_EQ(s.ReadLine(), *want);
+        else
+            EXPECT_THROW(s.ReadLine(), EGIS_Exception);
+    }
+}
+
 TEST(Stream, ReadLineWithoutCorrectionRaises) {
     TGIS_MemoryStream s(QByteArray("p\xE8\x9A\n", 4), 65001);
     s.FixCodePage = false;

@@ -333,6 +333,7 @@ TEST(AtributList, SharedListsChangeAloneAgainstPlainVectors) {
                std::signbit(a.ObsahF) == std::signbit(b.ObsahF);
     };
     TGIS_AtributList recent;
+    TGIS_AtributList::NameTable names;
     std::vector<TGIS_AtributList> lists(5);
     std::vector<std::vector<TVastorAtribut>> want(5);
     for (int step = 0; step < 4000; ++step) {
@@ -394,7 +395,7 @@ TEST(AtributList, SharedListsChangeAloneAgainstPlainVectors) {
                 for (size_t n = rng() % 4; n > 0; --n)
                     from.push_back(atribut(int(rng() % 100)));
             const TGIS_AtributList before = recent;
-            l.assignShared(from.begin(), from.end(), recent);
+            l.assignShared(from.begin(), from.end(), recent, names);
             w = from;
             EXPECT_TRUE(from.empty() || l.sharesWith(recent));
             // An empty list leaves the recent one for the next, whose names it may share.
@@ -447,10 +448,11 @@ TEST(AtributList, ShareOnlyWhatIsTheSameInEveryPart) {
             TVastorAtribut{QStringLiteral("ZNACKA"), QStringLiteral("ZNACKA"), QString(), 0, 0.0, 0, false},
             base};
         TGIS_AtributList recent, a, b;
-        a.assignShared(first.begin(), first.end(), recent);
+        TGIS_AtributList::NameTable names;
+        a.assignShared(first.begin(), first.end(), recent, names);
         std::vector<TVastorAtribut> next = first;
         c.change(next);
-        b.assignShared(next.begin(), next.end(), recent);
+        b.assignShared(next.begin(), next.end(), recent, names);
         EXPECT_EQ(a.sharesWith(b), std::string(c.what) == "nothing");
         ASSERT_EQ(b.size(), next.size());
         for (size_t i = 0; i < next.size(); ++i) {
@@ -464,9 +466,56 @@ TEST(AtributList, ShareOnlyWhatIsTheSameInEveryPart) {
     // An object without attributes between two of the same list leaves them one list.
     const std::vector<TVastorAtribut> one{base}, none;
     TGIS_AtributList recent, a, between, b;
-    a.assignShared(one.begin(), one.end(), recent);
-    between.assignShared(none.begin(), none.end(), recent);
-    b.assignShared(one.begin(), one.end(), recent);
+    TGIS_AtributList::NameTable names;
+    a.assignShared(one.begin(), one.end(), recent, names);
+    between.assignShared(none.begin(), none.end(), recent, names);
+    b.assignShared(one.begin(), one.end(), recent, names);
     EXPECT_TRUE(between.empty());
     EXPECT_TRUE(a.sharesWith(b));
+}
+
+// Lists made through one name table share a names object exactly when their names are the same,
+// in the same order and of the same null-ness, whatever lists came between them.
+TEST(AtributList, ListsOfTheSameNamesShareOneNamesObject) {
+    const auto atribut = [](const char* vgi, const QString& gis, int value) {
+        return TVastorAtribut{QString::fromLatin1(vgi), gis, QString::number(value), value, 0.0, 0, false};
+    };
+    const QString parcis = QStringLiteral("PARCIS"), druh = QStringLiteral("DRUH");
+    struct Names {
+        const char* what;
+        std::vector<std::pair<const char*, QString>> names;
+    };
+    const Names kinds[] = {
+        {"one", {{"PARCIS", parcis}}},
+        {"two", {{"PARCIS", parcis}, {"DRUH", druh}}},
+        {"three", {{"PARCIS", parcis}, {"DRUH", druh}, {"VLA", QStringLiteral("VLA")}}},
+        {"another GIS name", {{"PARCIS", parcis}, {"DRUH", QStringLiteral("DRUHPOZ")}}},
+        {"another VGI name", {{"PARCIS", parcis}, {"DRUX", druh}}},
+        {"the other order", {{"DRUH", druh}, {"PARCIS", parcis}}},
+        {"a null GIS name", {{"PARCIS", QString()}}},
+        {"an empty GIS name", {{"PARCIS", QStringLiteral("")}}},
+    };
+    const size_t order[] = {0, 1, 0, 2, 1, 3, 4, 5, 6, 7, 0, 2, 6, 3, 7, 1, 5, 4};
+    TGIS_AtributList recent;
+    TGIS_AtributList::NameTable table;
+    std::vector<TGIS_AtributList> lists;
+    for (size_t step = 0; step < std::size(order); ++step) {
+        std::vector<TVastorAtribut> items;
+        for (const auto& [vgi, gis] : kinds[order[step]].names)
+            items.push_back(atribut(vgi, gis, int(step))); // values of their own: no list is shared
+        TGIS_AtributList& l = lists.emplace_back();
+        l.assignShared(items.begin(), items.end(), recent, table);
+        ASSERT_EQ(l.size(), items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            const TVastorAtribut got = l[i];
+            EXPECT_TRUE(got == items[i] && got.NazovGIS.isNull() == items[i].NazovGIS.isNull()) << step;
+        }
+    }
+    for (size_t i = 0; i < lists.size(); ++i)
+        for (size_t j = 0; j < lists.size(); ++j) {
+            SCOPED_TRACE(std::string(kinds[order[i]].what) + " / " + kinds[order[j]].what);
+            EXPECT_EQ(lists[i].sharesNamesWith(lists[j]), order[i] == order[j]);
+            EXPECT_EQ(lists[i].sharesWith(lists[j]), i == j);
+        }
+    EXPECT_EQ(table.size(), std::size(kinds));
 }

@@ -137,7 +137,8 @@ void VgiReader::addEntityAtributes(int32_t uid) {
     if (!shape)
         return;
     shape->EntityAtributes.assignShared(L.zoznamAtributov.begin(),
-                                        L.zoznamAtributov.begin() + L.pocetAtributov, objectAtributes_);
+                                        L.zoznamAtributov.begin() + L.pocetAtributov, objectAtributes_,
+                                        atributNames_);
 }
 
 void VgiReader::pridajRing(int32_t k, int32_t od, int32_t dO, bool outer, bool katuz) {
@@ -174,7 +175,8 @@ void VgiReader::addPiece(const std::vector<TVastorLiniovyPrvok>& p, int32_t od, 
     if (withAttributes) {
         fillShape(shape);
         shape.EntityAtributes.assignShared(L.zoznamAtributov.begin(),
-                                           L.zoznamAtributov.begin() + L.pocetAtributov, objectAtributes_);
+                                           L.zoznamAtributov.begin() + L.pocetAtributov, objectAtributes_,
+                                           atributNames_);
     }
     shape.Unlock();
     addLayerCount(S.ObjektTemp.Hladina);

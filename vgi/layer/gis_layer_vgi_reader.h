@@ -209,6 +209,8 @@ private:
     std::vector<int32_t> pieceParts_;
     // The free attributes the object's last shape got, for its next shapes to share.
     TGIS_AtributList objectAtributes_;
+    // The names of every object's free attributes, each list of names kept once.
+    TGIS_AtributList::NameTable atributNames_;
     int32_t objektPoints_ = 0;
     bool pass1Open_ = false; // pass 1: an object started or got attributes since the last end
     // ---- pass 1: object ends put off (gis_layer_vgi_read.cpp) ----

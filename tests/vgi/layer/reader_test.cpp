@@ -5,6 +5,7 @@
 #include "vgi/layer/gis_layer_vgi_reader.h"
 
 #include <QDir>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -597,4 +598,37 @@ TEST_F(VgiReader, PatternsAndAttributesAlikeThroughOneReader) {
     EXPECT_EQ(names,
               (QStringList{QStringLiteral("POPIS"), QStringLiteral("POPIS_1"), QStringLiteral("Popis_2"),
                            QStringLiteral("POPIS_1"), QStringLiteral("PARCIS_3")}));
+}
+
+// Parcels whose optional attributes come and go share one names object per list of names, whatever
+// parcels came between; their values stay each parcel's own. A parcel's text shape is no area.
+TEST_F(VgiReader, ParcelsOfTheSameAttributeNamesShareTheirNames) {
+    const char* lists[] = {"PARCIS",      "PARCIS DRUH", "PARCIS", "PARCIS DRUH VLA",
+                           "PARCIS DRUH", "PARCIS VLA",  "PARCIS"};
+    QByteArray text;
+    for (int i = 0; i < int(std::size(lists)); ++i) {
+        text += "&O KLADPAR " + QByteArray::number(i + 1) + "\n";
+        for (const QByteArray& name : QByteArray(lists[i]).split(' '))
+            text += "&A " + name + "=" + QByteArray::number(i + 1) + "/" + QByteArray::number(i) + "\n";
+        const QByteArray x = QByteArray::number(100 * i), x2 = QByteArray::number(100 * i + 50);
+        text += "&L P " + x + " 0\nL " + x + " 50\nL " + x2 + " 50\nL " + x2 + " 0\nL " + x + " 0\n";
+    }
+    auto layer = open(writeFile(QStringLiteral("optional.vgi"), text));
+    std::vector<TGIS_Shape*> areas;
+    for (TGIS_Shape* s : shapes(*layer))
+        if (s->ShapeType() == TGIS_ShapeType::Polygon)
+            areas.push_back(s);
+    ASSERT_EQ(areas.size(), std::size(lists));
+    for (size_t i = 0; i < areas.size(); ++i) {
+        const QStringList names = QString::fromLatin1(lists[i]).split(QLatin1Char(' '));
+        ASSERT_EQ(areas[i]->EntityAtributes.size(), size_t(names.size())) << i;
+        for (size_t k = 0; k < size_t(names.size()); ++k) {
+            EXPECT_EQ(areas[i]->EntityAtributes[k].NazovVGI, names[qsizetype(k)]);
+            EXPECT_EQ(areas[i]->EntityAtributes[k].Obsah, QStringLiteral("%1/%2").arg(i + 1).arg(i));
+        }
+        for (size_t j = 0; j < areas.size(); ++j)
+            EXPECT_EQ(areas[i]->EntityAtributes.sharesNamesWith(areas[j]->EntityAtributes),
+                      std::strcmp(lists[i], lists[j]) == 0)
+                << i << " " << j;
+    }
 }
