@@ -90,20 +90,19 @@ int scaling(const QString& dir, bool real, int parcels, int pairs) {
     const std::vector<double> tl = bench::seconds(by[0], "the large read"),
                               ts = bench::seconds(by[1], "the small read");
     std::printf("%-44s %10s %10s\n", "", "10 N", "N");
-    const auto goal = [](const std::vector<double>& r) {
-        const double m = bench::spread(r).median;
-        return m >= 8 && m <= 12 ? "met" : "missed";
-    };
+    // Ten times the parcels at ten times the cost, within 15 % either way.
+    const auto within = [](double m) { return m >= 8.5 && m <= 11.5 ? "met" : "missed"; };
+    const auto goal = [&](const std::vector<double>& r) { return within(bench::spread(r).median); };
     bench::printRatio("read time, s", tl, ts, "s  ", 0, "");
-    std::printf("%-44s goal 10 +-20 %%: %s\n", "", goal(bench::ratios(tl, ts)));
+    std::printf("%-44s goal 10 +-15 %%: %s\n", "", goal(bench::ratios(tl, ts)));
     const std::vector<double> pl = bench::peaks(by[0]), ps = bench::peaks(by[1]);
     bench::printRatio("peak RSS of the read process, MiB", pl, ps, "MiB", 0, "");
-    std::printf("%-44s goal 10 +-20 %%: %s\n", "", goal(bench::ratios(pl, ps)));
+    std::printf("%-44s goal 10 +-15 %%: %s\n", "", goal(bench::ratios(pl, ps)));
     const bench::ProcessRun ml = memoryRun(large), ms = memoryRun(small);
     const double kl = bench::reported(ml.out, "kept"), ks = bench::reported(ms.out, "kept");
-    std::printf("%-44s %10.0f %10.0f MB   ratio %.3f  goal 10 +-20 %%: %s\n",
+    std::printf("%-44s %10.0f %10.0f MB   ratio %.3f  goal 10 +-15 %%: %s\n",
                 "kept by the layer (one run each)", kl / 1e6, ks / 1e6, ks > 0 ? kl / ks : 0.0,
-                ks > 0 && kl / ks >= 8 && kl / ks <= 12 ? "met" : "missed");
+                ks > 0 ? within(kl / ks) : "missed");
     return 0;
 }
 
