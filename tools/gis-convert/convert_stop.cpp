@@ -1,0 +1,58 @@
+#include "tools/gis-convert/convert_stop.h"
+
+#include <QByteArray>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <unistd.h>
+
+namespace gisconvert {
+
+namespace {
+
+std::atomic<bool>* stopFlag = nullptr;
+std::atomic<bool> armed{false};
+std::atomic<const char*> words{"gis-convert: interrupted\n"};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+// Every text ever set stays alive: the handler may read an old pointer while a new one is set.
+std::deque<QByteArray>& keptWords() {
+    static std::deque<QByteArray> kept;
+    return kept;
+}
+
+extern "C" void onStop(int) {
+    if (stopFlag)
+        stopFlag->store(true);
+    if (!armed.exchange(true))
+        ::alarm(1);
+}
+
+extern "C" void onLate(int) {
+    const char* w = words.load();
+    const ssize_t ignored = ::write(STDERR_FILENO, w, std::strlen(w));
+    (void)ignored;
+    ::_exit(130);
+}
+
+} // namespace
+
+void installStopHandlers(std::atomic<bool>& flag) {
+    stopFlag = &flag;
+    struct sigaction sa {};
+    sa.sa_handler = onStop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    struct sigaction late {};
+    late.sa_handler = onLate;
+    sigemptyset(&late.sa_mask);
+    sigaction(SIGALRM, &late, nullptr);
+}
+
+void setStopWords(const QString& line) {
+    keptWords().push_back(line.toLocal8Bit());
+    words.store(keptWords().back().constData());
+}
+
+} // namespace gisconvert
