@@ -5,6 +5,7 @@
 #include "giskit/gis_types.h"
 #include "giskit/gis_utils.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -286,4 +287,54 @@ TEST(FileCommit, SpecialOutputsAreRefusedByTheirKind) {
     EXPECT_NO_THROW(GisRefuseSpecialOutput(dir.filePath(QStringLiteral("new.kml"))));
     put(dir.filePath(QStringLiteral("old.kml")), "old");
     EXPECT_NO_THROW(GisRefuseSpecialOutput(dir.filePath(QStringLiteral("old.kml"))));
+}
+
+// Where a hard link is refused (here by the kernel's protected hard links: a file of another user
+// that we may read but not write), the backup is a complete copy of the old file and the new one
+// still takes the name in one rename.
+TEST(FileCommit, WhereLinksAreRefusedTheBackupIsACopy) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    QFile protectedLinks(QStringLiteral("/proc/sys/fs/protected_hardlinks"));
+    if (!protectedLinks.open(QIODevice::ReadOnly) || protectedLinks.readAll().trimmed() != "1")
+        GTEST_SKIP() << "protected hard links are off";
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("theirs"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const uid_t nobody = 65534;
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), nobody, nobody), 0);
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    const QString target = folder + QStringLiteral("/out.kml");
+    put(target, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(2);
+        if (::link(QFile::encodeName(target).constData(), QFile::encodeName(target + "x").constData()) == 0)
+            ::_exit(3); // links are not refused here after all
+        const QString tmp = target + QStringLiteral("~tmp");
+        QFile f(tmp);
+        if (!f.open(QIODevice::WriteOnly) || f.write("new") != 3)
+            ::_exit(4);
+        f.close();
+        try {
+            TGIS_OutputLock lock(target);
+            GisReplaceFiles({TGIS_FileReplace{tmp, target}}, lock);
+        } catch (...) {
+            ::_exit(5);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "the kernel let the link through";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(contents(GetBackupName(target)), "old");
+    const QStringList left = QDir(folder).entryList(QDir::Files);
+    EXPECT_EQ(left, QStringList({"out.kml", "out.~kml"}));
 }

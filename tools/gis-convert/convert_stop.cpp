@@ -13,6 +13,7 @@ namespace {
 std::atomic<bool>* stopFlag = nullptr;
 std::atomic<bool> armed{false};
 std::atomic<const char*> words{"gis-convert: interrupted\n"};
+std::atomic<int> wordsCode{130};
 static_assert(std::atomic<const char*>::is_always_lock_free);
 
 // Every text ever set stays alive: the handler may read an old pointer while a new one is set.
@@ -32,7 +33,7 @@ extern "C" void onLate(int) {
     const char* w = words.load();
     const ssize_t ignored = ::write(STDERR_FILENO, w, std::strlen(w));
     (void)ignored;
-    ::_exit(130);
+    ::_exit(wordsCode.load());
 }
 
 } // namespace
@@ -50,8 +51,9 @@ void installStopHandlers(std::atomic<bool>& flag) {
     sigaction(SIGALRM, &late, nullptr);
 }
 
-void setStopWords(const QString& line) {
+void setStopWords(const QString& line, int exitCode) {
     keptWords().push_back(line.toLocal8Bit());
+    wordsCode.store(exitCode);
     words.store(keptWords().back().constData());
 }
 

@@ -743,9 +743,9 @@ int summarize(const Options& o, const TGIS_LayerVector& in, const Totals& totals
     return ExitOk;
 }
 
-void setStopWords(const Environment& env, const QString& text) {
+void setStopWords(const Environment& env, const QString& text, int exitCode = ExitInterrupted) {
     if (env.stopWords)
-        env.stopWords(QStringLiteral("gis-convert: ") + text + QLatin1Char('\n'));
+        env.stopWords(QStringLiteral("gis-convert: ") + text + QLatin1Char('\n'), exitCode);
 }
 
 int convert(const Options& o, QTextStream& out, QTextStream& err, const Environment& env, Busy& busy) {
@@ -796,7 +796,8 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
         if (busy.interrupted())
             stoppedAfter = t.path;
     }
-    setStopWords(env, QStringLiteral("interrupted; every output written"));
+    // Every output stands: a stop from here on changes nothing.
+    setStopWords(env, QStringLiteral("interrupted after every output was written; they stand"), ExitOk);
     if (!stoppedAfter.isEmpty()) {
         const QString backup = GetBackupName(stoppedAfter);
         err << "gis-convert: interrupted after " << stoppedAfter << " was written; it stands"

@@ -36,7 +36,7 @@ struct Environment {
     QString defaultLayerTable;
     // Told what a stop at this moment leaves on disk, for the last words of a process that a stop
     // could not end in time (none: nothing is told).
-    std::function<void(const QString&)> stopWords;
+    std::function<void(const QString& line, int exitCode)> stopWords;
 };
 
 // Runs one command line (without the program name).
