@@ -6,7 +6,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -112,6 +114,29 @@ bool sameFolder(const QString& a, const QString& b) {
     return QFileInfo(a).absolutePath() == QFileInfo(b).absolutePath();
 }
 
+// The temporaries created under output locks, in fixed slots that a signal handler can walk.
+constexpr int kTemporarySlots = 64;
+char temporaryPaths[kTemporarySlots][PATH_MAX];
+std::atomic<bool> temporaryUsed[kTemporarySlots];
+std::atomic<int> locksHeld{0};
+
+void rememberTemporary(const QByteArray& path) {
+    if (locksHeld.load() == 0 || path.size() >= PATH_MAX)
+        return;
+    for (int i = 0; i < kTemporarySlots; ++i) {
+        if (temporaryUsed[i].load())
+            continue;
+        std::memcpy(temporaryPaths[i], path.constData(), size_t(path.size()) + 1);
+        temporaryUsed[i].store(true);
+        return;
+    }
+}
+
+void forgetTemporaries() {
+    for (std::atomic<bool>& used : temporaryUsed)
+        used.store(false);
+}
+
 const QByteArray kJournalHead = "zeq-commit 1\n";
 const QByteArray kJournalEnd = "end\n";
 
@@ -124,8 +149,18 @@ void GisRaiseFileWrite(const QString& path, int err) {
 }
 
 int GisOpenExclusive(const QString& path, bool readWrite) {
-    return ::open(native(path).constData(),
-                  (readWrite ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const QByteArray name = native(path);
+    const int fd = ::open(name.constData(),
+                          (readWrite ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        rememberTemporary(name);
+    return fd;
+}
+
+void GisRemoveTemporariesNow() {
+    for (int i = 0; i < kTemporarySlots; ++i)
+        if (temporaryUsed[i].load())
+            ::unlink(temporaryPaths[i]);
 }
 
 QString GisFreeTemporaryName(const QString& base, const std::vector<QString>& suffixes) {
@@ -204,6 +239,7 @@ TGIS_OutputLock::TGIS_OutputLock(const QString& path)
         struct stat now {};
         if (::stat(name.constData(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
             fd_ = fd;
+            ++locksHeld;
             break;
         }
         ::close(fd);
@@ -224,6 +260,9 @@ TGIS_OutputLock::~TGIS_OutputLock() {
         return;
     ::unlink(native(lockPath_).constData());
     ::close(fd_);
+    // The export is over: its temporaries are in place or gone.
+    if (--locksHeld == 0)
+        forgetTemporaries();
 }
 
 void TGIS_OutputLock::writeJournal(const QByteArray& text) {
@@ -342,6 +381,8 @@ void GisReplaceFiles(const std::vector<TGIS_FileReplace>& files, TGIS_OutputLock
                 QFile::remove(f.temporary);
             throw;
         }
+        // From here on the journal completes the commit should the process end: its temporaries stay.
+        forgetTemporaries();
         GisCommitStep("journal", lock.path());
     }
 

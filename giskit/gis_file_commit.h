@@ -12,7 +12,12 @@
 [[noreturn]] void GisRaiseFileWrite(const QString& path, int err);
 
 // Opens a new file for writing with O_CREAT|O_EXCL|O_NOFOLLOW; the descriptor, or -1 with errno.
+// Under an output lock the file counts as a temporary of the export (GisRemoveTemporariesNow).
 int GisOpenExclusive(const QString& path, bool readWrite = false);
+
+// Removes the temporary files that the exports holding an output lock have created so far; safe to
+// call from a signal handler (for a process that must end at once: what it leaves is the old files).
+void GisRemoveTemporariesNow();
 
 // The first of base, base + "1", base + "2", ... for which no file base + suffix of suffixes exists
 // (symlinks count, dangling or not). With a single empty suffix the name itself is tested.

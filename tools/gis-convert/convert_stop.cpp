@@ -1,5 +1,7 @@
 #include "tools/gis-convert/convert_stop.h"
 
+#include "giskit/gis_file_commit.h"
+
 #include <QByteArray>
 #include <csignal>
 #include <cstring>
@@ -30,6 +32,8 @@ extern "C" void onStop(int) {
 }
 
 extern "C" void onLate(int) {
+    // What the export had under temporary names goes; the old files stay under their names.
+    GisRemoveTemporariesNow();
     const char* w = words.load();
     const ssize_t ignored = ::write(STDERR_FILENO, w, std::strlen(w));
     (void)ignored;
