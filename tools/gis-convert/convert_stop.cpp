@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <unistd.h>
 
@@ -24,10 +25,17 @@ std::deque<QByteArray>& keptWords() {
     return kept;
 }
 
+timer_t lateTimer{};
+bool haveTimer = false;
+
 extern "C" void onStop(int) {
     if (stopFlag)
         stopFlag->store(true);
-    if (!armed.exchange(true))
+    if (armed.exchange(true))
+        return;
+    // 0.8 s, so that the process, its exit included, is gone within the second.
+    const itimerspec late{{0, 0}, {0, 800'000'000}};
+    if (!haveTimer || ::timer_settime(lateTimer, 0, &late, nullptr) != 0)
         ::alarm(1);
 }
 
@@ -53,6 +61,10 @@ void installStopHandlers(std::atomic<bool>& flag) {
     late.sa_handler = onLate;
     sigemptyset(&late.sa_mask);
     sigaction(SIGALRM, &late, nullptr);
+    sigevent ev{};
+    ev.sigev_notify = SIGEV_SIGNAL;
+    ev.sigev_signo = SIGALRM;
+    haveTimer = ::timer_create(CLOCK_MONOTONIC, &ev, &lateTimer) == 0;
 }
 
 void setStopWords(const QString& line, int exitCode) {

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -377,8 +378,15 @@ TEST(StopSignal, EndsAHeldConversionWithinASecondOrSo) {
         HeldConversion child(
             {src, out}, [](const char* step, const QString&) { return QByteArray(step) == "written"; }, true);
         ASSERT_TRUE(child.waitHeld());
+        const auto sent = std::chrono::steady_clock::now();
         ::kill(child.pid, sig);
         const int code = child.wait();
+        // Said, not tested: how long after the signal the held conversion ended.
+        std::cout << (sig == SIGTERM ? "SIGTERM" : "SIGINT") << " to a held conversion: ended after "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                           sent)
+                         .count()
+                  << " ms, exit " << code << "\n";
         EXPECT_EQ(code, gisconvert::ExitInterrupted);
         const QString err = child.errorText();
         EXPECT_TRUE(err.endsWith(QStringLiteral("gis-convert: interrupted; %1 left as it was\n").arg(out)))
