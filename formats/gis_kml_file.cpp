@@ -46,12 +46,7 @@ QString kmlXmlText(const QString& text) {
     return out;
 }
 
-TKmlOutputFile::TKmlOutputFile(const QString& path) : path_(path) {
-    const QFileInfo fi(path);
-    // Devices and pipes take the text directly: they cannot be replaced by renaming.
-    direct_ = fi.exists() && !fi.isFile() && !fi.isDir();
-    written_ = direct_ ? path : GetTemporaryName(path);
-}
+TKmlOutputFile::TKmlOutputFile(const QString& path) : path_(path), written_(GetTemporaryName(path)) {}
 
 TKmlOutputFile::~TKmlOutputFile() {
     if (!done_)
@@ -67,23 +62,19 @@ void TKmlOutputFile::discard() {
     done_ = true;
     if (file_.isOpen())
         file_.close();
-    if (!direct_ && created_)
+    if (created_)
         QFile::remove(written_);
+    lock_.reset();
 }
 
 void TKmlOutputFile::open() {
-    if (QFileInfo(path_).isDir())
-        fail(path_, EISDIR);
     errno = 0;
-    if (direct_) {
-        file_.setFileName(written_);
-        if (!file_.open(QIODevice::WriteOnly))
-            fail(written_, errorCode(EIO));
-        return;
-    }
-    // The temporary file is new: a file or symlink of that name is never written through.
+    // The temporary file is new: a file or symlink of that name is never written through. A pipe,
+    // socket or device under the name is never opened (a FIFO without a reader would hold us).
     int fd = -1;
     try {
+        GisRefuseSpecialOutput(path_);
+        lock_ = std::make_unique<TGIS_OutputLock>(path_);
         fd = GisCreateTemporary(path_, written_);
     } catch (...) {
         done_ = true;
@@ -100,15 +91,14 @@ void TKmlOutputFile::commit() {
     errno = 0;
     if (file_.error() != QFileDevice::NoError || !file_.flush())
         fail(written_, errorCode(EIO));
-    if (!direct_ && ::fsync(file_.handle()) != 0)
+    if (::fsync(file_.handle()) != 0)
         fail(written_, errorCode(EIO));
     file_.close();
     if (file_.error() != QFileDevice::NoError)
         fail(written_, errorCode(EIO));
     done_ = true;
-    if (direct_)
-        return;
-    // The old file becomes the backup; when the new one cannot take its place, it comes back.
-    GisReplaceFiles({TGIS_FileReplace{written_, path_}});
+    // The old file keeps its backup name; when the new one cannot take its place, it stays.
+    GisReplaceFiles({TGIS_FileReplace{written_, path_}}, *lock_);
     GisCommitStep("replaced", path_);
+    lock_.reset();
 }

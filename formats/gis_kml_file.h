@@ -3,6 +3,8 @@
 // writes into a temporary file and puts in place of the target only when it is complete.
 #include <QFile>
 #include <QString>
+
+#include "giskit/gis_file_commit.h"
 #include <memory>
 
 // The text without the characters XML 1.0 does not allow (controls other than tab, line feed and
@@ -10,11 +12,11 @@
 QString kmlXmlText(const QString& text);
 
 // The output of one export. A regular file (or a new one) is written as "<path>~tmp" (created
-// exclusively; a free name beside it when that one is taken) and renamed
-// into place by commit(), the old file becoming the backup ("a.~kml"); a device or pipe (for
-// example /dev/stdout) is written directly. Every write, flush and close failure raises the kit's
-// file-write error; an output that is not committed removes its temporary file and leaves the
-// target as it was.
+// exclusively; a free name beside it when that one is taken) under the output's lock and renamed
+// into place by commit(), the old file keeping its backup name ("a.~kml") as a second link. A
+// folder, device or pipe is refused before anything is opened. Every write, flush and close failure
+// raises the kit's file-write error; an output that is not committed removes its temporary file and
+// leaves the target as it was.
 class TKmlOutputFile {
 public:
     explicit TKmlOutputFile(const QString& path);
@@ -38,7 +40,7 @@ private:
 
     QString path_;
     QString written_;
-    bool direct_ = false;
+    std::unique_ptr<TGIS_OutputLock> lock_;
     bool done_ = false;
     bool created_ = false;
     QFile file_;

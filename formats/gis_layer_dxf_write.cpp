@@ -663,6 +663,7 @@ void TGIS_LayerDXF::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
         return;
     }
     out.commit();
+    ImportReport.Written = true;
     FIsModified = false;
 
     if (!self && !opened_) {

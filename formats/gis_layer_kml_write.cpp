@@ -427,6 +427,7 @@ void TGIS_LayerKML::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
     if (stopped)
         return; // the old file stays; the temporary file goes with out
     out.commit();
+    ImportReport.Written = true;
 
     FIsModified = false;
     if (!self) {

@@ -119,6 +119,13 @@ QString TGIS_LayerSHP::temporaryBase(const QString& path) {
     return pathBase(path) + QStringLiteral("~tmp");
 }
 
+QStringList TGIS_LayerSHP::SetFiles(const QString& path) {
+    QStringList files;
+    for (const char* e : kExtensions)
+        files << withExt(pathBase(path), e);
+    return files;
+}
+
 QString TGIS_LayerSHP::cpgText(int codePage) {
     if (codePage == 65001)
         return QStringLiteral("UTF-8");
@@ -928,9 +935,10 @@ void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
     if (FPath.isEmpty())
         throw EGIS_Exception(GIS_RS_ERR_LAYERSAVERROR, FPath);
     const QString base = pathBase(FPath);
+    // Nothing of the set may be a folder, pipe or device; one export at a time writes the set.
     for (const char* e : kExtensions)
-        if (QFileInfo(withExt(base, e)).isDir())
-            GisRaiseFileWrite(withExt(base, e), EISDIR);
+        GisRefuseSpecialOutput(withExt(base, e));
+    TGIS_OutputLock lock(FPath);
     const bool self = _layer == this;
     const TGIS_BusySave busy(*_layer, Name);
 
@@ -966,15 +974,20 @@ void TGIS_LayerSHP::ImportLayerEx(TGIS_LayerVector* _layer, const TGIS_Extent& _
         return;
     }
 
-    // The new set in place of the old one; the old files become the backups and come back when a
-    // rename fails.
+    // The new set in place of the old one, the old files kept as the backups. A file of the old
+    // set that the new one lacks (a .cpg) goes to its backup: it would describe the new files.
     std::vector<TGIS_FileReplace> files;
-    for (const char* e : kExtensions)
+    std::vector<QString> dropped;
+    for (const char* e : kExtensions) {
         if (QFileInfo::exists(withExt(tmp, e)))
             files.push_back(TGIS_FileReplace{withExt(tmp, e), withExt(base, e)});
-    GisReplaceFiles(files);
+        else
+            dropped.push_back(withExt(base, e));
+    }
+    GisReplaceFiles(files, lock, dropped);
     GisCommitStep("replaced", FPath);
     FIsModified = false;
+    plan.report.Written = true;
     ImportReport = plan.report;
     if (!self) {
         // The layer now stands for the written file, read when it is used.

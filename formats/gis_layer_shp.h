@@ -23,6 +23,8 @@ public:
 
     // "dir/a.shp" gives "dir/a~tmp": the base name of the temporary files.
     static QString temporaryBase(const QString& path);
+    // "dir/a.shp" gives the names of its set: "dir/a.shp", "dir/a.shx", "dir/a.dbf", "dir/a.cpg".
+    static QStringList SetFiles(const QString& path);
     // The text of the .cpg file for a code page ("1250", "UTF-8" for 65001).
     static QString cpgText(int codePage);
     // The code page a .cpg text or an "LDID/n" language driver names; 0 when unknown.

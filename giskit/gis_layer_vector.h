@@ -31,6 +31,9 @@ struct TGIS_ImportReport {
     int64_t UnconvertedPoints = 0;
     // A busy event asked to stop.
     bool Stopped = false;
+    // What the export wrote stands under the output's name (its new file or set in place, or the
+    // records appended); false when it left the name as it was.
+    bool Written = false;
 
     int64_t skippedTypes() const {
         int64_t n = 0;

@@ -24,6 +24,18 @@ void writeVgi(TGIS_LayerVector& target, TGIS_LayerVector& source, TGIS_ShapeType
     if (!vgiLayer)
         throw EGIS_Exception(GIS_RS_ERR_LAYERBADFORMAT, target.Path());
     vgiLayer->ImportLayer(&source, GisWholeWorld(), type, QString(), false);
+    // Nothing of the source made an object: the file is written empty (its header and "&K"), as
+    // every other format writes an empty file, so that the name holds this conversion's result.
+    if (!vgiLayer->ImportReport.Stopped && !vgiLayer->ImportReport.Written) {
+        const TGIS_ImportReport report = vgiLayer->ImportReport;
+        const TGIS_LayerVGI::VgiWriteReport written = vgiLayer->WriteReport;
+        vgiLayer->ImportLayer(vgiLayer, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+        const bool stopped = vgiLayer->ImportReport.Stopped, replaced = vgiLayer->ImportReport.Written;
+        vgiLayer->ImportReport = report;
+        vgiLayer->ImportReport.Stopped = stopped;
+        vgiLayer->ImportReport.Written = replaced;
+        vgiLayer->WriteReport = written;
+    }
 }
 
 // The conversion code of the VGI layer's written points.

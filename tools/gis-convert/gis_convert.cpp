@@ -2,7 +2,9 @@
 
 #include "formats/gis_formats_module.h"
 #include "formats/gis_layer_dxf.h"
+#include "formats/gis_layer_shp.h"
 #include "formats/gis_wgs_konverzia.h"
+#include "giskit/gis_file_commit.h"
 #include "giskit/gis_kit.h"
 #include "giskit/gis_registry.h"
 #include "giskit/gis_resource.h"
@@ -354,13 +356,6 @@ bool sameFile(const QString& a, const QString& b) {
            QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
-// A folder cannot take the output: refused before anything is renamed.
-void refuseFolder(const QString& path) {
-    if (QFileInfo(path).isDir())
-        throw Failure{ExitOutput, EGIS_Exception::format(GIS_RS_ERR_FILEWRITE, path, EISDIR) +
-                                      QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EISDIR))};
-}
-
 bool isVgiPath(const QString& path) {
     const TGIS_RegisteredLayer* r = GisFindLayerClass(path);
     return r && (r->Extension == QLatin1String(".VGI") || r->Extension == QLatin1String(".VKM"));
@@ -511,149 +506,196 @@ struct Target {
     TGIS_ShapeType type;
 };
 
-std::vector<Target> targetsFor(const QString& output, const ConvertFormat& format, const TypeCounts& counts) {
-    int present = 0;
-    for (TGIS_ShapeType t : kTypes)
-        if (counts[size_t(t)] > 0)
-            ++present;
-    if (!format.oneShapeType || present <= 1)
-        return {Target{output, TGIS_ShapeType::Unknown}};
-    std::vector<Target> targets;
-    for (TGIS_ShapeType t : kTypes)
-        if (counts[size_t(t)] > 0)
-            targets.push_back(Target{perTypePath(output, typeName(t)), t});
-    return targets;
+// What the checks of the command fixed for the writing steps.
+struct Command {
+    QString input;
+    QString output;
+    const ConvertFormat* format = nullptr;
+    ExportOptions exportOptions;
+};
+
+// The files a target stands for: the name itself and, for a shapefile, the rest of its set.
+QStringList targetFiles(const QString& path) {
+    if (!path.endsWith(QLatin1String(".shp"), Qt::CaseInsensitive))
+        return {path};
+    return TGIS_LayerSHP::SetFiles(path);
 }
 
-int convert(const Options& o, QTextStream& out, QTextStream& err, const Environment& env, Busy& busy) {
-    const QString input = o.positional.at(0);
-    const QString output = o.positional.at(1);
-    // Everything about the command is checked before anything is read or written.
+// A folder, pipe, socket or device cannot take the output: refused before anything is written, for
+// every file of every target (a FIFO without a reader would hold an open for ever).
+void refuseSpecialOutput(const QString& path) {
+    for (const QString& file : targetFiles(path)) {
+        try {
+            GisRefuseSpecialOutput(file);
+        } catch (const EGIS_Exception& e) {
+            throw Failure{ExitOutput, e.text()};
+        }
+    }
+}
+
+// Step 1: everything about the command is checked before anything is read or written.
+Command checkCommand(const Options& o, const Environment& env, QTextStream& err) {
+    Command c{o.positional.at(0), o.positional.at(1), nullptr, o.exportOptions};
     bool tableLoaded = false;
-    loadLayerTableFor(input, o, env, tableLoaded);
-    loadLayerTableFor(output, o, env, tableLoaded);
-    registrationFor(input, TGIS_OperationRead);
-    registrationFor(output, TGIS_OperationWrite);
-    if (const QString roads = checkVgiOptionRoads(o.vgi, isVgiPath(input), isVgiPath(output));
+    loadLayerTableFor(c.input, o, env, tableLoaded);
+    loadLayerTableFor(c.output, o, env, tableLoaded);
+    registrationFor(c.input, TGIS_OperationRead);
+    registrationFor(c.output, TGIS_OperationWrite);
+    if (const QString roads = checkVgiOptionRoads(o.vgi, isVgiPath(c.input), isVgiPath(c.output));
         !roads.isEmpty())
         throw Failure{ExitUsage, roads};
-    const ConvertFormat* format = convertFormatFor(output);
+    const ConvertFormat* format = convertFormatFor(c.output);
     if (!format || !format->write)
         throw Failure{ExitUsage,
-                      QStringLiteral("%1: gis-convert does not write this format yet").arg(output)};
+                      QStringLiteral("%1: gis-convert does not write this format yet").arg(c.output)};
     if (!format->options && o.exportOptions.any())
         throw Failure{ExitUsage,
                       QStringLiteral("%1: --wgs and --[no-]export-all do not apply to this format, nor "
                                      "--precision and --[no-]ade")
-                          .arg(output)};
+                          .arg(c.output)};
     if ((o.exportOptions.precision || o.exportOptions.ade) && format->extension != QLatin1String(".DXF"))
         throw Failure{ExitUsage,
-                      QStringLiteral("%1: --precision and --[no-]ade are for DXF output").arg(output)};
+                      QStringLiteral("%1: --precision and --[no-]ade are for DXF output").arg(c.output)};
     if (o.exportOptions.exportAll && format->extension == QLatin1String(".DXF"))
-        throw Failure{ExitUsage, QStringLiteral("%1: --[no-]export-all is for KML output").arg(output)};
+        throw Failure{ExitUsage, QStringLiteral("%1: --[no-]export-all is for KML output").arg(c.output)};
     if (!o.dxf.options.empty() && format->extension != QLatin1String(".DXF"))
-        throw Failure{ExitUsage, QStringLiteral("%1: --dxf is for DXF output").arg(output)};
-    ExportOptions exportOptions = o.exportOptions;
-    if (format->options && !exportOptions.wgsKonverzia && format->defaultWgsKonverzia) {
-        exportOptions.wgsKonverzia = format->defaultWgsKonverzia;
+        throw Failure{ExitUsage, QStringLiteral("%1: --dxf is for DXF output").arg(c.output)};
+    c.format = format;
+    if (format->options && !c.exportOptions.wgsKonverzia && format->defaultWgsKonverzia) {
+        c.exportOptions.wgsKonverzia = format->defaultWgsKonverzia;
         err << "gis-convert: " << format->extension.mid(1) << " output: coordinates converted by --wgs "
             << wgsKonverziaText(*format->defaultWgsKonverzia) << ", the default; --wgs 0 keeps them\n";
     }
-    if (exportOptions.wgsKonverzia && wgsKonverziaToWgs(*exportOptions.wgsKonverzia) &&
+    if (c.exportOptions.wgsKonverzia && wgsKonverziaToWgs(*c.exportOptions.wgsKonverzia) &&
         !format->wgsAnglesWarning.isEmpty())
         err << "gis-convert: warning: " << format->wgsAnglesWarning << " (--wgs "
-            << wgsKonverziaText(*exportOptions.wgsKonverzia) << ")\n";
+            << wgsKonverziaText(*c.exportOptions.wgsKonverzia) << ")\n";
     if (format->extension == QLatin1String(".DXF"))
-        if (const QString w = dxfWgsPrecision(exportOptions); !w.isEmpty())
+        if (const QString w = dxfWgsPrecision(c.exportOptions); !w.isEmpty())
             err << "gis-convert: warning: " << w << "\n";
-    refuseFolder(output);
+    refuseSpecialOutput(c.output);
+    return c;
+}
 
-    std::unique_ptr<TGIS_LayerVector> in = openInput(input, o, busy, err);
+// Step 2: the input read.
+std::unique_ptr<TGIS_LayerVector> openSource(const Options& o, const Command& c, Busy& busy, QTextStream& out,
+                                             QTextStream& err) {
+    std::unique_ptr<TGIS_LayerVector> in = openInput(c.input, o, busy, err);
     if (busy.interrupted())
         throw Failure{ExitInterrupted, QStringLiteral("interrupted; nothing written")};
-    const TypeCounts counts = countByType(*in);
-    const QString byType = countsText(counts);
-    out << "read: " << shapesWord(in->Items()) << " from " << input
+    const QString byType = countsText(countByType(*in));
+    out << "read: " << shapesWord(in->Items()) << " from " << c.input
         << (byType.isEmpty() ? QString() : QStringLiteral(" (") + byType + ")") << "\n";
+    return in;
+}
 
-    applyVgiSettings(o.vgi);
-    const int outCodePage = o.outCodePage.value_or(o.codePage != 0 ? o.codePage : 0);
-    TGIS_ImportReport total;
-    TGIS_LayerVGI::VgiWriteReport vgiTotal;
-    QStringList written;
-    const std::vector<Target> targets = targetsFor(output, *format, counts);
+// Step 3: the files to write, each checked; per-type files of an earlier run that this run does not
+// write are named, since they stay beside the new ones.
+std::vector<Target> planTargets(const Command& c, const TGIS_LayerVector& in, QTextStream& err) {
+    const TypeCounts counts = countByType(in);
+    int present = 0;
+    for (TGIS_ShapeType t : kTypes)
+        if (counts[size_t(t)] > 0)
+            ++present;
+    std::vector<Target> targets;
+    if (!c.format->oneShapeType || present <= 1)
+        targets.push_back(Target{c.output, TGIS_ShapeType::Unknown});
+    else
+        for (TGIS_ShapeType t : kTypes)
+            if (counts[size_t(t)] > 0)
+                targets.push_back(Target{perTypePath(c.output, typeName(t)), t});
     for (const Target& t : targets) {
         // The input is never rewritten, under its own name or another (a link, a per-type name).
-        if (sameFile(input, t.path))
+        if (sameFile(c.input, t.path))
             throw Failure{ExitUsage, QStringLiteral("INPUT and OUTPUT are the same file (%1)").arg(t.path)};
-        refuseFolder(t.path);
+        refuseSpecialOutput(t.path);
     }
-    // A stop that came after a file was put in place: the files written so far stand.
-    QString stoppedAfter;
-    for (size_t ti = 0; ti < targets.size(); ++ti) {
-        const Target& t = targets[ti];
-        std::unique_ptr<TGIS_Layer> layer = GisCreateLayer(t.path);
-        auto* target = dynamic_cast<TGIS_LayerVector*>(layer.get());
-        if (!target)
-            throw Failure{ExitUsage, EGIS_Exception::format(GIS_RS_ERR_LAYERBADFORMAT, t.path, 0)};
-        if (outCodePage != 0) {
-            target->setCodePage(outCodePage);
-            target->setOutCodePage(outCodePage);
+    if (c.format->oneShapeType) {
+        QStringList names{c.output};
+        for (TGIS_ShapeType t : kTypes)
+            names << perTypePath(c.output, typeName(t));
+        for (const QString& name : names) {
+            const bool planned =
+                std::any_of(targets.begin(), targets.end(), [&](const Target& t) { return t.path == name; });
+            if (!planned && QFileInfo::exists(name))
+                err << "gis-convert: warning: " << name
+                    << " is of an earlier run; this run does not write it, so it stays as it was\n";
         }
-        if (format->options)
-            format->options(*target, exportOptions);
-        if (auto* dxfTarget = dynamic_cast<TGIS_LayerDXF*>(target))
-            applyDxfOptions(o.dxf, *dxfTarget);
-        if (auto* vgiTarget = dynamic_cast<TGIS_LayerVGI*>(target))
-            applyVgiOptions(o.vgi, *vgiTarget);
-        busy.attach(*target, "writing", t.path);
-        try {
-            format->write(*target, *in, t.type);
-        } catch (const EGIS_Exception& e) {
-            busy.endLine();
-            for (const QString& w : written)
-                out << "written: " << w << "\n";
-            throw Failure{ExitOutput, e.text()};
-        }
+    }
+    return targets;
+}
+
+// What became of one target: its new file in place, left as it was by a stop, or left as it was
+// because nothing of the source was for it.
+enum class Outcome { New, Stopped, NothingWritten };
+
+struct Totals {
+    TGIS_ImportReport report;
+    TGIS_LayerVGI::VgiWriteReport vgi;
+};
+
+// Step 4: one target written; its counts added to the totals.
+struct TargetResult {
+    Outcome outcome;
+    int64_t imported;
+};
+
+TargetResult writeTarget(const Options& o, const Command& c, const Target& t, TGIS_LayerVector& in,
+                         Busy& busy, Totals& totals) {
+    std::unique_ptr<TGIS_Layer> layer = GisCreateLayer(t.path);
+    auto* target = dynamic_cast<TGIS_LayerVector*>(layer.get());
+    if (!target)
+        throw Failure{ExitUsage, EGIS_Exception::format(GIS_RS_ERR_LAYERBADFORMAT, t.path, 0)};
+    const int outCodePage = o.outCodePage.value_or(o.codePage != 0 ? o.codePage : 0);
+    if (outCodePage != 0) {
+        target->setCodePage(outCodePage);
+        target->setOutCodePage(outCodePage);
+    }
+    if (c.format->options)
+        c.format->options(*target, c.exportOptions);
+    if (auto* dxfTarget = dynamic_cast<TGIS_LayerDXF*>(target))
+        applyDxfOptions(o.dxf, *dxfTarget);
+    if (auto* vgiTarget = dynamic_cast<TGIS_LayerVGI*>(target))
+        applyVgiOptions(o.vgi, *vgiTarget);
+    busy.attach(*target, "writing", t.path);
+    try {
+        c.format->write(*target, in, t.type);
+    } catch (const EGIS_Exception& e) {
         busy.endLine();
-        const TGIS_ImportReport& r = target->ImportReport;
-        if (r.Stopped) {
-            // The export stopped before its rename: the old file is still under its name.
-            for (const QString& w : written)
-                out << "written: " << w << "\n";
-            throw Failure{ExitInterrupted, QStringLiteral("interrupted; %1 left as it was").arg(t.path)};
-        }
-        written << t.path + QLatin1Char(' ') + shapesWord(r.Imported);
-        total.Imported += r.Imported;
-        for (size_t i = 0; i < total.SkippedType.size(); ++i)
-            total.SkippedType[i] += r.SkippedType[i];
-        total.SkippedFilter += r.SkippedFilter;
-        total.UnencodableChars += r.UnencodableChars;
-        total.UnconvertedPoints += r.UnconvertedPoints;
-        if (const auto* vgiTarget = dynamic_cast<const TGIS_LayerVGI*>(target)) {
-            vgiTotal.MergedParcels += vgiTarget->WriteReport.MergedParcels;
-            for (size_t k = 0; k < vgiTotal.SkippedKind.size(); ++k)
-                vgiTotal.SkippedKind[k] += vgiTarget->WriteReport.SkippedKind[k];
-        }
-        if (busy.interrupted()) {
-            if (ti + 1 < targets.size()) {
-                for (const QString& w : written)
-                    out << "written: " << w << "\n";
-                QStringList left;
-                for (size_t k = ti + 1; k < targets.size(); ++k)
-                    left << targets[k].path;
-                throw Failure{ExitInterrupted, QStringLiteral("interrupted; %1 written, %2 left as it was")
-                                                   .arg(t.path, left.join(QLatin1String(", ")))};
-            }
-            stoppedAfter = t.path;
-        }
+        throw Failure{ExitOutput, e.text()};
     }
-    if (!stoppedAfter.isEmpty()) {
-        const QString backup = GetBackupName(stoppedAfter);
-        err << "gis-convert: interrupted after " << stoppedAfter << " was written; it stands"
-            << (QFileInfo::exists(backup) ? QStringLiteral(", the old file kept as ") + backup : QString())
-            << "\n";
+    busy.endLine();
+    const TGIS_ImportReport& r = target->ImportReport;
+    if (r.Stopped)
+        return {Outcome::Stopped, 0};
+    TGIS_ImportReport& total = totals.report;
+    total.Imported += r.Imported;
+    for (size_t i = 0; i < total.SkippedType.size(); ++i)
+        total.SkippedType[i] += r.SkippedType[i];
+    total.SkippedFilter += r.SkippedFilter;
+    total.UnencodableChars += r.UnencodableChars;
+    total.UnconvertedPoints += r.UnconvertedPoints;
+    if (const auto* vgiTarget = dynamic_cast<const TGIS_LayerVGI*>(target)) {
+        totals.vgi.MergedParcels += vgiTarget->WriteReport.MergedParcels;
+        for (size_t k = 0; k < totals.vgi.SkippedKind.size(); ++k)
+            totals.vgi.SkippedKind[k] += vgiTarget->WriteReport.SkippedKind[k];
     }
+    return {r.Written ? Outcome::New : Outcome::NothingWritten, r.Imported};
+}
+
+// "a new, b old (left as it was)": what stands under each target's name after a stop.
+QString targetStates(const std::vector<Target>& targets, size_t newCount) {
+    QStringList states;
+    for (size_t i = 0; i < targets.size(); ++i)
+        states << targets[i].path +
+                      (i < newCount ? QStringLiteral(" new") : QStringLiteral(" old (left as it was)"));
+    return states.join(QLatin1String(", "));
+}
+
+// Step 5: the summary of what was written and left out, and the exit code.
+int summarize(const Options& o, const TGIS_LayerVector& in, const Totals& totals, const QStringList& written,
+              int64_t unwrittenTargets, QTextStream& out, QTextStream& err) {
+    const TGIS_ImportReport& total = totals.report;
     for (const QString& w : written)
         out << "written: " << w << "\n";
     QStringList skipped;
@@ -666,18 +708,18 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
         skipped << QStringLiteral("%1 (lines not longer than 0.01, polygons not above the minimum area)")
                        .arg(total.SkippedFilter);
     int64_t leftOut = 0;
-    addVgiWriteCounts(vgiTotal, skipped, leftOut);
+    addVgiWriteCounts(totals.vgi, skipped, leftOut);
     const int64_t unwritten =
-        in->Items() - total.Imported - total.skippedTypes() - total.SkippedFilter - leftOut;
+        in.Items() - total.Imported - total.skippedTypes() - total.SkippedFilter - leftOut;
     if (unwritten > 0)
         skipped << QStringLiteral("%1 (empty or cut away)").arg(unwritten);
-    skipped << dxfReadSkipped(*in);
+    skipped << dxfReadSkipped(in);
     out << "skipped: " << (skipped.isEmpty() ? QStringLiteral("0") : skipped.join(QLatin1String(", ")))
         << "\n";
-    const QString merged = vgiMergedText(vgiTotal.MergedParcels);
+    const QString merged = vgiMergedText(totals.vgi.MergedParcels);
     if (!merged.isEmpty()) {
         out << "merged: " << merged << "\n";
-        err << "gis-convert: " << vgiTotal.MergedParcels
+        err << "gis-convert: " << totals.vgi.MergedParcels
             << " shapes with parcel numbers of 100000 or more were written into the object of another "
                "parcel\n";
     }
@@ -692,13 +734,77 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
         err << "gis-convert: " << total.UnconvertedPoints
             << " points lie outside the transformation grid and were written unconverted\n";
     }
-    const bool incomplete =
-        total.UnconvertedPoints > 0 || !skipped.isEmpty() || total.UnencodableChars > 0 || !merged.isEmpty();
+    const bool incomplete = total.UnconvertedPoints > 0 || !skipped.isEmpty() || total.UnencodableChars > 0 ||
+                            !merged.isEmpty() || unwrittenTargets > 0;
     if (o.strict && incomplete) {
         err << "gis-convert: incomplete result (--strict)\n";
         return ExitIncomplete;
     }
     return ExitOk;
+}
+
+void setStopWords(const Environment& env, const QString& text, int exitCode = ExitInterrupted) {
+    if (env.stopWords)
+        env.stopWords(QStringLiteral("gis-convert: ") + text + QLatin1Char('\n'), exitCode);
+}
+
+int convert(const Options& o, QTextStream& out, QTextStream& err, const Environment& env, Busy& busy) {
+    const Command c = checkCommand(o, env, err);
+    setStopWords(env, QStringLiteral("interrupted; nothing written"));
+    std::unique_ptr<TGIS_LayerVector> in = openSource(o, c, busy, out, err);
+    applyVgiSettings(o.vgi);
+    const std::vector<Target> targets = planTargets(c, *in, err);
+
+    Totals totals;
+    QStringList written;
+    int64_t unwrittenTargets = 0;
+    // A stop that came after a file was put in place: the files written so far stand.
+    QString stoppedAfter;
+    for (size_t ti = 0; ti < targets.size(); ++ti) {
+        const Target& t = targets[ti];
+        setStopWords(env, QStringLiteral("interrupted; ") + (targets.size() == 1
+                                                                 ? t.path + QStringLiteral(" left as it was")
+                                                                 : targetStates(targets, ti)));
+        TargetResult result{Outcome::Stopped, 0};
+        try {
+            result = writeTarget(o, c, t, *in, busy, totals);
+        } catch (const Failure&) {
+            for (const QString& w : written)
+                out << "written: " << w << "\n";
+            throw;
+        }
+        const Outcome outcome = result.outcome;
+        const QString line = t.path + QLatin1Char(' ') + shapesWord(result.imported);
+        if (outcome == Outcome::Stopped || (busy.interrupted() && ti + 1 < targets.size())) {
+            // One rule for the exit code: 130 when an output was left as it was.
+            for (const QString& w : written)
+                out << "written: " << w << "\n";
+            const size_t newCount = outcome == Outcome::Stopped ? ti : ti + 1;
+            if (outcome == Outcome::New)
+                out << "written: " << line << "\n";
+            throw Failure{ExitInterrupted,
+                          QStringLiteral("interrupted; ") + (targets.size() == 1
+                                                                 ? t.path + QStringLiteral(" left as it was")
+                                                                 : targetStates(targets, newCount))};
+        }
+        if (outcome == Outcome::NothingWritten) {
+            err << "gis-convert: nothing written; " << t.path << " left as it was\n";
+            ++unwrittenTargets;
+        } else {
+            written << line;
+        }
+        if (busy.interrupted())
+            stoppedAfter = t.path;
+    }
+    // Every output stands: a stop from here on changes nothing.
+    setStopWords(env, QStringLiteral("interrupted after every output was written; they stand"), ExitOk);
+    if (!stoppedAfter.isEmpty()) {
+        const QString backup = GetBackupName(stoppedAfter);
+        err << "gis-convert: interrupted after " << stoppedAfter << " was written; it stands"
+            << (QFileInfo::exists(backup) ? QStringLiteral(", the old file kept as ") + backup : QString())
+            << "\n";
+    }
+    return summarize(o, *in, totals, written, unwrittenTargets, out, err);
 }
 
 } // namespace

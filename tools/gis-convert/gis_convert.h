@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTextStream>
 #include <atomic>
+#include <functional>
 
 namespace gisconvert {
 
@@ -33,6 +34,9 @@ struct Environment {
     const std::atomic<bool>* interrupt = nullptr;
     // The layer table read when --layers is not given.
     QString defaultLayerTable;
+    // Told what a stop at this moment leaves on disk, for the last words of a process that a stop
+    // could not end in time (none: nothing is told).
+    std::function<void(const QString& line, int exitCode)> stopWords;
 };
 
 // Runs one command line (without the program name).

@@ -314,8 +314,9 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
     const QString path = Path();
     const bool sameName = _layer == this || (!_layer->Path().isEmpty() && sameFile(path, _layer->Path()));
     const bool append = FFileAdd;
-    if (QFileInfo(path).isDir())
-        GisRaiseFileWrite(path, EISDIR);
+    // A pipe, socket or device is never opened; one export at a time writes the name.
+    GisRefuseSpecialOutput(path);
+    TGIS_OutputLock lock(path);
     // A new temporary file of a free name: one that is taken (a symlink planted there too) is left.
     const QString target = append ? path : GisFreeTemporaryName(GetTemporaryName(path));
     std::unique_ptr<TGIS_BufferedFileStream> file = std::make_unique<TGIS_BufferedFileStream>(
@@ -362,11 +363,14 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
         run.report.Imported = 0;
     ImportReport = run.report;
     WriteReport = run.written;
-    if (append)
+    if (append) {
+        ImportReport.Written = !run.stop;
         return;
+    }
     if (!run.stop && (!run.empty || sameName)) {
-        GisReplaceFiles({TGIS_FileReplace{target, path}});
+        GisReplaceFiles({TGIS_FileReplace{target, path}}, lock);
         GisCommitStep("replaced", path);
+        ImportReport.Written = true;
     } else {
         QFile::remove(target);
     }

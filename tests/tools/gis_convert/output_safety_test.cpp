@@ -7,6 +7,7 @@
 #include "giskit/gis_file_commit.h"
 #include "giskit/gis_kit.h"
 #include "giskit/gis_utils.h"
+#include "tests/tools/gis_convert/convert_sources.h"
 #include "tests/tools/gis_convert/program_run.h"
 #include "tools/gis-convert/gis_convert.h"
 
@@ -24,46 +25,6 @@ namespace {
 
 ProgramRun gisConvert(const QStringList& args) {
     return runProgram(QStringLiteral(GIS_CONVERT_PATH), args);
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// n squares with their number and text, or n points (of another type for a mixed source).
-void writeSquares(const QString& path, int n, const QString& text = QStringLiteral("parcela"),
-                  bool withPoints = false) {
-    giskit::moduleStart();
-    giskit::formats::moduleStart();
-    TGIS_LayerVector src;
-    for (int i = 0; i < n; ++i) {
-        const double x = -400000.0 + i * 20.0, y = -1200000.0;
-        TGIS_Shape* s = src.CreateShape(TGIS_ShapeType::Polygon);
-        s->AddPart();
-        for (const TGIS_Point& p : {TGIS_Point{x, y}, TGIS_Point{x + 10, y}, TGIS_Point{x + 10, y + 10},
-                                    TGIS_Point{x, y + 10}, TGIS_Point{x, y}})
-            s->AddPoint(p);
-        s->SetField(QStringLiteral("P_CISLO"), TGIS_Variant(int64_t(i + 1)));
-        s->SetField(QStringLiteral("P_TEXT"), TGIS_Variant(text));
-        if (withPoints) {
-            TGIS_Shape* p = src.CreateShape(TGIS_ShapeType::Point);
-            p->AddPart();
-            p->AddPoint(TGIS_Point{x + 5, y + 5});
-        }
-    }
-    TGIS_LayerSHP shp;
-    shp.setPath(path);
-    shp.setCodePage(65001);
-    shp.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
-    giskit::formats::moduleEnd();
-    giskit::moduleEnd();
 }
 
 QStringList leftovers(const QString& dir) {
@@ -187,7 +148,7 @@ TEST(StopAtCommitStep, BetweenPerTypeFilesTheRestIsLeftAsItWas) {
     e.flush();
     o.flush();
     EXPECT_EQ(code, gisconvert::ExitInterrupted);
-    EXPECT_TRUE(errText.contains(QStringLiteral("interrupted; %1 written, %2 left as it was")
+    EXPECT_TRUE(errText.contains(QStringLiteral("interrupted; %1 new, %2 old (left as it was)")
                                      .arg(dir.filePath(QStringLiteral("out_line.shp")), pointOut)))
         << errText.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("out_line.shp"))));

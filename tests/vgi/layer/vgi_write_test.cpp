@@ -6,7 +6,9 @@
 
 #include <csignal>
 #include <random>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -199,20 +201,39 @@ const FailureCase kFailures[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, VgiExportFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A write that fails (a full disk: a small tmpfs, mounted when the tests run as root) is the
+// file-write error with the system's reason; a device as the output is refused before it is opened.
 TEST_F(VgiExport, WriteErrorIsRaisedNotReportedAsSuccess) {
     TGIS_LayerVector src;
-    parcels(src, 5);
-    TGIS_LayerVGI out;
-    out.setPath(QStringLiteral("/dev/full"));
-    out.setFileAdd(true);
-    out.setFileClose(true);
-    try {
-        out.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
-        ADD_FAILURE() << "no error";
-    } catch (const EGIS_Exception& e) {
-        EXPECT_EQ(e.messageTemplate(), GIS_RS_ERR_FILEWRITE);
-        EXPECT_TRUE(e.text().contains(QStringLiteral("No space left on device"))) << e.text().toStdString();
+    parcels(src, 300);
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("small"));
+    QDir().mkdir(small);
+    const bool mounted = ::geteuid() == 0 &&
+                         ::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=8k") == 0;
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {{small + QStringLiteral("/f.vgi"), "No space left on device"},
+                 {QStringLiteral("/dev/full"), "not a regular file but a character device"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        if (!mounted && c.path.startsWith(small))
+            continue;
+        TGIS_LayerVGI out;
+        out.setPath(c.path);
+        out.setFileAdd(true);
+        out.setFileClose(true);
+        try {
+            out.ImportLayer(&src, GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+            ADD_FAILURE() << "no error";
+        } catch (const EGIS_Exception& e) {
+            EXPECT_EQ(e.messageTemplate(), GIS_RS_ERR_FILEWRITE);
+            EXPECT_TRUE(e.text().contains(QLatin1String(c.reason))) << e.text().toStdString();
+        }
     }
+    if (mounted)
+        ::umount(QFile::encodeName(small).constData());
 }
 
 TEST_F(VgiExport, AppendModeContinuesTheFileAndOnlyTheClosingExportEndsIt) {
