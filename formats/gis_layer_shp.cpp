@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 #include <shapefil.h>
 
@@ -214,7 +215,27 @@ void checkTable(const QString& dbf, const DBFInfo* h) {
 
 } // namespace
 
+TGIS_Variant TGIS_LayerSHP::gdalNumberOf(QByteArrayView text, bool whole) {
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    if (i < text.size() && text[i] == '+')
+        ++i; // from_chars takes "-" alone
+    const char* first = text.data() + i;
+    const char* last = text.data() + text.size();
+    if (whole) {
+        int64_t n = 0;
+        const auto r = std::from_chars(first, last, n);
+        return TGIS_Variant(r.ec == std::errc() ? n : int64_t(0));
+    }
+    double d = 0;
+    const auto r = std::from_chars(first, last, d);
+    return TGIS_Variant(r.ec == std::errc() && std::isfinite(d) ? d : 0.0);
+}
+
 void TGIS_LayerSHP::readFiles() {
+    DamagedValues = 0;
+    DamagedSamples.clear();
     const QString base = pathBase(FPath);
     const QString shpPath = withExt(base, "shp");
     const QString shxPath = withExt(base, "shx");
@@ -349,8 +370,14 @@ void TGIS_LayerSHP::readFiles() {
             try {
                 s->setFieldValue(columnField[size_t(c)], convertForField(f, v));
             } catch (const EGIS_Exception&) {
-                // A number column holding text that is no number: keep the text rather than lose it.
-                s->setFieldValue(columnField[size_t(c)], v);
+                // A number column holding text that is no number: read as GDAL reads it, so that
+                // every output gets the same value, and said.
+                const TGIS_Variant read =
+                    gdalNumberOf(raw, f.FieldType == TGIS_FieldType::Number && f.Decimal == 0);
+                s->setFieldValue(columnField[size_t(c)], read);
+                if (DamagedSamples.size() < kDamagedKept)
+                    DamagedSamples.push_back(DamagedValue{r + 1, f.NewName, v.toString(), read});
+                ++DamagedValues;
             }
         }
     }

@@ -10,6 +10,7 @@
 #include "platform/core/code_page.h"
 #include "tools/gis-convert/convert_dxf_options.h"
 #include "tools/gis-convert/convert_formats.h"
+#include "tools/gis-convert/convert_read_damage.h"
 #include "tools/gis-convert/convert_vgi_options.h"
 #include "tools/layer_table/layer_table.h"
 #include "vgi/layer/gis_layer_vgi.h"
@@ -392,6 +393,8 @@ std::unique_ptr<TGIS_LayerVector> openInput(const QString& path, const Options& 
     }
     if (const QString warning = vgiReadWarning(*in); !warning.isEmpty())
         err << "gis-convert: warning: " << warning << "\n";
+    for (const QString& warning : damagedValueWarnings(*in))
+        err << "gis-convert: warning: " << warning << "\n";
     return in;
 }
 
@@ -692,8 +695,11 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
         err << "gis-convert: " << total.UnconvertedPoints
             << " points lie outside the transformation grid and were written unconverted\n";
     }
-    const bool incomplete =
-        total.UnconvertedPoints > 0 || !skipped.isEmpty() || total.UnencodableChars > 0 || !merged.isEmpty();
+    const QString damaged = damagedValueText(damagedValueCount(*in));
+    if (!damaged.isEmpty())
+        out << "damaged values: " << damaged << "\n";
+    const bool incomplete = total.UnconvertedPoints > 0 || !skipped.isEmpty() || total.UnencodableChars > 0 ||
+                            !merged.isEmpty() || !damaged.isEmpty();
     if (o.strict && incomplete) {
         err << "gis-convert: incomplete result (--strict)\n";
         return ExitIncomplete;
