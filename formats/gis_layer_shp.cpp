@@ -271,7 +271,11 @@ void TGIS_LayerSHP::readFiles() {
     DefaultShapeType = kitTypeOf(shpType);
     const bool hasZ = shpType == SHPT_POINTZ || shpType == SHPT_ARCZ || shpType == SHPT_POLYGONZ ||
                       shpType == SHPT_MULTIPOINTZ || shpType == SHPT_MULTIPATCH;
-    DefaultDimension = hasZ ? TGIS_DimensionType::XYZ : TGIS_DimensionType::XY;
+    const bool hasM = shpType == SHPT_POINTM || shpType == SHPT_ARCM || shpType == SHPT_POLYGONM ||
+                      shpType == SHPT_MULTIPOINTM;
+    DefaultDimension = hasZ   ? TGIS_DimensionType::XYZ
+                       : hasM ? TGIS_DimensionType::XYM
+                              : TGIS_DimensionType::XY;
 
     // Columns of the table: fields of the layer of the same name, or new ones.
     std::vector<int> columnField;
