@@ -374,6 +374,13 @@ void TGIS_LayerSHP::readFiles() {
             try {
                 s->setFieldValue(columnField[size_t(c)], convertForField(f, v));
             } catch (const EGIS_Exception&) {
+                const char native = columnType[size_t(c)];
+                if (native != 'N' && native != 'F') {
+                    // A text column whose field here is a number (a P_ field): the text is kept, as
+                    // it stands in the table.
+                    s->setFieldValue(columnField[size_t(c)], v);
+                    continue;
+                }
                 // A number column holding text that is no number: read as GDAL reads it, so that
                 // every output gets the same value, and said.
                 const TGIS_Variant read =
