@@ -9,6 +9,7 @@
 #include "giskit/gis_resource.h"
 #include "giskit/gis_topology.h"
 #include "giskit/gis_utils.h"
+#include "giskit/gis_value_range.h"
 #include "platform/core/code_page.h"
 #include "vgi/model/vgi_layers.h"
 #include "vgi/model/vgi_shape_data.h"
@@ -236,6 +237,11 @@ void TGIS_DxfWriter::KonverziaWGS(TGIS_Point3D& p) {
 }
 
 void TGIS_DxfWriter::point(TGIS_Point3D p) {
+    // A value that is no number has no DXF text a reader takes back (named as the shape holds it).
+    for (const auto& [what, v] :
+         {std::pair{"súradnica X", p.X}, std::pair{"súradnica Y", p.Y}, std::pair{"výška Z", p.Z}})
+        if (!std::isfinite(v))
+            GisRaiseValueRange(layer_.Path(), shape_ ? shape_->Uid() : 0, QString::fromUtf8(what), v);
     KonverziaWGS(p);
     line(" 10");
     number(p.X);

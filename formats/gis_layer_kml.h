@@ -74,4 +74,8 @@ private:
     void writeGeometry(QXmlStreamWriter& xml, const TGIS_Shape& shp);
     void writeCoordinates(QXmlStreamWriter& xml, const std::vector<TGIS_Point3D>& points, bool ring);
     void readFile();
+
+    // The uid of the shape whose geometry is being written, for the error of a value KML cannot
+    // hold.
+    int64_t writingUid_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "giskit/gis_predefined.h"
 #include "giskit/gis_resource.h"
 #include "giskit/gis_utils.h"
+#include "giskit/gis_value_range.h"
 #include "vgi/model/vgi_module.h"
 
 #include <QXmlStreamWriter>
@@ -123,6 +124,11 @@ void TGIS_LayerKML::KonverziaWGS(TGIS_Point3D& point) {
 }
 
 QString TGIS_LayerKML::pointToString(const TGIS_Point3D& point) {
+    // A value that is no number has no KML text a reader takes back (named as the shape holds it).
+    for (const auto& [what, v] : {std::pair{"súradnica X", point.X}, std::pair{"súradnica Y", point.Y},
+                                  std::pair{"výška Z", ZCoordinate == 0 ? point.Z : point.M}})
+        if (!std::isfinite(v))
+            GisRaiseValueRange(Path(), writingUid_, QString::fromUtf8(what), v);
     TGIS_Point3D p = point;
     KonverziaWGS(p);
     if (p.X == 0 || p.Y == 0)
@@ -207,6 +213,7 @@ void TGIS_LayerKML::writeCoordinates(QXmlStreamWriter& xml, const std::vector<TG
 }
 
 void TGIS_LayerKML::writeGeometry(QXmlStreamWriter& xml, const TGIS_Shape& shp) {
+    writingUid_ = shp.Uid();
     const auto flags = [&](bool lines) {
         if (Extrude)
             xml.writeTextElement(QStringLiteral("extrude"), QStringLiteral("1"));

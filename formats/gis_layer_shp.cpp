@@ -245,7 +245,27 @@ bool plainNumber(QByteArrayView raw, const TGIS_FieldInfo& f, TGIS_Variant& out)
 
 } // namespace
 
+TGIS_Variant TGIS_LayerSHP::gdalNumberOf(QByteArrayView text, bool whole) {
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    if (i < text.size() && text[i] == '+')
+        ++i; // from_chars takes "-" alone
+    const char* first = text.data() + i;
+    const char* last = text.data() + text.size();
+    if (whole) {
+        int64_t n = 0;
+        const auto r = std::from_chars(first, last, n);
+        return TGIS_Variant(r.ec == std::errc() ? n : int64_t(0));
+    }
+    double d = 0;
+    const auto r = std::from_chars(first, last, d);
+    return TGIS_Variant(r.ec == std::errc() && std::isfinite(d) ? d : 0.0);
+}
+
 void TGIS_LayerSHP::readFiles() {
+    DamagedValues = 0;
+    DamagedSamples.clear();
     const QString base = pathBase(FPath);
     const QString shpPath = withExt(base, "shp");
     const QString shxPath = withExt(base, "shx");
@@ -281,7 +301,11 @@ void TGIS_LayerSHP::readFiles() {
     DefaultShapeType = kitTypeOf(shpType);
     const bool hasZ = shpType == SHPT_POINTZ || shpType == SHPT_ARCZ || shpType == SHPT_POLYGONZ ||
                       shpType == SHPT_MULTIPOINTZ || shpType == SHPT_MULTIPATCH;
-    DefaultDimension = hasZ ? TGIS_DimensionType::XYZ : TGIS_DimensionType::XY;
+    const bool hasM = shpType == SHPT_POINTM || shpType == SHPT_ARCM || shpType == SHPT_POLYGONM ||
+                      shpType == SHPT_MULTIPOINTM;
+    DefaultDimension = hasZ   ? TGIS_DimensionType::XYZ
+                       : hasM ? TGIS_DimensionType::XYM
+                              : TGIS_DimensionType::XY;
 
     // Columns of the table: fields of the layer of the same name, or new ones.
     std::vector<int> columnField;
@@ -384,8 +408,21 @@ void TGIS_LayerSHP::readFiles() {
             try {
                 s->setFieldValue(columnField[size_t(c)], convertForField(f, v));
             } catch (const EGIS_Exception&) {
-                // A number column holding text that is no number: keep the text rather than lose it.
-                s->setFieldValue(columnField[size_t(c)], v);
+                const char native = columnType[size_t(c)];
+                if (native != 'N' && native != 'F') {
+                    // A text column whose field here is a number (a P_ field): the text is kept, as
+                    // it stands in the table.
+                    s->setFieldValue(columnField[size_t(c)], v);
+                    continue;
+                }
+                // A number column holding text that is no number: read as GDAL reads it, so that
+                // every output gets the same value, and said.
+                const TGIS_Variant read =
+                    gdalNumberOf(raw, f.FieldType == TGIS_FieldType::Number && f.Decimal == 0);
+                s->setFieldValue(columnField[size_t(c)], read);
+                if (DamagedSamples.size() < kDamagedKept)
+                    DamagedSamples.push_back(DamagedValue{r + 1, f.NewName, v.toString(), read});
+                ++DamagedValues;
             }
         }
     }

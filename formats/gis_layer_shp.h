@@ -7,6 +7,7 @@
 #include "giskit/gis_layer_vector.h"
 
 #include <shapefil.h>
+#include <vector>
 
 class TGIS_LayerSHP : public TGIS_LayerVector {
 public:
@@ -29,6 +30,22 @@ public:
     static QString cpgText(int codePage);
     // The code page a .cpg text or an "LDID/n" language driver names; 0 when unknown.
     static int codePageFromDbf(const QString& text);
+
+    // A value of a number column whose text is no number, read as GDAL reads it: the number the
+    // text begins with, else 0. The last reading counts them all and keeps the first few.
+    struct DamagedValue {
+        int Record; // from 1, as the shape's uid
+        QString Field;
+        QString Text;
+        TGIS_Variant Read;
+    };
+    static constexpr size_t kDamagedKept = 10;
+    int64_t DamagedValues = 0;
+    std::vector<DamagedValue> DamagedSamples;
+    // The number GDAL reads from the text of a number column: for a whole-number column the
+    // leading whole number (as C's atoi), else the leading decimal number (as C's atof); 0 when
+    // the text begins with neither.
+    static TGIS_Variant gdalNumberOf(QByteArrayView text, bool whole);
 
 protected:
     void setUp() override;

@@ -5,6 +5,7 @@
 inline const QString GIS_RS_ERR_TXTFILESTRUCT = QStringLiteral("chybná štruktúra textového súboru");
 inline const QString GIS_RS_ERR_FILEWRITE = QStringLiteral("chyba zápisu súboru %s, kód chyby %d");
 inline const QString GIS_RS_ERR_FILEREAD = QStringLiteral("chyba čítania súboru %s");
+inline const QString GIS_RS_ERR_VALUEWRITE = QStringLiteral("hodnotu nemožno zapísať do súboru %s");
 inline const QString GIS_RS_ERR_LAYERSAVERROR = QStringLiteral("vrstvu nemožno uložiť do súboru %s");
 inline const QString GIS_RS_ERR_LAYERBADFORMAT = QStringLiteral("neznámy formát vrstvy %s");
 inline const QString GIS_RS_ERR_FIELDNOEXIST = QStringLiteral("pole neexistuje: %s");

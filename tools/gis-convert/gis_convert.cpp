@@ -12,6 +12,7 @@
 #include "platform/core/code_page.h"
 #include "tools/gis-convert/convert_dxf_options.h"
 #include "tools/gis-convert/convert_formats.h"
+#include "tools/gis-convert/convert_read_damage.h"
 #include "tools/gis-convert/convert_vgi_options.h"
 #include "tools/layer_table/layer_table.h"
 #include "vgi/layer/gis_layer_vgi.h"
@@ -387,6 +388,8 @@ std::unique_ptr<TGIS_LayerVector> openInput(const QString& path, const Options& 
     }
     if (const QString warning = vgiReadWarning(*in); !warning.isEmpty())
         err << "gis-convert: warning: " << warning << "\n";
+    for (const QString& warning : damagedValueWarnings(*in))
+        err << "gis-convert: warning: " << warning << "\n";
     return in;
 }
 
@@ -734,8 +737,11 @@ int summarize(const Options& o, const TGIS_LayerVector& in, const Totals& totals
         err << "gis-convert: " << total.UnconvertedPoints
             << " points lie outside the transformation grid and were written unconverted\n";
     }
+    const QString damaged = damagedValueText(damagedValueCount(in));
+    if (!damaged.isEmpty())
+        out << "damaged values: " << damaged << "\n";
     const bool incomplete = total.UnconvertedPoints > 0 || !skipped.isEmpty() || total.UnencodableChars > 0 ||
-                            !merged.isEmpty() || unwrittenTargets > 0;
+                            !merged.isEmpty() || unwrittenTargets > 0 || !damaged.isEmpty();
     if (o.strict && incomplete) {
         err << "gis-convert: incomplete result (--strict)\n";
         return ExitIncomplete;

@@ -6,10 +6,12 @@
 #include "vgi/layer/gis_layer_vgi.h"
 #include "vgi/layer/gis_layer_vgi_mapping_rules.h"
 
+#include "vgi/model/vgi_chars.h"
 #include "vgi/model/vgi_layers.h"
 #include "vgi/model/vgi_parcel.h"
 #include "vgi/model/vgi_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -40,10 +42,40 @@ QString txtVyberTextAZ(const QString& Data) {
     return TGIS_LayerVGI::txtVyberTextAZ(Data);
 }
 
-// 10000 times the leading digits plus the trailing digits modulo 10000, in 64 bits.
+// The digits of a decimal part as ten-thousandths, rounded to four places with halves to even
+// (a carry gives 10000).
+int64_t tenThousandths(QStringView digits) {
+    int64_t part = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        part = part * 10 + (i < digits.size() ? digits[i].unicode() - '0' : 0);
+    if (digits.size() <= 4)
+        return part;
+    const int next = digits[4].unicode() - '0';
+    const bool beyondHalf = std::any_of(digits.begin() + 5, digits.end(), [](QChar c) { return c != u'0'; });
+    if (next > 5 || (next == 5 && (beyondHalf || part % 2 == 1)))
+        ++part;
+    return part;
+}
+
+// A price number in ten-thousandths, in 64 bits: the leading digits are the whole number; a "."
+// or "," after them begins the decimal part, read to four places ("1,25" is 12500, "1,2500" and
+// the writer's "1.2500" as well, "1" is 10000). A text whose leading number has no decimal part
+// but that ends in other digits takes those as its four-digit part ("12/3" is 120003).
 int64_t pair(const QString& t) {
-    return 10000 * int64_t(zeqStrToInt(_txtVyberCisloPrve(t))) +
-           zeqStrToInt(txtVyberCisloOdzadu(t, 0)) % 10000;
+    const int64_t whole = 10000 * int64_t(zeqStrToInt(_txtVyberCisloPrve(t)));
+    // Where the leading digits (and the blanks among them) end.
+    qsizetype k = 0;
+    while (k < t.size() && (CharIsDigit(t[k]) || t[k] == u' '))
+        ++k;
+    if (k + 1 < t.size() && (t[k] == u',' || t[k] == u'.') && CharIsDigit(t[k + 1])) {
+        qsizetype e = k + 1;
+        while (e < t.size() && CharIsDigit(t[e]))
+            ++e;
+        return whole + tenThousandths(QStringView(t).mid(k + 1, e - k - 1));
+    }
+    if (k == t.size())
+        return whole;
+    return whole + zeqStrToInt(txtVyberCisloOdzadu(t, 0)) % 10000;
 }
 
 // The first decimal number of t, always read with ".", times factor rounded up; a result beyond

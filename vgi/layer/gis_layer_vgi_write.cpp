@@ -5,6 +5,7 @@
 #include "giskit/gis_resource.h"
 #include "giskit/gis_scope.h"
 #include "giskit/gis_utils.h"
+#include "giskit/gis_value_range.h"
 #include "vgi/layer/gis_layer_vgi_writer.h"
 #include "vgi/model/vgi_module.h"
 #include "vgi/model/vgi_shape_data.h"
@@ -109,6 +110,23 @@ TGIS_Extent writtenExtent(const TGIS_Extent& a, const TGIS_Extent& b) {
     if (!valid || r.XMin > r.XMax || r.YMin > r.YMax)
         return {};
     return r;
+}
+
+// The header's numbers are whole: an extent beyond 64 bits is refused, naming the first shape of
+// the selection with a coordinate out there (the header names the extent when none is found).
+void refuseExtentBeyond(const QString& path, const TGIS_Extent& e, TGIS_LayerVector& source,
+                        const TGIS_Extent& extent, const QString& scope) {
+    if (gisFitsInt64(e.XMin) && gisFitsInt64(e.YMin) && gisFitsInt64(e.XMax) && gisFitsInt64(e.YMax))
+        return;
+    for (TGIS_Shape* s : source.Loop(extent, scope))
+        for (int32_t part = 0; part < s->GetNumParts(); ++part)
+            for (int32_t i = 0; i < s->GetPartSize(part); ++i) {
+                const TGIS_Point3D p = s->GetPoint3D(part, i);
+                if (!gisFitsInt64(p.X))
+                    GisRaiseValueRange(path, s->Uid(), QStringLiteral("súradnica X"), p.X);
+                if (!gisFitsInt64(p.Y))
+                    GisRaiseValueRange(path, s->Uid(), QStringLiteral("súradnica Y"), p.Y);
+            }
 }
 
 } // namespace
@@ -330,8 +348,11 @@ void TGIS_LayerVGI::ImportLayer(TGIS_LayerVector* _layer, const TGIS_Extent& _ex
     WriteReport = VgiWriteReport{};
     ImportRun run{*this, *_layer, _extent, _type, _scope, _truncated, *file, *gisFileVgi().LayerList, end};
     try {
-        if (!append)
-            writeHeader(*file, writtenExtent(_layer->Extent(), _extent));
+        if (!append) {
+            const TGIS_Extent written = writtenExtent(_layer->Extent(), _extent);
+            refuseExtentBeyond(path, written, *_layer, _extent, _scope);
+            writeHeader(*file, written);
+        }
         scope.clear();
         run.collect();
         run.sort();

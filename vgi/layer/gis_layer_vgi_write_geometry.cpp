@@ -1,5 +1,6 @@
 // The file head and the geometry of one shape: points, multipoints, lines, lines in height mode,
 // and the output routines every "&L" record goes through.
+#include "giskit/gis_value_range.h"
 #include "platform/core/format_settings.h"
 #include "vgi/layer/gis_layer_vgi_writer.h"
 #include "vgi/model/vgi_conversion.h"
@@ -223,6 +224,11 @@ void TGIS_LayerVGI::writeHeader(TGIS_Stream& file, const TGIS_Extent& extent) {
     // The designation is one field: blanks and tabs of the file name become "_".
     QString name = vgiCleanControls(QFileInfo(Path()).completeBaseName());
     name.replace(QLatin1Char(' '), QLatin1Char('_'));
+    // The record's numbers are whole: an extent beyond 64 bits has no hundreds to write.
+    for (const auto& [name, v] : {std::pair{"XMin", extent.XMin}, std::pair{"YMin", extent.YMin},
+                                  std::pair{"XMax", extent.XMax}, std::pair{"YMax", extent.YMax}})
+        if (!gisFitsInt64(v))
+            GisRaiseValueRange(Path(), 0, QStringLiteral("rozsah %1").arg(QLatin1String(name)), v);
     auto hundreds = [](double v) { return int64_t(std::trunc(std::fabs(v) / 100)) * 100; };
     QString v =
         QStringLiteral("&V %1 YX cm %2 %3 4").arg(name).arg(hundreds(extent.XMin)).arg(hundreds(extent.YMin));
@@ -299,6 +305,18 @@ void VgiShapeWriter::run() {
 }
 
 void VgiShapeWriter::KonverziaWGS(TGIS_Point3D& p) const {
+    convert(p);
+    // Every written point comes here: a coordinate beyond the header's whole numbers, or one that
+    // is no number, is refused with the shape it belongs to.
+    if (!gisFitsInt64(p.X))
+        GisRaiseValueRange(L.Path(), key.UID, QStringLiteral("súradnica X"), p.X);
+    if (!gisFitsInt64(p.Y))
+        GisRaiseValueRange(L.Path(), key.UID, QStringLiteral("súradnica Y"), p.Y);
+    if (std::isinf(p.Z) && p.Z > 0)
+        GisRaiseValueRange(L.Path(), key.UID, QStringLiteral("výška Z"), p.Z);
+}
+
+void VgiShapeWriter::convert(TGIS_Point3D& p) const {
     switch (conversion) {
     case 1:
         JTSK2WGS(p.X, p.Y);

@@ -2,6 +2,7 @@
 // layer, free attributes, field records, the extra records of some layers.
 #include "giskit/gis_layer_vector.h"
 #include "giskit/gis_predefined.h"
+#include "giskit/gis_value_range.h"
 #include "vgi/layer/gis_layer_vgi_writer.h"
 #include "vgi/model/vgi_module.h"
 #include "vgi/model/vgi_parcel.h"
@@ -35,6 +36,12 @@ QString parcel(int32_t k, int64_t c, int64_t a, int64_t d) {
 
 } // namespace
 
+int64_t VgiShapeWriter::contourHeight(double m) const {
+    if (!gisFitsInt64(m))
+        GisRaiseValueRange(L.Path(), key.UID, QStringLiteral("výška vrstevnice"), m);
+    return int64_t(m);
+}
+
 void VgiShapeWriter::findLayerName() {
     const int32_t h = key.Hladina;
     layerAttr.clear();
@@ -45,7 +52,7 @@ void VgiShapeWriter::findLayerName() {
         if (m == 0)
             m = std::ceil(key.Z);
         if (m > 0)
-            layerAttr = QString::number(int64_t(m));
+            layerAttr = QString::number(contourHeight(m));
     } else if (isAny(h, {lay.getLayerOBVOD, lay.getLayerOBVODKATUZ, lay.getLayerOBVODZUOB,
                          lay.getLayerOBVODHKU, lay.getLayerOBVODZEQ, lay.getLayerOBVODOKO,
                          lay.getLayerOBVODTRANSFORMOVANY, lay.getLayerOBVODGP})) {
@@ -91,7 +98,7 @@ void VgiShapeWriter::continuedContourHeight() {
     if (shape.GetNumParts() > 0 && shape.GetPartSize(0) > 0) {
         const double m = std::ceil(shape.GetPoint3D(0, 0).Z);
         if (m > 0)
-            key.Cislo = int64_t(m);
+            key.Cislo = contourHeight(m);
     }
     QString t;
     if (key.Cast == 0)

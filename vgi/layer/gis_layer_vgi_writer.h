@@ -144,7 +144,12 @@ public:
     void releaseHeld();
 
     // ---- geometry ----
+    // convert, then the written coordinates checked (a value the format cannot hold raises).
     void KonverziaWGS(TGIS_Point3D& p) const;
+    // The conversion of WGSkonverzia alone.
+    void convert(TGIS_Point3D& p) const;
+    // The whole number of a contour height (rounded up already); one beyond 64 bits raises.
+    int64_t contourHeight(double m) const;
     // Squeezes and writes a line.
     void vgi_write(const QString& line);
     // Writes a record line (controls cleaned) or holds it back.

@@ -1,6 +1,7 @@
 // The layer mapping at object end, read through whole small files on the layer table of data/vgi.
 #include "vgi_read_fixture.h"
 
+#include "giskit/gis_utils.h"
 #include "platform/core/format_settings.h"
 #include "vgi/layer/gis_layer_vgi_mapping_rules.h"
 
@@ -259,6 +260,71 @@ TEST_F(LayerMapping, RulesByLayerAndAttributes) {
         }
         for (const auto& [name, value] : c.fields)
             EXPECT_EQ(s.GetField(QString::fromStdString(name)).toString().toStdString(), value) << name;
+    }
+}
+
+// Price numbers (JHP and JHT) read as the decimals they are, to four places, in ten-thousandths:
+// the object's number and part on the price map and on the value map.
+TEST_F(LayerMapping, PriceNumbersAreDecimalsToFourPlaces) {
+    const struct {
+        const char* jhp;
+        const char* jht;
+        int64_t cislo;
+        int64_t cast;
+    } cases[] = {
+        {"1,25", "2", 12500, 20000},
+        {"1,2500", "0,5", 12500, 5000},
+        {"1.2500", "2.0000", 12500, 20000}, // as the writer writes them
+        {"1", "1", 10000, 10000},
+        {"12 345,6", "0", 123456000, 0},
+        {"0,12345", "0,12355", 1234, 1236}, // halves to even
+        {"1,99995", "0,000051", 20000, 1},
+        {"7/1234", "2/5678", 71234, 25678}, // a second number is the four-digit part
+        {"12/3", "x", 120003, 0},
+    };
+    for (const char* layer : {"CENOVAMAPA", "MAPAHODNOTY"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(layer) + " JHP=" + c.jhp + " JHT=" + c.jht);
+            auto vgiLayer =
+                open(writeFile(QStringLiteral("p.vgi"), QByteArray("&O ") + layer + " 1\n&A IDH=7\n&A JHP=" +
+                                                            c.jhp + "\n&A JHT=" + c.jht + "\n" RING "&K\n"));
+            const auto all = shapes(*vgiLayer);
+            ASSERT_EQ(all.size(), 1u);
+            EXPECT_EQ(all[0]->GetField(QStringLiteral("P_CISLO")).toInt64(), c.cislo);
+            EXPECT_EQ(all[0]->GetField(QStringLiteral("P_CAST")).toInt64(), c.cast);
+        }
+    }
+}
+
+// What the writer writes of a price number reads back as the number it wrote: JHP=1,25 is saved
+// as JHP=1.2500, and each written file read again gives the same numbers.
+TEST_F(LayerMapping, PriceNumbersTheWriterWroteReadBack) {
+    for (const char* layer : {"CENOVAMAPA", "MAPAHODNOTY", "ZNALECKYPOSUDOK"}) {
+        for (const char* jhp : {"1,25", "1,2500", "1", "0,0001", "123,4567", "7/1234"}) {
+            SCOPED_TRACE(std::string(layer) + " JHP=" + jhp);
+            auto first = open(writeFile(QStringLiteral("a.vgi"), QByteArray("&O ") + layer +
+                                                                     " 1\n&A IDH=7\n&A JHP=" + jhp +
+                                                                     "\n&A JHT=0,5\n" RING "&K\n"));
+            ASSERT_EQ(shapes(*first).size(), 1u);
+            const int64_t cislo = shapes(*first)[0]->GetField(QStringLiteral("P_CISLO")).toInt64();
+            const int64_t cast = shapes(*first)[0]->GetField(QStringLiteral("P_CAST")).toInt64();
+            TGIS_LayerVGI out;
+            out.setPath(tempPath(QStringLiteral("b.vgi")));
+            out.ImportLayer(first.get(), GisWholeWorld(), TGIS_ShapeType::Unknown, QString(), false);
+            QFile written(tempPath(QStringLiteral("b.vgi")));
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            const QByteArray bytes = written.readAll();
+            const QByteArray jhpLine = "&A JHP=" + QByteArray::number(double(cislo) / 10000, 'f', 4) + "\r\n";
+            EXPECT_TRUE(bytes.contains(jhpLine)) << jhpLine.toStdString() << bytes.toStdString();
+            if (QByteArray(jhp) == "1,25") {
+                EXPECT_EQ(cislo, 12500);
+                EXPECT_TRUE(bytes.contains("&A JHP=1.2500\r\n")) << bytes.toStdString();
+            }
+            auto again = open(tempPath(QStringLiteral("b.vgi")));
+            ASSERT_EQ(shapes(*again).size(), 1u);
+            EXPECT_EQ(shapes(*again)[0]->GetField(QStringLiteral("P_CISLO")).toInt64(), cislo);
+            EXPECT_EQ(shapes(*again)[0]->GetField(QStringLiteral("P_CAST")).toInt64(), cast);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // the table is read both ways and must yield the same shapes, fields, attributes and errors.
 #include "vgi_read_fixture.h"
 
+#include <QDir>
 #include <exception>
 #include <functional>
 
@@ -285,3 +286,57 @@ TEST_F(VgiPlainLines, NumbersReadAlike) {
 }
 
 } // namespace
+
+namespace {
+
+// Every VGI file of the fixtures and of the reader's fuzz corpus (without the corpus's first
+// byte, which picks the reader and the code page; the point-list inputs are left to their reader).
+struct CorpusFile {
+    QString name;
+    QByteArray bytes;
+    int codePage;
+};
+
+std::vector<CorpusFile> fixturesAndCorpus() {
+    std::vector<CorpusFile> files;
+    const QDir fixtures(QStringLiteral(ZEQ_FIXTURES "/vgi"));
+    for (const QString& n : fixtures.entryList(QDir::Files, QDir::Name)) {
+        QFile f(fixtures.filePath(n));
+        if (f.open(QIODevice::ReadOnly))
+            files.push_back({n, f.readAll(), 1250});
+    }
+    const QDir corpus(QStringLiteral(ZEQ_SOURCE_DIR "/tests/fuzz/corpus/vgi_reader"));
+    for (const QString& n : corpus.entryList(QDir::Files, QDir::Name)) {
+        QFile f(corpus.filePath(n));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray all = f.readAll();
+        if (all.isEmpty() || (uint8_t(all[0]) & 1))
+            continue;
+        files.push_back({QStringLiteral("corpus/") + n, all.mid(1), (uint8_t(all[0]) & 2) ? 65001 : 1250});
+    }
+    return files;
+}
+
+} // namespace
+
+// The first pass's shortcut (an end known from an earlier one of the same names) leaves what the
+// whole end of every object leaves, on every fixture and corpus file: shapes, fields, attributes,
+// counters and errors alike.
+TEST_F(VgiPlainLines, KnownEndsReadAsTheWholeEndsOnFixturesAndCorpus) {
+    const std::vector<CorpusFile> files = fixturesAndCorpus();
+    ASSERT_GT(files.size(), 20u);
+    for (const CorpusFile& c : files) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = writeFile(QStringLiteral("corpus.vgi"), c.bytes);
+        const auto withCodePage = [&](bool known) {
+            return [&c, known](TGIS_LayerVGI& l) {
+                l.setCodePage(c.codePage);
+                l.vgiTuning.knownPass1Ends = known;
+            };
+        };
+        const QStringList whole = readingWith(path, withCodePage(false));
+        EXPECT_EQ(readingWith(path, withCodePage(true)), whole);
+        EXPECT_GT(whole.size(), 1);
+    }
+}

@@ -3,6 +3,7 @@
 #include "vgi_read_fixture.h"
 
 #include "vgi/layer/gis_layer_vgi_reader.h"
+#include "vgi/model/vgi_geometry.h"
 
 #include <QDir>
 #include <cstring>
@@ -475,6 +476,10 @@ TEST_F(VgiReader, TextRecordItems) {
         {"&T 1 2 'abc' h=2 f=3", "abc", 1, 0, TGIS_LabelPosition::UpLeft},
         {"&T 1 2 'F=2'", "F=2", 2, 0, TGIS_LabelPosition::UpLeft},
         {"&T 1 2 '  medzery  ' F=1", "medzery", 1, 0, TGIS_LabelPosition::UpLeft},
+        // E= sets the reference point of a point list's text only, not of an ordinary text.
+        {"&T 1 2 'abc' E=7", "abc", 1, 0, TGIS_LabelPosition::UpLeft},
+        {"&T 1 2 'abc' D=3 E=7", "abc", 1, 0, vgi::UrciVztaznyBodVGI(3)},
+        {"&T 1 2 'abc' E=9 D=7", "abc", 1, 0, TGIS_LabelPosition::UpRight},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -486,6 +491,7 @@ TEST_F(VgiReader, TextRecordItems) {
         EXPECT_EQ(st.TextTmp.Font, c.font);
         EXPECT_EQ(st.TextTmp.UholStocenia, c.angle);
         EXPECT_EQ(st.TextTmp.VztaznyBod, c.pos);
+        EXPECT_EQ(texts[0]->GetField(QStringLiteral("P_P5")).toInt32(), int(c.pos));
     }
 }
 
