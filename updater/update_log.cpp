@@ -58,15 +58,16 @@ void DoLog(bool AEnable, const QString& ALogPath, const QString& AMessage) {
     const int fd =
         ::open(QFile::encodeName(ALogPath).constData(),
                O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0 && (errno == ELOOP || errno == ENXIO || errno == EISDIR)) {
-        sayRefusedOnce(ALogPath, errno == ELOOP ? QStringLiteral("symbolický odkaz")
-                                                : QStringLiteral("nie je obyčajný súbor"));
+    // Whatever keeps the log from being opened (a link, another user's name in a sticky folder,
+    // a read-only or full disk) costs the log, never the update.
+    if (fd < 0) {
+        const int err = errno;
+        sayRefusedOnce(ALogPath, err == ELOOP ? QStringLiteral("symbolický odkaz")
+                                 : err == ENXIO || err == EISDIR
+                                     ? QStringLiteral("nie je obyčajný súbor")
+                                     : QString::fromLocal8Bit(std::strerror(err)));
         return;
     }
-    if (fd < 0)
-        throw EInOutError(
-            ("súbor " + ALogPath + " sa nedá otvoriť: " + QString::fromLocal8Bit(std::strerror(errno)))
-                .toStdString());
     struct stat st {};
     QString refused;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
@@ -89,9 +90,8 @@ void DoLog(bool AEnable, const QString& ALogPath, const QString& AMessage) {
         if (n <= 0) {
             const int err = n < 0 ? errno : ENOSPC;
             ::close(fd);
-            throw EInOutError(("do súboru " + ALogPath +
-                               " sa nedá zapisovať: " + QString::fromLocal8Bit(std::strerror(err)))
-                                  .toStdString());
+            sayRefusedOnce(ALogPath, QString::fromLocal8Bit(std::strerror(err)));
+            return;
         }
         done += n;
     }

@@ -19,8 +19,8 @@ QString logTimeStamp(const QDateTime& when);
 
 // Writes one line when AEnable is set. Missing folders of ALogPath are made first; when that
 // fails the line is dropped. A log that is a symbolic link, no regular file, another user's or a
-// file with a second name is refused: said once on stderr, its lines dropped. Any other error
-// while the file is opened or written raises EInOutError.
+// file with a second name, and a log that cannot be opened or written for any other reason, is
+// said once on stderr and its lines are dropped: the update goes on without it.
 void DoLog(bool AEnable, const QString& ALogPath, const QString& AMessage);
 
 } // namespace zeq::updater
