@@ -91,7 +91,7 @@ TEST_F(JournalTrustTest, JournalsNotOursNeverActAndNeverBlockAnApply) {
         return {"", "y", ".y.zeq-part-1-0", "../victim"};
     };
     // Names inside the folder: obeyed, the commit would put their file in place of ours.
-    const Names inside{"", "ours.txt", "theirs", ""};
+    const Names inside{"", "ours.txt", ".ours.txt.zeq-part-1-0", ""};
     struct Row {
         Planter planter;
         Folder folder;
@@ -133,6 +133,7 @@ TEST_F(JournalTrustTest, JournalsNotOursNeverActAndNeverBlockAnApply) {
                 journalText(row.state, row.namesOutside ? outside(row.state) : inside, victim);
             auto plant = [&] {
                 writeFile(f + "/theirs", "theirs\n");
+                writeFile(f + "/.ours.txt.zeq-part-1-0", "theirs\n");
                 writeFile(journal, text);
                 ::chmod(QFile::encodeName(journal).constData(), 0600);
             };
@@ -146,6 +147,7 @@ TEST_F(JournalTrustTest, JournalsNotOursNeverActAndNeverBlockAnApply) {
             }
             const FileState victimBefore = stateOf(victim), oursBefore = stateOf(f + "/ours.txt");
             const FileState theirsBefore = stateOf(f + "/theirs");
+            const FileState theirsPartBefore = stateOf(f + "/.ours.txt.zeq-part-1-0");
             QString said;
             if (atStart) {
                 // A program copy that lives in the folder, started as a user would.
@@ -170,6 +172,7 @@ TEST_F(JournalTrustTest, JournalsNotOursNeverActAndNeverBlockAnApply) {
             EXPECT_TRUE(victimKept) << "the root-only file outside the folder";
             EXPECT_TRUE(oursKept) << "our file inside the folder";
             EXPECT_EQ(stateOf(f + "/theirs"), theirsBefore);
+            EXPECT_EQ(stateOf(f + "/.ours.txt.zeq-part-1-0"), theirsPartBefore);
             EXPECT_FALSE(QFileInfo::exists(journal)) << "moved aside";
             EXPECT_EQ(readFile(journal + ".refused-1"), text) << "kept as it was under a name of ours";
             EXPECT_EQ(said.count("sa nepoužije"), 1) << said.toStdString();
