@@ -2,6 +2,7 @@
 
 #include "platform/core/temp_folder.h"
 #include "updater/update_checksum.h"
+#include "updater/update_fd.h"
 #include "updater/update_journal.h"
 #include "updater/update_log.h"
 #include "updater/update_module.h"
@@ -44,24 +45,6 @@ struct ZipCloser {
 };
 using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void release() { fd_ = -1; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 void probe(const char* moment, int index) {
     if (const auto& p = updaterModule().commitProbe)
         p(moment, index);
@@ -75,14 +58,6 @@ uint32_t crc32Update(uint32_t crc, const unsigned char* data, size_t n) {
 }
 
 using Step = JournalStep;
-
-QByteArray readAll(int fd) {
-    QByteArray text;
-    char buf[65536];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
-        text.append(buf, n);
-    return text;
-}
 
 bool appendMarker(int journalFd, const char* marker) {
     return writeSynced(journalFd, QByteArray(marker) + '\n');

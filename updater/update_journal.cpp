@@ -1,6 +1,7 @@
 #include "updater/update_journal.h"
 
 #include "updater/update_archive.h"
+#include "updater/update_fd.h"
 #include "updater/update_log.h"
 
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -24,29 +24,6 @@ namespace {
 QByteArray encoded(const QByteArray& b) {
     return b.toPercentEncoding();
 }
-
-QByteArray readAll(int fd) {
-    QByteArray text;
-    char buf[65536];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
-        text.append(buf, n);
-    return text;
-}
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 bool isFolderPath(const QByteArray& folder) {
     if (folder.isEmpty())
@@ -153,19 +130,7 @@ QString untrustedReason(int dirFd, int fd) {
 }
 
 bool writeSynced(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += n;
-    }
-    return ::fsync(fd) == 0;
+    return writeAll(fd, bytes) && ::fsync(fd) == 0;
 }
 
 QByteArray moveAside(int dirFd, const char* name) {
@@ -181,17 +146,9 @@ QByteArray moveAside(int dirFd, const char* name) {
 }
 
 void sayNotObeyedOnce(const QString& path, const QString& why, const UnpackLog& log) {
-    static QSet<QString> said;
-    static std::mutex lock;
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        if (said.contains(path))
-            return;
-        said.insert(path);
-    }
     const QString text = QStringLiteral("súbor ") + path + QStringLiteral(" sa nepoužije: ") + why;
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    DoLog(log.enabled, log.path, text);
+    if (sayOnceOnStderr(QStringLiteral("file ") + path, text))
+        DoLog(log.enabled, log.path, text);
 }
 
 // ---- record of running applies ------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "updater/update_log.h"
 
+#include "updater/update_fd.h"
 #include "updater/update_module.h"
 
 #include <QDir>
@@ -27,20 +28,25 @@ QString logTimeStamp(const QDateTime& when) {
            when.time().toString(timeFormat.trimmed());
 }
 
+bool sayOnceOnStderr(const QString& key, const QString& text) {
+    static QSet<QString> said;
+    static std::mutex lock;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (said.contains(key))
+            return false;
+        said.insert(key);
+    }
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return true;
+}
+
 namespace {
 
 // Each refused log is said once per process.
 void sayRefusedOnce(const QString& path, const QString& why) {
-    static QSet<QString> said;
-    static std::mutex lock;
-    const std::lock_guard<std::mutex> guard(lock);
-    if (said.contains(path))
-        return;
-    said.insert(path);
-    std::fprintf(stderr, "%s\n",
-                 (QStringLiteral("log aktualizácie ") + path + QStringLiteral(" sa nepoužije: ") + why)
-                     .toLocal8Bit()
-                     .constData());
+    sayOnceOnStderr(QStringLiteral("log ") + path,
+                    QStringLiteral("log aktualizácie ") + path + QStringLiteral(" sa nepoužije: ") + why);
 }
 
 } // namespace
@@ -81,19 +87,11 @@ void DoLog(bool AEnable, const QString& ALogPath, const QString& AMessage) {
         sayRefusedOnce(ALogPath, refused);
         return;
     }
-    const QByteArray bytes = line.toUtf8();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            sayRefusedOnce(ALogPath, QString::fromLocal8Bit(std::strerror(err)));
-            return;
-        }
-        done += n;
+    if (!writeAll(fd, line.toUtf8())) {
+        const int err = errno;
+        ::close(fd);
+        sayRefusedOnce(ALogPath, QString::fromLocal8Bit(std::strerror(err)));
+        return;
     }
     ::close(fd);
 }

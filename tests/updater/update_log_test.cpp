@@ -17,7 +17,17 @@ using namespace zeq::testing;
 
 namespace {
 
-class UpdateLogTest : public UpdaterFixture {};
+class UpdateLogTest : public UpdaterFixture {
+protected:
+    // A folder anyone may write into, sticky as /tmp, that another user can reach.
+    QString sharedFolder() {
+        const QString shared = dir + "/shared";
+        QDir().mkpath(shared);
+        EXPECT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        return shared;
+    }
+};
 
 TEST_F(UpdateLogTest, LineFormat) {
     DoLog(true, logPath(), "prvý riadok");
@@ -61,10 +71,7 @@ TEST_F(UpdateLogTest, FolderThatCannotBeMadeDropsTheLineAndAnUnopenableFileIsSai
 TEST_F(UpdateLogTest, PlantedLogsAreRefusedOnceAndTheirTargetsStayUnchanged) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "planting as another user needs a test that runs as root";
-    const QString shared = dir + "/shared";
-    QDir().mkpath(shared);
-    ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString shared = sharedFolder();
     const QString victim = dir + "/victim";
     QString log;
     struct Case {
@@ -122,10 +129,7 @@ TEST_F(UpdateLogTest, PlantedLogsAreRefusedOnceAndTheirTargetsStayUnchanged) {
 TEST_F(UpdateLogTest, AnotherUsersLinkAsTheLogLetsTheApplyGoOn) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "planting as another user needs a test that runs as root";
-    const QString shared = dir + "/shared";
-    QDir().mkpath(shared);
-    ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString shared = sharedFolder();
     const QString victim = dir + "/victim";
     writeFile(victim, "victim\n");
     const QString log = shared + "/appupdate.log";
