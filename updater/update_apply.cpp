@@ -167,14 +167,16 @@ void ApplyFileUpdate(bool AEnableLog, const QString& ALogPath, const QString& AT
           QStringLiteral("rozbaľ súbor ") + AZip + QStringLiteral(" do adresára ") + folder);
     // Recorded where the next start looks, so that a kill in any folder is completed or taken
     // back there, and the archive removed.
-    QString recordFolder = updaterModule().applyRecordFolder;
-    if (recordFolder.isEmpty())
-        recordFolder = QFileInfo(runningProgramFile()).path();
-    const QString recordPath = recordFolder + QStringLiteral("/.zeq-update-applies");
-    if (!recordApply(recordFolder, folder, AZip, temp))
+    // Read once: after the program file is set aside, the process's link names the set-aside file.
+    auto& m = updaterModule();
+    if (m.applyRecordFolder.isEmpty())
+        m.applyRecordFolder = QFileInfo(runningProgramFile()).path();
+    const QString recordFolder = m.applyRecordFolder;
+    if (!recordApply(recordFolder, folder, AZip, temp)) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
         DoLog(AEnableLog, ALogPath,
-              QStringLiteral("chyba: ") + recordPath + QStringLiteral(": ") +
-                  QString::fromLocal8Bit(std::strerror(errno)));
+              QStringLiteral("chyba: ") + recordFolder + QStringLiteral("/.zeq-update-applies: ") + why);
+    }
     try {
         unzipInto(AZip, folder, replaced, UnpackLog{AEnableLog, ALogPath});
     } catch (const EZipError& e) {
