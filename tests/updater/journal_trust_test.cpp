@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace zeq::updater;
@@ -186,6 +187,43 @@ TEST_F(JournalTrustTest, JournalsNotOursNeverActAndNeverBlockAnApply) {
     }
     std::cout << "planter, folder, state, names, met by -> what happened\n"
               << table.join('\n').toStdString() << "\n";
+}
+
+// The record of running applies names an archive that the next start removes: another user's
+// record, planted beside a program copy in a sticky folder, must remove nothing.
+TEST_F(JournalTrustTest, ARecordOfAppliesNotOursRemovesNothing) {
+    const pid_t dead = [] {
+        const pid_t p = ::fork();
+        if (p == 0)
+            ::_exit(0);
+        ::waitpid(p, nullptr, 0);
+        return p;
+    }();
+    const QString f = dir + "/sticky";
+    QDir().mkpath(f);
+    ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 01777), 0);
+    ASSERT_TRUE(QFile::copy(ZEQ_ELEVATION_PROBE, f + "/program"));
+    const QString record = f + "/.zeq-update-applies";
+    const QByteArray text = "zeq-update-applies 1\napply " + QByteArray::number(dead) + ' ' + enc(f) + ' ' +
+                            enc(victim) + ' ' + enc(temp) + '\n';
+    ASSERT_TRUE(asOtherUser([&] {
+        writeFile(record, text);
+        ::chmod(QFile::encodeName(record).constData(), 0600);
+        ::_exit(QFileInfo::exists(record) ? 0 : 1);
+    }));
+    const FileState before = stateOf(victim);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", temp);
+    p.setProcessEnvironment(env);
+    p.start(f + "/program", {});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 42);
+    EXPECT_EQ(stateOf(victim), before) << "the archive it names is not removed";
+    EXPECT_FALSE(QFileInfo::exists(record));
+    EXPECT_EQ(readFile(record + ".refused-1"), text);
+    const QString said = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(said.count("sa nepoužije: patrí inému používateľovi"), 1) << said.toStdString();
 }
 
 } // namespace
