@@ -348,8 +348,8 @@ bool unfinishedUpdateLeft(const QString& folder) {
 
 namespace {
 
-// One unpack, in its phases: check the archive, check the places its entries go, write the
-// journal, prepare and verify the parts, commit, clean up. Every failure after the journal is in
+// One unpack, in its phases: check the archive, check the folder and the places its entries go,
+// write the journal, prepare and verify the parts, commit, clean up. Every failure after the journal is in
 // place goes through takeBack().
 class Unpack {
 public:
@@ -359,7 +359,9 @@ public:
 
     void run() {
         checkArchive();
-        checkPlaces();
+        openFolder();
+        checkFolders();
+        planSteps();
         writeJournal();
         prepareParts();
         commit();
@@ -389,74 +391,82 @@ private:
         j_.logEnabled = log_.enabled;
         j_.logPath = QFile::encodeName(log_.path);
         QHash<QByteArray, size_t> stepOf; // full name -> step (a later entry of the same name wins)
-        for (zip_int64_t i = 0; i < count; ++i) {
-            const auto index = static_cast<zip_uint64_t>(i);
-            const char* raw = zip_get_name(za_.get(), index, ZIP_FL_ENC_GUESS);
-            if (!raw)
-                fail(QString::fromUtf8(zip_strerror(za_.get())));
-            const QString name = QString::fromUtf8(raw);
-            if (const QString why = refusedEntryName(name); !why.isEmpty())
-                fail(why);
-            std::optional<mode_t> unixMode;
-            zip_uint8_t opsys = 0;
-            zip_uint32_t attributes = 0;
-            if (zip_file_get_external_attributes(za_.get(), index, 0, &opsys, &attributes) == 0 &&
-                opsys == ZIP_OPSYS_UNIX) {
-                const mode_t mode = static_cast<mode_t>(attributes >> 16);
-                const mode_t type = mode & S_IFMT;
-                if (type == S_IFLNK)
-                    fail(QStringLiteral("symbolický odkaz: ") + name);
-                if (type != 0 && type != S_IFREG && type != S_IFDIR)
-                    fail(QStringLiteral("špeciálny súbor: ") + name);
-                if ((mode & 0777) != 0)
-                    unixMode = mode & 0777; // without setuid, setgid and sticky
-            }
-            QStringList parts = name.split(u'/', Qt::SkipEmptyParts);
-            parts.removeAll(QStringLiteral("."));
-            QString fileName;
-            if (!name.endsWith(u'/') && !parts.isEmpty())
-                fileName = parts.takeLast();
-            QByteArray path;
-            for (const QString& c : parts) {
-                path += (path.isEmpty() ? QByteArray() : QByteArray("/")) + QFile::encodeName(c);
-                if (!archiveFolders_.contains(path)) {
-                    archiveFolders_.insert(path);
-                    folderOrder_.push_back(path);
-                }
-            }
-            if (fileName.isEmpty())
-                continue;
-            zip_stat_t st;
-            zip_stat_init(&st);
-            if (zip_stat_index(za_.get(), index, 0, &st) != 0)
-                fail(name + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(za_.get())));
-            if (!(st.valid & ZIP_STAT_SIZE))
-                fail(name + QStringLiteral(": neznáma dĺžka"));
-            total_ += st.size;
-            if (total_ > quint64(settings.maxUnpackedBytes))
-                fail(QStringLiteral("rozbalený obsah je väčší ako %1 bajtov").arg(settings.maxUnpackedBytes));
-            Step s;
-            s.folder = path;
-            s.name = QFile::encodeName(fileName);
-            s.index = index;
-            s.mode = unixMode.value_or(0);
-            const QByteArray full = path.isEmpty() ? s.name : path + '/' + s.name;
-            if (auto found = stepOf.find(full); found != stepOf.end())
-                j_.steps[*found] = s;
-            else {
-                stepOf.insert(full, j_.steps.size());
-                j_.steps.push_back(s);
-            }
-        }
+        for (zip_int64_t i = 0; i < count; ++i)
+            checkEntry(static_cast<zip_uint64_t>(i), stepOf);
         for (const Step& s : j_.steps)
             if (archiveFolders_.contains(s.folder.isEmpty() ? s.name : s.folder + '/' + s.name))
                 fail(QFile::decodeName(s.folder.isEmpty() ? s.name : s.folder + '/' + s.name) +
                      QStringLiteral(": položka je súbor aj adresár"));
     }
 
-    // The folder (free space, no other unpack), and every place an entry goes: folders to make,
-    // files against folders, the mode of each new file and the backup of each old one.
-    void checkPlaces() {
+    // One entry: its name, kind and mode; the folders it needs; its step (a file) and its size.
+    void checkEntry(zip_uint64_t index, QHash<QByteArray, size_t>& stepOf) {
+        const char* raw = zip_get_name(za_.get(), index, ZIP_FL_ENC_GUESS);
+        if (!raw)
+            fail(QString::fromUtf8(zip_strerror(za_.get())));
+        const QString name = QString::fromUtf8(raw);
+        if (const QString why = refusedEntryName(name); !why.isEmpty())
+            fail(why);
+        std::optional<mode_t> unixMode;
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(za_.get(), index, 0, &opsys, &attributes) == 0 &&
+            opsys == ZIP_OPSYS_UNIX) {
+            const mode_t mode = static_cast<mode_t>(attributes >> 16);
+            const mode_t type = mode & S_IFMT;
+            if (type == S_IFLNK)
+                fail(QStringLiteral("symbolický odkaz: ") + name);
+            if (type != 0 && type != S_IFREG && type != S_IFDIR)
+                fail(QStringLiteral("špeciálny súbor: ") + name);
+            if ((mode & 0777) != 0)
+                unixMode = mode & 0777; // without setuid, setgid and sticky
+        }
+        QStringList parts = name.split(u'/', Qt::SkipEmptyParts);
+        parts.removeAll(QStringLiteral("."));
+        QString fileName;
+        if (!name.endsWith(u'/') && !parts.isEmpty())
+            fileName = parts.takeLast();
+        QByteArray path;
+        for (const QString& c : parts) {
+            path += (path.isEmpty() ? QByteArray() : QByteArray("/")) + QFile::encodeName(c);
+            if (!archiveFolders_.contains(path)) {
+                archiveFolders_.insert(path);
+                folderOrder_.push_back(path);
+            }
+        }
+        if (fileName.isEmpty())
+            return;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za_.get(), index, 0, &st) != 0)
+            fail(name + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(za_.get())));
+        if (!(st.valid & ZIP_STAT_SIZE))
+            fail(name + QStringLiteral(": neznáma dĺžka"));
+        total_ += st.size;
+        if (total_ > quint64(updaterModule().maxUnpackedBytes))
+            fail(QStringLiteral("rozbalený obsah je väčší ako %1 bajtov")
+                     .arg(updaterModule().maxUnpackedBytes));
+        Step s;
+        s.folder = path;
+        s.name = QFile::encodeName(fileName);
+        s.index = index;
+        s.mode = unixMode.value_or(0);
+        const QByteArray full = path.isEmpty() ? s.name : path + '/' + s.name;
+        if (auto found = stepOf.find(full); found != stepOf.end())
+            j_.steps[*found] = s;
+        else {
+            stepOf.insert(full, j_.steps.size());
+            j_.steps.push_back(s);
+        }
+    }
+
+    void requireWritable(int fd, const char* name, const QString& shown) const {
+        if (::faccessat(fd, name, W_OK | X_OK, AT_EACCESS) != 0)
+            fail(shown + QStringLiteral(": ") + systemError(errno));
+    }
+
+    // The folder: an interrupted unpack of it recovered first, free space, no other unpack running.
+    void openFolder() {
         recoverUnfinishedUpdate(folder_, replaced_ ? replaced_->tempFolder : QString(), log_);
         root_.reset(::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (root_.get() < 0)
@@ -474,11 +484,11 @@ private:
                      QStringLiteral(": denník, ktorý sa nedá použiť ani odložiť; odstráňte ho"));
             fail(folder_ + QStringLiteral(": v adresári prebieha iná aktualizácia"));
         }
-        auto writable = [&](int fd, const char* name, const QString& shown) {
-            if (::faccessat(fd, name, W_OK | X_OK, AT_EACCESS) != 0)
-                fail(shown + QStringLiteral(": ") + systemError(errno));
-        };
-        writable(root_.get(), ".", folder_);
+        requireWritable(root_.get(), ".", folder_);
+    }
+
+    // Every folder the entries need: made when missing; an existing one no link, no file, writable.
+    void checkFolders() {
         for (const QByteArray& f : folderOrder_) {
             const qsizetype slash = f.lastIndexOf('/');
             const QByteArray parent = slash < 0 ? QByteArray() : f.left(slash);
@@ -498,8 +508,13 @@ private:
             else if (!S_ISDIR(st.st_mode))
                 fail(QFile::decodeName(f) + QStringLiteral(": na mieste adresára je súbor"));
             else
-                writable(pfd, c.constData(), QFile::decodeName(f));
+                requireWritable(pfd, c.constData(), QFile::decodeName(f));
         }
+    }
+
+    // Each file's part name, its mode (the archive's, else the replaced file's, else 0644) and
+    // the backup name of the file it replaces; a folder where a file must go refuses the archive.
+    void planSteps() {
         const QByteArray pid = QByteArray::number(::getpid());
         const QByteArray targetName = replaced_ ? QFile::encodeName(replaced_->name) : QByteArray();
         for (size_t i = 0; i < j_.steps.size(); ++i) {
