@@ -1,7 +1,9 @@
 #include "updater/update_apply.h"
 
+#include "platform/core/file_version.h"
 #include "platform/core/temp_folder.h"
 #include "updater/update_archive.h"
+#include "updater/update_journal.h"
 #include "updater/update_log.h"
 #include "updater/update_module.h"
 
@@ -140,7 +142,7 @@ void ApplyFileUpdate(bool AEnableLog, const QString& ALogPath, const QString& AT
     const QString temp = ATempFolder.isEmpty() ? userTempFolder() : ATempFolder;
     if (targetMode || (ATarget.endsWith(QLatin1String(".app")) && isFolder(ATarget))) {
         folder = QFileInfo(ATarget).path();
-        recoverUnfinishedUpdate(folder, temp);
+        recoverUnfinishedUpdate(folder, temp, {AEnableLog, ALogPath});
         setAside = GetTempTargetFile(ATarget);
         DoLog(AEnableLog, ALogPath,
               QStringLiteral("premenovanie ") + ATarget + QStringLiteral(" na ") + setAside);
@@ -159,16 +161,32 @@ void ApplyFileUpdate(bool AEnableLog, const QString& ALogPath, const QString& AT
             return;
         }
         folder = ATarget;
-        recoverUnfinishedUpdate(folder, temp);
+        recoverUnfinishedUpdate(folder, temp, {AEnableLog, ALogPath});
     }
     DoLog(AEnableLog, ALogPath,
           QStringLiteral("rozbaľ súbor ") + AZip + QStringLiteral(" do adresára ") + folder);
+    // Recorded where the next start looks, so that a kill in any folder is completed or taken
+    // back there, and the archive removed.
+    // Read once: after the program file is set aside, the process's link names the set-aside file.
+    auto& m = updaterModule();
+    if (m.applyRecordFolder.isEmpty())
+        m.applyRecordFolder = QFileInfo(runningProgramFile()).path();
+    const QString recordFolder = m.applyRecordFolder;
+    if (!recordApply(recordFolder, folder, AZip, temp)) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        DoLog(AEnableLog, ALogPath,
+              QStringLiteral("chyba: ") + recordFolder + QStringLiteral("/.zeq-update-applies: ") + why);
+    }
     try {
         unzipInto(AZip, folder, replaced, UnpackLog{AEnableLog, ALogPath});
     } catch (const EZipError& e) {
+        // A journal left (a take-back the journal could not mark) is for the next start.
+        if (!unfinishedUpdateLeft(folder))
+            forgetApply(recordFolder, folder);
         DoLog(AEnableLog, ALogPath, QStringLiteral("chyba: ") + QString::fromStdString(e.what()));
         throw;
     }
+    forgetApply(recordFolder, folder);
     DoLog(AEnableLog, ALogPath, QStringLiteral("čistenie ") + AZip);
     removeRegularFile(AZip);
 }

@@ -29,7 +29,9 @@ QString kindFolder(const QString& root, const QString& ATargetDir, const QDate& 
 // Applies one archive: unpacked into the target's folder (or into the target folder, made when
 // missing) all or nothing (unzipInto); an existing target file stays under its name until the
 // commit and its old contents then move into ATempFolder (empty: the user's temporary folder);
-// the archive is deleted. Each step is logged to ALogPath when AEnableLog is set. A target folder
+// the archive is deleted. While it runs, the apply is recorded in the module's record folder, so
+// that the next start completes or takes back a killed one. Each step is logged to ALogPath when
+// AEnableLog is set. A target folder
 // that cannot be made is logged and nothing else happens. An archive that cannot be unpacked
 // raises EZipError with the installation as it was and the archive kept.
 void ApplyFileUpdate(bool AEnableLog, const QString& ALogPath, const QString& ATarget, const QString& AZip,

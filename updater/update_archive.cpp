@@ -2,6 +2,8 @@
 
 #include "platform/core/temp_folder.h"
 #include "updater/update_checksum.h"
+#include "updater/update_fd.h"
+#include "updater/update_journal.h"
 #include "updater/update_log.h"
 #include "updater/update_module.h"
 
@@ -43,24 +45,6 @@ struct ZipCloser {
 };
 using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void release() { fd_ = -1; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 void probe(const char* moment, int index) {
     if (const auto& p = updaterModule().commitProbe)
         p(moment, index);
@@ -73,68 +57,11 @@ uint32_t crc32Update(uint32_t crc, const unsigned char* data, size_t n) {
     return crc;
 }
 
-// One file of the archive on its way to name in folder (relative to the unpack folder, empty for
-// the top): written to part beside it, the old file (when there is one) kept as backup.
-struct Step {
-    QByteArray folder, name, part, backup;
-    zip_uint64_t index = 0;
-    mode_t mode = 0644;
-};
+using Step = JournalStep;
 
-// What an unpack does, in the order it does it; written to the journal before anything else.
-struct Journal {
-    bool logEnabled = false;
-    QByteArray logPath;
-    QByteArray setAside;          // the backup of the target file, moved into the temporary folder at the end
-    std::vector<QByteArray> dirs; // folders made, parents first
-    std::vector<Step> steps;
-    bool committed = false; // every part written: each rename may now be done
-    bool done = false;      // every rename done: only clean-up is left
-    bool rollingBack = false;
-
-    QByteArray text() const {
-        auto e = [](const QByteArray& b) { return b.toPercentEncoding(); };
-        QByteArray out = "zeq-update-journal 1\nlog " + QByteArray(logEnabled ? "1" : "0") + ' ' +
-                         e(logPath) + "\nsetaside " + e(setAside) + '\n';
-        for (const QByteArray& d : dirs)
-            out += "dir " + e(d) + '\n';
-        for (const Step& s : steps)
-            out += "step " + e(s.folder) + ' ' + e(s.name) + ' ' + e(s.part) + ' ' + e(s.backup) + '\n';
-        return out + "ready\n";
-    }
-
-    static std::optional<Journal> parse(const QByteArray& text) {
-        Journal j;
-        bool ready = false;
-        const QList<QByteArray> lines = text.split('\n');
-        if (lines.value(0) != "zeq-update-journal 1")
-            return std::nullopt;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QList<QByteArray> f = lines[i].split(' ');
-            auto d = [&f](qsizetype k) { return QByteArray::fromPercentEncoding(f.value(k)); };
-            if (f[0] == "log" && f.size() == 3) {
-                j.logEnabled = f[1] == "1";
-                j.logPath = d(2);
-            } else if (f[0] == "setaside" && f.size() == 2)
-                j.setAside = d(1);
-            else if (f[0] == "dir" && f.size() == 2)
-                j.dirs.push_back(d(1));
-            else if (f[0] == "step" && f.size() == 5)
-                j.steps.push_back(Step{d(1), d(2), d(3), d(4)});
-            else if (f[0] == "ready")
-                ready = true;
-            else if (f[0] == "commit")
-                j.committed = true;
-            else if (f[0] == "done")
-                j.done = true;
-            else if (f[0] == "rollback")
-                j.rollingBack = true;
-        }
-        if (!ready)
-            return std::nullopt;
-        return j;
-    }
-};
+bool appendMarker(int journalFd, const char* marker) {
+    return writeSynced(journalFd, QByteArray(marker) + '\n');
+}
 
 // Descriptors of folders below the unpack folder, entered one component at a time without
 // following symbolic links. Only the folder used last stays open, so an archive of many folders
@@ -178,12 +105,6 @@ bool existsAt(int dirFd, const QByteArray& name) {
     return dirFd >= 0 && !name.isEmpty() && ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-void appendMarker(int journalFd, const char* marker) {
-    const QByteArray line = QByteArray(marker) + '\n';
-    if (::write(journalFd, line.constData(), size_t(line.size())) == line.size())
-        ::fsync(journalFd);
-}
-
 QString pathOf(const QString& folder, const Step& s) {
     return folder + u'/' + (s.folder.isEmpty() ? QString() : QFile::decodeName(s.folder) + u'/') +
            QFile::decodeName(s.name);
@@ -211,10 +132,14 @@ namespace {
 
 // Takes back what the journal's unpack did: before the commit only parts, backup links and made
 // folders exist; after it, a step whose part is gone was renamed and gets its old file back (or
-// loses the new one when there was none). Safe to repeat after a kill. Returns the steps undone.
+// loses the new one when there was none). Safe to repeat after a kill. Returns the steps undone,
+// or -1 when the take-back could not be marked and is left to the next start.
 int rollBack(int root, Folders& folders, Journal& j, int journalFd) {
     if (j.committed && !j.rollingBack) {
-        appendMarker(journalFd, "rollback");
+        // Unmarked, a kill during the take-back would let the next start complete the commit
+        // over the steps already taken back.
+        if (!appendMarker(journalFd, "rollback"))
+            return -1;
         j.rollingBack = true;
         probe("rollback marked", 0);
     }
@@ -241,17 +166,9 @@ int rollBack(int root, Folders& folders, Journal& j, int journalFd) {
     return undone;
 }
 
-// After every rename: the backups go, the set-aside file moves into the temporary folder.
-void cleanUp(const QString& folder, Folders& folders, const Journal& j, const QString& tempFolder) {
-    for (const Step& s : j.steps)
-        if (!s.backup.isEmpty() && !(s.folder.isEmpty() && s.backup == j.setAside))
-            if (const int fd = folders.open(s.folder); fd >= 0)
-                ::unlinkat(fd, s.backup.constData(), 0);
-    probe("backups removed", 0);
-    const QString setAside = folder + u'/' + QFile::decodeName(j.setAside);
-    if (j.setAside.isEmpty() || !existsAt(folders.open({}), j.setAside))
-        return;
-    DoLog(j.logEnabled, QFile::decodeName(j.logPath), QStringLiteral("čistenie ") + setAside);
+// The set-aside file into the temporary folder, under its own name; a regular file of that name
+// there goes first.
+void moveSetAside(int root, const QString& folder, const QByteArray& name, const QString& tempFolder) {
     QString temp = tempFolder;
     if (temp.isEmpty()) {
         try {
@@ -260,11 +177,28 @@ void cleanUp(const QString& folder, Folders& folders, const Journal& j, const QS
             return;
         }
     }
-    const QString moved = temp + u'/' + QFile::decodeName(j.setAside);
+    Fd tempFd(::open(QFile::encodeName(temp).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (tempFd.get() < 0)
+        return;
     struct stat st {};
-    if (::lstat(QFile::encodeName(moved).constData(), &st) == 0 && S_ISREG(st.st_mode))
-        ::unlink(QFile::encodeName(moved).constData());
-    moveFile(setAside, moved);
+    if (::fstatat(tempFd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        ::unlinkat(tempFd.get(), name.constData(), 0);
+    if (::renameat(root, name.constData(), tempFd.get(), name.constData()) != 0 && errno == EXDEV)
+        moveFile(folder + u'/' + QFile::decodeName(name), temp + u'/' + QFile::decodeName(name));
+}
+
+// After every rename: the backups go, the set-aside file moves into the temporary folder.
+void cleanUp(int root, const QString& folder, Folders& folders, const Journal& j, const QString& tempFolder) {
+    for (const Step& s : j.steps)
+        if (!s.backup.isEmpty() && !(s.folder.isEmpty() && s.backup == j.setAside))
+            if (const int fd = folders.open(s.folder); fd >= 0)
+                ::unlinkat(fd, s.backup.constData(), 0);
+    probe("backups removed", 0);
+    if (j.setAside.isEmpty() || !existsAt(root, j.setAside))
+        return;
+    DoLog(j.logEnabled, QFile::decodeName(j.logPath),
+          QStringLiteral("čistenie ") + folder + u'/' + QFile::decodeName(j.setAside));
+    moveSetAside(root, folder, j.setAside, tempFolder);
     probe("set-aside moved", 0);
 }
 
@@ -287,6 +221,95 @@ pid_t pidOfOurLeftover(const QByteArray& name) {
     return 0;
 }
 
+// A journal that may not be obeyed is moved aside, so that it neither acts nor blocks; said once.
+// False when it stays (it cannot be moved).
+bool refuseJournal(int root, const QString& folder, const QString& why, const UnpackLog& log) {
+    const QByteArray aside = moveAside(root, kJournal);
+    const QString path = folder + u'/' + QLatin1String(kJournal);
+    sayNotObeyedOnce(path,
+                     why + (aside.isEmpty() ? QStringLiteral("; nedá sa odložiť (") + systemError(errno) +
+                                                  QStringLiteral("), odstráňte ho")
+                                            : QStringLiteral("; odložený ako ") + QFile::decodeName(aside)),
+                     log);
+    return !aside.isEmpty();
+}
+
+// Completes or takes back the journal of the folder open as root. Empty when there was none,
+// when it belongs to a running unpack, or when it was not obeyed.
+QString recoverJournal(int root, const QString& folder, const QString& tempFolder, const UnpackLog& log) {
+    Fd journal(::openat(root, kJournal, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (journal.get() < 0) {
+        if (errno != ENOENT)
+            refuseJournal(root, folder,
+                          errno == ELOOP ? QStringLiteral("symbolický odkaz") : systemError(errno), log);
+        return {};
+    }
+    if (const QString why = untrustedReason(root, journal.get()); !why.isEmpty()) {
+        refuseJournal(root, folder, why, log);
+        return {};
+    }
+    if (::flock(journal.get(), LOCK_EX | LOCK_NB) != 0)
+        return {}; // an unpack is running
+    std::optional<Journal> j = Journal::parse(readAll(journal.get()));
+    if (!j) {
+        refuseJournal(root, folder, QStringLiteral("nečitateľný denník"), log);
+        return {};
+    }
+    if (const QByteArray outside = j->nameOutside(); !outside.isEmpty()) {
+        refuseJournal(root, folder, QStringLiteral("názov mimo adresára: ") + QFile::decodeName(outside),
+                      log);
+        return {};
+    }
+    ::lseek(journal.get(), 0, SEEK_END);
+    Folders folders(root);
+    bool completed = j->done;
+    if (!completed && j->committed && !j->rollingBack) {
+        completed = true;
+        for (const Step& s : j->steps) {
+            const int fd = folders.open(s.folder);
+            if (fd >= 0 && existsAt(fd, s.part) &&
+                ::renameat(fd, s.part.constData(), fd, s.name.constData()) != 0) {
+                completed = false;
+                break;
+            }
+        }
+        // Without "done" the next start completes again, which finds nothing left to rename.
+        if (completed) {
+            ::syncfs(root);
+            appendMarker(journal.get(), "done");
+        }
+    }
+    if (completed)
+        cleanUp(root, folder, folders, *j, tempFolder);
+    else if (rollBack(root, folders, *j, journal.get()) < 0)
+        return {}; // left for the next start
+    const QString result = completed ? QStringLiteral("dokončená") : QStringLiteral("vrátená");
+    DoLog(j->logEnabled, QFile::decodeName(j->logPath),
+          QStringLiteral("prerušená aktualizácia adresára ") + folder + u' ' + result);
+    ::unlinkat(root, kJournal, 0);
+    return result;
+}
+
+// Part and backup files of processes that are gone (killed before any journal existed).
+void removeDeadLeftovers(int root) {
+    DIR* d = ::fdopendir(::dup(root));
+    if (!d)
+        return;
+    std::vector<QByteArray> leftovers;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        const pid_t pid = pidOfOurLeftover(name);
+        struct stat st {};
+        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH &&
+            ::fstatat(root, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            leftovers.push_back(name);
+    }
+    ::closedir(d);
+    for (const QByteArray& name : leftovers)
+        ::unlinkat(root, name.constData(), 0);
+}
+
 } // namespace
 
 QString refusedEntryName(const QString& name) {
@@ -304,116 +327,97 @@ QString refusedEntryName(const QString& name) {
     return {};
 }
 
-QString recoverUnfinishedUpdate(const QString& folder, const QString& tempFolder) {
+QString recoverUnfinishedUpdate(const QString& folder, const QString& tempFolder, const UnpackLog& log) {
     Fd root(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (root.get() < 0)
         return {};
-    QString result;
-    Fd journal(::openat(root.get(), kJournal, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-    if (journal.get() >= 0) {
-        if (::flock(journal.get(), LOCK_EX | LOCK_NB) != 0)
-            return {}; // an unpack is running
-        QByteArray text;
-        char buf[65536];
-        for (ssize_t n; (n = ::read(journal.get(), buf, sizeof buf)) > 0;)
-            text.append(buf, n);
-        std::optional<Journal> j = Journal::parse(text);
-        if (!j)
-            return {};
-        ::lseek(journal.get(), 0, SEEK_END);
-        Folders folders(root.get());
-        bool completed = j->done;
-        if (!completed && j->committed && !j->rollingBack) {
-            completed = true;
-            for (const Step& s : j->steps) {
-                const int fd = folders.open(s.folder);
-                if (fd >= 0 && existsAt(fd, s.part) &&
-                    ::renameat(fd, s.part.constData(), fd, s.name.constData()) != 0) {
-                    completed = false;
-                    break;
-                }
-            }
-            if (completed) {
-                ::syncfs(root.get());
-                appendMarker(journal.get(), "done");
-            }
-        }
-        if (completed)
-            cleanUp(folder, folders, *j, tempFolder);
-        else
-            rollBack(root.get(), folders, *j, journal.get());
-        result = completed ? QStringLiteral("dokončená") : QStringLiteral("vrátená");
-        DoLog(j->logEnabled, QFile::decodeName(j->logPath),
-              QStringLiteral("prerušená aktualizácia adresára ") + folder + u' ' + result);
-        ::unlinkat(root.get(), kJournal, 0);
-    }
+    const QString result = recoverJournal(root.get(), folder, tempFolder, log);
     // A journal not yet in place: nothing was written after it.
-    if (Fd fresh(::openat(root.get(), kJournalNew, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        fresh.get() >= 0 && ::flock(fresh.get(), LOCK_EX | LOCK_NB) == 0)
+    if (Fd fresh(::openat(root.get(), kJournalNew, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        fresh.get() >= 0 && untrustedReason(root.get(), fresh.get()).isEmpty() &&
+        ::flock(fresh.get(), LOCK_EX | LOCK_NB) == 0)
         ::unlinkat(root.get(), kJournalNew, 0);
-    // Part files of processes that are gone (killed before any journal existed).
-    if (DIR* d = ::fdopendir(::dup(root.get()))) {
-        std::vector<QByteArray> leftovers;
-        while (const dirent* e = ::readdir(d)) {
-            const QByteArray name(e->d_name);
-            const pid_t pid = pidOfOurLeftover(name);
-            struct stat st {};
-            if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH &&
-                ::fstatat(root.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-                leftovers.push_back(name);
-        }
-        ::closedir(d);
-        for (const QByteArray& name : leftovers)
-            ::unlinkat(root.get(), name.constData(), 0);
-    }
+    removeDeadLeftovers(root.get());
     return result;
 }
 
-void unzipInto(const QString& archive, const QString& folder, const std::optional<ReplacedFileMode>& replaced,
-               const UnpackLog& log) {
-    auto zipFail = [&archive](const QString& why) { throwZipError(archive, why); };
-    const UpdaterModuleState& settings = updaterModule();
-    int err = 0;
-    ZipHandle za(zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err));
-    if (!za) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        const QString why = QString::fromUtf8(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
-        zipFail(why);
+bool unfinishedUpdateLeft(const QString& folder) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(folder + u'/' + QLatin1String(kJournal)).constData(), &st) == 0;
+}
+
+namespace {
+
+// One unpack, in its phases: check the archive, check the folder and the places its entries go,
+// write the journal, prepare and verify the parts, commit, clean up. Every failure after the journal is in
+// place goes through takeBack().
+class Unpack {
+public:
+    Unpack(const QString& archive, const QString& folder, const std::optional<ReplacedFileMode>& replaced,
+           const UnpackLog& log)
+        : archive_(archive), folder_(folder), replaced_(replaced), log_(log) {}
+
+    void run() {
+        checkArchive();
+        openFolder();
+        checkFolders();
+        planSteps();
+        writeJournal();
+        prepareParts();
+        commit();
+        cleanUpAfterCommit();
     }
 
-    // The whole archive is checked before anything is written.
-    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
-    if (count > settings.maxArchiveEntries)
-        zipFail(
-            QStringLiteral("priveľa položiek: %1 (najviac %2)").arg(count).arg(settings.maxArchiveEntries));
-    Journal j;
-    j.logEnabled = log.enabled;
-    j.logPath = QFile::encodeName(log.path);
-    QHash<QByteArray, size_t> stepOf;    // full name -> step (a later entry of the same name wins)
-    QSet<QByteArray> archiveFolders;     // every folder the entries need
-    std::vector<QByteArray> folderOrder; // the same, parents first
-    quint64 total = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        const char* raw = zip_get_name(za.get(), index, ZIP_FL_ENC_GUESS);
+private:
+    [[noreturn]] void fail(const QString& why) const { throwZipError(archive_, why); }
+
+    // Names, kinds, the number of entries and their unpacked size, before anything is written.
+    void checkArchive() {
+        const UpdaterModuleState& settings = updaterModule();
+        int err = 0;
+        za_.reset(zip_open(QFile::encodeName(archive_).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err));
+        if (!za_) {
+            zip_error_t ze;
+            zip_error_init_with_code(&ze, err);
+            const QString why = QString::fromUtf8(zip_error_strerror(&ze));
+            zip_error_fini(&ze);
+            fail(why);
+        }
+        const zip_int64_t count = zip_get_num_entries(za_.get(), 0);
+        if (count > settings.maxArchiveEntries)
+            fail(QStringLiteral("priveľa položiek: %1 (najviac %2)")
+                     .arg(count)
+                     .arg(settings.maxArchiveEntries));
+        j_.logEnabled = log_.enabled;
+        j_.logPath = QFile::encodeName(log_.path);
+        QHash<QByteArray, size_t> stepOf; // full name -> step (a later entry of the same name wins)
+        for (zip_int64_t i = 0; i < count; ++i)
+            checkEntry(static_cast<zip_uint64_t>(i), stepOf);
+        for (const Step& s : j_.steps)
+            if (archiveFolders_.contains(s.folder.isEmpty() ? s.name : s.folder + '/' + s.name))
+                fail(QFile::decodeName(s.folder.isEmpty() ? s.name : s.folder + '/' + s.name) +
+                     QStringLiteral(": položka je súbor aj adresár"));
+    }
+
+    // One entry: its name, kind and mode; the folders it needs; its step (a file) and its size.
+    void checkEntry(zip_uint64_t index, QHash<QByteArray, size_t>& stepOf) {
+        const char* raw = zip_get_name(za_.get(), index, ZIP_FL_ENC_GUESS);
         if (!raw)
-            zipFail(QString::fromUtf8(zip_strerror(za.get())));
+            fail(QString::fromUtf8(zip_strerror(za_.get())));
         const QString name = QString::fromUtf8(raw);
         if (const QString why = refusedEntryName(name); !why.isEmpty())
-            zipFail(why);
+            fail(why);
         std::optional<mode_t> unixMode;
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(za.get(), index, 0, &opsys, &attributes) == 0 &&
+        if (zip_file_get_external_attributes(za_.get(), index, 0, &opsys, &attributes) == 0 &&
             opsys == ZIP_OPSYS_UNIX) {
             const mode_t mode = static_cast<mode_t>(attributes >> 16);
             const mode_t type = mode & S_IFMT;
             if (type == S_IFLNK)
-                zipFail(QStringLiteral("symbolický odkaz: ") + name);
+                fail(QStringLiteral("symbolický odkaz: ") + name);
             if (type != 0 && type != S_IFREG && type != S_IFDIR)
-                zipFail(QStringLiteral("špeciálny súbor: ") + name);
+                fail(QStringLiteral("špeciálny súbor: ") + name);
             if ((mode & 0777) != 0)
                 unixMode = mode & 0777; // without setuid, setgid and sticky
         }
@@ -425,22 +429,23 @@ void unzipInto(const QString& archive, const QString& folder, const std::optiona
         QByteArray path;
         for (const QString& c : parts) {
             path += (path.isEmpty() ? QByteArray() : QByteArray("/")) + QFile::encodeName(c);
-            if (!archiveFolders.contains(path)) {
-                archiveFolders.insert(path);
-                folderOrder.push_back(path);
+            if (!archiveFolders_.contains(path)) {
+                archiveFolders_.insert(path);
+                folderOrder_.push_back(path);
             }
         }
         if (fileName.isEmpty())
-            continue;
+            return;
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(za.get(), index, 0, &st) != 0)
-            zipFail(name + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(za.get())));
+        if (zip_stat_index(za_.get(), index, 0, &st) != 0)
+            fail(name + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(za_.get())));
         if (!(st.valid & ZIP_STAT_SIZE))
-            zipFail(name + QStringLiteral(": neznáma dĺžka"));
-        total += st.size;
-        if (total > quint64(settings.maxUnpackedBytes))
-            zipFail(QStringLiteral("rozbalený obsah je väčší ako %1 bajtov").arg(settings.maxUnpackedBytes));
+            fail(name + QStringLiteral(": neznáma dĺžka"));
+        total_ += st.size;
+        if (total_ > quint64(updaterModule().maxUnpackedBytes))
+            fail(QStringLiteral("rozbalený obsah je väčší ako %1 bajtov")
+                     .arg(updaterModule().maxUnpackedBytes));
         Step s;
         s.folder = path;
         s.name = QFile::encodeName(fileName);
@@ -448,133 +453,163 @@ void unzipInto(const QString& archive, const QString& folder, const std::optiona
         s.mode = unixMode.value_or(0);
         const QByteArray full = path.isEmpty() ? s.name : path + '/' + s.name;
         if (auto found = stepOf.find(full); found != stepOf.end())
-            j.steps[*found] = s;
+            j_.steps[*found] = s;
         else {
-            stepOf.insert(full, j.steps.size());
-            j.steps.push_back(s);
+            stepOf.insert(full, j_.steps.size());
+            j_.steps.push_back(s);
         }
     }
-    for (const Step& s : j.steps)
-        if (archiveFolders.contains(s.folder.isEmpty() ? s.name : s.folder + '/' + s.name))
-            zipFail(QFile::decodeName(s.folder.isEmpty() ? s.name : s.folder + '/' + s.name) +
-                    QStringLiteral(": položka je súbor aj adresár"));
 
-    Fd root(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (root.get() < 0)
-        zipFail(folder + QStringLiteral(": ") + systemError(errno));
-    struct statvfs vfs {};
-    if (::fstatvfs(root.get(), &vfs) == 0 && total > quint64(vfs.f_bavail) * vfs.f_frsize)
-        zipFail(QStringLiteral("nedostatok miesta: treba %1 bajtov, voľných %2")
-                    .arg(total)
-                    .arg(quint64(vfs.f_bavail) * vfs.f_frsize));
-    if (existsAt(root.get(), kJournal))
-        zipFail(folder + QStringLiteral(": v adresári prebieha iná aktualizácia"));
-
-    // Every place an entry goes, before the first write.
-    Folders folders(root.get());
-    auto writable = [&](int fd, const char* name, const QString& shown) {
+    void requireWritable(int fd, const char* name, const QString& shown) const {
         if (::faccessat(fd, name, W_OK | X_OK, AT_EACCESS) != 0)
-            zipFail(shown + QStringLiteral(": ") + systemError(errno));
-    };
-    writable(root.get(), ".", folder);
-    QSet<QByteArray> toMake;
-    for (const QByteArray& f : folderOrder) {
-        const qsizetype slash = f.lastIndexOf('/');
-        const QByteArray parent = slash < 0 ? QByteArray() : f.left(slash);
-        if (toMake.contains(parent)) {
-            toMake.insert(f);
-            j.dirs.push_back(f);
-            continue;
-        }
-        const int pfd = folders.open(parent);
-        const QByteArray c = f.mid(slash + 1);
-        struct stat st {};
-        if (pfd < 0 || ::fstatat(pfd, c.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            toMake.insert(f);
-            j.dirs.push_back(f);
-        } else if (S_ISLNK(st.st_mode))
-            zipFail(QFile::decodeName(f) + QStringLiteral(": nie je adresár (symbolický odkaz)"));
-        else if (!S_ISDIR(st.st_mode))
-            zipFail(QFile::decodeName(f) + QStringLiteral(": na mieste adresára je súbor"));
-        else
-            writable(pfd, c.constData(), QFile::decodeName(f));
+            fail(shown + QStringLiteral(": ") + systemError(errno));
     }
-    const QByteArray pid = QByteArray::number(::getpid());
-    const QByteArray targetName = replaced ? QFile::encodeName(replaced->name) : QByteArray();
-    for (size_t i = 0; i < j.steps.size(); ++i) {
-        Step& s = j.steps[i];
-        s.part = '.' + s.name + ".zeq-part-" + pid + '-' + QByteArray::number(qulonglong(i));
-        const mode_t archiveMode = s.mode;
-        s.mode = archiveMode ? archiveMode : 0644;
-        if (toMake.contains(s.folder))
-            continue;
-        struct stat old {};
-        const int fd = folders.open(s.folder);
-        if (fd < 0 || ::fstatat(fd, s.name.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (!archiveMode && replaced && s.folder.isEmpty() && s.name == targetName)
-                s.mode = replaced->mode & 0777;
-        } else if (S_ISDIR(old.st_mode)) {
-            zipFail(pathOf(folder, s) + QStringLiteral(": na mieste súboru je adresár"));
-        } else {
-            if (!archiveMode && S_ISREG(old.st_mode))
-                s.mode = old.st_mode & 0777;
-            const bool isTarget =
-                replaced && !replaced->setAside.isEmpty() && s.folder.isEmpty() && s.name == targetName;
-            s.backup = isTarget ? QFile::encodeName(replaced->setAside)
-                                : '.' + s.name + ".zeq-old-" + pid + '-' + QByteArray::number(qulonglong(i));
-            if (isTarget)
-                j.setAside = s.backup;
+
+    // The folder: an interrupted unpack of it recovered first, free space, no other unpack running.
+    void openFolder() {
+        recoverUnfinishedUpdate(folder_, replaced_ ? replaced_->tempFolder : QString(), log_);
+        root_.reset(::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (root_.get() < 0)
+            fail(folder_ + QStringLiteral(": ") + systemError(errno));
+        folders_.emplace(root_.get());
+        struct statvfs vfs {};
+        if (::fstatvfs(root_.get(), &vfs) == 0 && total_ > quint64(vfs.f_bavail) * vfs.f_frsize)
+            fail(QStringLiteral("nedostatok miesta: treba %1 bajtov, voľných %2")
+                     .arg(total_)
+                     .arg(quint64(vfs.f_bavail) * vfs.f_frsize));
+        if (existsAt(root_.get(), kJournal)) {
+            Fd other(::openat(root_.get(), kJournal, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (other.get() < 0 || ::flock(other.get(), LOCK_EX | LOCK_NB) == 0)
+                fail(folder_ + u'/' + QLatin1String(kJournal) +
+                     QStringLiteral(": denník, ktorý sa nedá použiť ani odložiť; odstráňte ho"));
+            fail(folder_ + QStringLiteral(": v adresári prebieha iná aktualizácia"));
+        }
+        requireWritable(root_.get(), ".", folder_);
+    }
+
+    // Every folder the entries need: made when missing; an existing one no link, no file, writable.
+    void checkFolders() {
+        for (const QByteArray& f : folderOrder_) {
+            const qsizetype slash = f.lastIndexOf('/');
+            const QByteArray parent = slash < 0 ? QByteArray() : f.left(slash);
+            if (toMake_.contains(parent)) {
+                toMake_.insert(f);
+                j_.dirs.push_back(f);
+                continue;
+            }
+            const int pfd = folders_->open(parent);
+            const QByteArray c = f.mid(slash + 1);
+            struct stat st {};
+            if (pfd < 0 || ::fstatat(pfd, c.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                toMake_.insert(f);
+                j_.dirs.push_back(f);
+            } else if (S_ISLNK(st.st_mode))
+                fail(QFile::decodeName(f) + QStringLiteral(": nie je adresár (symbolický odkaz)"));
+            else if (!S_ISDIR(st.st_mode))
+                fail(QFile::decodeName(f) + QStringLiteral(": na mieste adresára je súbor"));
+            else
+                requireWritable(pfd, c.constData(), QFile::decodeName(f));
         }
     }
 
-    // The journal is in place (whole, under its lock) before the first write of the unpack.
-    ::unlinkat(root.get(), kJournalNew, 0);
-    Fd journal(::openat(root.get(), kJournalNew, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (journal.get() < 0 || ::flock(journal.get(), LOCK_EX) != 0)
-        zipFail(folder + u'/' + QLatin1String(kJournalNew) + QStringLiteral(": ") + systemError(errno));
-    const QByteArray text = j.text();
-    if (::write(journal.get(), text.constData(), size_t(text.size())) != text.size() ||
-        ::fsync(journal.get()) != 0 || ::renameat(root.get(), kJournalNew, root.get(), kJournal) != 0) {
-        const int saved = errno;
-        ::unlinkat(root.get(), kJournalNew, 0);
-        zipFail(folder + u'/' + QLatin1String(kJournal) + QStringLiteral(": ") + systemError(saved));
+    // Each file's part name, its mode (the archive's, else the replaced file's, else 0644) and
+    // the backup name of the file it replaces; a folder where a file must go refuses the archive.
+    void planSteps() {
+        const QByteArray pid = QByteArray::number(::getpid());
+        const QByteArray targetName = replaced_ ? QFile::encodeName(replaced_->name) : QByteArray();
+        for (size_t i = 0; i < j_.steps.size(); ++i) {
+            Step& s = j_.steps[i];
+            s.part = '.' + s.name + ".zeq-part-" + pid + '-' + QByteArray::number(qulonglong(i));
+            const mode_t archiveMode = s.mode;
+            s.mode = archiveMode ? archiveMode : 0644;
+            if (toMake_.contains(s.folder))
+                continue;
+            struct stat old {};
+            const int fd = folders_->open(s.folder);
+            if (fd < 0 || ::fstatat(fd, s.name.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (!archiveMode && replaced_ && s.folder.isEmpty() && s.name == targetName)
+                    s.mode = replaced_->mode & 0777;
+            } else if (S_ISDIR(old.st_mode)) {
+                fail(pathOf(folder_, s) + QStringLiteral(": na mieste súboru je adresár"));
+            } else {
+                if (!archiveMode && S_ISREG(old.st_mode))
+                    s.mode = old.st_mode & 0777;
+                const bool isTarget =
+                    replaced_ && !replaced_->setAside.isEmpty() && s.folder.isEmpty() && s.name == targetName;
+                s.backup = isTarget
+                               ? QFile::encodeName(replaced_->setAside)
+                               : '.' + s.name + ".zeq-old-" + pid + '-' + QByteArray::number(qulonglong(i));
+                if (isTarget)
+                    j_.setAside = s.backup;
+            }
+        }
     }
-    ::fsync(root.get());
-    probe("journal written", 0);
 
-    auto takeBack = [&](const QString& why) {
-        const int undone = rollBack(root.get(), folders, j, journal.get());
-        ::unlinkat(root.get(), kJournal, 0);
-        if (j.committed)
-            DoLog(log.enabled, log.path,
-                  why + QStringLiteral("; vrátených späť: %1 z %2 súborov").arg(undone).arg(j.steps.size()));
-        zipFail(why);
-    };
-    for (const QByteArray& f : j.dirs)
-        if (::mkdirat(root.get(), f.constData(), 0755) != 0)
-            takeBack(QFile::decodeName(f) + QStringLiteral(": ") + systemError(errno));
+    // The journal is in place (whole, synced, under its lock) before the first write of the unpack.
+    void writeJournal() {
+        const int root = root_.get();
+        ::unlinkat(root, kJournalNew, 0);
+        journal_.reset(::openat(root, kJournalNew, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (journal_.get() < 0 || ::flock(journal_.get(), LOCK_EX) != 0)
+            fail(folder_ + u'/' + QLatin1String(kJournalNew) + QStringLiteral(": ") + systemError(errno));
+        if (!writeSynced(journal_.get(), j_.text()) ||
+            ::renameat2(root, kJournalNew, root, kJournal, RENAME_NOREPLACE) != 0) {
+            const int saved = errno;
+            ::unlinkat(root, kJournalNew, 0);
+            fail(folder_ + u'/' + QLatin1String(kJournal) + QStringLiteral(": ") + systemError(saved));
+        }
+        journalSize_ = ::lseek(journal_.get(), 0, SEEK_END);
+        ::fsync(root);
+        probe("journal written", 0);
+    }
 
-    std::vector<char> buffer(64 * 1024);
-    for (size_t i = 0; i < j.steps.size(); ++i) {
-        const Step& s = j.steps[i];
-        if (i % 64 == 0)
-            processMessages();
-        const int dirFd = folders.open(s.folder);
+    // The one road back: whatever was written goes, whatever was renamed gets its old file back.
+    [[noreturn]] void takeBack(const QString& why) {
+        const int undone = rollBack(root_.get(), *folders_, j_, journal_.get());
+        if (undone < 0) {
+            DoLog(log_.enabled, log_.path,
+                  why + QStringLiteral("; vrátenie sa nedá zapísať do denníka, dokončí ho ďalší štart"));
+            fail(why);
+        }
+        ::unlinkat(root_.get(), kJournal, 0);
+        if (j_.committed)
+            DoLog(log_.enabled, log_.path,
+                  why + QStringLiteral("; vrátených späť: %1 z %2 súborov").arg(undone).arg(j_.steps.size()));
+        fail(why);
+    }
+
+    // The folders to make, then each entry into its part file, checked against its length and
+    // CRC, and each old file kept under its backup name.
+    void prepareParts() {
+        for (const QByteArray& f : j_.dirs)
+            if (::mkdirat(root_.get(), f.constData(), 0755) != 0)
+                takeBack(QFile::decodeName(f) + QStringLiteral(": ") + systemError(errno));
+        std::vector<char> buffer(64 * 1024);
+        for (size_t i = 0; i < j_.steps.size(); ++i) {
+            if (i % 64 == 0)
+                processMessages();
+            writePart(j_.steps[i], buffer);
+            probe("part written", int(i));
+        }
+    }
+
+    void writePart(const Step& s, std::vector<char>& buffer) {
+        const int dirFd = folders_->open(s.folder);
         if (dirFd < 0)
-            takeBack(pathOf(folder, s) + QStringLiteral(": ") + systemError(errno));
+            takeBack(pathOf(folder_, s) + QStringLiteral(": ") + systemError(errno));
         zip_stat_t st;
         zip_stat_init(&st);
-        zip_stat_index(za.get(), s.index, 0, &st);
-        zip_file_t* zf = zip_fopen_index(za.get(), s.index, 0);
+        zip_stat_index(za_.get(), s.index, 0, &st);
+        zip_file_t* zf = zip_fopen_index(za_.get(), s.index, 0);
         if (!zf)
-            takeBack(pathOf(folder, s) + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(za.get())));
+            takeBack(pathOf(folder_, s) + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(za_.get())));
         ::unlinkat(dirFd, s.part.constData(), 0);
         Fd out(
             ::openat(dirFd, s.part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.get() < 0) {
             const int saved = errno;
             zip_fclose(zf);
-            takeBack(pathOf(folder, s) + QStringLiteral(": ") + systemError(saved));
+            takeBack(pathOf(folder_, s) + QStringLiteral(": ") + systemError(saved));
         }
         uint32_t crc = 0xFFFFFFFFu;
         zip_uint64_t written = 0;
@@ -629,29 +664,65 @@ void unzipInto(const QString& archive, const QString& folder, const std::optiona
             ::linkat(dirFd, s.name.constData(), dirFd, s.backup.constData(), 0) != 0)
             failure = systemError(errno);
         if (!failure.isEmpty())
-            takeBack(pathOf(folder, s) + QStringLiteral(": ") + failure);
-        probe("part written", int(i));
+            takeBack(pathOf(folder_, s) + QStringLiteral(": ") + failure);
     }
 
-    // The commit: one rename per entry.
-    ::syncfs(root.get());
-    appendMarker(journal.get(), "commit");
-    j.committed = true;
-    probe("commit marked", 0);
-    for (size_t i = 0; i < j.steps.size(); ++i) {
-        const Step& s = j.steps[i];
-        const int dirFd = folders.open(s.folder);
-        if (dirFd < 0 || ::renameat(dirFd, s.part.constData(), dirFd, s.name.constData()) != 0)
-            takeBack(QStringLiteral("premenovanie na ") + pathOf(folder, s) + QStringLiteral(" zlyhalo: ") +
-                     systemError(errno));
-        probe("renamed", int(i));
+    // One rename per entry, once "commit" is in the journal on disk.
+    void commit() {
+        ::syncfs(root_.get());
+        if (!appendMarker(journal_.get(), "commit")) {
+            // A part of the marker on disk would let a kill during the take-back read as
+            // committed.
+            const QString why =
+                folder_ + u'/' + QLatin1String(kJournal) + QStringLiteral(": ") + systemError(errno);
+            if (::ftruncate(journal_.get(), journalSize_) == 0)
+                ::fsync(journal_.get());
+            takeBack(why);
+        }
+        j_.committed = true;
+        probe("commit marked", 0);
+        for (size_t i = 0; i < j_.steps.size(); ++i) {
+            const Step& s = j_.steps[i];
+            const int dirFd = folders_->open(s.folder);
+            if (dirFd < 0 || ::renameat(dirFd, s.part.constData(), dirFd, s.name.constData()) != 0)
+                takeBack(QStringLiteral("premenovanie na ") + pathOf(folder_, s) +
+                         QStringLiteral(" zlyhalo: ") + systemError(errno));
+            probe("renamed", int(i));
+        }
     }
-    ::syncfs(root.get());
-    appendMarker(journal.get(), "done");
-    j.done = true;
-    probe("done marked", 0);
-    cleanUp(folder, folders, j, replaced ? replaced->tempFolder : QString());
-    ::unlinkat(root.get(), kJournal, 0);
+
+    void cleanUpAfterCommit() {
+        ::syncfs(root_.get());
+        // Without "done" a kill from here on is completed by the next start, which finds every
+        // part renamed already: the same end.
+        if (!appendMarker(journal_.get(), "done"))
+            DoLog(log_.enabled, log_.path,
+                  folder_ + u'/' + QLatin1String(kJournal) + QStringLiteral(": ") + systemError(errno));
+        j_.done = true;
+        probe("done marked", 0);
+        cleanUp(root_.get(), folder_, *folders_, j_, replaced_ ? replaced_->tempFolder : QString());
+        ::unlinkat(root_.get(), kJournal, 0);
+    }
+
+    const QString archive_, folder_;
+    const std::optional<ReplacedFileMode>& replaced_;
+    const UnpackLog log_;
+    ZipHandle za_;
+    Journal j_;
+    QSet<QByteArray> archiveFolders_;     // every folder the entries need
+    std::vector<QByteArray> folderOrder_; // the same, parents first
+    QSet<QByteArray> toMake_;             // the folders among them that do not exist
+    quint64 total_ = 0;
+    Fd root_, journal_;
+    off_t journalSize_ = 0;
+    std::optional<Folders> folders_;
+};
+
+} // namespace
+
+void unzipInto(const QString& archive, const QString& folder, const std::optional<ReplacedFileMode>& replaced,
+               const UnpackLog& log) {
+    Unpack(archive, folder, replaced, log).run();
 }
 
 } // namespace zeq::updater

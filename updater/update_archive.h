@@ -10,7 +10,8 @@
 // - the commit is one rename per entry. A rename that fails takes back those done. A process
 //   killed on the way leaves the journal, and recoverUnfinishedUpdate() (run when the updater
 //   starts and before every apply) completes the commit or takes it back, so every destination
-//   always holds its old or its new contents under its own name;
+//   always holds its old or its new contents under its own name; the journal's own writes are
+//   checked and synced, and a "commit" that cannot be written takes the unpack back;
 // - modes: an entry made on Unix keeps its permission bits without setuid, setgid and sticky;
 //   otherwise the mode of the file it replaces; otherwise 0644.
 #include <QString>
@@ -51,8 +52,14 @@ void unzipInto(const QString& archive, const QString& folder,
 
 // Completes or takes back an unpack of folder that was interrupted (its journal left behind) and
 // removes part files of ours whose process is gone. An unpack still running (its journal locked)
-// is left alone. Returns what was done ("dokončená", "vrátená"), empty when there was nothing.
-QString recoverUnfinishedUpdate(const QString& folder, const QString& tempFolder = {});
+// is left alone; a journal this user did not write, one that cannot be read or one whose names
+// leave the folder is moved aside, said once on stderr and in log. Returns what was done
+// ("dokončená", "vrátená"), empty when there was nothing to do.
+QString recoverUnfinishedUpdate(const QString& folder, const QString& tempFolder = {},
+                                const UnpackLog& log = {});
+
+// Whether folder still holds a journal (of a running unpack, or one that could not be moved).
+bool unfinishedUpdateLeft(const QString& folder);
 
 // rename(), and across file systems a copy that replaces the destination and then the unlink.
 bool moveFile(const QString& from, const QString& to);

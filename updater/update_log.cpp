@@ -1,5 +1,6 @@
 #include "updater/update_log.h"
 
+#include "updater/update_fd.h"
 #include "updater/update_module.h"
 
 #include <QDir>
@@ -27,20 +28,25 @@ QString logTimeStamp(const QDateTime& when) {
            when.time().toString(timeFormat.trimmed());
 }
 
+bool sayOnceOnStderr(const QString& key, const QString& text) {
+    static QSet<QString> said;
+    static std::mutex lock;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (said.contains(key))
+            return false;
+        said.insert(key);
+    }
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return true;
+}
+
 namespace {
 
 // Each refused log is said once per process.
 void sayRefusedOnce(const QString& path, const QString& why) {
-    static QSet<QString> said;
-    static std::mutex lock;
-    const std::lock_guard<std::mutex> guard(lock);
-    if (said.contains(path))
-        return;
-    said.insert(path);
-    std::fprintf(stderr, "%s\n",
-                 (QStringLiteral("log aktualizácie ") + path + QStringLiteral(" sa nepoužije: ") + why)
-                     .toLocal8Bit()
-                     .constData());
+    sayOnceOnStderr(QStringLiteral("log ") + path,
+                    QStringLiteral("log aktualizácie ") + path + QStringLiteral(" sa nepoužije: ") + why);
 }
 
 } // namespace
@@ -58,15 +64,16 @@ void DoLog(bool AEnable, const QString& ALogPath, const QString& AMessage) {
     const int fd =
         ::open(QFile::encodeName(ALogPath).constData(),
                O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0 && (errno == ELOOP || errno == ENXIO || errno == EISDIR)) {
-        sayRefusedOnce(ALogPath, errno == ELOOP ? QStringLiteral("symbolický odkaz")
-                                                : QStringLiteral("nie je obyčajný súbor"));
+    // Whatever keeps the log from being opened (a link, another user's name in a sticky folder,
+    // a read-only or full disk) costs the log, never the update.
+    if (fd < 0) {
+        const int err = errno;
+        sayRefusedOnce(ALogPath, err == ELOOP ? QStringLiteral("symbolický odkaz")
+                                 : err == ENXIO || err == EISDIR
+                                     ? QStringLiteral("nie je obyčajný súbor")
+                                     : QString::fromLocal8Bit(std::strerror(err)));
         return;
     }
-    if (fd < 0)
-        throw EInOutError(
-            ("súbor " + ALogPath + " sa nedá otvoriť: " + QString::fromLocal8Bit(std::strerror(errno)))
-                .toStdString());
     struct stat st {};
     QString refused;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
@@ -80,20 +87,11 @@ void DoLog(bool AEnable, const QString& ALogPath, const QString& AMessage) {
         sayRefusedOnce(ALogPath, refused);
         return;
     }
-    const QByteArray bytes = line.toUtf8();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            throw EInOutError(("do súboru " + ALogPath +
-                               " sa nedá zapisovať: " + QString::fromLocal8Bit(std::strerror(err)))
-                                  .toStdString());
-        }
-        done += n;
+    if (!writeAll(fd, line.toUtf8())) {
+        const int err = errno;
+        ::close(fd);
+        sayRefusedOnce(ALogPath, QString::fromLocal8Bit(std::strerror(err)));
+        return;
     }
     ::close(fd);
 }

@@ -4,6 +4,7 @@
 #include "platform/net/http_client.h"
 #include "updater/update_archive.h"
 #include "updater/update_elevation.h"
+#include "updater/update_journal.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -21,8 +22,15 @@ void moduleStart() {
     const QString program = runningProgramFile();
     // An update of the program's folder that a kill interrupted is completed or taken back
     // before anything else runs from it.
-    if (!program.isEmpty())
-        recoverUnfinishedUpdate(QFileInfo(program).path());
+    // So is every other folder an apply was writing into.
+    if (!program.isEmpty()) {
+        const QString folder = QFileInfo(program).path();
+        auto& m = updaterModule();
+        if (m.applyRecordFolder.isEmpty())
+            m.applyRecordFolder = folder;
+        recoverUnfinishedUpdate(folder);
+        recoverRecordedApplies(m.applyRecordFolder);
+    }
     OnElevateProc = DoHandleElevateProc;
     net::moduleStart();
 }

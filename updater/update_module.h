@@ -30,6 +30,9 @@ struct UpdaterModuleState {
     // bytes (or to more than the free space), is refused before anything is written.
     qint64 maxArchiveEntries = 100000;
     qint64 maxUnpackedBytes = qint64(4) << 30;
+    // Where every running apply records its folder, so that the next start completes or takes
+    // back each one; empty: the running program's folder (set by moduleStart()).
+    QString applyRecordFolder;
     // Test hook: called at each step of an unpack's commit (moment, entry number).
     std::function<void(const char* moment, int index)> commitProbe;
 };

@@ -32,6 +32,8 @@ QMap<QString, QString> snapshot(const QString& folder) {
     namespace fs = std::filesystem;
     QMap<QString, QString> out;
     const fs::path root = QFile::encodeName(folder).toStdString();
+    if (!fs::exists(root))
+        return out;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         const QString rel = QString::fromStdString(fs::relative(it->path(), root).string());
         struct stat st {};
@@ -201,6 +203,120 @@ TEST_F(CommitTest, KilledAtEveryStepTheTreeIsOldOrNewAndTheNextStartFinishesIt) 
         std::cout << (obstructed ? "last rename fails; " : "whole apply; ")
                   << "moment of the kill -> tree after the next start\n"
                   << table.join('\n').toStdString() << "\n";
+    }
+}
+
+// An apply into a folder other than the program's: help/ beside the program, and a dated kind
+// folder. The program's next start must find that folder and complete or take it back, and
+// remove the downloaded archive and its download part from the temporary folder.
+TEST_F(CommitTest, KilledAtEveryStepAnApplyIntoAnotherFolderIsOldOrNewAfterTheNextStart) {
+    struct Target {
+        const char* name;
+        QString folder;
+        std::function<void()> restore;
+    };
+    const QString help = app + "/help";
+    const QString kind = kindFolder(dir + "/inst/z", "HLP", QDate(2024, 1, 31));
+    const Target targets[] = {
+        {"help/ beside the program", help,
+         [&] {
+             QDir(help).removeRecursively();
+             writeFile(help + "/index.html", "old index");
+             writeFile(help + "/a/b.txt", "old b");
+             writeFile(help + "/keep.txt", "kept");
+         }},
+        {"kind folder", kind, [&] { QDir(dir + "/inst/z/update").removeRecursively(); }},
+    };
+    const QJsonArray helpEntries{zipEntry("index.html", "new index"), zipEntry("a/b.txt", "new b"),
+                                 zipEntry("a/c/d.txt", "new d"), zipEntry("e.txt", "new e")};
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        const QString zip = temp + "/help.zip";
+        auto prepare = [&] {
+            t.restore();
+            makeZip(zip, helpEntries);
+            writeFile(zip + ".part", "a download's part");
+        };
+        prepare();
+        const QMap<QString, QString> oldHelp = snapshot(t.folder);
+        QStringList moments;
+        updaterModule().commitProbe = [&](const char* moment, int index) {
+            moments << QString("%1 %2").arg(moment).arg(index);
+        };
+        ApplyFileUpdate(false, logPath(), t.folder, zip, temp);
+        updaterModule().commitProbe = nullptr;
+        const QMap<QString, QString> newHelp = snapshot(t.folder);
+        ASSERT_NE(newHelp, oldHelp);
+        ASSERT_GE(moments.size(), 10);
+        QStringList table;
+        for (int k = 0; k < moments.size(); ++k) {
+            SCOPED_TRACE(moments[k].toStdString());
+            prepare();
+            const int status = inChild([&] {
+                int calls = 0;
+                updaterModule().commitProbe = [&](const char*, int) {
+                    if (calls++ == k)
+                        ::raise(SIGKILL);
+                };
+                ApplyFileUpdate(false, logPath(), t.folder, zip, temp);
+            });
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            startProgram();
+            const QMap<QString, QString> after = snapshot(t.folder);
+            const QString verdict = after == oldHelp ? "old" : after == newHelp ? "new" : "MIXED";
+            EXPECT_NE(verdict, "MIXED") << describe(after).toStdString();
+            const bool committed = moments.indexOf(QRegularExpression("commit marked.*")) <= k;
+            EXPECT_EQ(verdict, QString(committed ? "new" : "old"));
+            EXPECT_FALSE(QFileInfo::exists(zip)) << "the archive of a recovered apply goes";
+            EXPECT_FALSE(QFileInfo::exists(zip + ".part")) << "and its download part";
+            EXPECT_FALSE(QFileInfo::exists(app + "/.zeq-update-applies")) << "nothing left to recover";
+            table << QString("killed after %1 -> %2").arg(moments[k], -20).arg(verdict);
+        }
+        std::cout << "apply into " << t.name << "; moment of the kill -> folder after the next start\n"
+                  << table.join('\n').toStdString() << "\n";
+    }
+}
+
+// The "commit" marker cannot be written (the file size limit stops the journal where it is):
+// the apply stops before its first rename and takes back what it prepared; killed during that
+// take-back, the next start takes back the rest.
+TEST_F(CommitTest, CommitThatCannotBeWrittenTakesTheApplyBack) {
+    const QString journal = app + "/.zeq-update-journal";
+    for (const int killAt : {-1, 0, 2}) {
+        SCOPED_TRACE(killAt < 0 ? std::string("no kill") : "killed at take-back " + std::to_string(killAt));
+        const QString zip = archive();
+        const int status = inChild([&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            int renames = 0;
+            updaterModule().commitProbe = [&](const char* moment, int index) {
+                const QString m(moment);
+                if (m == "part written" && index == 4) {
+                    struct stat st {};
+                    ::stat(QFile::encodeName(journal).constData(), &st);
+                    const rlimit limit{rlim_t(st.st_size), RLIM_INFINITY};
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                }
+                if (m == "renamed" || m == "commit marked")
+                    ++renames;
+                if (m == "taken back" && index == killAt)
+                    ::raise(SIGKILL);
+            };
+            try {
+                ApplyFileUpdate(false, logPath(), programFile, zip, temp);
+            } catch (const EZipError& e) {
+                ::_exit(renames == 0 && QString(e.what()).contains("File too large") ? 3 : 4);
+            }
+            ::_exit(5);
+        });
+        if (killAt < 0) {
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 3) << "refused before the first rename, with the write's error";
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            startProgram();
+        }
+        EXPECT_EQ(describe(snapshot(app)), describe(old)) << "taken back";
+        EXPECT_TRUE(sameBytes(programFile, dir + "/old-program"));
     }
 }
 

@@ -174,16 +174,28 @@ TEST_F(ElevationTest, TheProgramWithTheMarkerUnpacksWithoutADisplay) {
 TEST_F(ElevationTest, TheCopyDoesNotWriteThroughALogPlantedInASharedFolder) {
     const QString shared = dir + "/shared";
     QDir().mkpath(shared);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
     const QString victim = dir + "/victim";
-    writeFile(victim, "victim\n");
-    ASSERT_TRUE(QFile::link(victim, shared + "/appupdate.log"));
-    const QString folder = dir + "/into";
-    makeZip(temp + "/x.zip", {zipEntry("a.txt", "a")});
-    const QString items = joinUpdateList({"1", shared + "/appupdate.log", folder, temp + "/x.zip"});
-    EXPECT_EQ(runWithoutDisplay(ZEQ_TRAINER_PROGRAM, {"/" + kMarker, "/" + items}, temp), 0);
-    EXPECT_EQ(readFile(victim), "victim\n");
-    EXPECT_EQ(findFiles(folder), QStringList{"a.txt"}) << "the update goes on without its log";
+    // A link of this test's user is refused as a link (ELOOP); another user's link in the sticky
+    // folder cannot even be opened (EACCES). Neither may stop the update.
+    for (const bool otherUser : {false, true}) {
+        SCOPED_TRACE(otherUser ? "planted by another user" : "planted by the same user");
+        const QString log = shared + (otherUser ? "/appupdate.log" : "/own-appupdate.log");
+        writeFile(victim, "victim\n");
+        if (otherUser) {
+            ASSERT_TRUE(asOtherUser([&] { ::_exit(QFile::link(victim, log) ? 0 : 1); }));
+        } else {
+            ASSERT_TRUE(QFile::link(victim, log));
+        }
+        const QString folder = dir + (otherUser ? "/into-other" : "/into");
+        makeZip(temp + "/x.zip", {zipEntry("a.txt", "a")});
+        const QString items = joinUpdateList({"1", log, folder, temp + "/x.zip"});
+        EXPECT_EQ(runWithoutDisplay(ZEQ_TRAINER_PROGRAM, {"/" + kMarker, "/" + items}, temp), 0);
+        EXPECT_EQ(readFile(victim), "victim\n");
+        EXPECT_EQ(findFiles(folder), QStringList{"a.txt"}) << "the update goes on without its log";
+        EXPECT_FALSE(QFileInfo::exists(temp + "/x.zip")) << "the archive was applied and removed";
+    }
 }
 
 TEST_F(ElevationTest, AProbeWithoutTaskHookEndsWith127) {

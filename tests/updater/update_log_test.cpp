@@ -1,9 +1,12 @@
 // The update log: line format, the logging switch, folders, and the lines of a whole check.
 #include "tests/updater/updater_test_support.h"
+#include "updater/update_apply.h"
 #include "updater/update_log.h"
 
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <sys/stat.h>
@@ -14,7 +17,17 @@ using namespace zeq::testing;
 
 namespace {
 
-class UpdateLogTest : public UpdaterFixture {};
+class UpdateLogTest : public UpdaterFixture {
+protected:
+    // A folder anyone may write into, sticky as /tmp, that another user can reach.
+    QString sharedFolder() {
+        const QString shared = dir + "/shared";
+        QDir().mkpath(shared);
+        EXPECT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        return shared;
+    }
+};
 
 TEST_F(UpdateLogTest, LineFormat) {
     DoLog(true, logPath(), "prvý riadok");
@@ -41,18 +54,24 @@ TEST_F(UpdateLogTest, LoggingSwitchAndLogFileName) {
         QString::fromUtf8(readFile(temp + "/logs/deep/update.log")).endsWith(": in a new folder\r\n"));
 }
 
-TEST_F(UpdateLogTest, FolderThatCannotBeMadeDropsTheLineButAnUnopenableFileRaises) {
+TEST_F(UpdateLogTest, FolderThatCannotBeMadeDropsTheLineAndAnUnopenableFileIsSaidOnce) {
     writeFile(dir + "/plain", "a file, not a folder");
     EXPECT_NO_THROW(DoLog(true, dir + "/plain/sub/update.log", "dropped"));
     EXPECT_FALSE(QFileInfo::exists(dir + "/plain/sub"));
-    EXPECT_THROW(DoLog(true, dir + "/" + QString(300, 'n'), "x"), EInOutError) << "name too long";
+    const QString tooLong = dir + "/" + QString(300, 'n');
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(DoLog(true, tooLong, "x"));
+    EXPECT_NO_THROW(DoLog(true, tooLong, "y"));
+    EXPECT_EQ(QString::fromStdString(::testing::internal::GetCapturedStderr()),
+              "log aktualizácie " + tooLong +
+                  " sa nepoužije: " + QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)) + "\n");
 }
 
 // In a shared folder (mode 1777, as /tmp) anyone may plant the log's name before we write it.
 TEST_F(UpdateLogTest, PlantedLogsAreRefusedOnceAndTheirTargetsStayUnchanged) {
-    const QString shared = dir + "/shared";
-    QDir().mkpath(shared);
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting as another user needs a test that runs as root";
+    const QString shared = sharedFolder();
     const QString victim = dir + "/victim";
     QString log;
     struct Case {
@@ -61,6 +80,10 @@ TEST_F(UpdateLogTest, PlantedLogsAreRefusedOnceAndTheirTargetsStayUnchanged) {
         const char* said;
     } cases[] = {
         {"symbolic link", [&] { QFile::link(victim, log); }, "symbolický odkaz"},
+        // Opening another user's link in a sticky folder to create fails with EACCES, before
+        // O_NOFOLLOW could say ELOOP.
+        {"another user's symbolic link",
+         [&] { ASSERT_TRUE(asOtherUser([&] { ::_exit(QFile::link(victim, log) ? 0 : 1); })); }, nullptr},
         {"another user's file",
          [&] {
              writeFile(log, "theirs\n");
@@ -90,7 +113,8 @@ TEST_F(UpdateLogTest, PlantedLogsAreRefusedOnceAndTheirTargetsStayUnchanged) {
         if (plainFile) {
             EXPECT_EQ(readFile(log), before);
         }
-        EXPECT_EQ(QString::fromStdString(said), "log aktualizácie " + log + " sa nepoužije: " + c.said + "\n")
+        const QString why = c.said ? QString(c.said) : QString::fromLocal8Bit(std::strerror(EACCES));
+        EXPECT_EQ(QString::fromStdString(said), "log aktualizácie " + log + " sa nepoužije: " + why + "\n")
             << "said once";
         QFile::remove(log);
         QDir(log).removeRecursively();
@@ -99,6 +123,28 @@ TEST_F(UpdateLogTest, PlantedLogsAreRefusedOnceAndTheirTargetsStayUnchanged) {
     log = shared + "/appupdate.log";
     DoLog(true, log, "ours");
     EXPECT_TRUE(QString::fromUtf8(readFile(log)).endsWith(": ours\r\n"));
+}
+
+// The updater itself, as root, with its log name taken by another user's link in a sticky folder.
+TEST_F(UpdateLogTest, AnotherUsersLinkAsTheLogLetsTheApplyGoOn) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting as another user needs a test that runs as root";
+    const QString shared = sharedFolder();
+    const QString victim = dir + "/victim";
+    writeFile(victim, "victim\n");
+    const QString log = shared + "/appupdate.log";
+    ASSERT_TRUE(asOtherUser([&] { ::_exit(QFile::link(victim, log) ? 0 : 1); }));
+    const QString zip = temp + "/x.zip";
+    makeZip(zip, {zipEntry("zeq.vastor.dorvinka", "new program", 0100755), zipEntry("help/a.txt", "a")});
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(ApplyFileUpdate(true, log, programFile, zip, temp));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(victim), "victim\n");
+    EXPECT_EQ(readFile(programFile), "new program");
+    EXPECT_EQ(readFile(QFileInfo(programFile).path() + "/help/a.txt"), "a");
+    EXPECT_FALSE(QFileInfo::exists(zip));
+    EXPECT_EQ(QString::fromStdString(said), "log aktualizácie " + log + " sa nepoužije: " +
+                                                QString::fromLocal8Bit(std::strerror(EACCES)) + "\n");
 }
 
 TEST_F(UpdateLogTest, ControlFileContentsAndGeneralInformation) {

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace zeq::testing {
 
 class TestableUpdate : public updater::TAppUpdate {
@@ -107,6 +111,25 @@ inline void makeVersionedFile(const QString& path, quint16 a, quint16 b, quint16
     QFile::remove(notePath);
 }
 
+// The uid and gid of another account (nobody) that plants files in the tests.
+constexpr uid_t kOtherUser = 65534;
+
+// Runs fn in a forked child as kOtherUser (real, effective and saved ids); true when it ended
+// normally with 0. Needs a test that runs as root.
+template <class Fn> bool asOtherUser(Fn fn) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+            ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+            ::_exit(2);
+        fn();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A scratch world for one test: the temporary folder, an installation root with the program in
 // <root>/APP/BIN/WIN64/, a fixed clock, and a counter of message-pump calls.
 class UpdaterFixture : public ::testing::Test {
@@ -122,6 +145,8 @@ protected:
         auto& m = updater::updaterModule();
         m.processMessages = [this] { ++pumps; };
         m.clock = [] { return QDateTime(QDate(2024, 1, 31), QTime(9, 8, 7)); };
+        // Applies are recorded beside the installed program, not beside the test binary.
+        m.applyRecordFolder = QFileInfo(programFile).path();
         update = std::make_unique<TestableUpdate>();
         update->setFolders({programFile, temp, dir + "/doc", dir + "/home"});
         update->setNewVersion("1.0.0.0");
@@ -145,7 +170,8 @@ protected:
     void enableLog() { update->Logging().setEnabled(true); }
     // Certificates made in <dir>/certs and the HTTPS server over www on 127.0.0.1, whose CA the
     // component trusts.
-    void serveHttps(TestCertificates& certs, TestWebServer& server, const QString& www, const QString& auth = {}) {
+    void serveHttps(TestCertificates& certs, TestWebServer& server, const QString& www,
+                    const QString& auth = {}) {
         QDir().mkpath(dir + "/certs");
         ASSERT_TRUE(certs.make(dir + "/certs"));
         ASSERT_TRUE(server.start({www, certs.goodCert, certs.goodKey, auth, dir + "/server.log"}));

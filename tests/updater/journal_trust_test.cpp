@@ -1,0 +1,229 @@
+// Journals the updater did not write: another account's (planted by uid 65534 in a folder it may
+// write) or ours with names that leave the folder, in each state, met by an apply into that folder
+// and by a plain start of a program copy that lives there. Nothing outside the folder, and no
+// file of ours inside it, may be moved or deleted; the apply goes on.
+#include "tests/updater/updater_test_support.h"
+#include "updater/update_apply.h"
+#include "updater/update_archive.h"
+
+#include <QProcess>
+
+#include <iostream>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zeq::updater;
+using namespace zeq::testing;
+
+namespace {
+
+QByteArray enc(const QString& s) {
+    return QFile::encodeName(s).toPercentEncoding();
+}
+
+struct Names {
+    QString folder, name, part, backup;
+};
+
+// A whole journal in the given state whose log is logPath.
+QByteArray journalText(const QString& state, const Names& n, const QString& logPath) {
+    QByteArray text = "zeq-update-journal 1\nlog 1 " + enc(logPath) + "\nsetaside \nstep " + enc(n.folder) +
+                      ' ' + enc(n.name) + ' ' + enc(n.part) + ' ' + enc(n.backup) + "\nready\n";
+    if (state == "commit")
+        text += "commit\n";
+    else if (state == "rollback")
+        text += "commit\nrollback\n";
+    else if (state == "done")
+        text += "commit\ndone\n";
+    else if (state == "unreadable")
+        text = "zeq-update-journal 1\nstep a b\n";
+    return text;
+}
+
+struct FileState {
+    bool exists = false;
+    QByteArray bytes;
+    uid_t uid = 0;
+    mode_t mode = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState stateOf(const QString& path) {
+    FileState s;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return s;
+    s.exists = true;
+    s.uid = st.st_uid;
+    s.mode = st.st_mode;
+    s.bytes = readFile(path);
+    return s;
+}
+
+class JournalTrustTest : public UpdaterFixture {
+protected:
+    void SetUp() override {
+        UpdaterFixture::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "planting as another user needs a test that runs as root";
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
+        victim = dir + "/victim";
+        writeFile(victim, "root only\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
+        zip = dir + "/new.zip";
+        makeZip(zip, {zipEntry("new.txt", "new")});
+    }
+    QString victim, zip;
+};
+
+TEST_F(JournalTrustTest, JournalsNotOursNeverActAndNeverBlockAnApply) {
+    enum class Planter { OtherUser, ThisUser };
+    enum class Folder { StickyOfOurs, OtherUsers };
+    // Names that leave the folder, one form per state: "..", an absolute name, a ".." folder.
+    const auto outside = [&](const QString& state) -> Names {
+        if (state == "ready")
+            return {"", "x", "../victim", "../victim"};
+        if (state == "commit")
+            return {"", victim, "theirs", ""};
+        if (state == "rollback")
+            return {"..", "victim", ".victim.zeq-part-1-0", ""};
+        return {"", "y", ".y.zeq-part-1-0", "../victim"};
+    };
+    // Names inside the folder: obeyed, the commit would put their file in place of ours.
+    const Names inside{"", "ours.txt", ".ours.txt.zeq-part-1-0", ""};
+    struct Row {
+        Planter planter;
+        Folder folder;
+        QString state;
+        bool namesOutside;
+    };
+    std::vector<Row> rows;
+    for (const QString state : {"ready", "commit", "rollback", "done"}) {
+        rows.push_back({Planter::OtherUser, Folder::StickyOfOurs, state, true});
+        rows.push_back({Planter::ThisUser, Folder::StickyOfOurs, state, true});
+    }
+    rows.push_back({Planter::OtherUser, Folder::StickyOfOurs, "commit", false});
+    rows.push_back({Planter::ThisUser, Folder::OtherUsers, "commit", false});
+    rows.push_back({Planter::ThisUser, Folder::StickyOfOurs, "unreadable", false});
+
+    QStringList table;
+    int n = 0;
+    for (const Row& row : rows) {
+        for (const bool atStart : {false, true}) {
+            const QString who = row.planter == Planter::OtherUser ? "uid 65534" : "this user";
+            const QString where =
+                row.folder == Folder::StickyOfOurs ? "sticky folder of ours" : "folder of uid 65534";
+            const QString what = row.namesOutside ? "names outside" : "names inside";
+            const QString label =
+                QString("%1, %2, %3, %4, %5").arg(who, where, row.state, what, atStart ? "start" : "apply");
+            SCOPED_TRACE(label.toStdString());
+            const QString f = dir + QString("/f%1").arg(n++);
+            QDir().mkpath(f);
+            if (row.folder == Folder::StickyOfOurs) {
+                ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 01777), 0);
+            } else {
+                ASSERT_EQ(::chown(QFile::encodeName(f).constData(), kOtherUser, kOtherUser), 0);
+            }
+            writeFile(f + "/ours.txt", "ours\n");
+            ASSERT_EQ(::chmod(QFile::encodeName(f + "/ours.txt").constData(), 0600), 0);
+            writeFile(victim, "root only\n");
+            const QString journal = f + "/.zeq-update-journal";
+            const QByteArray text =
+                journalText(row.state, row.namesOutside ? outside(row.state) : inside, victim);
+            auto plant = [&] {
+                writeFile(f + "/theirs", "theirs\n");
+                writeFile(f + "/.ours.txt.zeq-part-1-0", "theirs\n");
+                writeFile(journal, text);
+                ::chmod(QFile::encodeName(journal).constData(), 0600);
+            };
+            if (row.planter == Planter::OtherUser) {
+                ASSERT_TRUE(asOtherUser([&] {
+                    plant();
+                    ::_exit(QFileInfo::exists(journal) ? 0 : 1);
+                }));
+            } else {
+                plant();
+            }
+            const FileState victimBefore = stateOf(victim), oursBefore = stateOf(f + "/ours.txt");
+            const FileState theirsBefore = stateOf(f + "/theirs");
+            const FileState theirsPartBefore = stateOf(f + "/.ours.txt.zeq-part-1-0");
+            QString said;
+            if (atStart) {
+                // A program copy that lives in the folder, started as a user would.
+                ASSERT_TRUE(QFile::copy(ZEQ_ELEVATION_PROBE, f + "/program"));
+                QProcess p;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert("TMPDIR", temp);
+                p.setProcessEnvironment(env);
+                p.start(f + "/program", {});
+                ASSERT_TRUE(p.waitForFinished(60000));
+                EXPECT_EQ(p.exitCode(), 42);
+                said = QString::fromLocal8Bit(p.readAllStandardError());
+            } else {
+                QFile::copy(zip, temp + "/new.zip");
+                ::testing::internal::CaptureStderr();
+                EXPECT_NO_THROW(ApplyFileUpdate(false, logPath(), f, temp + "/new.zip", temp));
+                said = QString::fromStdString(::testing::internal::GetCapturedStderr());
+                EXPECT_EQ(readFile(f + "/new.txt"), "new") << "the apply goes on";
+            }
+            const bool victimKept = stateOf(victim) == victimBefore;
+            const bool oursKept = stateOf(f + "/ours.txt") == oursBefore;
+            EXPECT_TRUE(victimKept) << "the root-only file outside the folder";
+            EXPECT_TRUE(oursKept) << "our file inside the folder";
+            EXPECT_EQ(stateOf(f + "/theirs"), theirsBefore);
+            EXPECT_EQ(stateOf(f + "/.ours.txt.zeq-part-1-0"), theirsPartBefore);
+            EXPECT_FALSE(QFileInfo::exists(journal)) << "moved aside";
+            EXPECT_EQ(readFile(journal + ".refused-1"), text) << "kept as it was under a name of ours";
+            EXPECT_EQ(said.count("sa nepoužije"), 1) << said.toStdString();
+            EXPECT_TRUE(said.contains(journal)) << said.toStdString();
+            table << QString("%1 -> root-only file outside %2, our file inside %3, journal %4%5")
+                         .arg(label, -70)
+                         .arg(victimKept ? "unchanged" : "CHANGED", oursKept ? "unchanged" : "CHANGED",
+                              QFileInfo::exists(journal + ".refused-1") ? "moved aside" : "LEFT",
+                              atStart ? QString() : QString(", archive applied"));
+        }
+    }
+    std::cout << "planter, folder, state, names, met by -> what happened\n"
+              << table.join('\n').toStdString() << "\n";
+}
+
+// The record of running applies names an archive that the next start removes: another user's
+// record, planted beside a program copy in a sticky folder, must remove nothing.
+TEST_F(JournalTrustTest, ARecordOfAppliesNotOursRemovesNothing) {
+    const pid_t dead = [] {
+        const pid_t p = ::fork();
+        if (p == 0)
+            ::_exit(0);
+        ::waitpid(p, nullptr, 0);
+        return p;
+    }();
+    const QString f = dir + "/sticky";
+    QDir().mkpath(f);
+    ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 01777), 0);
+    ASSERT_TRUE(QFile::copy(ZEQ_ELEVATION_PROBE, f + "/program"));
+    const QString record = f + "/.zeq-update-applies";
+    const QByteArray text = "zeq-update-applies 1\napply " + QByteArray::number(dead) + ' ' + enc(f) + ' ' +
+                            enc(victim) + ' ' + enc(temp) + '\n';
+    ASSERT_TRUE(asOtherUser([&] {
+        writeFile(record, text);
+        ::chmod(QFile::encodeName(record).constData(), 0600);
+        ::_exit(QFileInfo::exists(record) ? 0 : 1);
+    }));
+    const FileState before = stateOf(victim);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", temp);
+    p.setProcessEnvironment(env);
+    p.start(f + "/program", {});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 42);
+    EXPECT_EQ(stateOf(victim), before) << "the archive it names is not removed";
+    EXPECT_FALSE(QFileInfo::exists(record));
+    EXPECT_EQ(readFile(record + ".refused-1"), text);
+    const QString said = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(said.count("sa nepoužije: patrí inému používateľovi"), 1) << said.toStdString();
+}
+
+} // namespace
