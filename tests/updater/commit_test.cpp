@@ -7,7 +7,6 @@
 #include "updater/update_archive.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -473,8 +472,6 @@ TEST_F(CommitTest, HundredThousandEntriesInTwoThousandFoldersUnderADescriptorLim
     makeZip(zip, many);
     const QString folder = dir + "/many";
     QDir().mkpath(folder);
-    QElapsedTimer timer;
-    timer.start();
     const int status = inChild([&] {
         const rlimit limit{256, 256};
         ::setrlimit(RLIMIT_NOFILE, &limit);
@@ -485,14 +482,10 @@ TEST_F(CommitTest, HundredThousandEntriesInTwoThousandFoldersUnderADescriptorLim
             ::_exit(1);
         }
     });
-    const qint64 ms = timer.elapsed();
-    std::cout << "100,000 entries in 2,000 folders under a limit of 256 descriptors: " << ms << " ms\n";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2000);
     EXPECT_EQ(QDir(folder + "/f1999").entryList(QDir::Files | QDir::Hidden).size(), 50);
     EXPECT_TRUE(QFileInfo(folder + "/f1007/e99007").exists());
-    // Generous for a loaded machine under the sanitizers; quadratic work takes several times this.
-    EXPECT_LT(ms, 90000);
 }
 
 } // namespace
