@@ -369,6 +369,7 @@ TEST(ShpValues, NumberTextsReadAsTheFieldsConversionReadsThem) {
     layer.setPath(base + QStringLiteral(".shp"));
     layer.Open();
     ASSERT_EQ(layer.Items(), int(std::size(texts)));
+    int64_t damaged = 0;
     for (size_t r = 0; r < std::size(texts); ++r) {
         for (const char* name : {"CELE", "DESAT", "PLAV"}) {
             SCOPED_TRACE(testing::Message() << '"' << texts[r] << "\" in " << name);
@@ -380,7 +381,11 @@ TEST(ShpValues, NumberTextsReadAsTheFieldsConversionReadsThem) {
                 try {
                     expected = TGIS_LayerVector::convertForField(layer.FieldInfo(i), text);
                 } catch (const EGIS_Exception&) {
-                    expected = text;
+                    // Text that is no number: read as GDAL reads it, and counted.
+                    const TGIS_FieldInfo& f = layer.FieldInfo(i);
+                    expected = TGIS_LayerSHP::gdalNumberOf(
+                        QByteArrayView(texts[r]), f.FieldType == TGIS_FieldType::Number && f.Decimal == 0);
+                    ++damaged;
                 }
             }
             const TGIS_Variant got = layer.GetShape(int32_t(r + 1))->GetField(QLatin1String(name));
@@ -388,4 +393,5 @@ TEST(ShpValues, NumberTextsReadAsTheFieldsConversionReadsThem) {
                 << got.toString().toStdString() << " against " << expected.toString().toStdString();
         }
     }
+    EXPECT_EQ(layer.DamagedValues, damaged);
 }
