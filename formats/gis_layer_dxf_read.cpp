@@ -1,6 +1,7 @@
 // Reading a DXF file into the layer: sections, layer table, blocks, and one handler per entity kind
 // that builds a kit shape through the object coordinate system and the block-reference matrices.
 #include "formats/gis_layer_dxf_read.h"
+#include "formats/gis_layer_dxf_spline.h"
 
 #include "giskit/gis_resource.h"
 #include "platform/core/code_page.h"
@@ -778,23 +779,38 @@ void DxfImport::onShape(const DxfEntity& e) {
 
 void DxfImport::onSpline(const DxfEntity& e) {
     const Common c = common(e);
-    std::vector<P3> control, fit;
+    Nurbs nurbs;
+    std::vector<P3> fit;
+    P3 start, end;
+    bool hasStart = false, hasEnd = false;
     for (size_t i = 0; i < c.end; ++i) {
         const TGIS_DxfPair& q = e.pairs[i];
         if (q.code == 10)
-            control.push_back(P3{q.number, 0, 0, 0});
-        else if (q.code == 20 && !control.empty())
-            control.back().Y = q.number;
-        else if (q.code == 30 && !control.empty())
-            control.back().Z = q.number;
+            nurbs.control.push_back(P3{q.number, 0, 0, 0});
+        else if (q.code == 20 && !nurbs.control.empty())
+            nurbs.control.back().Y = q.number;
+        else if (q.code == 30 && !nurbs.control.empty())
+            nurbs.control.back().Z = q.number;
         else if (q.code == 11)
             fit.push_back(P3{q.number, 0, 0, 0});
         else if (q.code == 21 && !fit.empty())
             fit.back().Y = q.number;
         else if (q.code == 31 && !fit.empty())
             fit.back().Z = q.number;
+        else if (setCoord(start, q, 12))
+            hasStart = true;
+        else if (setCoord(end, q, 13))
+            hasEnd = true;
+        else if (q.code == 40)
+            nurbs.knots.push_back(q.number);
+        else if (q.code == 41)
+            nurbs.weights.push_back(q.number);
+        else if (q.code == 71)
+            nurbs.degree = int(q.number);
     }
-    const std::vector<P3>& pts = fit.size() >= 2 ? fit : control;
+    std::vector<P3> pts;
+    splinePoints(pts, std::move(nurbs), fit, hasStart ? std::optional(start) : std::nullopt,
+                 hasEnd ? std::optional(end) : std::nullopt);
     TGIS_Shape* s = begin(TGIS_ShapeType::Arc, false);
     for (const P3& p : pts)
         s->AddPoint3D(M.apply(p));
