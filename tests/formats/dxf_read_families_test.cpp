@@ -266,3 +266,25 @@ TEST(DxfImport, BlockLimitsCountTheEntitiesTheyCut) {
         EXPECT_EQ(l.blockCuts().expanded, c.cutByCount);
     }
 }
+
+TEST(DxfPolylines, PolyfaceIndexOfAnyIntegerIsACornerOrLeftOut) {
+    // Three vertices; faces with the extreme int32 values beside valid (and invisible, negative)
+    // indices: a corner that names no vertex is left out, a face left with fewer than three goes.
+    const QByteArray text = "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n66\n1\n70\n64\n"
+                            "0\nVERTEX\n70\n192\n10\n0\n20\n0\n"
+                            "0\nVERTEX\n70\n192\n10\n4\n20\n0\n"
+                            "0\nVERTEX\n70\n192\n10\n0\n20\n3\n"
+                            "0\nVERTEX\n70\n128\n71\n1\n72\n-2\n73\n3\n74\n-2147483648\n"
+                            "0\nVERTEX\n70\n128\n71\n-2147483648\n72\n2147483647\n73\n1\n74\n2\n"
+                            "0\nVERTEX\n70\n128\n71\n-2147483649\n72\n1e300\n73\n-3\n74\n2\n"
+                            "0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
+    QTemporaryDir dir;
+    TGIS_LayerDXF l;
+    l.setPath(writeText(dir, "faces.dxf", text));
+    l.Open();
+    ASSERT_EQ(l.Items(), 1);
+    const TGIS_Shape* s = *l.Loop().begin();
+    ASSERT_EQ(s->GetNumParts(), 1);
+    EXPECT_EQ(s->Parts()[0].size(), 4u);
+    EXPECT_DOUBLE_EQ(s->Area(), 6);
+}
