@@ -160,7 +160,19 @@ void DxfImport::run() {
             break;
         if (p.is("SECTION")) {
             TGIS_DxfPair name;
-            if (!R.next(name) || name.code != 2)
+            if (!R.next(name))
+                R.failHere();
+            // Some writers leave a SECTION without a name (and empty, or closed at once) right
+            // before EOF: nothing follows it.
+            if (name.code == 0 && name.is("EOF"))
+                break;
+            if (name.code == 0 && name.is("ENDSEC")) {
+                TGIS_DxfPair end;
+                if (R.next(end) && end.code == 0 && end.is("EOF"))
+                    break;
+                R.fail(name.where);
+            }
+            if (name.code != 2)
                 R.failHere();
             if (name.is("HEADER"))
                 readHeader();

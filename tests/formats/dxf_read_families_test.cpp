@@ -288,3 +288,80 @@ TEST(DxfPolylines, PolyfaceIndexOfAnyIntegerIsACornerOrLeftOut) {
     EXPECT_EQ(s->Parts()[0].size(), 4u);
     EXPECT_DOUBLE_EQ(s->Area(), 6);
 }
+
+namespace {
+
+// Three hatches (a polyline path with a bulge, an edge path with an arc, two paths: a square with a
+// square hole) in an R2000 drawing that ends with a SECTION without a name right before EOF, as
+// some writers leave it.
+const char* const kTrailingSection = R"PY(
+import sys, ezdxf
+d = ezdxf.new("R2000"); m = d.modelspace()
+h = m.add_hatch(dxfattribs={"layer": "H1"}); h.set_solid_fill()
+h.paths.add_polyline_path([(0, 0, 0), (10, 0, 0.5), (10, 10, 0), (0, 10, 0)], is_closed=True)
+h = m.add_hatch(dxfattribs={"layer": "H2"}); h.set_solid_fill()
+p = h.paths.add_edge_path(); p.add_line((20, 0), (30, 0)); p.add_arc((30, 5), 5, 270, 90)
+p.add_line((30, 10), (20, 10)); p.add_line((20, 10), (20, 0))
+h = m.add_hatch(dxfattribs={"layer": "H3"}); h.set_solid_fill()
+h.paths.add_polyline_path([(40, 0), (50, 0), (50, 10), (40, 10)], is_closed=True)
+h.paths.add_polyline_path([(42, 2), (48, 2), (48, 8), (42, 8)], is_closed=True)
+d.saveas(sys.argv[1])
+text = open(sys.argv[1]).read().rstrip()
+assert text.endswith("EOF")
+open(sys.argv[2], "w").write(text[:-3] + "SECTION\n  0\nEOF\n")
+open(sys.argv[3], "w").write(text[:-3] + "SECTION\n  0\nENDSEC\n  0\nEOF\n")
+)PY";
+
+// Layer and area of each hatch by GDAL in the file of argv[1], then by ezdxf in the drawing of
+// argv[2] (ezdxf's readers, the recovering one too, refuse the nameless section).
+const char* const kHatchAreas = R"PY(
+import sys, ezdxf
+from osgeo import ogr
+from ezdxf import path as ep
+def area(v): return abs(sum(v[i].x * v[i - 1].y - v[i - 1].x * v[i].y for i in range(len(v))) / 2)
+ds = ogr.Open(sys.argv[1])
+for f in ds.GetLayer(0):
+    print("gdal", f.GetField("Layer"), "%.3f" % f.GetGeometryRef().GetArea())
+for e in ezdxf.readfile(sys.argv[2]).modelspace().query("HATCH"):
+    a = [area(list(p.flattening(0.0005))) for p in ep.from_hatch(e)]
+    print("ezdxf", e.dxf.layer, "%.3f" % (a[0] - sum(a[1:])))
+)PY";
+
+} // namespace
+
+TEST(DxfImport, NamelessSectionBeforeEofIsPassedOver) {
+    if (!haveOracles())
+        GTEST_SKIP() << "python3-ezdxf or python3-gdal is not installed";
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.dxf"));
+    const QStringList paths = {dir.filePath(QStringLiteral("hatch.dxf")),
+                               dir.filePath(QStringLiteral("hatch-endsec.dxf"))};
+    const ProcessResult made = runPython(QString::fromLatin1(kTrailingSection), QStringList{plain} + paths);
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const ProcessResult r = runPython(QString::fromLatin1(kHatchAreas), {path, plain});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        TGIS_LayerDXF l;
+        l.setPath(path);
+        l.Open();
+        QStringList ours;
+        for (const TGIS_Shape* s : l.Loop())
+            ours << fieldText(s, "DXF_LAYER") + QStringLiteral(" %1").arg(s->Area(), 0, 'f', 3);
+        QStringList gdal, ezdxf;
+        for (const QString& line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            (line.startsWith(QLatin1String("gdal ")) ? gdal : ezdxf) << line.section(QLatin1Char(' '), 1);
+        ASSERT_EQ(ours.size(), 3);
+        ASSERT_EQ(gdal.size(), 3);
+        ASSERT_EQ(ezdxf.size(), 3);
+        const auto area = [](const QString& t) { return t.section(QLatin1Char(' '), 1).toDouble(); };
+        for (qsizetype i = 0; i < 3; ++i) {
+            SCOPED_TRACE(ours[i].toStdString());
+            EXPECT_EQ(ours[i].section(QLatin1Char(' '), 0, 0), gdal[i].section(QLatin1Char(' '), 0, 0));
+            EXPECT_NEAR(area(ours[i]), area(gdal[i]), 0.1);
+            EXPECT_NEAR(area(ours[i]), area(ezdxf[i]), 0.1);
+        }
+        std::printf("ours:  %s\nGDAL:  %s\nezdxf: %s\n", qPrintable(ours.join(QLatin1String(", "))),
+                    qPrintable(gdal.join(QLatin1String(", "))), qPrintable(ezdxf.join(QLatin1String(", "))));
+    }
+}
