@@ -736,7 +736,13 @@ void DxfImport::onText(const DxfEntity& e, int kind) {
     // TEXT and ATTRIB lie in the object coordinate system and are placed at their alignment point
     // when they are justified; MTEXT is in world coordinates.
     const Mat T = kind == 1 ? M : objectMatrix(c.extrusion);
-    const P3 at = T.apply(kind != 1 && (h != 0 || v != 0) && has11 ? p11 : p10);
+    // An aligned or fitted text runs from its first alignment point to its second: it begins at
+    // the first and takes its angle from the two (its height is group 40, as CAD stores it).
+    const bool between =
+        kind != 1 && (h == 3 || h == 5) && v == 0 && has11 && (p11.X != p10.X || p11.Y != p10.Y);
+    if (between)
+        angle = std::atan2(p11.Y - p10.Y, p11.X - p10.X) / kDeg;
+    const P3 at = T.apply(kind != 1 && (h != 0 || v != 0) && has11 && !between ? p11 : p10);
     const P3 dir = T.applyVector(P3{std::cos(angle * kDeg), std::sin(angle * kDeg), 0, 0});
     const double labelHeight = height * norm(T.applyVector(P3{0, 1, 0, 0}));
 

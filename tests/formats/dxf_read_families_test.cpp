@@ -365,3 +365,77 @@ TEST(DxfImport, NamelessSectionBeforeEofIsPassedOver) {
                     qPrintable(gdal.join(QLatin1String(", "))), qPrintable(ezdxf.join(QLatin1String(", "))));
     }
 }
+
+namespace {
+
+// An ALIGNED and a FIT text (ezdxf writes their rotation as 0), a centred and a right-aligned
+// rotated one; each on a layer of its name.
+const char* const kAlignedTexts = R"PY(
+import sys, ezdxf
+from ezdxf.enums import TextEntityAlignment as A
+d = ezdxf.new("R2000"); m = d.modelspace()
+m.add_text("zarovnany", dxfattribs={"layer": "ALIGNED", "height": 2.0}).set_placement((10, 20), (40, 60), align=A.ALIGNED)
+m.add_text("vyplneny", dxfattribs={"layer": "FIT", "height": 1.5}).set_placement((5, 5), (25, 5), align=A.FIT)
+m.add_text("stred", dxfattribs={"layer": "MIDDLE", "height": 1.5, "rotation": 30}).set_placement((50, 50), align=A.MIDDLE_CENTER)
+m.add_text("vpravo", dxfattribs={"layer": "RIGHT", "height": 1, "rotation": -20}).set_placement((70, 10), align=A.RIGHT)
+d.saveas(sys.argv[1])
+)PY";
+
+// GDAL's point of each text and ezdxf's first and second alignment points.
+const char* const kTextOracles = R"PY(
+import sys, ezdxf
+from osgeo import ogr
+ds = ogr.Open(sys.argv[1])
+for f in ds.GetLayer(0):
+    g = f.GetGeometryRef()
+    print("gdal", f.GetField("Layer"), "%.6g %.6g" % (g.GetX(), g.GetY()))
+for e in ezdxf.readfile(sys.argv[1]).modelspace():
+    a, b = e.dxf.insert, e.dxf.get("align_point", e.dxf.insert)
+    print("ezdxf", e.dxf.layer, "%.6g %.6g %.6g %.6g" % (a.x, a.y, b.x, b.y))
+)PY";
+
+} // namespace
+
+TEST(DxfImport, AlignedAndFitTextsBeginAtTheirFirstPoint) {
+    if (!haveOracles())
+        GTEST_SKIP() << "python3-ezdxf or python3-gdal is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("texts.dxf"));
+    const ProcessResult made = runPython(QString::fromLatin1(kAlignedTexts), {path});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const ProcessResult r = runPython(QString::fromLatin1(kTextOracles), {path});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    std::map<QString, QString> gdal;
+    for (const QString& line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (line.startsWith(QLatin1String("gdal ")))
+            gdal[line.section(QLatin1Char(' '), 1, 1)] = line.section(QLatin1Char(' '), 2);
+    TGIS_LayerDXF l;
+    l.setPath(path);
+    l.Open();
+    struct Case {
+        const char* layer;
+        double angle; // P_ANGLE and the label's angle
+        int position; // P_P5
+    } const cases[] = {
+        {"ALIGNED", std::atan2(40.0, 30.0) * 180 / 3.14159265358979323846, 6},
+        {"FIT", 0, 6},
+        {"MIDDLE", 30, 5},
+        {"RIGHT", -20, 4},
+    };
+    std::map<QString, const TGIS_Shape*> ours;
+    for (const TGIS_Shape* s : l.Loop())
+        ours[fieldText(s, "DXF_LAYER")] = s;
+    ASSERT_EQ(ours.size(), 4u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        const TGIS_Shape* s = ours[QLatin1String(c.layer)];
+        ASSERT_TRUE(s);
+        const TGIS_Point3D p = s->Parts()[0][0];
+        EXPECT_EQ(QStringLiteral("%1 %2").arg(p.X, 0, 'g', 6).arg(p.Y, 0, 'g', 6),
+                  gdal[QLatin1String(c.layer)]);
+        EXPECT_NEAR(s->GetField(QStringLiteral("P_ANGLE")).toFloat(), c.angle, 1e-4);
+        EXPECT_NEAR(s->GetField(QStringLiteral("DXF_LABEL_ANGLE")).toFloat(), c.angle, 1e-9);
+        EXPECT_EQ(s->GetField(QStringLiteral("P_P5")).toFloat(), c.position);
+    }
+    std::printf("%s", qPrintable(r.out));
+}
