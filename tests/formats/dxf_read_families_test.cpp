@@ -249,8 +249,11 @@ TEST(DxfImport, BlockLimitsCountTheEntitiesTheyCut) {
     } const cases[] = {
         {"no limit reached", 64, 1000000, 8, 0, 0},
         {"C is too deep", 2, 1000000, 4, 4, 0},
-        {"B is too deep", 1, 1000000, 2, 4, 0},
-        {"three entities", 64, 3, 2, 0, 3}, // A's line and insert, B's line; B's insert and A's two cut
+        // A full expansion gives 12 block entities: A's line and insert, B's line and insert, C's two
+        // lines, twice; what is not read of them is counted.
+        {"B is too deep", 1, 1000000, 2, 8, 0},
+        // A's line and insert, B's line; then B's insert with C's two lines, and the second A whole.
+        {"three entities", 64, 3, 2, 0, 9},
     };
     QTemporaryDir dir;
     const QString path = writeText(dir, "nested.dxf", blocks + entities);
@@ -438,4 +441,124 @@ TEST(DxfImport, AlignedAndFitTextsBeginAtTheirFirstPoint) {
         EXPECT_EQ(s->GetField(QStringLiteral("P_P5")).toFloat(), c.position);
     }
     std::printf("%s", qPrintable(r.out));
+}
+
+TEST(DxfImport, BlockLimitsCountAllThatAFullExpansionGives) {
+    // Block L0 holds ten lines, each Lk ten references of L(k-1) (L2 as two rows of five); the
+    // drawing inserts L6 once: 11111110 block entities in all.
+    QByteArray text = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nL0\n";
+    for (int i = 0; i < 10; ++i)
+        text += "0\nLINE\n11\n" + QByteArray::number(i + 1) + "\n";
+    text += "0\nENDBLK\n";
+    for (int k = 1; k <= 6; ++k) {
+        text += "0\nBLOCK\n2\nL" + QByteArray::number(k) + "\n";
+        if (k == 2)
+            text += "0\nINSERT\n2\nL1\n70\n5\n71\n2\n44\n1\n45\n1\n";
+        else
+            for (int i = 0; i < 10; ++i)
+                text += "0\nINSERT\n2\nL" + QByteArray::number(k - 1) + "\n";
+        text += "0\nENDBLK\n";
+    }
+    text += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nL6\n0\nENDSEC\n0\nEOF\n";
+    const int64_t all = 11111110;
+    QTemporaryDir dir;
+    const QString path = writeText(dir, "bomb.dxf", text);
+    struct Case {
+        const char* what;
+        int32_t depth;
+        int64_t expanded;
+        int64_t cutByDepth, cutByCount;
+    } const cases[] = {
+        {"count", 64, 1000, 0, all - 1000},
+        // L6 to L3 are read; the 10^4 references to L2 are cut, each with its ten copies of L1
+        // and their 1100 block entities.
+        {"depth", 4, 100000000, 10000 * (10 + 10 * 110), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGIS_LayerDXF l;
+        l.MaxBlockDepth = c.depth;
+        l.MaxExpandedEntities = c.expanded;
+        l.setPath(path);
+        l.Open();
+        EXPECT_EQ(l.blockCuts().depth, c.cutByDepth);
+        EXPECT_EQ(l.blockCuts().expanded, c.cutByCount);
+        EXPECT_TRUE(l.blockCuts().exact);
+    }
+}
+
+namespace {
+
+// An array insert of block 105 (a 2 x 1 rectangle, base point (1, 1)): 3 rows, 2 columns, row
+// spacing 4, column spacing 6, rotated by 30 degrees and scaled by 2 along X.
+const char* const kMinsert = R"PY(
+import sys, ezdxf
+d = ezdxf.new("R2000"); m = d.modelspace()
+b = d.blocks.new(name="105", base_point=(1, 1))
+b.add_lwpolyline([(0, 0), (2, 0), (2, 1), (0, 1)], close=True)
+ref = m.add_blockref("105", (100, 50), dxfattribs={"rotation": 30, "layer": "POLE", "xscale": 2})
+ref.grid(size=(3, 2), spacing=(4, 6))
+d.saveas(sys.argv[1])
+)PY";
+
+// The centres of the rectangles by GDAL, then by ezdxf's expansion with the copies' insertion points.
+const char* const kMinsertOracles = R"PY(
+import sys, ezdxf
+from osgeo import ogr
+ds = ogr.Open(sys.argv[1])
+for f in ds.GetLayer(0):
+    e = f.GetGeometryRef().GetEnvelope()
+    print("gdal %.6f %.6f" % ((e[0] + e[1]) / 2, (e[2] + e[3]) / 2))
+for ins in ezdxf.readfile(sys.argv[1]).modelspace().query("INSERT"):
+    for copy in ins.multi_insert():
+        for e in copy.virtual_entities():
+            v = list(e.vertices_in_wcs())
+            print("ezdxf %.6f %.6f" % ((min(p.x for p in v) + max(p.x for p in v)) / 2,
+                                       (min(p.y for p in v) + max(p.y for p in v)) / 2))
+        print("insert %.6f %.6f" % (copy.dxf.insert.x, copy.dxf.insert.y))
+)PY";
+
+} // namespace
+
+TEST(DxfImport, ArrayInsertGivesEachCopyAsGdalAndEzdxfPlaceThem) {
+    if (!haveOracles())
+        GTEST_SKIP() << "python3-ezdxf or python3-gdal is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("minsert.dxf"));
+    const ProcessResult made = runPython(QString::fromLatin1(kMinsert), {path});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const ProcessResult r = runPython(QString::fromLatin1(kMinsertOracles), {path});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QStringList gdal, ezdxf, inserts;
+    for (const QString& line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString rest = line.section(QLatin1Char(' '), 1);
+        (line.startsWith(QLatin1String("gdal"))    ? gdal
+         : line.startsWith(QLatin1String("ezdxf")) ? ezdxf
+                                                   : inserts)
+            << rest;
+    }
+    TGIS_LayerDXF l;
+    l.setPath(path);
+    l.Open();
+    QStringList rectangles, symbols;
+    for (const TGIS_Shape* s : l.Loop()) {
+        const TGIS_Extent e = s->Extent();
+        const QString centre = QStringLiteral("%1 %2")
+                                   .arg((e.XMin + e.XMax) / 2, 0, 'f', 6)
+                                   .arg((e.YMin + e.YMax) / 2, 0, 'f', 6);
+        if (s->ShapeType() == TGIS_ShapeType::Point) {
+            EXPECT_EQ(fieldText(s, "P_SYMBOL"), QStringLiteral("105"));
+            symbols << centre;
+        } else {
+            EXPECT_EQ(fieldText(s, "P_TYPE"), QStringLiteral("7")); // the last shape of each copy
+            rectangles << centre;
+        }
+    }
+    EXPECT_EQ(rectangles.size(), 6);
+    EXPECT_EQ(rectangles, gdal);
+    EXPECT_EQ(rectangles, ezdxf);
+    EXPECT_EQ(symbols, inserts);
+    std::printf("ours:  %s\nGDAL:  %s\nezdxf: %s\nsymbol points: %s\n",
+                qPrintable(rectangles.join(QLatin1String(", "))), qPrintable(gdal.join(QLatin1String(", "))),
+                qPrintable(ezdxf.join(QLatin1String(", "))), qPrintable(symbols.join(QLatin1String(", "))));
 }
