@@ -562,3 +562,45 @@ TEST(DxfImport, ArrayInsertGivesEachCopyAsGdalAndEzdxfPlaceThem) {
                 qPrintable(rectangles.join(QLatin1String(", "))), qPrintable(gdal.join(QLatin1String(", "))),
                 qPrintable(ezdxf.join(QLatin1String(", "))), qPrintable(symbols.join(QLatin1String(", "))));
 }
+
+namespace {
+
+// Hatches at elevation 5, one per kind of boundary: a polyline path with a bulge, and edge paths of
+// lines, with a circular arc, an elliptic arc and a spline.
+const char* const kElevatedHatches = R"PY(
+import sys, ezdxf
+d = ezdxf.new("R2010"); m = d.modelspace()
+def hatch(name):
+    h = m.add_hatch(dxfattribs={"layer": name, "elevation": (0, 0, 5)}); h.set_solid_fill(); return h
+hatch("POLYLINE").paths.add_polyline_path([(0, 0, 0), (10, 0, 0.3), (10, 10, 0)], is_closed=True)
+p = hatch("LINES").paths.add_edge_path(); p.add_line((0, 0), (10, 0)); p.add_line((10, 0), (0, 10)); p.add_line((0, 10), (0, 0))
+p = hatch("ARC").paths.add_edge_path(); p.add_line((0, 0), (10, 0)); p.add_arc((10, 5), 5, 270, 90); p.add_line((10, 10), (0, 0))
+p = hatch("ELLIPSE").paths.add_edge_path(); p.add_line((0, 0), (10, 0)); p.add_ellipse((10, 5), (0, 5), 0.5, 180, 360); p.add_line((10, 10), (0, 0))
+p = hatch("SPLINE").paths.add_edge_path(); p.add_line((0, 0), (10, 0))
+p.add_spline(control_points=[(10, 0), (14, 3), (12, 10)]); p.add_line((12, 10), (0, 0))
+d.saveas(sys.argv[1])
+)PY";
+
+} // namespace
+
+TEST(DxfHatchEdges, EveryKindOfBoundaryLiesAtTheHatchsElevation) {
+    if (!haveOracles())
+        GTEST_SKIP() << "python3-ezdxf or python3-gdal is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("elevated.dxf"));
+    const ProcessResult made = runPython(QString::fromLatin1(kElevatedHatches), {path});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    TGIS_LayerDXF l;
+    l.setPath(path);
+    l.Open();
+    QStringList layers;
+    for (const TGIS_Shape* s : l.Loop()) {
+        SCOPED_TRACE(fieldText(s, "DXF_LAYER").toStdString());
+        layers << fieldText(s, "DXF_LAYER");
+        ASSERT_GT(s->GetNumPoints(), 3);
+        for (const TGIS_Point3D& p : s->Parts().front())
+            EXPECT_EQ(p.Z, 5);
+        EXPECT_EQ(fieldText(s, "DXF_ELEVATION"), QStringLiteral("5"));
+    }
+    EXPECT_EQ(layers, (QStringList{"POLYLINE", "LINES", "ARC", "ELLIPSE", "SPLINE"}));
+}
