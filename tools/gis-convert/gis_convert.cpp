@@ -171,8 +171,10 @@ struct Parser {
                               QStringLiteral("Exit with code 5 when the result is incomplete: points left "
                                              "unconverted, shapes or characters left out.")};
     QCommandLineOption outCodePage{QStringLiteral("out-codepage"),
-                                   QStringLiteral("Code page of OUTPUT's texts (65001 = UTF-8; default: as "
-                                                  "--codepage)."),
+                                   QStringLiteral("Code page of OUTPUT's texts (65001 = UTF-8; default: "
+                                                  "--codepage when given, else the system's, %1, whatever "
+                                                  "INPUT's is).")
+                                       .arg(GisSystemCodePage()),
                                    QStringLiteral("N")};
 
     QCommandLineOption vgiOption{QStringLiteral("vgi"), vgiOptionHelp(), QStringLiteral("NAME=VALUE")};
@@ -373,6 +375,15 @@ private:
     QString phase_, file_;
     std::chrono::steady_clock::time_point drawn_{};
 };
+
+// The way to keep the characters that a UTF-8 input loses in an output code page (0: the
+// system's) that is not UTF-8.
+QString keepCharactersHint(const TGIS_LayerVector& input, int outCodePage) {
+    const auto* dxf = dynamic_cast<const TGIS_LayerDXF*>(&input);
+    const int in = dxf ? dxf->FileCodePage() : input.CodePage();
+    const int written = outCodePage != 0 ? outCodePage : GisSystemCodePage();
+    return in == 65001 && written != 65001 ? QStringLiteral(" (--out-codepage 65001 keeps them)") : QString();
+}
 
 // Both name one file (the same inode when both exist, else the same absolute path).
 bool sameFile(const QString& a, const QString& b) {
@@ -715,7 +726,8 @@ int convert(const Options& o, QTextStream& out, QTextStream& err, const Environm
     if (total.UnencodableChars > 0) {
         out << "characters the output code page lacks: " << total.UnencodableChars << " (written as ?)\n";
         err << "gis-convert: " << total.UnencodableChars
-            << " characters the output code page lacks were written as ?\n";
+            << " characters the output code page lacks were written as ?"
+            << keepCharactersHint(*in, outCodePage) << "\n";
     }
     if (total.UnconvertedPoints > 0) {
         out << "points not converted: " << total.UnconvertedPoints
