@@ -32,6 +32,32 @@ QString wkt(const TGIS_Shape* s) {
     return QStringLiteral("POLYGON (") + rings.join(QLatin1String(", ")) + QLatin1Char(')');
 }
 
+// A drawing that an ezdxf script writes (its first argument the path), read by the layer, and what
+// an oracle script prints about it.
+struct Drawing {
+    QTemporaryDir dir;
+    QString path;
+    TGIS_LayerDXF layer;
+
+    // False, with the script's error added as a failure, when the drawing is not made.
+    bool make(const char* script, const char* name) {
+        path = dir.filePath(QLatin1String(name));
+        const ProcessResult made = runPython(QString::fromLatin1(script), {path});
+        EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
+        if (made.exitCode != 0)
+            return false;
+        layer.setPath(path);
+        layer.Open();
+        return true;
+    }
+    // The lines the oracle prints (none, with a failure, when it fails).
+    QStringList oracle(const char* script) const {
+        const ProcessResult r = runPython(QString::fromLatin1(script), {path});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return r.exitCode == 0 ? r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    }
+};
+
 QString writeText(const QTemporaryDir& dir, const char* name, const QByteArray& text) {
     const QString path = dir.filePath(QLatin1String(name));
     QFile f(path);
@@ -402,19 +428,13 @@ for e in ezdxf.readfile(sys.argv[1]).modelspace():
 TEST(DxfImport, AlignedAndFitTextsBeginAtTheirFirstPoint) {
     if (!haveOracles())
         GTEST_SKIP() << "python3-ezdxf or python3-gdal is not installed";
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("texts.dxf"));
-    const ProcessResult made = runPython(QString::fromLatin1(kAlignedTexts), {path});
-    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
-    const ProcessResult r = runPython(QString::fromLatin1(kTextOracles), {path});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    Drawing d;
+    ASSERT_TRUE(d.make(kAlignedTexts, "texts.dxf"));
+    const QStringList lines = d.oracle(kTextOracles);
     std::map<QString, QString> gdal;
-    for (const QString& line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    for (const QString& line : lines)
         if (line.startsWith(QLatin1String("gdal ")))
             gdal[line.section(QLatin1Char(' '), 1, 1)] = line.section(QLatin1Char(' '), 2);
-    TGIS_LayerDXF l;
-    l.setPath(path);
-    l.Open();
     struct Case {
         const char* layer;
         double angle; // P_ANGLE and the label's angle
@@ -426,7 +446,7 @@ TEST(DxfImport, AlignedAndFitTextsBeginAtTheirFirstPoint) {
         {"RIGHT", -20, 4},
     };
     std::map<QString, const TGIS_Shape*> ours;
-    for (const TGIS_Shape* s : l.Loop())
+    for (const TGIS_Shape* s : d.layer.Loop())
         ours[fieldText(s, "DXF_LAYER")] = s;
     ASSERT_EQ(ours.size(), 4u);
     for (const Case& c : cases) {
@@ -440,7 +460,7 @@ TEST(DxfImport, AlignedAndFitTextsBeginAtTheirFirstPoint) {
         EXPECT_NEAR(s->GetField(QStringLiteral("DXF_LABEL_ANGLE")).toFloat(), c.angle, 1e-9);
         EXPECT_EQ(s->GetField(QStringLiteral("P_P5")).toFloat(), c.position);
     }
-    std::printf("%s", qPrintable(r.out));
+    std::printf("%s\n", qPrintable(lines.join(QLatin1Char('\n'))));
 }
 
 TEST(DxfImport, BlockLimitsCountAllThatAFullExpansionGives) {
@@ -523,25 +543,18 @@ for ins in ezdxf.readfile(sys.argv[1]).modelspace().query("INSERT"):
 TEST(DxfImport, ArrayInsertGivesEachCopyAsGdalAndEzdxfPlaceThem) {
     if (!haveOracles())
         GTEST_SKIP() << "python3-ezdxf or python3-gdal is not installed";
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("minsert.dxf"));
-    const ProcessResult made = runPython(QString::fromLatin1(kMinsert), {path});
-    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
-    const ProcessResult r = runPython(QString::fromLatin1(kMinsertOracles), {path});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    Drawing d;
+    ASSERT_TRUE(d.make(kMinsert, "minsert.dxf"));
     QStringList gdal, ezdxf, inserts;
-    for (const QString& line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString& line : d.oracle(kMinsertOracles)) {
         const QString rest = line.section(QLatin1Char(' '), 1);
         (line.startsWith(QLatin1String("gdal"))    ? gdal
          : line.startsWith(QLatin1String("ezdxf")) ? ezdxf
                                                    : inserts)
             << rest;
     }
-    TGIS_LayerDXF l;
-    l.setPath(path);
-    l.Open();
     QStringList rectangles, symbols;
-    for (const TGIS_Shape* s : l.Loop()) {
+    for (const TGIS_Shape* s : d.layer.Loop()) {
         const TGIS_Extent e = s->Extent();
         const QString centre = QStringLiteral("%1 %2")
                                    .arg((e.XMin + e.XMax) / 2, 0, 'f', 6)
@@ -586,15 +599,10 @@ d.saveas(sys.argv[1])
 TEST(DxfHatchEdges, EveryKindOfBoundaryLiesAtTheHatchsElevation) {
     if (!haveOracles())
         GTEST_SKIP() << "python3-ezdxf or python3-gdal is not installed";
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("elevated.dxf"));
-    const ProcessResult made = runPython(QString::fromLatin1(kElevatedHatches), {path});
-    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
-    TGIS_LayerDXF l;
-    l.setPath(path);
-    l.Open();
+    Drawing d;
+    ASSERT_TRUE(d.make(kElevatedHatches, "elevated.dxf"));
     QStringList layers;
-    for (const TGIS_Shape* s : l.Loop()) {
+    for (const TGIS_Shape* s : d.layer.Loop()) {
         SCOPED_TRACE(fieldText(s, "DXF_LAYER").toStdString());
         layers << fieldText(s, "DXF_LAYER");
         ASSERT_GT(s->GetNumPoints(), 3);
