@@ -186,11 +186,14 @@ public:
     // Upper bounds for crafted files: block nesting depth and shapes made by block expansion.
     int32_t MaxBlockDepth = 64;
     int64_t MaxExpandedEntities = 1000000;
-    // Entities of blocks that the last read left unexpanded at those bounds (the references' own
-    // symbol points are made all the same), so that a caller can say what is missing.
+    // Block entities that the last read left out at those bounds: all that a full expansion of the
+    // blocks cut would have given, nested references and the copies of array inserts included
+    // (the references' own symbol points are made all the same), so that a caller can say what
+    // is missing. exact is false when counting them took too long and they are lower bounds.
     struct BlockCuts {
         int64_t depth = 0;
         int64_t expanded = 0;
+        bool exact = true;
     };
     const BlockCuts& blockCuts() const { return blockCuts_; }
 

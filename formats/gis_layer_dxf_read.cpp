@@ -1,6 +1,7 @@
 // Reading a DXF file into the layer: sections, layer table, blocks, and one handler per entity kind
 // that builds a kit shape through the object coordinate system and the block-reference matrices.
 #include "formats/gis_layer_dxf_read.h"
+#include "formats/gis_layer_dxf_spline.h"
 
 #include "giskit/gis_resource.h"
 #include "platform/core/code_page.h"
@@ -159,7 +160,19 @@ void DxfImport::run() {
             break;
         if (p.is("SECTION")) {
             TGIS_DxfPair name;
-            if (!R.next(name) || name.code != 2)
+            if (!R.next(name))
+                R.failHere();
+            // Some writers leave a SECTION without a name (and empty, or closed at once) right
+            // before EOF: nothing follows it.
+            if (name.code == 0 && name.is("EOF"))
+                break;
+            if (name.code == 0 && name.is("ENDSEC")) {
+                TGIS_DxfPair end;
+                if (R.next(end) && end.code == 0 && end.is("EOF"))
+                    break;
+                R.fail(name.where);
+            }
+            if (name.code != 2)
                 R.failHere();
             if (name.is("HEADER"))
                 readHeader();
@@ -723,7 +736,13 @@ void DxfImport::onText(const DxfEntity& e, int kind) {
     // TEXT and ATTRIB lie in the object coordinate system and are placed at their alignment point
     // when they are justified; MTEXT is in world coordinates.
     const Mat T = kind == 1 ? M : objectMatrix(c.extrusion);
-    const P3 at = T.apply(kind != 1 && (h != 0 || v != 0) && has11 ? p11 : p10);
+    // An aligned or fitted text runs from its first alignment point to its second: it begins at
+    // the first and takes its angle from the two (its height is group 40, as CAD stores it).
+    const bool between =
+        kind != 1 && (h == 3 || h == 5) && v == 0 && has11 && (p11.X != p10.X || p11.Y != p10.Y);
+    if (between)
+        angle = std::atan2(p11.Y - p10.Y, p11.X - p10.X) / kDeg;
+    const P3 at = T.apply(kind != 1 && (h != 0 || v != 0) && has11 && !between ? p11 : p10);
     const P3 dir = T.applyVector(P3{std::cos(angle * kDeg), std::sin(angle * kDeg), 0, 0});
     const double labelHeight = height * norm(T.applyVector(P3{0, 1, 0, 0}));
 
@@ -778,23 +797,38 @@ void DxfImport::onShape(const DxfEntity& e) {
 
 void DxfImport::onSpline(const DxfEntity& e) {
     const Common c = common(e);
-    std::vector<P3> control, fit;
+    Nurbs nurbs;
+    std::vector<P3> fit;
+    P3 start, end;
+    bool hasStart = false, hasEnd = false;
     for (size_t i = 0; i < c.end; ++i) {
         const TGIS_DxfPair& q = e.pairs[i];
         if (q.code == 10)
-            control.push_back(P3{q.number, 0, 0, 0});
-        else if (q.code == 20 && !control.empty())
-            control.back().Y = q.number;
-        else if (q.code == 30 && !control.empty())
-            control.back().Z = q.number;
+            nurbs.control.push_back(P3{q.number, 0, 0, 0});
+        else if (q.code == 20 && !nurbs.control.empty())
+            nurbs.control.back().Y = q.number;
+        else if (q.code == 30 && !nurbs.control.empty())
+            nurbs.control.back().Z = q.number;
         else if (q.code == 11)
             fit.push_back(P3{q.number, 0, 0, 0});
         else if (q.code == 21 && !fit.empty())
             fit.back().Y = q.number;
         else if (q.code == 31 && !fit.empty())
             fit.back().Z = q.number;
+        else if (setCoord(start, q, 12))
+            hasStart = true;
+        else if (setCoord(end, q, 13))
+            hasEnd = true;
+        else if (q.code == 40)
+            nurbs.knots.push_back(q.number);
+        else if (q.code == 41)
+            nurbs.weights.push_back(q.number);
+        else if (q.code == 71)
+            nurbs.degree = int(q.number);
     }
-    const std::vector<P3>& pts = fit.size() >= 2 ? fit : control;
+    std::vector<P3> pts;
+    splinePoints(pts, std::move(nurbs), fit, hasStart ? std::optional(start) : std::nullopt,
+                 hasEnd ? std::optional(end) : std::nullopt);
     TGIS_Shape* s = begin(TGIS_ShapeType::Arc, false);
     for (const P3& p : pts)
         s->AddPoint3D(M.apply(p));

@@ -243,7 +243,25 @@ private:
     void onShape(const DxfEntity& e);
     void onLwPolyline(const DxfEntity& e);
     void onPolyline(const DxfEntity& e, EntitySource& src);
+    // The groups of a block reference.
+    struct InsertHead {
+        QString name;
+        P3 at;
+        P3 scale{1, 1, 1, 0};
+        double rotation = 0;
+        bool attributes = false;
+        int32_t columns = 1, rows = 1;
+        double columnSpacing = 0, rowSpacing = 0;
+    };
+    InsertHead insertHead(const DxfEntity& e, size_t end) const;
     void onInsert(const DxfEntity& e, EntitySource& src);
+    void expand(const DxfBlock& b, const Common& c, const InsertHead& h, const P3& at,
+                const QString& layerName, int32_t color);
+    // Block entities that a full expansion of a block gives, its references' expansions included,
+    // with the blocks of chain (being expanded) not expanded again.
+    int64_t blockSize(const QString& key, std::unordered_set<QString>& chain, bool& cyclic);
+    // The same for a block inserted where the expansion stands now.
+    int64_t cutSize(const QString& key);
     void onHatch(const DxfEntity& e, bool mpolygon);
     void onSpline(const DxfEntity& e);
     void onMline(const DxfEntity& e);
@@ -260,6 +278,10 @@ private:
     std::unordered_set<QString> expanding_;
     int depth_ = 0;
     int64_t expanded_ = 0;
+    // Sizes of blocks whose expansion meets no block being expanded, and the steps that counting
+    // sizes may still take (beyond them the cut counts are lower bounds).
+    std::unordered_map<QString, int64_t> blockSizes_;
+    int64_t sizeSteps_ = int64_t(1) << 24;
     // Raw layer name -> decoded name, emptied when the code page changes (and when it grows large).
     mutable std::map<std::string, QString, std::less<>> layerTexts_;
     // The records of the DXF layers by the names entities give.

@@ -1,6 +1,7 @@
 // The DXF reader's HATCH and MPOLYGON entities: boundary paths of polyline or edge form (lines,
 // circular and elliptic arcs, splines) into the rings of one shape.
 #include "formats/gis_layer_dxf_read.h"
+#include "formats/gis_layer_dxf_spline.h"
 
 #include <algorithm>
 
@@ -59,6 +60,30 @@ void appendEdge(std::vector<P3>& ring, std::vector<P3>& pts, int nth) {
     for (const P3& p : pts)
         if (ring.empty() || !nearPoint(ring.back(), p))
             ring.push_back(p);
+}
+
+bool splineEdgeCode(int32_t code) {
+    switch (code) {
+    case 10:
+    case 20:
+    case 11:
+    case 21:
+    case 12:
+    case 22:
+    case 13:
+    case 23:
+    case 40:
+    case 42:
+    case 73:
+    case 74:
+    case 94:
+    case 95:
+    case 96:
+    case 97:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -138,14 +163,34 @@ void DxfImport::onHatch(const DxfEntity& e, bool mpolygon) {
                     P3 a, b;
                     double r = 0, a0 = 0, a1 = 0;
                     bool ccw = true;
-                    std::vector<P3> control;
-                    while (i < n && boundaryCode(at(i).code) && at(i).code != 72 && at(i).code != 97) {
+                    Nurbs spline;
+                    std::vector<P3> fit;
+                    P3 tangents[2];
+                    bool hasTangent[2] = {false, false};
+                    // A spline edge holds 97 itself (its fit point count), and 12/22, 13/23.
+                    while (i < n &&
+                           (type == 4 ? splineEdgeCode(at(i).code)
+                                      : boundaryCode(at(i).code) && at(i).code != 72 && at(i).code != 97)) {
                         const TGIS_DxfPair& g = at(i);
                         if (type == 4) {
                             if (g.code == 10)
-                                control.push_back(P3{g.number, 0, elevation, 0});
-                            else if (g.code == 20 && !control.empty())
-                                control.back().Y = g.number;
+                                spline.control.push_back(P3{g.number, 0, elevation, 0});
+                            else if (g.code == 20 && !spline.control.empty())
+                                spline.control.back().Y = g.number;
+                            else if (g.code == 42)
+                                spline.weights.push_back(g.number);
+                            else if (g.code == 40)
+                                spline.knots.push_back(g.number);
+                            else if (g.code == 94)
+                                spline.degree = int(g.number);
+                            else if (g.code == 11)
+                                fit.push_back(P3{g.number, 0, elevation, 0});
+                            else if (g.code == 21 && !fit.empty())
+                                fit.back().Y = g.number;
+                            else if (g.code == 12 || g.code == 13)
+                                tangents[g.code - 12].X = g.number, hasTangent[g.code - 12] = true;
+                            else if (g.code == 22 || g.code == 23)
+                                tangents[g.code - 22].Y = g.number, hasTangent[g.code - 22] = true;
                         } else if (g.code == 10) {
                             a.X = g.number;
                         } else if (g.code == 20) {
@@ -174,7 +219,9 @@ void DxfImport::onHatch(const DxfEntity& e, bool mpolygon) {
                     else if (type == 3)
                         arcEdge(pts, a, b, r, a0, a1, ccw);
                     else if (type == 4)
-                        pts = control;
+                        splinePoints(pts, std::move(spline), fit,
+                                     hasTangent[0] ? std::optional(tangents[0]) : std::nullopt,
+                                     hasTangent[1] ? std::optional(tangents[1]) : std::nullopt);
                     appendEdge(ring, pts, edges++);
                 }
             }

@@ -83,7 +83,9 @@ void DxfImport::onPolyline(const DxfEntity& e, EntitySource& src) {
         P3 p;
         double bulge = 0;
         int32_t flags = 0;
-        int32_t index[4] = {0, 0, 0, 0};
+        // Face indices as read: a negative one marks an invisible edge; any value of the file is
+        // taken without overflow, and one that names no vertex leaves that corner out.
+        double index[4] = {0, 0, 0, 0};
     };
     std::vector<V> verts;
     while (const DxfEntity* v = src.next()) {
@@ -104,7 +106,7 @@ void DxfImport::onPolyline(const DxfEntity& e, EntitySource& src) {
             else if (q.code == 70)
                 x.flags = int32_t(q.number);
             else if (q.code >= 71 && q.code <= 74)
-                x.index[q.code - 71] = int32_t(q.number);
+                x.index[q.code - 71] = q.number;
         }
         verts.push_back(x);
     }
@@ -122,10 +124,10 @@ void DxfImport::onPolyline(const DxfEntity& e, EntitySource& src) {
             if (!(v.flags & 128) || (v.flags & 64))
                 continue;
             std::vector<P3> ring;
-            for (int32_t k : v.index) {
-                const int32_t i = std::abs(k);
-                if (i >= 1 && size_t(i) <= positions.size())
-                    ring.push_back(positions[size_t(i - 1)]);
+            for (double k : v.index) {
+                const double i = std::fabs(k);
+                if (i >= 1 && i <= double(positions.size()))
+                    ring.push_back(positions[size_t(i) - 1]);
             }
             if (ring.size() < 3)
                 continue;

@@ -1097,3 +1097,22 @@ TEST(DxfNumberText, SameAsDotFloatToStr) {
 }
 
 } // namespace
+
+TEST_F(DxfExport, MultiPointVerticesWithoutHeightTakeTheObjectsHeight) {
+    TGIS_LayerVector src;
+    TGIS_Shape* mp = addShape3D(src, TGIS_ShapeType::MultiPoint, {{{1, 1, 0}, {2, 2, 3}, {3, 3, 0}}});
+    setValues(mp, {{"P_HLADINA", kPlain}, {"P_HEIGHT", 7.5}});
+    const QStringList e = entities(exportLines(src, [](TGIS_LayerDXF& d) { d.setForceExportAde(false); }));
+    EXPECT_EQ(valuesOf(e, "  0"), (QStringList{"POINT", "POINT", "POINT"}));
+    EXPECT_EQ(valuesOf(e, " 30"), (QStringList{"7.5", "3", "7.5"}));
+    // GDAL reads the same heights back.
+    if (runPython(QStringLiteral("from osgeo import ogr")).exitCode != 0)
+        GTEST_SKIP() << "python3-gdal missing";
+    const ProcessResult r =
+        runPython(QStringLiteral("import sys\nfrom osgeo import ogr\nds = ogr.Open(sys.argv[1])\n"
+                                 "print(' '.join('%g' % f.GetGeometryRef().GetZ() for f in "
+                                 "ds.GetLayer(0)))"),
+                  {lastPath_});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), QStringLiteral("7.5 3 7.5"));
+}

@@ -4,8 +4,8 @@
 #include "formats/gis_formats_module.h"
 #include "formats/gis_layer_dxf.h"
 #include "giskit/gis_registry.h"
-#include "tests/giskit/giskit_test_util.h"
 #include "platform/core/code_page.h"
+#include "tests/giskit/giskit_test_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -649,6 +649,12 @@ TEST(DxfImport, MalformedFilesFailWithThePlace) {
         {"code without value", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10", 7},
         {"section never ends", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n1\n", 0},
         {"block never ends", "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n0\nLINE\n", 0},
+        {"nameless section before a section", "0\nSECTION\n0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n", 3},
+        {"nameless section at the end of the data", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nSECTION\n", 0},
+        {"nameless empty section before a section",
+         "0\nSECTION\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n", 3},
+        {"nameless section before an entity",
+         "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nSECTION\n0\nLINE\n0\nEOF\n", 9},
         {"binary string without end", bin + code(0) + "SECTION", 24},
         {"binary double cut",
          bin + code(0) + QByteArray("SECTION\0", 8) + code(2) + QByteArray("ENTITIES\0", 9) + code(0) +

@@ -32,6 +32,32 @@ QString wkt(const TGIS_Shape* s) {
     return QStringLiteral("POLYGON (") + rings.join(QLatin1String(", ")) + QLatin1Char(')');
 }
 
+// A drawing that an ezdxf script writes (its first argument the path), read by the layer, and what
+// an oracle script prints about it.
+struct Drawing {
+    QTemporaryDir dir;
+    QString path;
+    TGIS_LayerDXF layer;
+
+    // False, with the script's error added as a failure, when the drawing is not made.
+    bool make(const char* script, const char* name) {
+        path = dir.filePath(QLatin1String(name));
+        const ProcessResult made = runPython(QString::fromLatin1(script), {path});
+        EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
+        if (made.exitCode != 0)
+            return false;
+        layer.setPath(path);
+        layer.Open();
+        return true;
+    }
+    // The lines the oracle prints (none, with a failure, when it fails).
+    QStringList oracle(const char* script) const {
+        const ProcessResult r = runPython(QString::fromLatin1(script), {path});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return r.exitCode == 0 ? r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    }
+};
+
 QString writeText(const QTemporaryDir& dir, const char* name, const QByteArray& text) {
     const QString path = dir.filePath(QLatin1String(name));
     QFile f(path);
@@ -249,8 +275,11 @@ TEST(DxfImport, BlockLimitsCountTheEntitiesTheyCut) {
     } const cases[] = {
         {"no limit reached", 64, 1000000, 8, 0, 0},
         {"C is too deep", 2, 1000000, 4, 4, 0},
-        {"B is too deep", 1, 1000000, 2, 4, 0},
-        {"three entities", 64, 3, 2, 0, 3}, // A's line and insert, B's line; B's insert and A's two cut
+        // A full expansion gives 12 block entities: A's line and insert, B's line and insert, C's two
+        // lines, twice; what is not read of them is counted.
+        {"B is too deep", 1, 1000000, 2, 8, 0},
+        // A's line and insert, B's line; then B's insert with C's two lines, and the second A whole.
+        {"three entities", 64, 3, 2, 0, 9},
     };
     QTemporaryDir dir;
     const QString path = writeText(dir, "nested.dxf", blocks + entities);
@@ -265,4 +294,321 @@ TEST(DxfImport, BlockLimitsCountTheEntitiesTheyCut) {
         EXPECT_EQ(l.blockCuts().depth, c.cutByDepth);
         EXPECT_EQ(l.blockCuts().expanded, c.cutByCount);
     }
+}
+
+TEST(DxfPolylines, PolyfaceIndexOfAnyIntegerIsACornerOrLeftOut) {
+    // Three vertices; faces with the extreme int32 values beside valid (and invisible, negative)
+    // indices: a corner that names no vertex is left out, a face left with fewer than three goes.
+    const QByteArray text = "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n66\n1\n70\n64\n"
+                            "0\nVERTEX\n70\n192\n10\n0\n20\n0\n"
+                            "0\nVERTEX\n70\n192\n10\n4\n20\n0\n"
+                            "0\nVERTEX\n70\n192\n10\n0\n20\n3\n"
+                            "0\nVERTEX\n70\n128\n71\n1\n72\n-2\n73\n3\n74\n-2147483648\n"
+                            "0\nVERTEX\n70\n128\n71\n-2147483648\n72\n2147483647\n73\n1\n74\n2\n"
+                            "0\nVERTEX\n70\n128\n71\n-2147483649\n72\n1e300\n73\n-3\n74\n2\n"
+                            "0\nSEQEND\n0\nENDSEC\n0\nEOF\n";
+    QTemporaryDir dir;
+    TGIS_LayerDXF l;
+    l.setPath(writeText(dir, "faces.dxf", text));
+    l.Open();
+    ASSERT_EQ(l.Items(), 1);
+    const TGIS_Shape* s = *l.Loop().begin();
+    ASSERT_EQ(s->GetNumParts(), 1);
+    EXPECT_EQ(s->Parts()[0].size(), 4u);
+    EXPECT_DOUBLE_EQ(s->Area(), 6);
+}
+
+namespace {
+
+// Three hatches (a polyline path with a bulge, an edge path with an arc, two paths: a square with a
+// square hole) in an R2000 drawing that ends with a SECTION without a name right before EOF, as
+// some writers leave it.
+const char* const kTrailingSection = R"PY(
+import sys, ezdxf
+d = ezdxf.new("R2000"); m = d.modelspace()
+h = m.add_hatch(dxfattribs={"layer": "H1"}); h.set_solid_fill()
+h.paths.add_polyline_path([(0, 0, 0), (10, 0, 0.5), (10, 10, 0), (0, 10, 0)], is_closed=True)
+h = m.add_hatch(dxfattribs={"layer": "H2"}); h.set_solid_fill()
+p = h.paths.add_edge_path(); p.add_line((20, 0), (30, 0)); p.add_arc((30, 5), 5, 270, 90)
+p.add_line((30, 10), (20, 10)); p.add_line((20, 10), (20, 0))
+h = m.add_hatch(dxfattribs={"layer": "H3"}); h.set_solid_fill()
+h.paths.add_polyline_path([(40, 0), (50, 0), (50, 10), (40, 10)], is_closed=True)
+h.paths.add_polyline_path([(42, 2), (48, 2), (48, 8), (42, 8)], is_closed=True)
+d.saveas(sys.argv[1])
+text = open(sys.argv[1]).read().rstrip()
+assert text.endswith("EOF")
+open(sys.argv[2], "w").write(text[:-3] + "SECTION\n  0\nEOF\n")
+open(sys.argv[3], "w").write(text[:-3] + "SECTION\n  0\nENDSEC\n  0\nEOF\n")
+)PY";
+
+// Layer and area of each hatch by GDAL in the file of argv[1], then by ezdxf in the drawing of
+// argv[2] (ezdxf's readers, the recovering one too, refuse the nameless section).
+const char* const kHatchAreas = R"PY(
+import sys, ezdxf
+from osgeo import ogr
+from ezdxf import path as ep
+def area(v): return abs(sum(v[i].x * v[i - 1].y - v[i - 1].x * v[i].y for i in range(len(v))) / 2)
+ds = ogr.Open(sys.argv[1])
+for f in ds.GetLayer(0):
+    print("gdal", f.GetField("Layer"), "%.3f" % f.GetGeometryRef().GetArea())
+for e in ezdxf.readfile(sys.argv[2]).modelspace().query("HATCH"):
+    a = [area(list(p.flattening(0.0005))) for p in ep.from_hatch(e)]
+    print("ezdxf", e.dxf.layer, "%.3f" % (a[0] - sum(a[1:])))
+)PY";
+
+} // namespace
+
+TEST(DxfImport, NamelessSectionBeforeEofIsPassedOver) {
+    if (!haveOracles())
+        GTEST_SKIP() << "python3-ezdxf or python3-gdal is not installed";
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.dxf"));
+    const QStringList paths = {dir.filePath(QStringLiteral("hatch.dxf")),
+                               dir.filePath(QStringLiteral("hatch-endsec.dxf"))};
+    const ProcessResult made = runPython(QString::fromLatin1(kTrailingSection), QStringList{plain} + paths);
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const ProcessResult r = runPython(QString::fromLatin1(kHatchAreas), {path, plain});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        TGIS_LayerDXF l;
+        l.setPath(path);
+        l.Open();
+        QStringList ours;
+        for (const TGIS_Shape* s : l.Loop())
+            ours << fieldText(s, "DXF_LAYER") + QStringLiteral(" %1").arg(s->Area(), 0, 'f', 3);
+        QStringList gdal, ezdxf;
+        for (const QString& line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            (line.startsWith(QLatin1String("gdal ")) ? gdal : ezdxf) << line.section(QLatin1Char(' '), 1);
+        ASSERT_EQ(ours.size(), 3);
+        ASSERT_EQ(gdal.size(), 3);
+        ASSERT_EQ(ezdxf.size(), 3);
+        const auto area = [](const QString& t) { return t.section(QLatin1Char(' '), 1).toDouble(); };
+        for (qsizetype i = 0; i < 3; ++i) {
+            SCOPED_TRACE(ours[i].toStdString());
+            EXPECT_EQ(ours[i].section(QLatin1Char(' '), 0, 0), gdal[i].section(QLatin1Char(' '), 0, 0));
+            EXPECT_NEAR(area(ours[i]), area(gdal[i]), 0.1);
+            EXPECT_NEAR(area(ours[i]), area(ezdxf[i]), 0.1);
+        }
+        std::printf("ours:  %s\nGDAL:  %s\nezdxf: %s\n", qPrintable(ours.join(QLatin1String(", "))),
+                    qPrintable(gdal.join(QLatin1String(", "))), qPrintable(ezdxf.join(QLatin1String(", "))));
+    }
+}
+
+namespace {
+
+// An ALIGNED and a FIT text (ezdxf writes their rotation as 0), a centred and a right-aligned
+// rotated one; each on a layer of its name.
+const char* const kAlignedTexts = R"PY(
+import sys, ezdxf
+from ezdxf.enums import TextEntityAlignment as A
+d = ezdxf.new("R2000"); m = d.modelspace()
+m.add_text("zarovnany", dxfattribs={"layer": "ALIGNED", "height": 2.0}).set_placement((10, 20), (40, 60), align=A.ALIGNED)
+m.add_text("vyplneny", dxfattribs={"layer": "FIT", "height": 1.5}).set_placement((5, 5), (25, 5), align=A.FIT)
+m.add_text("stred", dxfattribs={"layer": "MIDDLE", "height": 1.5, "rotation": 30}).set_placement((50, 50), align=A.MIDDLE_CENTER)
+m.add_text("vpravo", dxfattribs={"layer": "RIGHT", "height": 1, "rotation": -20}).set_placement((70, 10), align=A.RIGHT)
+d.saveas(sys.argv[1])
+)PY";
+
+// GDAL's point of each text and ezdxf's first and second alignment points.
+const char* const kTextOracles = R"PY(
+import sys, ezdxf
+from osgeo import ogr
+ds = ogr.Open(sys.argv[1])
+for f in ds.GetLayer(0):
+    g = f.GetGeometryRef()
+    print("gdal", f.GetField("Layer"), "%.6g %.6g" % (g.GetX(), g.GetY()))
+for e in ezdxf.readfile(sys.argv[1]).modelspace():
+    a, b = e.dxf.insert, e.dxf.get("align_point", e.dxf.insert)
+    print("ezdxf", e.dxf.layer, "%.6g %.6g %.6g %.6g" % (a.x, a.y, b.x, b.y))
+)PY";
+
+} // namespace
+
+TEST(DxfImport, AlignedAndFitTextsBeginAtTheirFirstPoint) {
+    if (!haveOracles())
+        GTEST_SKIP() << "python3-ezdxf or python3-gdal is not installed";
+    Drawing d;
+    ASSERT_TRUE(d.make(kAlignedTexts, "texts.dxf"));
+    const QStringList lines = d.oracle(kTextOracles);
+    std::map<QString, QString> gdal;
+    for (const QString& line : lines)
+        if (line.startsWith(QLatin1String("gdal ")))
+            gdal[line.section(QLatin1Char(' '), 1, 1)] = line.section(QLatin1Char(' '), 2);
+    struct Case {
+        const char* layer;
+        double angle; // P_ANGLE and the label's angle
+        int position; // P_P5
+    } const cases[] = {
+        {"ALIGNED", std::atan2(40.0, 30.0) * 180 / 3.14159265358979323846, 6},
+        {"FIT", 0, 6},
+        {"MIDDLE", 30, 5},
+        {"RIGHT", -20, 4},
+    };
+    std::map<QString, const TGIS_Shape*> ours;
+    for (const TGIS_Shape* s : d.layer.Loop())
+        ours[fieldText(s, "DXF_LAYER")] = s;
+    ASSERT_EQ(ours.size(), 4u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layer);
+        const TGIS_Shape* s = ours[QLatin1String(c.layer)];
+        ASSERT_TRUE(s);
+        const TGIS_Point3D p = s->Parts()[0][0];
+        EXPECT_EQ(QStringLiteral("%1 %2").arg(p.X, 0, 'g', 6).arg(p.Y, 0, 'g', 6),
+                  gdal[QLatin1String(c.layer)]);
+        EXPECT_NEAR(s->GetField(QStringLiteral("P_ANGLE")).toFloat(), c.angle, 1e-4);
+        EXPECT_NEAR(s->GetField(QStringLiteral("DXF_LABEL_ANGLE")).toFloat(), c.angle, 1e-9);
+        EXPECT_EQ(s->GetField(QStringLiteral("P_P5")).toFloat(), c.position);
+    }
+    std::printf("%s\n", qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+TEST(DxfImport, BlockLimitsCountAllThatAFullExpansionGives) {
+    // Block L0 holds ten lines, each Lk ten references of L(k-1) (L2 as two rows of five); the
+    // drawing inserts L6 once: 11111110 block entities in all.
+    QByteArray text = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nL0\n";
+    for (int i = 0; i < 10; ++i)
+        text += "0\nLINE\n11\n" + QByteArray::number(i + 1) + "\n";
+    text += "0\nENDBLK\n";
+    for (int k = 1; k <= 6; ++k) {
+        text += "0\nBLOCK\n2\nL" + QByteArray::number(k) + "\n";
+        if (k == 2)
+            text += "0\nINSERT\n2\nL1\n70\n5\n71\n2\n44\n1\n45\n1\n";
+        else
+            for (int i = 0; i < 10; ++i)
+                text += "0\nINSERT\n2\nL" + QByteArray::number(k - 1) + "\n";
+        text += "0\nENDBLK\n";
+    }
+    text += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nL6\n0\nENDSEC\n0\nEOF\n";
+    const int64_t all = 11111110;
+    QTemporaryDir dir;
+    const QString path = writeText(dir, "bomb.dxf", text);
+    struct Case {
+        const char* what;
+        int32_t depth;
+        int64_t expanded;
+        int64_t cutByDepth, cutByCount;
+    } const cases[] = {
+        {"count", 64, 1000, 0, all - 1000},
+        // L6 to L3 are read; the 10^4 references to L2 are cut, each with its ten copies of L1
+        // and their 1100 block entities.
+        {"depth", 4, 100000000, 10000 * (10 + 10 * 110), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGIS_LayerDXF l;
+        l.MaxBlockDepth = c.depth;
+        l.MaxExpandedEntities = c.expanded;
+        l.setPath(path);
+        l.Open();
+        EXPECT_EQ(l.blockCuts().depth, c.cutByDepth);
+        EXPECT_EQ(l.blockCuts().expanded, c.cutByCount);
+        EXPECT_TRUE(l.blockCuts().exact);
+    }
+}
+
+namespace {
+
+// An array insert of block 105 (a 2 x 1 rectangle, base point (1, 1)): 3 rows, 2 columns, row
+// spacing 4, column spacing 6, rotated by 30 degrees and scaled by 2 along X.
+const char* const kMinsert = R"PY(
+import sys, ezdxf
+d = ezdxf.new("R2000"); m = d.modelspace()
+b = d.blocks.new(name="105", base_point=(1, 1))
+b.add_lwpolyline([(0, 0), (2, 0), (2, 1), (0, 1)], close=True)
+ref = m.add_blockref("105", (100, 50), dxfattribs={"rotation": 30, "layer": "POLE", "xscale": 2})
+ref.grid(size=(3, 2), spacing=(4, 6))
+d.saveas(sys.argv[1])
+)PY";
+
+// The centres of the rectangles by GDAL, then by ezdxf's expansion with the copies' insertion points.
+const char* const kMinsertOracles = R"PY(
+import sys, ezdxf
+from osgeo import ogr
+ds = ogr.Open(sys.argv[1])
+for f in ds.GetLayer(0):
+    e = f.GetGeometryRef().GetEnvelope()
+    print("gdal %.6f %.6f" % ((e[0] + e[1]) / 2, (e[2] + e[3]) / 2))
+for ins in ezdxf.readfile(sys.argv[1]).modelspace().query("INSERT"):
+    for copy in ins.multi_insert():
+        for e in copy.virtual_entities():
+            v = list(e.vertices_in_wcs())
+            print("ezdxf %.6f %.6f" % ((min(p.x for p in v) + max(p.x for p in v)) / 2,
+                                       (min(p.y for p in v) + max(p.y for p in v)) / 2))
+        print("insert %.6f %.6f" % (copy.dxf.insert.x, copy.dxf.insert.y))
+)PY";
+
+} // namespace
+
+TEST(DxfImport, ArrayInsertGivesEachCopyAsGdalAndEzdxfPlaceThem) {
+    if (!haveOracles())
+        GTEST_SKIP() << "python3-ezdxf or python3-gdal is not installed";
+    Drawing d;
+    ASSERT_TRUE(d.make(kMinsert, "minsert.dxf"));
+    QStringList gdal, ezdxf, inserts;
+    for (const QString& line : d.oracle(kMinsertOracles)) {
+        const QString rest = line.section(QLatin1Char(' '), 1);
+        (line.startsWith(QLatin1String("gdal"))    ? gdal
+         : line.startsWith(QLatin1String("ezdxf")) ? ezdxf
+                                                   : inserts)
+            << rest;
+    }
+    QStringList rectangles, symbols;
+    for (const TGIS_Shape* s : d.layer.Loop()) {
+        const TGIS_Extent e = s->Extent();
+        const QString centre = QStringLiteral("%1 %2")
+                                   .arg((e.XMin + e.XMax) / 2, 0, 'f', 6)
+                                   .arg((e.YMin + e.YMax) / 2, 0, 'f', 6);
+        if (s->ShapeType() == TGIS_ShapeType::Point) {
+            EXPECT_EQ(fieldText(s, "P_SYMBOL"), QStringLiteral("105"));
+            symbols << centre;
+        } else {
+            EXPECT_EQ(fieldText(s, "P_TYPE"), QStringLiteral("7")); // the last shape of each copy
+            rectangles << centre;
+        }
+    }
+    EXPECT_EQ(rectangles.size(), 6);
+    EXPECT_EQ(rectangles, gdal);
+    EXPECT_EQ(rectangles, ezdxf);
+    EXPECT_EQ(symbols, inserts);
+    std::printf("ours:  %s\nGDAL:  %s\nezdxf: %s\nsymbol points: %s\n",
+                qPrintable(rectangles.join(QLatin1String(", "))), qPrintable(gdal.join(QLatin1String(", "))),
+                qPrintable(ezdxf.join(QLatin1String(", "))), qPrintable(symbols.join(QLatin1String(", "))));
+}
+
+namespace {
+
+// Hatches at elevation 5, one per kind of boundary: a polyline path with a bulge, and edge paths of
+// lines, with a circular arc, an elliptic arc and a spline.
+const char* const kElevatedHatches = R"PY(
+import sys, ezdxf
+d = ezdxf.new("R2010"); m = d.modelspace()
+def hatch(name):
+    h = m.add_hatch(dxfattribs={"layer": name, "elevation": (0, 0, 5)}); h.set_solid_fill(); return h
+hatch("POLYLINE").paths.add_polyline_path([(0, 0, 0), (10, 0, 0.3), (10, 10, 0)], is_closed=True)
+p = hatch("LINES").paths.add_edge_path(); p.add_line((0, 0), (10, 0)); p.add_line((10, 0), (0, 10)); p.add_line((0, 10), (0, 0))
+p = hatch("ARC").paths.add_edge_path(); p.add_line((0, 0), (10, 0)); p.add_arc((10, 5), 5, 270, 90); p.add_line((10, 10), (0, 0))
+p = hatch("ELLIPSE").paths.add_edge_path(); p.add_line((0, 0), (10, 0)); p.add_ellipse((10, 5), (0, 5), 0.5, 180, 360); p.add_line((10, 10), (0, 0))
+p = hatch("SPLINE").paths.add_edge_path(); p.add_line((0, 0), (10, 0))
+p.add_spline(control_points=[(10, 0), (14, 3), (12, 10)]); p.add_line((12, 10), (0, 0))
+d.saveas(sys.argv[1])
+)PY";
+
+} // namespace
+
+TEST(DxfHatchEdges, EveryKindOfBoundaryLiesAtTheHatchsElevation) {
+    if (!haveOracles())
+        GTEST_SKIP() << "python3-ezdxf or python3-gdal is not installed";
+    Drawing d;
+    ASSERT_TRUE(d.make(kElevatedHatches, "elevated.dxf"));
+    QStringList layers;
+    for (const TGIS_Shape* s : d.layer.Loop()) {
+        SCOPED_TRACE(fieldText(s, "DXF_LAYER").toStdString());
+        layers << fieldText(s, "DXF_LAYER");
+        ASSERT_GT(s->GetNumPoints(), 3);
+        for (const TGIS_Point3D& p : s->Parts().front())
+            EXPECT_EQ(p.Z, 5);
+        EXPECT_EQ(fieldText(s, "DXF_ELEVATION"), QStringLiteral("5"));
+    }
+    EXPECT_EQ(layers, (QStringList{"POLYLINE", "LINES", "ARC", "ELLIPSE", "SPLINE"}));
 }

@@ -75,13 +75,17 @@ QStringList dxfReadSkipped(const TGIS_LayerVector& input) {
     if (!dxf)
         return items;
     const TGIS_LayerDXF::BlockCuts& cuts = dxf->blockCuts();
+    // The counts are all that a full expansion would give, unless counting was cut short.
+    const auto count = [&](int64_t n) {
+        return (cuts.exact ? QString() : QStringLiteral("at least ")) + QString::number(n);
+    };
     if (cuts.depth > 0)
         items << QStringLiteral("%1 (block entities not read: blocks nested deeper than %2)")
-                     .arg(cuts.depth)
+                     .arg(count(cuts.depth))
                      .arg(dxf->MaxBlockDepth);
     if (cuts.expanded > 0)
         items << QStringLiteral("%1 (block entities not read: more than %2 expanded)")
-                     .arg(cuts.expanded)
+                     .arg(count(cuts.expanded))
                      .arg(dxf->MaxExpandedEntities);
     return items;
 }

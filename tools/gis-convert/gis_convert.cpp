@@ -32,10 +32,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace gisconvert {
 
@@ -171,8 +174,10 @@ struct Parser {
                               QStringLiteral("Exit with code 5 when the result is incomplete: points left "
                                              "unconverted, shapes or characters left out.")};
     QCommandLineOption outCodePage{QStringLiteral("out-codepage"),
-                                   QStringLiteral("Code page of OUTPUT's texts (65001 = UTF-8; default: as "
-                                                  "--codepage)."),
+                                   QStringLiteral("Code page of OUTPUT's texts (65001 = UTF-8; default: "
+                                                  "--codepage when given, else the system's, %1, whatever "
+                                                  "INPUT's is).")
+                                       .arg(GisSystemCodePage()),
                                    QStringLiteral("N")};
 
     QCommandLineOption vgiOption{QStringLiteral("vgi"), vgiOptionHelp(), QStringLiteral("NAME=VALUE")};
@@ -308,13 +313,17 @@ const TGIS_RegisteredLayer& registrationFor(const QString& path, uint8_t operati
 }
 
 // Busy events: progress on the error stream and the stop request. On a terminal each phase has one
-// line naming it and its file with a percentage, redrawn at most ten times a second.
+// line naming it and its file with a percentage, redrawn at most ten times a second, each time
+// whole and erased to its end, shortened to the terminal's width; a phase that ends without an
+// error or a stop shows 100 % before its line ends.
 class Busy {
 public:
     Busy(QTextStream& err, const Environment& env) : err_(err), env_(env) {}
     ~Busy() { endLine(); }
 
     void attach(TGIS_Layer& layer, const char* phase, const QString& file) {
+        // A new phase begins when the one before has ended well.
+        endLine();
         layer.BusyEvent = [this, phase, file](TGIS_Layer*, int64_t pos, int64_t end, bool& abort) {
             if (interrupted())
                 abort = true;
@@ -324,27 +333,65 @@ public:
             const auto now = std::chrono::steady_clock::now();
             if (open_ && (percent == shown_ || now - drawn_ < std::chrono::milliseconds(100)))
                 return;
-            err_ << "\rgis-convert: " << phase << " " << file << ": " << percent << " %" << Qt::flush;
-            open_ = true;
-            shown_ = percent;
+            phase_ = QLatin1String(phase);
+            file_ = file;
+            draw(percent);
             drawn_ = now;
         };
     }
     bool interrupted() const { return env_.interrupt && env_.interrupt->load(); }
+    // Ends the open line. Called while an error is being handled (or after a stop) it keeps the
+    // last percentage; otherwise the phase is complete.
     void endLine() {
-        if (open_)
+        if (open_) {
+            if (!std::current_exception() && !interrupted() && shown_ != 100)
+                draw(100);
             err_ << "\n" << Qt::flush;
+        }
         open_ = false;
         shown_ = -1;
     }
 
 private:
+    void draw(int percent) {
+        const QString tail = QStringLiteral(": %1 %").arg(percent);
+        QString file = file_;
+        // One terminal row: a longer line would wrap, and the carriage return would then redraw
+        // only its last row. The file name keeps its end.
+        const qsizetype room = qsizetype(width()) - 1 - (qsizetype(13) + phase_.size() + 1) - tail.size();
+        if (file.size() > room)
+            file = room > 1 ? QStringLiteral("\u2026") + file.right(room - 1) : QString();
+        err_ << "\rgis-convert: " << phase_ << " " << file << tail << "\x1b[K" << Qt::flush;
+        open_ = true;
+        shown_ = percent;
+    }
+    // The terminal's columns (80 when the error stream is no terminal).
+    static int width() {
+        winsize ws{};
+        return ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? int(ws.ws_col) : 80;
+    }
+
     QTextStream& err_;
     const Environment& env_;
     bool open_ = false;
     int shown_ = -1;
+    QString phase_, file_;
     std::chrono::steady_clock::time_point drawn_{};
 };
+
+// The code page the outputs are written in: --out-codepage, else --codepage, else 0 (the system's).
+int outputCodePage(const Options& o) {
+    return o.outCodePage.value_or(o.codePage != 0 ? o.codePage : 0);
+}
+
+// The way to keep the characters that a UTF-8 input loses in an output code page (0: the
+// system's) that is not UTF-8.
+QString keepCharactersHint(const TGIS_LayerVector& input, int outCodePage) {
+    const auto* dxf = dynamic_cast<const TGIS_LayerDXF*>(&input);
+    const int in = dxf ? dxf->FileCodePage() : input.CodePage();
+    const int written = outCodePage != 0 ? outCodePage : GisSystemCodePage();
+    return in == 65001 && written != 65001 ? QStringLiteral(" (--out-codepage 65001 keeps them)") : QString();
+}
 
 // Both name one file (the same inode when both exist, else the same absolute path).
 bool sameFile(const QString& a, const QString& b) {
@@ -649,7 +696,7 @@ TargetResult writeTarget(const Options& o, const Command& c, const Target& t, TG
     auto* target = dynamic_cast<TGIS_LayerVector*>(layer.get());
     if (!target)
         throw Failure{ExitUsage, EGIS_Exception::format(GIS_RS_ERR_LAYERBADFORMAT, t.path, 0)};
-    const int outCodePage = o.outCodePage.value_or(o.codePage != 0 ? o.codePage : 0);
+    const int outCodePage = outputCodePage(o);
     if (outCodePage != 0) {
         target->setCodePage(outCodePage);
         target->setOutCodePage(outCodePage);
@@ -729,7 +776,8 @@ int summarize(const Options& o, const TGIS_LayerVector& in, const Totals& totals
     if (total.UnencodableChars > 0) {
         out << "characters the output code page lacks: " << total.UnencodableChars << " (written as ?)\n";
         err << "gis-convert: " << total.UnencodableChars
-            << " characters the output code page lacks were written as ?\n";
+            << " characters the output code page lacks were written as ?"
+            << keepCharactersHint(in, outputCodePage(o)) << "\n";
     }
     if (total.UnconvertedPoints > 0) {
         out << "points not converted: " << total.UnconvertedPoints

@@ -144,8 +144,9 @@ TEST(GisConvertDxfOutput, BlocksCutAtTheDepthLimitAreSkipped) {
     QTemporaryDir dir;
     const QString in = writeText(dir, "deep.dxf", text);
     const QString out = dir.filePath(QStringLiteral("out.shp"));
+    // B64 to B69 with their lines and references (the last to a block that is not there).
     const QString skipped =
-        QStringLiteral("skipped: 2 (block entities not read: blocks nested deeper than 64)\n");
+        QStringLiteral("skipped: 12 (block entities not read: blocks nested deeper than 64)\n");
     const ProgramRun lenient = gisConvert({in, out});
     EXPECT_EQ(lenient.exitCode, gisconvert::ExitOk) << lenient.err.toStdString();
     EXPECT_TRUE(lenient.out.contains(QStringLiteral("read: 64 shapes"))) << lenient.out.toStdString();

@@ -371,24 +371,34 @@ TEST(PerTypeNames, ADottedOutputKeepsItsParts) {
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(QLatin1String(name)))) << name;
 }
 
-// --strict counts the characters the output code page lacks as an incomplete result.
+// --strict counts the characters the output code page lacks as an incomplete result; the warning
+// names the way to keep them (the UTF-8 input goes to the system's code page unless told).
 TEST(StrictCodePage, MissingCharactersExitFive) {
     QTemporaryDir dir;
     const QString src = dir.filePath(QStringLiteral("a.shp"));
     writeSquares(src, 2, QStringLiteral("Жук"));
+    const QString warning =
+        QStringLiteral("gis-convert: 6 characters the output code page lacks were written as ? "
+                       "(--out-codepage 65001 keeps them)\n");
     const struct {
         QStringList options;
         int exitCode;
-    } cases[] = {{{"--out-codepage", "1250"}, gisconvert::ExitOk},
-                 {{"--strict", "--out-codepage", "1250"}, gisconvert::ExitIncomplete},
-                 {{"--strict", "--out-codepage", "65001"}, gisconvert::ExitOk}};
+        bool lost;
+    } cases[] = {{{}, gisconvert::ExitOk, true},
+                 {{"--out-codepage", "1250"}, gisconvert::ExitOk, true},
+                 {{"--strict", "--out-codepage", "1250"}, gisconvert::ExitIncomplete, true},
+                 {{"--strict", "--out-codepage", "65001"}, gisconvert::ExitOk, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options.join(' ').toStdString());
         const ProgramRun r = gisConvert(c.options + QStringList{src, dir.filePath(QStringLiteral("b.shp"))});
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
-        if (c.options.contains(QStringLiteral("1250"))) {
-            EXPECT_TRUE(r.out.contains(QStringLiteral("characters the output code page lacks: 6")))
-                << r.out.toStdString();
-        }
+        EXPECT_EQ(r.out.contains(QStringLiteral("characters the output code page lacks: 6")), c.lost)
+            << r.out.toStdString();
+        EXPECT_EQ(r.err.contains(warning), c.lost) << r.err.toStdString();
     }
+    // The help says where the default comes from.
+    const ProgramRun help = gisConvert({QStringLiteral("--help")});
+    EXPECT_TRUE(help.out.simplified().contains(
+        QStringLiteral("default: --codepage when given, else the system's, 1250, whatever INPUT's is")))
+        << help.out.toStdString();
 }
