@@ -5,6 +5,7 @@
 #include <QDir>
 #include <exception>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -252,6 +253,83 @@ TEST_F(VgiPlainLines, PutOffFirstPassEndsReadAlike) {
                 EXPECT_EQ(readingWith(path, [](TGIS_LayerVGI&) {}), asTheyCome);
                 EXPECT_GT(asTheyCome.size(), 1);
             }
+        }
+    }
+}
+
+// Runs of objects alike in layer and attribute names but not in values, where the names are
+// those with a rule of their own, an empty name, or names that lead to another layer: every end
+// of such a run put off must read as the whole end of each object.
+TEST_F(VgiPlainLines, PutOffEndsOfNamesWithRulesReadAlike) {
+    const struct {
+        const char* layer;
+        std::vector<QByteArray> names;
+    } cases[] = {
+        {"KLADPAR", {"CPA"}},
+        {"KLADPAR", {"cpa"}},
+        {"KLADPAR", {"ML"}},
+        {"KLADPAR", {"VB"}},
+        {"KLADPAR", {"HCU"}},
+        {"KLADPAR", {"DON"}},
+        {"KLADPAR", {"ZEQ"}},
+        {"KLADPAR", {""}},
+        {"KLADPAR", {"PARCIS", "ML"}},
+        {"KLADPAR", {"PARCIS", "DON"}},
+        {"KLADPAR", {"BPEJ", "ML"}},
+        {"KLADPAR", {"XYZ", "ML"}},
+        {"KLADPAR", {"XYZ", "VB"}},
+        {"KLADPAR", {"XYZ", "HCU"}},
+        {"KLADPAR", {"PARCIS", ""}},
+        {"KLADPAR", {"", "PARCIS"}},
+        {"KLADPAR", {"XYZ", ""}},
+        {"LINIE", {"DON"}},
+        {"LINIE", {"HCU"}},
+        {"LINIE", {"PARCIS", "DON"}},
+        {"LINIE", {"XYZ", "HCU"}},
+        {"HRCHS", {"DON"}},
+        {"OBVODZUOB", {"ZEQ"}},
+        {"OBVODZUOB", {"ZUOB", "ZEQ"}},
+        {"BUDOVY", {"ML"}},
+        {"BUDOVY", {"VB"}},
+        {"BUDOVY", {"CPA"}},
+        {"BUDOVY", {""}},
+        {"BUDOVY", {"PARCIS", "ML"}},
+        {"NEZNAMA", {"ML"}},
+        {"NEZNAMA", {"VB"}},
+        {"NEZNAMA", {"CPA"}},
+        {"NEZNAMA", {""}},
+        {"RKN", {"CPA"}},
+        {"RUO", {"CPA"}},
+        {"MLUO", {"ML"}},
+        {"TARCHYLINIE", {"VB"}},
+        {"OBVODZEQ", {"PU", "XYZ"}},
+        {"OBVODZEQ", {"XYZ", "PU"}},
+    };
+    // The values of one name along the run: digits with a part, letters, nothing, a plain number.
+    const QByteArray values[] = {"12/3", "abc", "", "7", "5-1/2"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layer);
+        QByteArray object;
+        for (const QByteArray& n : c.names)
+            object += n + ",";
+        SCOPED_TRACE(object.toStdString());
+        for (const int shift : {0, 1, 2}) {
+            SCOPED_TRACE(shift);
+            QByteArray text;
+            for (int k = 0; k < 6; ++k) {
+                const QByteArray x = QByteArray::number(400000 + 20 * k);
+                text += "&O " + QByteArray(c.layer) + " " + QByteArray::number(k + 1) + "\n";
+                for (size_t i = 0; i < c.names.size(); ++i)
+                    text +=
+                        "&A " + c.names[i] + "=" + values[(size_t(k + shift) + i) % std::size(values)] + "\n";
+                text += "&L P " + x + " 1200000\nL " + x + " 1200010\nL " + x + "5 1200010\nL " + x +
+                        " 1200000\n";
+            }
+            const QString path = writeFile(QStringLiteral("names.vgi"), text);
+            const QStringList asTheyCome =
+                readingWith(path, [](TGIS_LayerVGI& l) { l.vgiTuning.knownPass1Ends = false; });
+            EXPECT_EQ(readingWith(path, [](TGIS_LayerVGI&) {}), asTheyCome);
+            EXPECT_GT(asTheyCome.size(), 1);
         }
     }
 }
