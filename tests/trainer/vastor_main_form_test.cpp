@@ -563,10 +563,11 @@ TEST_F(MainForm, HelpOpensTheHelpFileAndTheSeedIsStirred) {
 namespace {
 
 // The window on a screen of 1024 × 768, in a process of its own: the offscreen screen's size is
-// fixed when the application starts.
+// fixed when the application starts. Disabled in the plain run, which would share the child's
+// scratch database (named after the test) at the same moment.
 constexpr const char* kSmallScreenChild = "ZEQ_SMALL_SCREEN_CHILD";
 
-TEST_F(MainForm, OnASmallScreenEveryTileIsOnTheWindowAndTheWindowOnTheScreen) {
+TEST_F(MainForm, DISABLED_OnASmallScreenEveryTileIsOnTheWindowAndTheWindowOnTheScreen) {
     if (!qEnvironmentVariableIsSet(kSmallScreenChild))
         GTEST_SKIP() << "run by TheWindowFitsAScreenOf1024By768";
     const QRect room = window->screen()->availableGeometry();
@@ -638,8 +639,9 @@ TEST(MainWindowScreen, TheWindowFitsAScreenOf1024By768) {
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral(
-                    "--gtest_filter=MainForm.OnASmallScreenEveryTileIsOnTheWindowAndTheWindowOnTheScreen")});
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=MainForm."
+                                "DISABLED_OnASmallScreenEveryTileIsOnTheWindowAndTheWindowOnTheScreen")});
     ASSERT_TRUE(child.waitForFinished(120000));
     const QString out = QString::fromUtf8(child.readAll());
     std::cout << out.toStdString();
