@@ -4,6 +4,7 @@
 #include "formats/gis_layer_dxf_spline.h"
 
 #include "giskit/gis_resource.h"
+#include "giskit/gis_value_range.h"
 #include "platform/core/code_page.h"
 #include "vgi/model/vgi_layers.h"
 
@@ -824,7 +825,7 @@ void DxfImport::onSpline(const DxfEntity& e) {
         else if (q.code == 41)
             nurbs.weights.push_back(q.number);
         else if (q.code == 71)
-            nurbs.degree = int(q.number);
+            nurbs.degree = gisFitsInt32(q.number) ? int(q.number) : 0; // settled to fit the points later
     }
     std::vector<P3> pts;
     splinePoints(pts, std::move(nurbs), fit, hasStart ? std::optional(start) : std::nullopt,

@@ -14,7 +14,7 @@ namespace {
 constexpr int64_t kCountCap = int64_t(1) << 62;
 
 int64_t addCapped(int64_t a, int64_t b) {
-    return std::min(kCountCap, a + b);
+    return a > kCountCap - b ? kCountCap : a + b;
 }
 int64_t mulCapped(int64_t a, int64_t b) {
     return a != 0 && b > kCountCap / a ? kCountCap : std::min(kCountCap, a * b);

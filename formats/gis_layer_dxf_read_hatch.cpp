@@ -2,6 +2,7 @@
 // circular and elliptic arcs, splines) into the rings of one shape.
 #include "formats/gis_layer_dxf_read.h"
 #include "formats/gis_layer_dxf_spline.h"
+#include "giskit/gis_value_range.h"
 
 #include <algorithm>
 
@@ -182,7 +183,7 @@ void DxfImport::onHatch(const DxfEntity& e, bool mpolygon) {
                             else if (g.code == 40)
                                 spline.knots.push_back(g.number);
                             else if (g.code == 94)
-                                spline.degree = int(g.number);
+                                spline.degree = gisFitsInt32(g.number) ? int(g.number) : 0;
                             else if (g.code == 11)
                                 fit.push_back(P3{g.number, 0, elevation, 0});
                             else if (g.code == 21 && !fit.empty())

@@ -318,6 +318,24 @@ TEST(DxfPolylines, PolyfaceIndexOfAnyIntegerIsACornerOrLeftOut) {
     EXPECT_DOUBLE_EQ(s->Area(), 6);
 }
 
+// A degree that no int holds (a SPLINE's 71, a hatch spline edge's 94) is settled like any other
+// that does not fit its points, without a cast the language leaves undefined (sanitizer build).
+TEST(DxfSplines, ADegreeNoIntegerHoldsIsSettled) {
+    const QByteArray text = "0\nSECTION\n2\nENTITIES\n"
+                            "0\nSPLINE\n70\n8\n71\n1e300\n72\n0\n73\n3\n"
+                            "10\n0\n20\n0\n10\n5\n20\n5\n10\n10\n20\n0\n"
+                            "0\nHATCH\n70\n1\n91\n1\n92\n0\n93\n2\n"
+                            "72\n4\n94\n-1e300\n73\n0\n74\n0\n95\n0\n96\n3\n"
+                            "10\n0\n20\n0\n10\n5\n20\n5\n10\n10\n20\n0\n"
+                            "72\n1\n10\n10\n20\n0\n11\n0\n21\n0\n"
+                            "0\nENDSEC\n0\nEOF\n";
+    QTemporaryDir dir;
+    TGIS_LayerDXF l;
+    l.setPath(writeText(dir, "degrees.dxf", text));
+    l.Open();
+    EXPECT_EQ(l.Items(), 2);
+}
+
 namespace {
 
 // Three hatches (a polyline path with a bulge, an edge path with an arc, two paths: a square with a
