@@ -77,7 +77,10 @@ bool copyBackup(const QString& target, const QString& backup, int& err) {
     }
     const QString tmp = GisFreeTemporaryName(GetTemporaryName(backup));
     const int out = GisOpenExclusive(tmp);
-    bool ok = out >= 0 && copyInto(in, out);
+    // The backup may be put back over the target: it keeps the old file's mode.
+    struct stat st {};
+    bool ok =
+        out >= 0 && ::fstat(in, &st) == 0 && ::fchmod(out, st.st_mode & 07777) == 0 && copyInto(in, out);
     err = ok ? 0 : errno;
     ::close(in);
     if (out >= 0 && ::close(out) != 0 && ok) {

@@ -306,7 +306,8 @@ TEST(FileCommit, WhereLinksAreRefusedTheBackupIsACopy) {
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
     const QString target = folder + QStringLiteral("/out.kml");
     put(target, "old");
-    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    // A mode that a new file would not get by the umask: the backup must keep it.
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0604), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -335,6 +336,9 @@ TEST(FileCommit, WhereLinksAreRefusedTheBackupIsACopy) {
     ASSERT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(contents(target), "new");
     EXPECT_EQ(contents(GetBackupName(target)), "old");
+    struct stat backup {};
+    ASSERT_EQ(::stat(QFile::encodeName(GetBackupName(target)).constData(), &backup), 0);
+    EXPECT_EQ(backup.st_mode & 07777, 0604u) << "the copy keeps the old file's mode, for a roll-back";
     const QStringList left = QDir(folder).entryList(QDir::Files);
     EXPECT_EQ(left, QStringList({"out.kml", "out.~kml"}));
 }
