@@ -15,20 +15,24 @@ namespace {
 
 std::atomic<bool>* stopFlag = nullptr;
 std::atomic<bool> armed{false};
+std::atomic<bool> ended{false};
 std::atomic<const char*> words{"gis-convert: interrupted\n"};
 std::atomic<int> wordsCode{130};
 static_assert(std::atomic<const char*>::is_always_lock_free);
 
 // Every text ever set stays alive: the handler may read an old pointer while a new one is set.
+// Never freed: a handler that runs during the exit handlers still finds them.
 std::deque<QByteArray>& keptWords() {
-    static std::deque<QByteArray> kept;
-    return kept;
+    static auto* kept = new std::deque<QByteArray>;
+    return *kept;
 }
 
 timer_t lateTimer{};
 bool haveTimer = false;
 
 extern "C" void onStop(int) {
+    if (ended.load())
+        return;
     if (stopFlag)
         stopFlag->store(true);
     if (armed.exchange(true))
@@ -40,6 +44,8 @@ extern "C" void onStop(int) {
 }
 
 extern "C" void onLate(int) {
+    if (ended.load())
+        return;
     // What the export had under temporary names goes; the old files stay under their names.
     GisRemoveTemporariesNow();
     const char* w = words.load();
@@ -71,6 +77,15 @@ void setStopWords(const QString& line, int exitCode) {
     keptWords().push_back(line.toLocal8Bit());
     wordsCode.store(exitCode);
     words.store(keptWords().back().constData());
+}
+
+void endStopHandlers() {
+    ended.store(true);
+    if (haveTimer) {
+        const itimerspec off{};
+        ::timer_settime(lateTimer, 0, &off, nullptr);
+    }
+    ::alarm(0);
 }
 
 } // namespace gisconvert

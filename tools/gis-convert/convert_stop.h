@@ -12,5 +12,9 @@ void installStopHandlers(std::atomic<bool>& flag);
 // What a stop now leaves on disk, one line, and the exit code that goes with it; kept for the
 // handler (which may not allocate).
 void setStopWords(const QString& line, int exitCode);
+// The program's own last words are out: a stop from here on changes nothing, and a late end armed
+// by an earlier stop is called off (the exit handlers that follow may take longer than the second,
+// and the words kept for the handler are freed with them).
+void endStopHandlers();
 
 } // namespace gisconvert

@@ -25,5 +25,6 @@ int main(int argc, char** argv) {
     const int code = gisconvert::run(args, out, err, env);
     out.flush();
     err.flush();
+    gisconvert::endStopHandlers();
     return code;
 }

@@ -395,4 +395,38 @@ TEST(StopSignal, EndsAHeldConversionWithinASecondOrSo) {
     }
 }
 
+// A stop the conversion answered in order: once the program has said its own last words, the late
+// end armed by the stop does not come during a slow exit (as the sanitizers' leak check makes one)
+// to say other words and change the exit code.
+TEST(StopSignal, AnsweredInOrderTheLateEndIsCalledOff) {
+    int errPipe[2];
+    ASSERT_EQ(::pipe(errPipe), 0);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(errPipe[0]);
+        ::dup2(errPipe[1], STDERR_FILENO);
+        static std::atomic<bool> stop{false};
+        gisconvert::installStopHandlers(stop);
+        gisconvert::setStopWords(QStringLiteral("gis-convert: interrupted; out.kml left as it was\n"), 130);
+        ::raise(SIGINT);
+        if (!stop.load())
+            ::_exit(20);
+        gisconvert::endStopHandlers();
+        ::raise(SIGINT); // one more during the exit: it changes nothing either
+        const timespec slowExit{1, 500'000'000};
+        ::nanosleep(&slowExit, nullptr);
+        ::_exit(7);
+    }
+    ::close(errPipe[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    char buffer[256];
+    const ssize_t n = ::read(errPipe[0], buffer, sizeof buffer);
+    ::close(errPipe[0]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_LE(n, 0) << std::string(buffer, size_t(std::max<ssize_t>(n, 0)));
+}
+
 } // namespace
