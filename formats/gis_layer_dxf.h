@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,6 +48,14 @@ struct TGIS_DxfPair {
     double number = 0;
     QByteArray bytes() const { return QByteArray(data, size); }
     bool is(const char* text) const;
+    // An integer group's value (flags, colours, counts): a text value no 32-bit integer holds (such
+    // as "1e300") is taken as the nearest one, without a cast the language leaves undefined.
+    int32_t integer() const {
+        return number >= 2147483647.0    ? INT32_MAX
+               : number <= -2147483648.0 ? INT32_MIN
+               : number == number        ? int32_t(number)
+                                         : 0;
+    }
 };
 
 // Reads the pairs of a whole file held in memory. Binary files begin with "AutoCAD Binary DXF";

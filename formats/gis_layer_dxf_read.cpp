@@ -267,9 +267,9 @@ void DxfImport::readTables() {
             if (q.code == 2)
                 name = str(q);
             else if (q.code == 62)
-                color = int32_t(q.number);
+                color = q.integer();
             else if (q.code == 70)
-                flags = int32_t(q.number);
+                flags = q.integer();
             else if (q.code == 6)
                 lineType = str(q);
         }
@@ -363,7 +363,7 @@ Common DxfImport::common(const DxfEntity& e) const {
             c.layer = layerText(p);
             break;
         case 62:
-            c.color = int32_t(p.number);
+            c.color = p.integer();
             break;
         case 6:
             c.lineType = str(p);
@@ -716,13 +716,13 @@ void DxfImport::onText(const DxfEntity& e, int kind) {
             angle = q.number;
             break;
         case 72:
-            h = int32_t(q.number);
+            h = q.integer();
             break;
         case 73:
-            v = int32_t(q.number);
+            v = q.integer();
             break;
         case 74:
-            v74 = int32_t(q.number);
+            v74 = q.integer();
             break;
         default:
             break;
@@ -849,7 +849,7 @@ void DxfImport::onMline(const DxfEntity& e) {
         else if (q.code == 31 && !pts.empty())
             pts.back().Z = q.number;
         else if (q.code == 71)
-            flags = int32_t(q.number);
+            flags = q.integer();
     }
     if ((flags & 2) && pts.size() > 1)
         pts.push_back(pts.front());

@@ -127,7 +127,7 @@ void DxfImport::onHatch(const DxfEntity& e, bool mpolygon) {
         const TGIS_DxfPair& q = at(i);
         if (q.code == 92) {
             inPaths = true;
-            const int32_t pathFlags = int32_t(q.number);
+            const int32_t pathFlags = q.integer();
             ++i;
             std::vector<P3> ring;
             if (pathFlags & 2) {
@@ -159,7 +159,7 @@ void DxfImport::onHatch(const DxfEntity& e, bool mpolygon) {
                         ++i;
                         continue;
                     }
-                    const int32_t type = int32_t(at(i).number);
+                    const int32_t type = at(i).integer();
                     ++i;
                     P3 a, b;
                     double r = 0, a0 = 0, a1 = 0;
@@ -240,7 +240,7 @@ void DxfImport::onHatch(const DxfEntity& e, bool mpolygon) {
             if (q.code == 30)
                 elevation = q.number;
             else if (q.code == (mpolygon ? 71 : 70))
-                solid = (int32_t(q.number) & 1) != 0;
+                solid = (q.integer() & 1) != 0;
         }
         ++i;
     }

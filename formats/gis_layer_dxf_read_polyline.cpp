@@ -29,7 +29,7 @@ void DxfImport::onLwPolyline(const DxfEntity& e) {
             elevation = q.number;
             break;
         case 70:
-            flags = int32_t(q.number);
+            flags = q.integer();
             break;
         default:
             break;
@@ -70,7 +70,7 @@ void DxfImport::onPolyline(const DxfEntity& e, EntitySource& src) {
     double elevation = 0;
     for (size_t i = 0; i < c.end; ++i) {
         if (e.pairs[i].code == 70)
-            flags = int32_t(e.pairs[i].number);
+            flags = e.pairs[i].integer();
         else if (e.pairs[i].code == 30)
             elevation = e.pairs[i].number;
     }
@@ -104,7 +104,7 @@ void DxfImport::onPolyline(const DxfEntity& e, EntitySource& src) {
             if (q.code == 42)
                 x.bulge = q.number;
             else if (q.code == 70)
-                x.flags = int32_t(q.number);
+                x.flags = q.integer();
             else if (q.code >= 71 && q.code <= 74)
                 x.index[q.code - 71] = q.number;
         }

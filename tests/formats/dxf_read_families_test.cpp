@@ -336,6 +336,32 @@ TEST(DxfSplines, ADegreeNoIntegerHoldsIsSettled) {
     EXPECT_EQ(l.Items(), 2);
 }
 
+// Integer groups (flags, colours, alignments, edge types) whose text no 32-bit integer holds: each
+// entity is read as with the nearest integer, without a cast the language leaves undefined
+// (sanitizer build).
+TEST(DxfIntegerGroups, ValuesNoIntegerHoldsAreRead) {
+    const QByteArray text =
+        "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n"
+        "0\nLAYER\n2\nA\n62\n1e300\n70\n-1e300\n0\nENDTAB\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n"
+        "0\nPOINT\n8\nA\n62\n-1e300\n10\n1\n20\n2\n"
+        "0\nTEXT\n8\nA\n10\n0\n20\n0\n40\n1\n1\nabc\n72\n1e300\n73\n-1e300\n11\n1\n21\n1\n"
+        "0\nMLINE\n71\n1e300\n11\n0\n21\n0\n11\n5\n21\n0\n11\n5\n21\n5\n"
+        "0\nLWPOLYLINE\n90\n3\n70\n1e300\n10\n0\n20\n0\n10\n4\n20\n0\n10\n4\n20\n4\n"
+        "0\nPOLYLINE\n66\n1\n70\n-1e300\n10\n0\n20\n0\n"
+        "0\nVERTEX\n70\n1e300\n10\n0\n20\n0\n0\nVERTEX\n10\n3\n20\n0\n"
+        "0\nVERTEX\n10\n3\n20\n3\n0\nSEQEND\n"
+        "0\nHATCH\n70\n1e300\n91\n2\n"
+        "92\n1e300\n72\n0\n73\n1\n93\n3\n10\n0\n20\n0\n10\n6\n20\n0\n10\n6\n20\n6\n"
+        "92\n0\n93\n1\n72\n-1e300\n10\n0\n20\n0\n11\n1\n21\n1\n"
+        "0\nENDSEC\n0\nEOF\n";
+    QTemporaryDir dir;
+    TGIS_LayerDXF l;
+    l.setPath(writeText(dir, "integers.dxf", text));
+    l.Open();
+    EXPECT_EQ(l.Items(), 6);
+}
+
 namespace {
 
 // Three hatches (a polyline path with a bulge, an edge path with an arc, two paths: a square with a
