@@ -18,7 +18,7 @@
 namespace {
 
 // A volatile read, which the compiler keeps.
-unsigned char readByte(const void* p) {
+[[maybe_unused]] unsigned char readByte(const void* p) {
     return *static_cast<const volatile unsigned char*>(p);
 }
 
