@@ -238,10 +238,18 @@ bool refuseJournal(int root, const QString& folder, const QString& why, const Un
 // when it belongs to a running unpack, or when it was not obeyed.
 QString recoverJournal(int root, const QString& folder, const QString& tempFolder, const UnpackLog& log) {
     Fd journal(::openat(root, kJournal, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const QString path = folder + u'/' + QLatin1String(kJournal);
     if (journal.get() < 0) {
-        if (errno != ENOENT)
-            refuseJournal(root, folder,
-                          errno == ELOOP ? QStringLiteral("symbolický odkaz") : systemError(errno), log);
+        const int err = errno;
+        if (err == ENOENT)
+            return {};
+        // A journal we could not open (no descriptor left, an input-output error) may be the
+        // only way back to whole old or whole new: only one shown to be another's goes aside.
+        const QString why = untrustedReasonAt(root, kJournal);
+        if (why.isEmpty())
+            sayUnreadableOnce(path, err, log);
+        else
+            refuseJournal(root, folder, err == ELOOP ? QStringLiteral("symbolický odkaz") : why, log);
         return {};
     }
     if (const QString why = untrustedReason(root, journal.get()); !why.isEmpty()) {
@@ -250,7 +258,12 @@ QString recoverJournal(int root, const QString& folder, const QString& tempFolde
     }
     if (::flock(journal.get(), LOCK_EX | LOCK_NB) != 0)
         return {}; // an unpack is running
-    std::optional<Journal> j = Journal::parse(readAll(journal.get()));
+    const std::optional<QByteArray> text = readAll(journal.get());
+    if (!text) {
+        sayUnreadableOnce(path, errno, log);
+        return {};
+    }
+    std::optional<Journal> j = Journal::parse(*text);
     if (!j) {
         refuseJournal(root, folder, QStringLiteral("nečitateľný denník"), log);
         return {};
@@ -343,7 +356,9 @@ QString recoverUnfinishedUpdate(const QString& folder, const QString& tempFolder
 
 bool unfinishedUpdateLeft(const QString& folder) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(folder + u'/' + QLatin1String(kJournal)).constData(), &st) == 0;
+    // A folder that cannot be looked into may still hold one.
+    return ::lstat(QFile::encodeName(folder + u'/' + QLatin1String(kJournal)).constData(), &st) == 0 ||
+           (errno != ENOENT && errno != ENOTDIR);
 }
 
 namespace {
@@ -478,11 +493,18 @@ private:
                      .arg(total_)
                      .arg(quint64(vfs.f_bavail) * vfs.f_frsize));
         if (existsAt(root_.get(), kJournal)) {
+            const QString path = folder_ + u'/' + QLatin1String(kJournal);
             Fd other(::openat(root_.get(), kJournal, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            if (other.get() < 0 || ::flock(other.get(), LOCK_EX | LOCK_NB) == 0)
-                fail(folder_ + u'/' + QLatin1String(kJournal) +
-                     QStringLiteral(": denník, ktorý sa nedá použiť ani odložiť; odstráňte ho"));
-            fail(folder_ + QStringLiteral(": v adresári prebieha iná aktualizácia"));
+            const int openError = errno;
+            if (other.get() >= 0 && ::flock(other.get(), LOCK_EX | LOCK_NB) != 0)
+                fail(folder_ + QStringLiteral(": v adresári prebieha iná aktualizácia"));
+            // Ours, but not to be read now: it stays for the next start, and so does the folder.
+            if (other.get() < 0 && untrustedReasonAt(root_.get(), kJournal).isEmpty())
+                fail(path + QStringLiteral(": denník sa nedá prečítať: ") + systemError(openError));
+            if (other.get() >= 0 && untrustedReason(root_.get(), other.get()).isEmpty() &&
+                !readAll(other.get()))
+                fail(path + QStringLiteral(": denník sa nedá prečítať: ") + systemError(errno));
+            fail(path + QStringLiteral(": denník, ktorý sa nedá použiť ani odložiť; odstráňte ho"));
         }
         requireWritable(root_.get(), ".", folder_);
     }

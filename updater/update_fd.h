@@ -4,6 +4,7 @@
 #include <QByteArray>
 
 #include <cerrno>
+#include <optional>
 
 #include <unistd.h>
 
@@ -27,13 +28,21 @@ private:
     int fd_;
 };
 
-// Everything from the descriptor's position to its end (what was read before an error).
-inline QByteArray readAll(int fd) {
+// Everything from the descriptor's position to its end, again after an interruption; empty
+// (errno set) when a read fails.
+inline std::optional<QByteArray> readAll(int fd) {
     QByteArray text;
     char buf[65536];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return text;
         text.append(buf, n);
-    return text;
+    }
 }
 
 // Writes all of bytes, again after an interruption; false (errno set, ENOSPC for a write that

@@ -5,6 +5,7 @@
 #include "tests/updater/updater_test_support.h"
 #include "updater/update_apply.h"
 #include "updater/update_archive.h"
+#include "updater/update_journal.h"
 
 #include <QCryptographicHash>
 #include <QMap>
@@ -15,6 +16,7 @@
 #include <iostream>
 #include <limits>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -317,6 +319,66 @@ TEST_F(CommitTest, CommitThatCannotBeWrittenTakesTheApplyBack) {
         EXPECT_EQ(describe(snapshot(app)), describe(old)) << "taken back";
         EXPECT_TRUE(sameBytes(programFile, dir + "/old-program"));
     }
+}
+
+// Sends stderr to the file at path, then leaves exactly one descriptor free: the next open works,
+// the one after it fails with EMFILE.
+void oneDescriptorLeft(const QString& path) {
+    const int out = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 2);
+    ::close(out);
+    const rlimit limit{64, 64};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    int last = -1;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+        last = fd;
+    ::close(last);
+}
+
+// A journal and a record of applies that cannot be opened for want of a descriptor are not
+// another's: they stay as the kill left them, and the next start, with descriptors to spare,
+// brings the folder to whole new.
+TEST_F(CommitTest, AJournalThatCannotBeOpenedStaysForTheNextStart) {
+    const QString journal = app + "/.zeq-update-journal", record = app + "/.zeq-update-applies";
+    const QString zip = archive();
+    const int killed = inChild([&] {
+        updaterModule().commitProbe = [](const char* moment, int index) {
+            if (QString(moment) == "renamed" && index == 1)
+                ::raise(SIGKILL);
+        };
+        ApplyFileUpdate(false, logPath(), programFile, zip, temp);
+    });
+    ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
+    const QMap<QString, QString> halfway = snapshot(app);
+    ASSERT_TRUE(halfway.contains(".zeq-update-journal") && halfway.contains(".zeq-update-applies"))
+        << describe(halfway).toStdString();
+    ASSERT_TRUE(sameBytes(programFile, newProgram)) << "the first renames are done";
+    ASSERT_EQ(readFile(app + "/lib/a.so"), "old a") << "the later ones are not";
+
+    const QString said = dir + "/said.txt";
+    const int status = inChild([&] {
+        oneDescriptorLeft(said);
+        recoverUnfinishedUpdate(app, temp);
+        recoverRecordedApplies(app);
+    });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(describe(snapshot(app)), describe(halfway)) << "journal and record untouched, nothing moved";
+    const QString text = QString::fromLocal8Bit(readFile(said));
+    EXPECT_EQ(text.count("sa nedá prečítať: Too many open files"), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains("súbor " + journal + " sa nedá prečítať")) << text.toStdString();
+    EXPECT_TRUE(text.contains("súbor " + record + " sa nedá prečítať")) << text.toStdString();
+    EXPECT_FALSE(text.contains("sa nepoužije")) << text.toStdString();
+
+    startProgram();
+    EXPECT_TRUE(sameBytes(programFile, newProgram));
+    EXPECT_EQ(readFile(app + "/readme.txt"), "new readme");
+    EXPECT_EQ(readFile(app + "/lib/a.so"), "new a");
+    EXPECT_EQ(readFile(app + "/lib/b.so"), "new b");
+    EXPECT_EQ(readFile(app + "/plugins/deep/p.so"), "new plugin");
+    EXPECT_TRUE(sameBytes(temp + "/zeq.vastor-0001.exe", dir + "/old-program"));
+    for (const QString& name : snapshot(app).keys())
+        EXPECT_FALSE(name.contains(".zeq-")) << name.toStdString() << " is left";
+    EXPECT_FALSE(QFileInfo::exists(zip)) << "the archive of the recovered apply goes";
 }
 
 TEST_F(CommitTest, RenameThatFailsInTheCommitTakesBackThoseDone) {
