@@ -305,11 +305,11 @@ QString recoverJournal(int root, const QString& folder, const QString& tempFolde
 
 // Part and backup files of processes that are gone (killed before any journal existed).
 void removeDeadLeftovers(int root) {
-    DIR* d = ::fdopendir(::dup(root));
+    const DirStream d = openDirStream(root);
     if (!d)
         return;
     std::vector<QByteArray> leftovers;
-    while (const dirent* e = ::readdir(d)) {
+    while (const dirent* e = ::readdir(d.get())) {
         const QByteArray name(e->d_name);
         const pid_t pid = pidOfOurLeftover(name);
         struct stat st {};
@@ -318,7 +318,6 @@ void removeDeadLeftovers(int root) {
             st.st_uid == ::geteuid())
             leftovers.push_back(name);
     }
-    ::closedir(d);
     for (const QByteArray& name : leftovers)
         ::unlinkat(root, name.constData(), 0);
 }
