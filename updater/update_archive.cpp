@@ -100,6 +100,38 @@ private:
     QByteArray cachedName_;
 };
 
+// The folder's own flock. Every writer of the journal's ".new" holds it from before it looks at
+// that name until the journal is in place, so a ".new" found under it is a dead process's.
+class FolderLock {
+public:
+    FolderLock(int dirFd, bool wait) : fd_(dirFd) {
+        int r;
+        while ((r = ::flock(dirFd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
+        }
+        held_ = r == 0;
+        busy_ = !held_ && errno == EWOULDBLOCK;
+    }
+    ~FolderLock() {
+        if (held_)
+            ::flock(fd_, LOCK_UN);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return held_; }
+    // Held by another: an apply is writing its journal.
+    bool busy() const { return busy_; }
+
+private:
+    int fd_;
+    bool held_ = false, busy_ = false;
+};
+
+// Whether a journal's ".new" is there and locked: an apply is writing it.
+bool newJournalLocked(int root) {
+    const Fd fresh(::openat(root, kJournalNew, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return fresh.get() >= 0 && ::flock(fresh.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
 bool existsAt(int dirFd, const QByteArray& name) {
     struct stat st {};
     return dirFd >= 0 && !name.isEmpty() && ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -344,11 +376,13 @@ QString recoverUnfinishedUpdate(const QString& folder, const QString& tempFolder
     if (root.get() < 0)
         return {};
     const QString result = recoverJournal(root.get(), folder, tempFolder, log);
-    // A journal not yet in place: nothing was written after it.
-    if (Fd fresh(::openat(root.get(), kJournalNew, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        fresh.get() >= 0 && untrustedReason(root.get(), fresh.get()).isEmpty() &&
-        ::flock(fresh.get(), LOCK_EX | LOCK_NB) == 0)
-        ::unlinkat(root.get(), kJournalNew, 0);
+    // A journal not yet in place: nothing was written after it. Not while an apply holds the
+    // folder: one just made is not locked yet.
+    if (const FolderLock lock(root.get(), false); !lock.busy())
+        if (Fd fresh(::openat(root.get(), kJournalNew, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            fresh.get() >= 0 && untrustedReason(root.get(), fresh.get()).isEmpty() &&
+            ::flock(fresh.get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(root.get(), kJournalNew, 0);
     removeDeadLeftovers(root.get());
     return result;
 }
@@ -569,12 +603,19 @@ private:
     // The journal is in place (whole, synced, under its lock) before the first write of the unpack.
     void writeJournal() {
         const int root = root_.get();
-        ::unlinkat(root, kJournalNew, 0);
+        // Unlinked unlooked, a ".new" could be another apply's on its way, and its rename would
+        // then put our journal in place of its own. Where folders cannot be locked, one that is
+        // locked stays (and ours is refused).
+        const FolderLock lock(root, true);
+        if (lock.held() || !newJournalLocked(root))
+            ::unlinkat(root, kJournalNew, 0);
         journal_.reset(::openat(root, kJournalNew, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (journal_.get() < 0 || ::flock(journal_.get(), LOCK_EX) != 0)
             fail(folder_ + u'/' + QLatin1String(kJournalNew) + QStringLiteral(": ") + systemError(errno));
-        if (!writeSynced(journal_.get(), j_.text()) ||
-            ::renameat2(root, kJournalNew, root, kJournal, RENAME_NOREPLACE) != 0) {
+        const bool written = writeSynced(journal_.get(), j_.text());
+        if (written)
+            probe("journal new", 0);
+        if (!written || ::renameat2(root, kJournalNew, root, kJournal, RENAME_NOREPLACE) != 0) {
             const int saved = errno;
             ::unlinkat(root, kJournalNew, 0);
             fail(folder_ + u'/' + QLatin1String(kJournal) + QStringLiteral(": ") + systemError(saved));

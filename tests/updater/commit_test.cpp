@@ -17,6 +17,7 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -379,6 +380,78 @@ TEST_F(CommitTest, AJournalThatCannotBeOpenedStaysForTheNextStart) {
     for (const QString& name : snapshot(app).keys())
         EXPECT_FALSE(name.contains(".zeq-")) << name.toStdString() << " is left";
     EXPECT_FALSE(QFileInfo::exists(zip)) << "the archive of the recovered apply goes";
+}
+
+// Whether /proc/locks shows process pid waiting for a flock.
+bool waitsForAFlock(pid_t pid) {
+    const QByteArray waiter = "-> FLOCK  ADVISORY  WRITE " + QByteArray::number(pid) + ' ';
+    return readFile("/proc/locks").contains(waiter);
+}
+
+// Two applies into one folder at once. The second must leave alone the journal the first is
+// writing, or the first would commit under the second's journal: the first is killed halfway
+// through its commit, and the next start must still bring the folder to whole new.
+TEST_F(CommitTest, ASecondApplyLeavesTheJournalOfTheFirstOnItsWayAlone) {
+    const QString zip = archive(), second = dir + "/second.zip";
+    makeZip(second, {zipEntry("readme.txt", "second readme")});
+    int toFirst[2], fromFirst[2], toSecond[2], fromSecond[2];
+    ASSERT_EQ(::pipe(toFirst) | ::pipe(fromFirst) | ::pipe(toSecond) | ::pipe(fromSecond), 0);
+    // At its journal written and not yet in place, each apply says so and waits for a word.
+    const auto applyPausing = [&](const QString& archive, int in, int out, bool killHalfway) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            updaterModule().commitProbe = [&](const char* moment, int index) {
+                char c = 0;
+                if (QString(moment) == "journal new" && ::write(out, "j", 1) == 1)
+                    (void)::read(in, &c, 1);
+                if (killHalfway && QString(moment) == "renamed" && index == 1)
+                    ::raise(SIGKILL);
+            };
+            try {
+                unzipInto(archive, app);
+            } catch (const EZipError& e) {
+                std::cerr << e.what() << '\n';
+                ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        return pid;
+    };
+    char c = 0;
+    const pid_t first = applyPausing(zip, toFirst[0], fromFirst[1], true);
+    ASSERT_EQ(::read(fromFirst[0], &c, 1), 1) << "the first reached its journal";
+    const pid_t secondPid = applyPausing(second, toSecond[0], fromSecond[1], false);
+    // The second either waits for the folder or writes a journal of its own beside the first's.
+    bool secondWroteItsJournal = false;
+    for (;;) {
+        pollfd p{fromSecond[0], POLLIN, 0};
+        if (::poll(&p, 1, 10) == 1) {
+            secondWroteItsJournal = true;
+            break;
+        }
+        if (waitsForAFlock(secondPid))
+            break;
+    }
+    EXPECT_FALSE(secondWroteItsJournal) << "while the first's journal was on its way";
+    ASSERT_EQ(::write(toFirst[1], "g", 1), 1);
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_EQ(::write(toSecond[1], "g", 1), 1);
+    ::waitpid(secondPid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the second is refused: " << status;
+    for (int fd : {toFirst[0], toFirst[1], fromFirst[0], fromFirst[1], toSecond[0], toSecond[1],
+                   fromSecond[0], fromSecond[1]})
+        ::close(fd);
+
+    startProgram();
+    EXPECT_TRUE(sameBytes(programFile, newProgram));
+    EXPECT_EQ(readFile(app + "/readme.txt"), "new readme");
+    EXPECT_EQ(readFile(app + "/lib/a.so"), "new a");
+    EXPECT_EQ(readFile(app + "/lib/b.so"), "new b");
+    EXPECT_EQ(readFile(app + "/plugins/deep/p.so"), "new plugin");
+    for (const QString& name : snapshot(app).keys())
+        EXPECT_FALSE(name.contains(".zeq-")) << name.toStdString() << " is left";
 }
 
 TEST_F(CommitTest, RenameThatFailsInTheCommitTakesBackThoseDone) {
