@@ -454,6 +454,46 @@ TEST_F(CommitTest, ASecondApplyLeavesTheJournalOfTheFirstOnItsWayAlone) {
         EXPECT_FALSE(name.contains(".zeq-")) << name.toStdString() << " is left";
 }
 
+int openDescriptors() {
+    return int(
+        QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+// Every descriptor an apply or a recovery opens is closed again, on its road out whichever it is.
+TEST_F(CommitTest, AppliesAndRecoveriesLeaveNoDescriptorOpen) {
+    const pid_t dead = [] {
+        const pid_t p = ::fork();
+        if (p == 0)
+            ::_exit(0);
+        ::waitpid(p, nullptr, 0);
+        return p;
+    }();
+    const QString zip = archive(), refused = dir + "/refused.zip";
+    makeZip(refused, {zipEntry("readme.txt/x", "a folder where a file is")});
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"recovery that removes leftovers",
+         [&] {
+             writeFile(app + QString("/.readme.txt.zeq-part-%1-0").arg(dead), "left over");
+             writeFile(app + "/.zeq-update-journal.new", "left over");
+             recoverUnfinishedUpdate(app, temp);
+             EXPECT_FALSE(QFileInfo::exists(app + "/.zeq-update-journal.new"));
+         }},
+        {"whole apply", [&] { ApplyFileUpdate(false, logPath(), programFile, zip, temp); }},
+        {"refused archive",
+         [&] { EXPECT_THROW(ApplyFileUpdate(false, logPath(), programFile, refused, temp), EZipError); }},
+        {"recovery of a folder that is not there", [&] { recoverUnfinishedUpdate(dir + "/none", temp); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = openDescriptors();
+        c.run();
+        EXPECT_EQ(openDescriptors(), before);
+    }
+}
+
 TEST_F(CommitTest, RenameThatFailsInTheCommitTakesBackThoseDone) {
     enableLog();
     const QString zip = archive();
