@@ -111,6 +111,16 @@ protected:
         EXPECT_EQ(p.exitCode(), 42) << "the program runs normally: "
                                     << p.readAllStandardError().toStdString();
     }
+    // Every entry of archive() in place, and no part, backup or journal left.
+    void expectWholeNew() {
+        EXPECT_TRUE(sameBytes(programFile, newProgram));
+        EXPECT_EQ(readFile(app + "/readme.txt"), "new readme");
+        EXPECT_EQ(readFile(app + "/lib/a.so"), "new a");
+        EXPECT_EQ(readFile(app + "/lib/b.so"), "new b");
+        EXPECT_EQ(readFile(app + "/plugins/deep/p.so"), "new plugin");
+        for (const QString& name : snapshot(app).keys())
+            EXPECT_FALSE(name.contains(".zeq-")) << name.toStdString() << " is left";
+    }
     QString app, newProgram;
     QMap<QString, QString> old;
 };
@@ -325,9 +335,7 @@ TEST_F(CommitTest, CommitThatCannotBeWrittenTakesTheApplyBack) {
 // Sends stderr to the file at path, then leaves exactly one descriptor free: the next open works,
 // the one after it fails with EMFILE.
 void oneDescriptorLeft(const QString& path) {
-    const int out = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, 2);
-    ::close(out);
+    sendStderrTo(path);
     const rlimit limit{64, 64};
     ::setrlimit(RLIMIT_NOFILE, &limit);
     int last = -1;
@@ -371,14 +379,8 @@ TEST_F(CommitTest, AJournalThatCannotBeOpenedStaysForTheNextStart) {
     EXPECT_FALSE(text.contains("sa nepoužije")) << text.toStdString();
 
     startProgram();
-    EXPECT_TRUE(sameBytes(programFile, newProgram));
-    EXPECT_EQ(readFile(app + "/readme.txt"), "new readme");
-    EXPECT_EQ(readFile(app + "/lib/a.so"), "new a");
-    EXPECT_EQ(readFile(app + "/lib/b.so"), "new b");
-    EXPECT_EQ(readFile(app + "/plugins/deep/p.so"), "new plugin");
+    expectWholeNew();
     EXPECT_TRUE(sameBytes(temp + "/zeq.vastor-0001.exe", dir + "/old-program"));
-    for (const QString& name : snapshot(app).keys())
-        EXPECT_FALSE(name.contains(".zeq-")) << name.toStdString() << " is left";
     EXPECT_FALSE(QFileInfo::exists(zip)) << "the archive of the recovered apply goes";
 }
 
@@ -445,13 +447,7 @@ TEST_F(CommitTest, ASecondApplyLeavesTheJournalOfTheFirstOnItsWayAlone) {
         ::close(fd);
 
     startProgram();
-    EXPECT_TRUE(sameBytes(programFile, newProgram));
-    EXPECT_EQ(readFile(app + "/readme.txt"), "new readme");
-    EXPECT_EQ(readFile(app + "/lib/a.so"), "new a");
-    EXPECT_EQ(readFile(app + "/lib/b.so"), "new b");
-    EXPECT_EQ(readFile(app + "/plugins/deep/p.so"), "new plugin");
-    for (const QString& name : snapshot(app).keys())
-        EXPECT_FALSE(name.contains(".zeq-")) << name.toStdString() << " is left";
+    expectWholeNew();
 }
 
 int openDescriptors() {
@@ -461,13 +457,7 @@ int openDescriptors() {
 
 // Every descriptor an apply or a recovery opens is closed again, on its road out whichever it is.
 TEST_F(CommitTest, AppliesAndRecoveriesLeaveNoDescriptorOpen) {
-    const pid_t dead = [] {
-        const pid_t p = ::fork();
-        if (p == 0)
-            ::_exit(0);
-        ::waitpid(p, nullptr, 0);
-        return p;
-    }();
+    const pid_t dead = deadPid();
     const QString zip = archive(), refused = dir + "/refused.zip";
     makeZip(refused, {zipEntry("readme.txt/x", "a folder where a file is")});
     const struct {
@@ -560,13 +550,7 @@ TEST_F(CommitTest, PlacesAnEntryCannotGoRefuseTheArchiveBeforeAnyRename) {
 }
 
 TEST_F(CommitTest, TheNextStartRemovesPartFilesOfDeadProcessesOnly) {
-    const pid_t dead = [] {
-        const pid_t p = ::fork();
-        if (p == 0)
-            ::_exit(0);
-        ::waitpid(p, nullptr, 0);
-        return p;
-    }();
+    const pid_t dead = deadPid();
     const QString gone = QString("/.zeq.vastor.dorvinka.zeq-part-%1-0").arg(dead);
     const QString goneOld = QString("/.readme.txt.zeq-old-%1-1").arg(dead);
     const QString alive = QString("/.readme.txt.zeq-part-%1-2").arg(::getppid());

@@ -196,13 +196,7 @@ TEST_F(JournalTrustTest, JournalsNotOursNeverActAndNeverBlockAnApply) {
 // is refused naming the journal and the error, and the record keeps the other apply's line.
 // Readable again, the next start obeys both.
 TEST_F(JournalTrustTest, OwnJournalAndRecordThatCannotBeOpenedStayWhereTheyAre) {
-    const pid_t dead = [] {
-        const pid_t p = ::fork();
-        if (p == 0)
-            ::_exit(0);
-        ::waitpid(p, nullptr, 0);
-        return p;
-    }();
+    const pid_t dead = deadPid();
     const QString f = dir + "/own";
     QDir().mkpath(f);
     ASSERT_EQ(::chown(QFile::encodeName(f).constData(), kOtherUser, kOtherUser), 0);
@@ -221,9 +215,7 @@ TEST_F(JournalTrustTest, OwnJournalAndRecordThatCannotBeOpenedStayWhereTheyAre) 
         writeFile(record, recordBytes);
         ::chmod(QFile::encodeName(journal).constData(), 0);
         ::chmod(QFile::encodeName(record).constData(), 0);
-        const int out = ::open(QFile::encodeName(said).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 2);
-        ::close(out);
+        sendStderrTo(said);
         try {
             ApplyFileUpdate(false, {}, f, zip, temp);
             ::_exit(1); // not refused
@@ -265,13 +257,7 @@ TEST_F(JournalTrustTest, OwnJournalAndRecordThatCannotBeOpenedStayWhereTheyAre) 
 // The record of running applies names an archive that the next start removes: another user's
 // record, planted beside a program copy in a sticky folder, must remove nothing.
 TEST_F(JournalTrustTest, ARecordOfAppliesNotOursRemovesNothing) {
-    const pid_t dead = [] {
-        const pid_t p = ::fork();
-        if (p == 0)
-            ::_exit(0);
-        ::waitpid(p, nullptr, 0);
-        return p;
-    }();
+    const pid_t dead = deadPid();
     const QString f = dir + "/sticky";
     QDir().mkpath(f);
     ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 01777), 0);
