@@ -254,6 +254,29 @@ TEST_F(JournalTrustTest, OwnJournalAndRecordThatCannotBeOpenedStayWhereTheyAre) 
     EXPECT_FALSE(QFileInfo::exists(oldZip)) << "the recovered apply's archive goes";
 }
 
+// A recorded apply into a folder this user cannot look into: the start cannot tell whether its
+// journal is still there, so the line and the archive stay for a start that can.
+TEST_F(JournalTrustTest, ARecordedFolderThatCannotBeLookedIntoKeepsItsLine) {
+    const QString f = dir + "/own", closed = dir + "/closed", oldZip = f + "/old.zip";
+    QDir().mkpath(f);
+    QDir().mkpath(closed);
+    ASSERT_EQ(::chown(QFile::encodeName(f).constData(), kOtherUser, kOtherUser), 0);
+    writeFile(closed + "/.zeq-update-journal", "zeq-update-journal 1\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0700), 0);
+    const QString record = f + "/.zeq-update-applies";
+    const QByteArray text = "zeq-update-applies 1\napply " + QByteArray::number(deadPid()) + ' ' +
+                            enc(closed) + ' ' + enc(oldZip) + ' ' + enc(temp) + '\n';
+    ASSERT_TRUE(asOtherUser([&] {
+        writeFile(oldZip, "the apply's archive");
+        writeFile(record, text);
+        ::chmod(QFile::encodeName(record).constData(), 0600);
+        recoverRecordedApplies(f);
+    }));
+    EXPECT_EQ(readFile(record), text);
+    EXPECT_TRUE(QFileInfo::exists(oldZip));
+    EXPECT_TRUE(QFileInfo::exists(closed + "/.zeq-update-journal"));
+}
+
 // The record of running applies names an archive that the next start removes: another user's
 // record, planted beside a program copy in a sticky folder, must remove nothing.
 TEST_F(JournalTrustTest, ARecordOfAppliesNotOursRemovesNothing) {
