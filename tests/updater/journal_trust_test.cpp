@@ -9,6 +9,7 @@
 
 #include <QProcess>
 
+#include <cstring>
 #include <iostream>
 
 #include <fcntl.h>
@@ -252,6 +253,32 @@ TEST_F(JournalTrustTest, OwnJournalAndRecordThatCannotBeOpenedStayWhereTheyAre) 
     EXPECT_FALSE(QFileInfo::exists(journal));
     EXPECT_FALSE(QFileInfo::exists(record));
     EXPECT_FALSE(QFileInfo::exists(oldZip)) << "the recovered apply's archive goes";
+}
+
+// A journal or a record that is a symbolic link cannot be opened either, but is shown to be no
+// file of ours: it goes aside, the file it points at untouched, and the apply goes on.
+TEST_F(JournalTrustTest, JournalAndRecordThatAreLinksAreMovedAside) {
+    const QString f = dir + "/links", journal = f + "/.zeq-update-journal",
+                  record = f + "/.zeq-update-applies";
+    QDir().mkpath(f);
+    ASSERT_TRUE(QFile::link(victim, journal));
+    ASSERT_TRUE(QFile::link(victim, record));
+    updaterModule().applyRecordFolder = f;
+    const FileState before = stateOf(victim);
+    QFile::copy(zip, temp + "/new.zip");
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(ApplyFileUpdate(false, logPath(), f, temp + "/new.zip", temp));
+    const QString said = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(readFile(f + "/new.txt"), "new") << "the apply goes on";
+    EXPECT_EQ(stateOf(victim), before);
+    EXPECT_TRUE(said.contains("súbor " + journal + " sa nepoužije: symbolický odkaz")) << said.toStdString();
+    EXPECT_TRUE(
+        said.contains("súbor " + record + " sa nepoužije: " + QString::fromLocal8Bit(std::strerror(ELOOP))))
+        << said.toStdString();
+    for (const QString& path : {journal, record}) {
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_EQ(QFileInfo(path + ".refused-1").symLinkTarget(), victim) << path.toStdString();
+    }
 }
 
 // A recorded apply into a folder this user cannot look into: the start cannot tell whether its
