@@ -100,6 +100,38 @@ private:
     QByteArray cachedName_;
 };
 
+// The folder's own flock. Every writer of the journal's ".new" holds it from before it looks at
+// that name until the journal is in place, so a ".new" found under it is a dead process's.
+class FolderLock {
+public:
+    FolderLock(int dirFd, bool wait) : fd_(dirFd) {
+        int r;
+        while ((r = ::flock(dirFd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
+        }
+        held_ = r == 0;
+        busy_ = !held_ && errno == EWOULDBLOCK;
+    }
+    ~FolderLock() {
+        if (held_)
+            ::flock(fd_, LOCK_UN);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return held_; }
+    // Held by another: an apply is writing its journal.
+    bool busy() const { return busy_; }
+
+private:
+    int fd_;
+    bool held_ = false, busy_ = false;
+};
+
+// Whether a journal's ".new" is there and locked: an apply is writing it.
+bool newJournalLocked(int root) {
+    const Fd fresh(::openat(root, kJournalNew, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return fresh.get() >= 0 && ::flock(fresh.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
 bool existsAt(int dirFd, const QByteArray& name) {
     struct stat st {};
     return dirFd >= 0 && !name.isEmpty() && ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -238,10 +270,18 @@ bool refuseJournal(int root, const QString& folder, const QString& why, const Un
 // when it belongs to a running unpack, or when it was not obeyed.
 QString recoverJournal(int root, const QString& folder, const QString& tempFolder, const UnpackLog& log) {
     Fd journal(::openat(root, kJournal, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const QString path = folder + u'/' + QLatin1String(kJournal);
     if (journal.get() < 0) {
-        if (errno != ENOENT)
-            refuseJournal(root, folder,
-                          errno == ELOOP ? QStringLiteral("symbolický odkaz") : systemError(errno), log);
+        const int err = errno;
+        if (err == ENOENT)
+            return {};
+        // A journal we could not open (no descriptor left, an input-output error) may be the
+        // only way back to whole old or whole new: only one shown to be another's goes aside.
+        const QString why = untrustedReasonAt(root, kJournal);
+        if (why.isEmpty())
+            sayUnreadableOnce(path, err, log);
+        else
+            refuseJournal(root, folder, err == ELOOP ? QStringLiteral("symbolický odkaz") : why, log);
         return {};
     }
     if (const QString why = untrustedReason(root, journal.get()); !why.isEmpty()) {
@@ -250,7 +290,12 @@ QString recoverJournal(int root, const QString& folder, const QString& tempFolde
     }
     if (::flock(journal.get(), LOCK_EX | LOCK_NB) != 0)
         return {}; // an unpack is running
-    std::optional<Journal> j = Journal::parse(readAll(journal.get()));
+    const std::optional<QByteArray> text = readAll(journal.get());
+    if (!text) {
+        sayUnreadableOnce(path, errno, log);
+        return {};
+    }
+    std::optional<Journal> j = Journal::parse(*text);
     if (!j) {
         refuseJournal(root, folder, QStringLiteral("nečitateľný denník"), log);
         return {};
@@ -292,11 +337,11 @@ QString recoverJournal(int root, const QString& folder, const QString& tempFolde
 
 // Part and backup files of processes that are gone (killed before any journal existed).
 void removeDeadLeftovers(int root) {
-    DIR* d = ::fdopendir(::dup(root));
+    const DirStream d = openDirStream(root);
     if (!d)
         return;
     std::vector<QByteArray> leftovers;
-    while (const dirent* e = ::readdir(d)) {
+    while (const dirent* e = ::readdir(d.get())) {
         const QByteArray name(e->d_name);
         const pid_t pid = pidOfOurLeftover(name);
         struct stat st {};
@@ -305,7 +350,6 @@ void removeDeadLeftovers(int root) {
             st.st_uid == ::geteuid())
             leftovers.push_back(name);
     }
-    ::closedir(d);
     for (const QByteArray& name : leftovers)
         ::unlinkat(root, name.constData(), 0);
 }
@@ -332,18 +376,22 @@ QString recoverUnfinishedUpdate(const QString& folder, const QString& tempFolder
     if (root.get() < 0)
         return {};
     const QString result = recoverJournal(root.get(), folder, tempFolder, log);
-    // A journal not yet in place: nothing was written after it.
-    if (Fd fresh(::openat(root.get(), kJournalNew, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        fresh.get() >= 0 && untrustedReason(root.get(), fresh.get()).isEmpty() &&
-        ::flock(fresh.get(), LOCK_EX | LOCK_NB) == 0)
-        ::unlinkat(root.get(), kJournalNew, 0);
+    // A journal not yet in place: nothing was written after it. Not while an apply holds the
+    // folder: one just made is not locked yet.
+    if (const FolderLock lock(root.get(), false); !lock.busy())
+        if (Fd fresh(::openat(root.get(), kJournalNew, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            fresh.get() >= 0 && untrustedReason(root.get(), fresh.get()).isEmpty() &&
+            ::flock(fresh.get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(root.get(), kJournalNew, 0);
     removeDeadLeftovers(root.get());
     return result;
 }
 
 bool unfinishedUpdateLeft(const QString& folder) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(folder + u'/' + QLatin1String(kJournal)).constData(), &st) == 0;
+    // A folder that cannot be looked into may still hold one.
+    return ::lstat(QFile::encodeName(folder + u'/' + QLatin1String(kJournal)).constData(), &st) == 0 ||
+           (errno != ENOENT && errno != ENOTDIR);
 }
 
 namespace {
@@ -478,11 +526,18 @@ private:
                      .arg(total_)
                      .arg(quint64(vfs.f_bavail) * vfs.f_frsize));
         if (existsAt(root_.get(), kJournal)) {
+            const QString path = folder_ + u'/' + QLatin1String(kJournal);
             Fd other(::openat(root_.get(), kJournal, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            if (other.get() < 0 || ::flock(other.get(), LOCK_EX | LOCK_NB) == 0)
-                fail(folder_ + u'/' + QLatin1String(kJournal) +
-                     QStringLiteral(": denník, ktorý sa nedá použiť ani odložiť; odstráňte ho"));
-            fail(folder_ + QStringLiteral(": v adresári prebieha iná aktualizácia"));
+            const int openError = errno;
+            if (other.get() >= 0 && ::flock(other.get(), LOCK_EX | LOCK_NB) != 0)
+                fail(folder_ + QStringLiteral(": v adresári prebieha iná aktualizácia"));
+            // Ours, but not to be read now: it stays for the next start, and so does the folder.
+            if (other.get() < 0 && untrustedReasonAt(root_.get(), kJournal).isEmpty())
+                fail(path + QStringLiteral(": denník sa nedá prečítať: ") + systemError(openError));
+            if (other.get() >= 0 && untrustedReason(root_.get(), other.get()).isEmpty() &&
+                !readAll(other.get()))
+                fail(path + QStringLiteral(": denník sa nedá prečítať: ") + systemError(errno));
+            fail(path + QStringLiteral(": denník, ktorý sa nedá použiť ani odložiť; odstráňte ho"));
         }
         requireWritable(root_.get(), ".", folder_);
     }
@@ -548,12 +603,19 @@ private:
     // The journal is in place (whole, synced, under its lock) before the first write of the unpack.
     void writeJournal() {
         const int root = root_.get();
-        ::unlinkat(root, kJournalNew, 0);
+        // Unlinked unlooked, a ".new" could be another apply's on its way, and its rename would
+        // then put our journal in place of its own. Where folders cannot be locked, one that is
+        // locked stays (and ours is refused).
+        const FolderLock lock(root, true);
+        if (lock.held() || !newJournalLocked(root))
+            ::unlinkat(root, kJournalNew, 0);
         journal_.reset(::openat(root, kJournalNew, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (journal_.get() < 0 || ::flock(journal_.get(), LOCK_EX) != 0)
             fail(folder_ + u'/' + QLatin1String(kJournalNew) + QStringLiteral(": ") + systemError(errno));
-        if (!writeSynced(journal_.get(), j_.text()) ||
-            ::renameat2(root, kJournalNew, root, kJournal, RENAME_NOREPLACE) != 0) {
+        const bool written = writeSynced(journal_.get(), j_.text());
+        if (written)
+            probe("journal new", 0);
+        if (!written || ::renameat2(root, kJournalNew, root, kJournal, RENAME_NOREPLACE) != 0) {
             const int saved = errno;
             ::unlinkat(root, kJournalNew, 0);
             fail(folder_ + u'/' + QLatin1String(kJournal) + QStringLiteral(": ") + systemError(saved));

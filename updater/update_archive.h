@@ -52,8 +52,9 @@ void unzipInto(const QString& archive, const QString& folder,
 
 // Completes or takes back an unpack of folder that was interrupted (its journal left behind) and
 // removes part files of ours whose process is gone. An unpack still running (its journal locked)
-// is left alone; a journal this user did not write, one that cannot be read or one whose names
-// leave the folder is moved aside, said once on stderr and in log. Returns what was done
+// is left alone; a journal this user did not write, one that does not parse or one whose names
+// leave the folder is moved aside, said once on stderr and in log; one of this user's that cannot
+// be opened or read stays for the next start, said the same way. Returns what was done
 // ("dokončená", "vrátená"), empty when there was nothing to do.
 QString recoverUnfinishedUpdate(const QString& folder, const QString& tempFolder = {},
                                 const UnpackLog& log = {});

@@ -1,10 +1,14 @@
 #pragma once
-// A file descriptor closed when it goes out of scope; reading one to its end, writing all of a
-// buffer to one.
+// A file descriptor closed when it goes out of scope, a folder's entries read through one; reading
+// one to its end, writing all of a buffer to one.
 #include <QByteArray>
 
 #include <cerrno>
+#include <memory>
+#include <optional>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace zeq::updater {
@@ -27,13 +31,41 @@ private:
     int fd_;
 };
 
-// Everything from the descriptor's position to its end (what was read before an error).
-inline QByteArray readAll(int fd) {
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+using DirStream = std::unique_ptr<DIR, DirCloser>;
+
+// The entries of the folder open as dirFd, read on a descriptor of their own (closed with the
+// stream); empty (errno set) when it cannot be opened.
+inline DirStream openDirStream(int dirFd) {
+    const int own = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own < 0)
+        return nullptr;
+    DirStream d(::fdopendir(own));
+    if (!d) {
+        const int saved = errno;
+        ::close(own);
+        errno = saved;
+    }
+    return d;
+}
+
+// Everything from the descriptor's position to its end, again after an interruption; empty
+// (errno set) when a read fails.
+inline std::optional<QByteArray> readAll(int fd) {
     QByteArray text;
     char buf[65536];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return text;
         text.append(buf, n);
-    return text;
+    }
 }
 
 // Writes all of bytes, again after an interruption; false (errno set, ENOSPC for a write that

@@ -108,11 +108,9 @@ QByteArray Journal::nameOutside() const {
     return {};
 }
 
-QString untrustedReason(int dirFd, int fd) {
-    struct stat f {
-    }, d{};
-    if (::fstat(fd, &f) != 0 || ::fstat(dirFd, &d) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+namespace {
+
+QString untrustedByStat(const struct stat& f, const struct stat& d) {
     const uid_t me = ::geteuid();
     if (!S_ISREG(f.st_mode))
         return QStringLiteral("nie je obyčajný súbor");
@@ -127,6 +125,24 @@ QString untrustedReason(int dirFd, int fd) {
     if (othersMayWrite && !((d.st_mode & S_ISVTX) && d.st_uid == me))
         return QStringLiteral("do jeho adresára môžu zapisovať iní");
     return {};
+}
+
+} // namespace
+
+QString untrustedReason(int dirFd, int fd) {
+    struct stat f {
+    }, d{};
+    if (::fstat(fd, &f) != 0 || ::fstat(dirFd, &d) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return untrustedByStat(f, d);
+}
+
+QString untrustedReasonAt(int dirFd, const char* name) {
+    struct stat f {
+    }, d{};
+    if (::fstatat(dirFd, name, &f, AT_SYMLINK_NOFOLLOW) != 0 || ::fstat(dirFd, &d) != 0)
+        return {};
+    return untrustedByStat(f, d);
 }
 
 bool writeSynced(int fd, const QByteArray& bytes) {
@@ -148,6 +164,14 @@ QByteArray moveAside(int dirFd, const char* name) {
 void sayNotObeyedOnce(const QString& path, const QString& why, const UnpackLog& log) {
     const QString text = QStringLiteral("súbor ") + path + QStringLiteral(" sa nepoužije: ") + why;
     if (sayOnceOnStderr(QStringLiteral("file ") + path, text))
+        DoLog(log.enabled, log.path, text);
+}
+
+void sayUnreadableOnce(const QString& path, const int err, const UnpackLog& log) {
+    const QString text = QStringLiteral("súbor ") + path + QStringLiteral(" sa nedá prečítať: ") +
+                         QString::fromLocal8Bit(std::strerror(err)) +
+                         QStringLiteral("; ponechaný na mieste pre ďalší štart");
+    if (sayOnceOnStderr(QStringLiteral("unreadable ") + path, text))
         DoLog(log.enabled, log.path, text);
 }
 
@@ -175,19 +199,30 @@ public:
     }
     bool usable() const { return locked_; }
 
-    std::vector<RecordedApply> read() {
+    // Empty (errno set) when the record is there but cannot be opened or read: it stays as it
+    // is, the only list of the folders to bring back, and must not be replaced.
+    std::optional<std::vector<RecordedApply>> read() {
         std::vector<RecordedApply> out;
         Fd fd(::openat(dir_.get(), kRecord, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (fd.get() < 0) {
-            if (errno != ENOENT)
-                refuse(QString::fromLocal8Bit(std::strerror(errno)));
+            const int err = errno;
+            if (err == ENOENT)
+                return out;
+            // Only a record shown to be another's goes aside; one we could not open stays.
+            const QString why = untrustedReasonAt(dir_.get(), kRecord);
+            if (why.isEmpty())
+                return unreadable(err);
+            refuse(err == ELOOP ? QString::fromLocal8Bit(std::strerror(err)) : why);
             return out;
         }
         if (const QString why = untrustedReason(dir_.get(), fd.get()); !why.isEmpty()) {
             refuse(why);
             return out;
         }
-        const QList<QByteArray> lines = readAll(fd.get()).split('\n');
+        const std::optional<QByteArray> text = readAll(fd.get());
+        if (!text)
+            return unreadable(errno);
+        const QList<QByteArray> lines = text->split('\n');
         if (lines.value(0) != kRecordHeader) {
             refuse(QStringLiteral("nečitateľný záznam"));
             return out;
@@ -224,6 +259,12 @@ public:
     }
 
 private:
+    std::nullopt_t unreadable(const int err) {
+        sayUnreadableOnce(folder_ + u'/' + QLatin1String(kRecord), err, {});
+        errno = err;
+        return std::nullopt;
+    }
+
     // A record we did not write is moved aside, so that ours can take its place.
     void refuse(const QString& why) {
         const QString path = folder_ + u'/' + QLatin1String(kRecord);
@@ -259,27 +300,34 @@ bool recordApply(const QString& recordFolder, const QString& folder, const QStri
     RecordFile record(recordFolder);
     if (!record.usable())
         return false;
-    std::vector<RecordedApply> applies = record.read();
-    applies.push_back(
+    std::optional<std::vector<RecordedApply>> applies = record.read();
+    if (!applies)
+        return false;
+    applies->push_back(
         {::getpid(), QFile::encodeName(folder), QFile::encodeName(archive), QFile::encodeName(tempFolder)});
-    return record.write(applies);
+    return record.write(*applies);
 }
 
 void forgetApply(const QString& recordFolder, const QString& folder) {
     RecordFile record(recordFolder);
     if (!record.usable())
         return;
-    std::vector<RecordedApply> applies = record.read();
+    std::optional<std::vector<RecordedApply>> applies = record.read();
+    if (!applies)
+        return; // our line stays; the next start finds the folder whole and drops it
     const QByteArray name = QFile::encodeName(folder);
-    std::erase_if(applies, [&](const RecordedApply& a) { return a.pid == ::getpid() && a.folder == name; });
-    record.write(applies);
+    std::erase_if(*applies, [&](const RecordedApply& a) { return a.pid == ::getpid() && a.folder == name; });
+    record.write(*applies);
 }
 
 void recoverRecordedApplies(const QString& recordFolder) {
     RecordFile record(recordFolder);
     if (!record.usable())
         return;
-    std::vector<RecordedApply> applies = record.read();
+    std::optional<std::vector<RecordedApply>> read = record.read();
+    if (!read)
+        return; // left for the next start
+    std::vector<RecordedApply>& applies = *read;
     const size_t before = applies.size();
     std::erase_if(applies, [](const RecordedApply& a) {
         if (!processIsGone(a.pid))

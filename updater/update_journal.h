@@ -48,6 +48,10 @@ bool isSingleName(const QByteArray& name);
 
 // Why the file open as fd in the folder open as dirFd may not be obeyed; empty when it may.
 QString untrustedReason(int dirFd, int fd);
+// The same for the file name in that folder, judged by its own entry (a link is not followed),
+// for a file that could not be opened; empty when nothing shows it untrusted or it cannot be
+// looked at: then it was not written by another and must stay where it is.
+QString untrustedReasonAt(int dirFd, const char* name);
 
 // Writes all of bytes and syncs the file; false (errno set) when either fails.
 bool writeSynced(int fd, const QByteArray& bytes);
@@ -59,6 +63,9 @@ QByteArray moveAside(int dirFd, const char* name);
 // Says on stderr and in the log, once per path in this process, that the file at path is not
 // obeyed and why.
 void sayNotObeyedOnce(const QString& path, const QString& why, const UnpackLog& log);
+// Says the same way that the file at path could not be opened or read (the system error err) and
+// stays where it is.
+void sayUnreadableOnce(const QString& path, int err, const UnpackLog& log);
 
 // Each running apply's target folder, archive and temporary folder, recorded in recordFolder
 // (the program's folder) before its journal goes in place, so that the next start finds every

@@ -5,6 +5,7 @@
 #include "tests/updater/updater_test_support.h"
 #include "updater/update_apply.h"
 #include "updater/update_archive.h"
+#include "updater/update_journal.h"
 
 #include <QCryptographicHash>
 #include <QMap>
@@ -15,6 +16,8 @@
 #include <iostream>
 #include <limits>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -107,6 +110,16 @@ protected:
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 42) << "the program runs normally: "
                                     << p.readAllStandardError().toStdString();
+    }
+    // Every entry of archive() in place, and no part, backup or journal left.
+    void expectWholeNew() {
+        EXPECT_TRUE(sameBytes(programFile, newProgram));
+        EXPECT_EQ(readFile(app + "/readme.txt"), "new readme");
+        EXPECT_EQ(readFile(app + "/lib/a.so"), "new a");
+        EXPECT_EQ(readFile(app + "/lib/b.so"), "new b");
+        EXPECT_EQ(readFile(app + "/plugins/deep/p.so"), "new plugin");
+        for (const QString& name : snapshot(app).keys())
+            EXPECT_FALSE(name.contains(".zeq-")) << name.toStdString() << " is left";
     }
     QString app, newProgram;
     QMap<QString, QString> old;
@@ -319,6 +332,158 @@ TEST_F(CommitTest, CommitThatCannotBeWrittenTakesTheApplyBack) {
     }
 }
 
+// Sends stderr to the file at path, then leaves exactly one descriptor free: the next open works,
+// the one after it fails with EMFILE.
+void oneDescriptorLeft(const QString& path) {
+    sendStderrTo(path);
+    const rlimit limit{64, 64};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    int last = -1;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+        last = fd;
+    ::close(last);
+}
+
+// A journal and a record of applies that cannot be opened for want of a descriptor are not
+// another's: they stay as the kill left them, and the next start, with descriptors to spare,
+// brings the folder to whole new.
+TEST_F(CommitTest, AJournalThatCannotBeOpenedStaysForTheNextStart) {
+    const QString journal = app + "/.zeq-update-journal", record = app + "/.zeq-update-applies";
+    const QString zip = archive();
+    const int killed = inChild([&] {
+        updaterModule().commitProbe = [](const char* moment, int index) {
+            if (QString(moment) == "renamed" && index == 1)
+                ::raise(SIGKILL);
+        };
+        ApplyFileUpdate(false, logPath(), programFile, zip, temp);
+    });
+    ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
+    const QMap<QString, QString> halfway = snapshot(app);
+    ASSERT_TRUE(halfway.contains(".zeq-update-journal") && halfway.contains(".zeq-update-applies"))
+        << describe(halfway).toStdString();
+    ASSERT_TRUE(sameBytes(programFile, newProgram)) << "the first renames are done";
+    ASSERT_EQ(readFile(app + "/lib/a.so"), "old a") << "the later ones are not";
+
+    const QString said = dir + "/said.txt";
+    const int status = inChild([&] {
+        oneDescriptorLeft(said);
+        recoverUnfinishedUpdate(app, temp);
+        recoverRecordedApplies(app);
+    });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(describe(snapshot(app)), describe(halfway)) << "journal and record untouched, nothing moved";
+    const QString text = QString::fromLocal8Bit(readFile(said));
+    EXPECT_EQ(text.count("sa nedá prečítať: Too many open files"), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains("súbor " + journal + " sa nedá prečítať")) << text.toStdString();
+    EXPECT_TRUE(text.contains("súbor " + record + " sa nedá prečítať")) << text.toStdString();
+    EXPECT_FALSE(text.contains("sa nepoužije")) << text.toStdString();
+
+    startProgram();
+    expectWholeNew();
+    EXPECT_TRUE(sameBytes(temp + "/zeq.vastor-0001.exe", dir + "/old-program"));
+    EXPECT_FALSE(QFileInfo::exists(zip)) << "the archive of the recovered apply goes";
+}
+
+// Whether /proc/locks shows process pid waiting for a flock.
+bool waitsForAFlock(pid_t pid) {
+    const QByteArray waiter = "-> FLOCK  ADVISORY  WRITE " + QByteArray::number(pid) + ' ';
+    return readFile("/proc/locks").contains(waiter);
+}
+
+// Two applies into one folder at once. The second must leave alone the journal the first is
+// writing, or the first would commit under the second's journal: the first is killed halfway
+// through its commit, and the next start must still bring the folder to whole new.
+TEST_F(CommitTest, ASecondApplyLeavesTheJournalOfTheFirstOnItsWayAlone) {
+    const QString zip = archive(), second = dir + "/second.zip";
+    makeZip(second, {zipEntry("readme.txt", "second readme")});
+    int toFirst[2], fromFirst[2], toSecond[2], fromSecond[2];
+    ASSERT_EQ(::pipe(toFirst) | ::pipe(fromFirst) | ::pipe(toSecond) | ::pipe(fromSecond), 0);
+    // At its journal written and not yet in place, each apply says so and waits for a word.
+    const auto applyPausing = [&](const QString& archive, int in, int out, bool killHalfway) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            updaterModule().commitProbe = [&](const char* moment, int index) {
+                char c = 0;
+                if (QString(moment) == "journal new" && ::write(out, "j", 1) == 1)
+                    (void)::read(in, &c, 1);
+                if (killHalfway && QString(moment) == "renamed" && index == 1)
+                    ::raise(SIGKILL);
+            };
+            try {
+                unzipInto(archive, app);
+            } catch (const EZipError& e) {
+                std::cerr << e.what() << '\n';
+                ::_exit(3);
+            }
+            ::_exit(0);
+        }
+        return pid;
+    };
+    char c = 0;
+    const pid_t first = applyPausing(zip, toFirst[0], fromFirst[1], true);
+    ASSERT_EQ(::read(fromFirst[0], &c, 1), 1) << "the first reached its journal";
+    const pid_t secondPid = applyPausing(second, toSecond[0], fromSecond[1], false);
+    // The second either waits for the folder or writes a journal of its own beside the first's.
+    bool secondWroteItsJournal = false;
+    for (;;) {
+        pollfd p{fromSecond[0], POLLIN, 0};
+        if (::poll(&p, 1, 10) == 1) {
+            secondWroteItsJournal = true;
+            break;
+        }
+        if (waitsForAFlock(secondPid))
+            break;
+    }
+    EXPECT_FALSE(secondWroteItsJournal) << "while the first's journal was on its way";
+    ASSERT_EQ(::write(toFirst[1], "g", 1), 1);
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_EQ(::write(toSecond[1], "g", 1), 1);
+    ::waitpid(secondPid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the second is refused: " << status;
+    for (int fd : {toFirst[0], toFirst[1], fromFirst[0], fromFirst[1], toSecond[0], toSecond[1],
+                   fromSecond[0], fromSecond[1]})
+        ::close(fd);
+
+    startProgram();
+    expectWholeNew();
+}
+
+int openDescriptors() {
+    return int(
+        QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+// Every descriptor an apply or a recovery opens is closed again, on its road out whichever it is.
+TEST_F(CommitTest, AppliesAndRecoveriesLeaveNoDescriptorOpen) {
+    const pid_t dead = deadPid();
+    const QString zip = archive(), refused = dir + "/refused.zip";
+    makeZip(refused, {zipEntry("readme.txt/x", "a folder where a file is")});
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"recovery that removes leftovers",
+         [&] {
+             writeFile(app + QString("/.readme.txt.zeq-part-%1-0").arg(dead), "left over");
+             writeFile(app + "/.zeq-update-journal.new", "left over");
+             recoverUnfinishedUpdate(app, temp);
+             EXPECT_FALSE(QFileInfo::exists(app + "/.zeq-update-journal.new"));
+         }},
+        {"whole apply", [&] { ApplyFileUpdate(false, logPath(), programFile, zip, temp); }},
+        {"refused archive",
+         [&] { EXPECT_THROW(ApplyFileUpdate(false, logPath(), programFile, refused, temp), EZipError); }},
+        {"recovery of a folder that is not there", [&] { recoverUnfinishedUpdate(dir + "/none", temp); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = openDescriptors();
+        c.run();
+        EXPECT_EQ(openDescriptors(), before);
+    }
+}
+
 TEST_F(CommitTest, RenameThatFailsInTheCommitTakesBackThoseDone) {
     enableLog();
     const QString zip = archive();
@@ -385,13 +550,7 @@ TEST_F(CommitTest, PlacesAnEntryCannotGoRefuseTheArchiveBeforeAnyRename) {
 }
 
 TEST_F(CommitTest, TheNextStartRemovesPartFilesOfDeadProcessesOnly) {
-    const pid_t dead = [] {
-        const pid_t p = ::fork();
-        if (p == 0)
-            ::_exit(0);
-        ::waitpid(p, nullptr, 0);
-        return p;
-    }();
+    const pid_t dead = deadPid();
     const QString gone = QString("/.zeq.vastor.dorvinka.zeq-part-%1-0").arg(dead);
     const QString goneOld = QString("/.readme.txt.zeq-old-%1-1").arg(dead);
     const QString alive = QString("/.readme.txt.zeq-part-%1-2").arg(::getppid());

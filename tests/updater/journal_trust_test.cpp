@@ -5,11 +5,14 @@
 #include "tests/updater/updater_test_support.h"
 #include "updater/update_apply.h"
 #include "updater/update_archive.h"
+#include "updater/update_journal.h"
 
 #include <QProcess>
 
+#include <cstring>
 #include <iostream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,16 +192,122 @@ TEST_F(JournalTrustTest, JournalsNotOursNeverActAndNeverBlockAnApply) {
               << table.join('\n').toStdString() << "\n";
 }
 
+// This user's own journal and record that it cannot open (mode 0, met by an account other than
+// root): nothing shows them to be another's, so they stay as they are; the apply into the folder
+// is refused naming the journal and the error, and the record keeps the other apply's line.
+// Readable again, the next start obeys both.
+TEST_F(JournalTrustTest, OwnJournalAndRecordThatCannotBeOpenedStayWhereTheyAre) {
+    const pid_t dead = deadPid();
+    const QString f = dir + "/own";
+    QDir().mkpath(f);
+    ASSERT_EQ(::chown(QFile::encodeName(f).constData(), kOtherUser, kOtherUser), 0);
+    const QString journal = f + "/.zeq-update-journal", record = f + "/.zeq-update-applies";
+    const QString said = f + "/said.txt", oldZip = f + "/old.zip";
+    const QByteArray journalBytes =
+        journalText("commit", {"", "ours.txt", ".ours.txt.zeq-part-1-0", ""}, f + "/update.log");
+    const QByteArray recordBytes = "zeq-update-applies 1\napply " + QByteArray::number(dead) + ' ' + enc(f) +
+                                   ' ' + enc(oldZip) + ' ' + enc(temp) + '\n';
+    updaterModule().applyRecordFolder = f;
+    ASSERT_TRUE(asOtherUser([&] {
+        writeFile(f + "/ours.txt", "ours\n");
+        writeFile(f + "/.ours.txt.zeq-part-1-0", "new\n");
+        writeFile(oldZip, "the other apply's archive");
+        writeFile(journal, journalBytes);
+        writeFile(record, recordBytes);
+        ::chmod(QFile::encodeName(journal).constData(), 0);
+        ::chmod(QFile::encodeName(record).constData(), 0);
+        sendStderrTo(said);
+        try {
+            ApplyFileUpdate(false, {}, f, zip, temp);
+            ::_exit(1); // not refused
+        } catch (const EZipError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+        recoverUnfinishedUpdate(f, temp);
+        recoverRecordedApplies(f);
+    }));
+    const QString text = QString::fromLocal8Bit(readFile(said));
+    const QString error = QString::fromLocal8Bit(std::strerror(EACCES));
+    EXPECT_TRUE(text.contains(journal + ": denník sa nedá prečítať: " + error)) << text.toStdString();
+    EXPECT_EQ(text.count("súbor " + journal + " sa nedá prečítať: " + error), 1) << text.toStdString();
+    EXPECT_EQ(text.count("súbor " + record + " sa nedá prečítať: " + error), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains("sa nepoužije")) << text.toStdString();
+    for (const auto& [path, bytes] : {std::pair{journal, journalBytes}, std::pair{record, recordBytes}}) {
+        SCOPED_TRACE(path.toStdString());
+        const FileState s = stateOf(path);
+        EXPECT_TRUE(s.exists && s.uid == kOtherUser && (s.mode & 07777) == 0) << "where it was, as it was";
+        EXPECT_EQ(s.bytes, bytes);
+        EXPECT_FALSE(QFileInfo::exists(path + ".refused-1"));
+    }
+    EXPECT_EQ(readFile(f + "/ours.txt"), "ours\n") << "nothing done in the folder";
+    EXPECT_FALSE(QFileInfo::exists(f + "/new.txt")) << "the apply is refused";
+    EXPECT_TRUE(QFileInfo::exists(oldZip));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(journal).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(record).constData(), 0600), 0);
+    ASSERT_TRUE(asOtherUser([&] {
+        recoverUnfinishedUpdate(f, temp);
+        recoverRecordedApplies(f);
+    }));
+    EXPECT_EQ(readFile(f + "/ours.txt"), "new\n") << "the commit completed";
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_FALSE(QFileInfo::exists(record));
+    EXPECT_FALSE(QFileInfo::exists(oldZip)) << "the recovered apply's archive goes";
+}
+
+// A journal or a record that is a symbolic link cannot be opened either, but is shown to be no
+// file of ours: it goes aside, the file it points at untouched, and the apply goes on.
+TEST_F(JournalTrustTest, JournalAndRecordThatAreLinksAreMovedAside) {
+    const QString f = dir + "/links", journal = f + "/.zeq-update-journal",
+                  record = f + "/.zeq-update-applies";
+    QDir().mkpath(f);
+    ASSERT_TRUE(QFile::link(victim, journal));
+    ASSERT_TRUE(QFile::link(victim, record));
+    updaterModule().applyRecordFolder = f;
+    const FileState before = stateOf(victim);
+    QFile::copy(zip, temp + "/new.zip");
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(ApplyFileUpdate(false, logPath(), f, temp + "/new.zip", temp));
+    const QString said = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(readFile(f + "/new.txt"), "new") << "the apply goes on";
+    EXPECT_EQ(stateOf(victim), before);
+    EXPECT_TRUE(said.contains("súbor " + journal + " sa nepoužije: symbolický odkaz")) << said.toStdString();
+    EXPECT_TRUE(
+        said.contains("súbor " + record + " sa nepoužije: " + QString::fromLocal8Bit(std::strerror(ELOOP))))
+        << said.toStdString();
+    for (const QString& path : {journal, record}) {
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_EQ(QFileInfo(path + ".refused-1").symLinkTarget(), victim) << path.toStdString();
+    }
+}
+
+// A recorded apply into a folder this user cannot look into: the start cannot tell whether its
+// journal is still there, so the line and the archive stay for a start that can.
+TEST_F(JournalTrustTest, ARecordedFolderThatCannotBeLookedIntoKeepsItsLine) {
+    const QString f = dir + "/own", closed = dir + "/closed", oldZip = f + "/old.zip";
+    QDir().mkpath(f);
+    QDir().mkpath(closed);
+    ASSERT_EQ(::chown(QFile::encodeName(f).constData(), kOtherUser, kOtherUser), 0);
+    writeFile(closed + "/.zeq-update-journal", "zeq-update-journal 1\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0700), 0);
+    const QString record = f + "/.zeq-update-applies";
+    const QByteArray text = "zeq-update-applies 1\napply " + QByteArray::number(deadPid()) + ' ' +
+                            enc(closed) + ' ' + enc(oldZip) + ' ' + enc(temp) + '\n';
+    ASSERT_TRUE(asOtherUser([&] {
+        writeFile(oldZip, "the apply's archive");
+        writeFile(record, text);
+        ::chmod(QFile::encodeName(record).constData(), 0600);
+        recoverRecordedApplies(f);
+    }));
+    EXPECT_EQ(readFile(record), text);
+    EXPECT_TRUE(QFileInfo::exists(oldZip));
+    EXPECT_TRUE(QFileInfo::exists(closed + "/.zeq-update-journal"));
+}
+
 // The record of running applies names an archive that the next start removes: another user's
 // record, planted beside a program copy in a sticky folder, must remove nothing.
 TEST_F(JournalTrustTest, ARecordOfAppliesNotOursRemovesNothing) {
-    const pid_t dead = [] {
-        const pid_t p = ::fork();
-        if (p == 0)
-            ::_exit(0);
-        ::waitpid(p, nullptr, 0);
-        return p;
-    }();
+    const pid_t dead = deadPid();
     const QString f = dir + "/sticky";
     QDir().mkpath(f);
     ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 01777), 0);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,22 @@ inline void makeVersionedFile(const QString& path, quint16 a, quint16 b, quint16
     ASSERT_TRUE(runTool("objcopy", {"--add-section", ".note.zeq.version=" + notePath, "/bin/true", path},
                         QFileInfo(path).absolutePath()));
     QFile::remove(notePath);
+}
+
+// The id of a process that has ended (its leftovers are a dead process's).
+inline pid_t deadPid() {
+    const pid_t p = ::fork();
+    if (p == 0)
+        ::_exit(0);
+    ::waitpid(p, nullptr, 0);
+    return p;
+}
+
+// Sends this process's stderr to the file at path (made or emptied); for forked children.
+inline void sendStderrTo(const QString& path) {
+    const int out = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 2);
+    ::close(out);
 }
 
 // The uid and gid of another account (nobody) that plants files in the tests.
