@@ -3,8 +3,6 @@
 #include "formats/gis_wgs_konverzia.h"
 #include "tools/gis-convert/convert_option_items.h"
 
-#include <cmath>
-
 namespace gisconvert {
 
 namespace {
@@ -36,19 +34,11 @@ QString parseDxfOutputOptions(const QStringList& items, DxfOutputOptions& result
             return QStringLiteral("unknown DXF option %1 (known: %2)")
                 .arg(name, names.join(QLatin1String(", ")));
         }
-        const std::optional<double> value = optionValue(text);
-        const double v = value.value_or(0);
-        bool ok = value.has_value();
-        // Whole options are int32 or bool fields: a fraction or a number beyond int32 is refused.
-        if (ok && found->whole && (v != std::trunc(v) || std::fabs(v) > 2147483647.0))
-            ok = false;
-        if (!ok || !std::isfinite(v))
+        const std::optional<double> v = optionValue(text, found->whole);
+        if (!v)
             return QStringLiteral("DXF option %1 needs %2: %3")
-                .arg(QLatin1String(found->name),
-                     found->whole ? QStringLiteral("a whole number, true or false")
-                                  : QStringLiteral("a number"),
-                     text);
-        result.options.emplace_back(QLatin1String(found->name), v);
+                .arg(QLatin1String(found->name), optionNeeds(found->whole), text);
+        result.options.emplace_back(QLatin1String(found->name), *v);
     }
     return {};
 }

@@ -13,8 +13,12 @@ struct OptionItem {
 };
 
 OptionItem splitOptionItem(const QString& item);
-// A number, or true and false (any case) as 1 and 0; nullopt for anything else.
-std::optional<double> optionValue(const QString& text);
+// A number, or true and false (any case) as 1 and 0; nullopt for anything else and for a number
+// that is not finite. An option of a whole field (whole: an int32 or bool) takes only a whole
+// number that 32 bits hold: the field's cast of any other would be undefined.
+std::optional<double> optionValue(const QString& text, bool whole);
+// What such an option needs, for its refusal: "a whole number, true or false" or "a number".
+QString optionNeeds(bool whole);
 
 template <class Info> const Info* findOption(const std::vector<Info>& list, const QString& name) {
     for (const Info& o : list)

@@ -19,9 +19,10 @@ QString parseVgiOutputOptions(const QStringList& items, const QString& scale, bo
             return QStringLiteral("unknown VGI option %1 (known: %2)")
                 .arg(name, names.join(QLatin1String(", ")));
         }
-        const std::optional<double> v = optionValue(text);
+        const std::optional<double> v = optionValue(text, found->whole);
         if (!v)
-            return QStringLiteral("VGI option %1 needs a number, true or false: %2").arg(name, text);
+            return QStringLiteral("VGI option %1 needs %2: %3")
+                .arg(QLatin1String(found->name), optionNeeds(found->whole), text);
         result.options.emplace_back(QLatin1String(found->name), *v);
     }
     if (scaleSet) {

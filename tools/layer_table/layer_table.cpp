@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QStringDecoder>
 #include <QStringList>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -147,6 +148,8 @@ const QMap<QString, Setter>& columnSetters() {
             }
             bool ok = false;
             const double v = QLocale::c().toDouble(cell, &ok);
+            // "nan" and "inf" parse too; the VGI writer would write them as text heights no reader takes.
+            ok = ok && std::isfinite(v);
             if (ok)
                 row.vgiH = v;
             return ok;

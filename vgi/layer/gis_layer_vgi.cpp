@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <string_view>
+#include <type_traits>
 
 const QString TGIS_LayerVGI::fileInfoText =
     QStringLiteral("formát výmenných grafických informácií (VGI/VKM)");
@@ -56,6 +57,7 @@ const std::vector<TGIS_LayerVGI::OptionInfo>& TGIS_LayerVGI::options() {
 #define VGI_OPTION_INFO(prop, field, type, def, init)                                                        \
     OptionInfo{#prop,                                                                                        \
                double(def),                                                                                  \
+               std::is_integral_v<type>,                                                                     \
                init,                                                                                         \
                optionUse(#prop),                                                                             \
                [](const TGIS_LayerVGI& l) { return double(l.prop()); },                                      \

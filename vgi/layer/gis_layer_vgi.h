@@ -52,10 +52,12 @@ public:
 
     // Which road reads an option: the reader (opening a file), the writer (saving one), or both.
     enum OptionUse : uint8_t { UsedByReader = 1, UsedByWriter = 2 };
-    // One option of the list, its value read and written as a double (bools as 0 and 1).
+    // One option of the list, its value read and written as a double (bools as 0 and 1); whole is
+    // false only for the options that take fractions.
     struct OptionInfo {
         const char* name;
         double defaultValue;
+        bool whole;
         bool resetByInitialize;
         uint8_t use; // OptionUse flags
         double (*get)(const TGIS_LayerVGI&);

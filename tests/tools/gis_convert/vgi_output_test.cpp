@@ -1,8 +1,9 @@
-// gis-convert writing VGI: VGI to VGI with the output settings, a bad option name, and SHP to VGI
+// gis-convert writing VGI: VGI to VGI with the output settings, a bad option name or value, and SHP to VGI
 // to SHP with the areas compared by ogrinfo.
 #include "tests/tools/gis_convert/program_run.h"
 #include "tools/gis-convert/gis_convert.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -74,6 +75,49 @@ TEST(GisConvertVgi, UnknownOptionNameIsRefusedBeforeWriting) {
     const ProgramRun bad =
         gisConvert({QStringLiteral("--decimal-separator"), QStringLiteral(";"), kCanonical, out});
     EXPECT_EQ(bad.exitCode, gisconvert::ExitUsage);
+}
+
+// A value the option's field cannot hold (beyond 32 bits, a fraction of a whole option, not finite)
+// is refused as a usage error before anything is read or written; the edges of int32 are taken.
+TEST(GisConvertVgi, OptionValuesNoFieldHoldsAreRefused) {
+    struct Case {
+        const char* item;
+        const char* output;  // the output's extension
+        const char* message; // empty: the conversion is done
+    } const cases[] = {
+        {"ZapisAtributy=1e300", "vgi", "VGI option ZapisAtributy needs a whole number, true or false: 1e300"},
+        {"CisloDieluMax=-1e300", "vgi",
+         "VGI option CisloDieluMax needs a whole number, true or false: -1e300"},
+        {"ForceTypExportu=nan", "vgi", "VGI option ForceTypExportu needs a whole number, true or false: nan"},
+        {"WGSkonverzia=inf", "vgi", "VGI option WGSkonverzia needs a whole number, true or false: inf"},
+        {"ForceExportVyber=2147483648", "vgi",
+         "VGI option ForceExportVyber needs a whole number, true or false: 2147483648"},
+        {"CisloDieluMax=9.3e18", "vgi",
+         "VGI option CisloDieluMax needs a whole number, true or false: 9.3e18"},
+        {"ZapisAtributy=1.5", "vgi", "VGI option ZapisAtributy needs a whole number, true or false: 1.5"},
+        {"MinimalnaVymera=nan", "vgi", "VGI option MinimalnaVymera needs a number: nan"},
+        {"MinimalnaVymera=-inf", "vgi", "VGI option MinimalnaVymera needs a number: -inf"},
+        // The reader's options, for VGI input.
+        {"HladinaExport=1e300", "shp", "VGI option HladinaExport needs a whole number, true or false: 1e300"},
+        {"NacitajZoznamBodov=nan", "shp",
+         "VGI option NacitajZoznamBodov needs a whole number, true or false: nan"},
+        {"CisloDieluMax=2147483647", "vgi", ""},
+        {"ForceExportVyber=-2147483648", "vgi", ""},
+        {"MinimalnaVymera=1e300", "vgi", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out.") + QLatin1String(c.output));
+        const ProgramRun r = gisConvert({QStringLiteral("--vgi"), QLatin1String(c.item), kCanonical, out});
+        if (*c.message == 0) {
+            EXPECT_EQ(r.exitCode, gisconvert::ExitOk) << r.err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, gisconvert::ExitUsage);
+        EXPECT_EQ(r.err, QStringLiteral("gis-convert: %1\n").arg(QLatin1String(c.message)));
+        EXPECT_TRUE(QDir(dir.path()).isEmpty()) << QDir(dir.path()).entryList().join(' ').toStdString();
+    }
 }
 
 // The polygon areas of a shapefile as ogrinfo reports them, sorted.

@@ -138,6 +138,8 @@ TEST_F(LayerTableLoad, RejectedTablesSayWhatAndWhere) {
          "bad value \"#GG0000\" in column polygonFarba"},
         {QStringLiteral("Hladina | Nazov | uzavretost\n1 | A | 2\n"), "bad value \"2\" in column uzavretost"},
         {QStringLiteral("Hladina | Nazov | vgiH\n1 | A | 1,5\n"), "bad value \"1,5\" in column vgiH"},
+        {QStringLiteral("Hladina | Nazov | vgiH\n1 | A | inf\n"), "line 2: bad value \"inf\" in column vgiH"},
+        {QStringLiteral("Hladina | Nazov | vgiH\n1 | A | nan\n"), "line 2: bad value \"nan\" in column vgiH"},
         {QStringLiteral("Hladina | Nazov | TypOperatu\n1 | A | 40000\n"),
          "bad value \"40000\" in column TypOperatu"},
         {QStringLiteral("Hladina | Nazov | liniaFarbaTyp\n1 | A | wavy\n"),
