@@ -618,6 +618,9 @@ private:
         if (!written || ::renameat2(root, kJournalNew, root, kJournal, RENAME_NOREPLACE) != 0) {
             const int saved = errno;
             ::unlinkat(root, kJournalNew, 0);
+            // Another apply put its journal in place while this one waited for the folder.
+            if (written && saved == EEXIST)
+                fail(folder_ + QStringLiteral(": v adresári prebieha iná aktualizácia"));
             fail(folder_ + u'/' + QLatin1String(kJournal) + QStringLiteral(": ") + systemError(saved));
         }
         journalSize_ = ::lseek(journal_.get(), 0, SEEK_END);

@@ -402,6 +402,8 @@ TEST_F(CommitTest, ASecondApplyLeavesTheJournalOfTheFirstOnItsWayAlone) {
     const auto applyPausing = [&](const QString& archive, int in, int out, bool killHalfway) {
         const pid_t pid = ::fork();
         if (pid == 0) {
+            if (!killHalfway)
+                sendStderrTo(dir + "/second.err");
             updaterModule().commitProbe = [&](const char* moment, int index) {
                 char c = 0;
                 if (QString(moment) == "journal new" && ::write(out, "j", 1) == 1)
@@ -442,6 +444,10 @@ TEST_F(CommitTest, ASecondApplyLeavesTheJournalOfTheFirstOnItsWayAlone) {
     ASSERT_EQ(::write(toSecond[1], "g", 1), 1);
     ::waitpid(secondPid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the second is refused: " << status;
+    // As when the first's journal was there before the second looked.
+    QFile err(dir + "/second.err");
+    ASSERT_TRUE(err.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(err.readAll()).contains(app + ": v adresári prebieha iná aktualizácia"));
     for (int fd : {toFirst[0], toFirst[1], fromFirst[0], fromFirst[1], toSecond[0], toSecond[1],
                    fromSecond[0], fromSecond[1]})
         ::close(fd);
