@@ -48,10 +48,18 @@ inline ProcessResult runProcess(const QString& program, const QStringList& args)
         r.err = QStringLiteral("cannot start ") + program;
         return r;
     }
-    p.waitForFinished(60000);
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    // A guard against a hung program, not a measure of speed: a sanitizer build on a loaded
+    // machine may take many times its usual seconds.
+    const bool ended = p.waitForFinished(300000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    r.exitCode = ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
+    if (!ended)
+        r.err.prepend(program + QStringLiteral(" did not end within 300 s and was killed\n"));
     return r;
 }
 
