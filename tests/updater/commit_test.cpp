@@ -102,14 +102,9 @@ protected:
     }
     // The program started again, as a user would: its start completes or takes back the update.
     void startProgram() {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TMPDIR", temp);
-        p.setProcessEnvironment(env);
-        p.start(programFile, {});
-        ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), 42) << "the program runs normally: "
-                                    << p.readAllStandardError().toStdString();
+        QString said;
+        EXPECT_EQ(startProgramCopy(programFile, temp, &said), 42)
+            << "the program runs normally: " << said.toStdString();
     }
     // Every entry of archive() in place, and no part, backup or journal left.
     void expectWholeNew() {

@@ -156,14 +156,7 @@ TEST_F(JournalTrustTest, JournalsNotOursNeverActAndNeverBlockAnApply) {
             if (atStart) {
                 // A program copy that lives in the folder, started as a user would.
                 ASSERT_TRUE(QFile::copy(ZEQ_ELEVATION_PROBE, f + "/program"));
-                QProcess p;
-                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-                env.insert("TMPDIR", temp);
-                p.setProcessEnvironment(env);
-                p.start(f + "/program", {});
-                ASSERT_TRUE(p.waitForFinished(60000));
-                EXPECT_EQ(p.exitCode(), 42);
-                said = QString::fromLocal8Bit(p.readAllStandardError());
+                EXPECT_EQ(startProgramCopy(f + "/program", temp, &said), 42);
             } else {
                 QFile::copy(zip, temp + "/new.zip");
                 ::testing::internal::CaptureStderr();
@@ -321,17 +314,11 @@ TEST_F(JournalTrustTest, ARecordOfAppliesNotOursRemovesNothing) {
         ::_exit(QFileInfo::exists(record) ? 0 : 1);
     }));
     const FileState before = stateOf(victim);
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TMPDIR", temp);
-    p.setProcessEnvironment(env);
-    p.start(f + "/program", {});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 42);
+    QString said;
+    EXPECT_EQ(startProgramCopy(f + "/program", temp, &said), 42);
     EXPECT_EQ(stateOf(victim), before) << "the archive it names is not removed";
     EXPECT_FALSE(QFileInfo::exists(record));
     EXPECT_EQ(readFile(record + ".refused-1"), text);
-    const QString said = QString::fromLocal8Bit(p.readAllStandardError());
     EXPECT_EQ(said.count("sa nepoužije: patrí inému používateľovi"), 1) << said.toStdString();
 }
 

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,24 @@ inline pid_t deadPid() {
         ::_exit(0);
     ::waitpid(p, nullptr, 0);
     return p;
+}
+
+// A program copy started as a user would, its temporary folder tmpdir: its exit code (-1 when it
+// did not end normally within a minute) and, when asked, what it said on stderr.
+inline int startProgramCopy(const QString& program, const QString& tmpdir, QString* said = nullptr) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmpdir);
+    p.setProcessEnvironment(env);
+    p.start(program, {});
+    const bool ended = p.waitForFinished(60000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    if (said)
+        *said = QString::fromLocal8Bit(p.readAllStandardError());
+    return ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 // Sends this process's stderr to the file at path (made or emptied); for forked children.
