@@ -393,6 +393,8 @@ TEST_F(TestyForm, ATestWithoutQuestionsIsNotKeptAndAFailedDrawGoesBackToThePrepa
     EXPECT_TRUE(form->pnlTest->isHidden());
     EXPECT_EQ(root.sqlite(QStringLiteral("SELECT TESTID, BODY FROM vysledky ORDER BY 1;")), before);
     EXPECT_EQ(root.sqlite(QStringLiteral("SELECT COUNT(*) FROM test WHERE TESTID<>1;")), QStringLiteral("0"));
+    // The open results list drops the row at once, before any refresh of its own.
+    EXPECT_EQ(dm->fdpqryVysledok.recordCount(), 1);
     form->showResults();
     EXPECT_EQ(form->cxgrdOtazky->shownRowCount(), 1);
     EXPECT_EQ(dm->fdpqryVysledok.recordCount(), 1);
