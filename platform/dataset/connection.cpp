@@ -72,8 +72,11 @@ void Connection::close() {
 
 QString Connection::describe() const {
     if (isSqlite())
-        return driver_ + QLatin1Char(' ') + databaseName_;
-    return QStringLiteral("%1 %2@%3:%4/%5").arg(driver_, userName_, hostName_).arg(port_).arg(databaseName_);
+        return databaseName_;
+    return QStringLiteral("na serveri %1:%2 (databáza %3, používateľ %4)")
+        .arg(hostName_)
+        .arg(port_)
+        .arg(databaseName_, userName_);
 }
 
 QString Connection::scrub(const QString& text) const {
@@ -139,13 +142,8 @@ void Connection::open() {
         const QString err = scrub(e.databaseText().isEmpty() ? e.text() : e.databaseText());
         db.setPassword(QString());
         // The program's own sentence; the driver's text, in its language, only as the detail.
-        const QString where = isSqlite() ? databaseName_
-                                         : QStringLiteral("na serveri %1:%2 (databáza %3, používateľ %4)")
-                                               .arg(hostName_)
-                                               .arg(port_)
-                                               .arg(databaseName_, userName_);
-        throw DatabaseError(
-            QStringLiteral("%1 %2 sa nedá otvoriť.\r\nspráva ovládača: %3").arg(displayName(), where, err));
+        throw DatabaseError(QStringLiteral("%1 %2 sa nedá otvoriť.\r\nspráva ovládača: %3")
+                                .arg(displayName(), describe(), err));
     }
     if (isSqlite() && requireExistingFile_)
         checkSqliteHeader(db);

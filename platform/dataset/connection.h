@@ -92,7 +92,8 @@ public:
     void schemaVersionSeen(qint64 version);
 
     QSqlDatabase database() const;
-    // "QMYSQL zeq@127.0.0.1:3312/zeq" or "QSQLITE /path/file.db": for messages, without the password.
+    // Where the database is, for messages, without the password: "na serveri H:P (databáza D,
+    // používateľ U)", or the SQLite file's path.
     QString describe() const;
     // Removes the password from a text that a driver produced.
     QString scrub(const QString& text) const;
