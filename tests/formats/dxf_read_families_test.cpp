@@ -360,6 +360,30 @@ TEST(DxfIntegerGroups, ValuesNoIntegerHoldsAreRead) {
     l.setPath(writeText(dir, "integers.dxf", text));
     l.Open();
     EXPECT_EQ(l.Items(), 6);
+    // What the nearest integers mean: 1e300 has every flag bit (closed), -1e300 none but the sign
+    // (open); the point's colour is out of range and so its layer's, itself the nearest integer.
+    const struct {
+        const char* type;
+        TGIS_ShapeType shape;
+        size_t points;
+        const char* color;
+    } expected[] = {{"POINT", TGIS_ShapeType::Point, 1, "2147483647"},
+                    {"TEXT", TGIS_ShapeType::Point, 1, "2147483647"},
+                    {"MLINE", TGIS_ShapeType::Arc, 4, "7"},
+                    {"LWPOLYLINE", TGIS_ShapeType::Polygon, 4, "7"},
+                    {"POLYLINE", TGIS_ShapeType::Arc, 2, "7"},
+                    {"HATCH", TGIS_ShapeType::Polygon, 4, "7"}};
+    size_t k = 0;
+    for (const TGIS_Shape* sh : l.Loop()) {
+        ASSERT_LT(k, std::size(expected));
+        const auto& e = expected[k++];
+        SCOPED_TRACE(e.type);
+        EXPECT_EQ(fieldText(sh, "DXF_TYPE"), QLatin1String(e.type));
+        EXPECT_EQ(sh->ShapeType(), e.shape);
+        ASSERT_EQ(sh->GetNumParts(), 1);
+        EXPECT_EQ(sh->Parts()[0].size(), e.points);
+        EXPECT_EQ(fieldText(sh, "DXF_COLOR"), QLatin1String(e.color));
+    }
 }
 
 namespace {
