@@ -392,6 +392,9 @@ TEST(StopSignal, EndsAHeldConversionWithinASecondOrSo) {
         EXPECT_TRUE(err.endsWith(QStringLiteral("gis-convert: interrupted; %1 left as it was\n").arg(out)))
             << err.toStdString();
         EXPECT_EQ(readAll(out), QByteArray("old"));
+        // What the export had under a temporary name went with it.
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*~tmp*")}, QDir::Files | QDir::System),
+                  QStringList());
     }
 }
 
