@@ -297,6 +297,31 @@ TEST_F(JournalTrustTest, ARecordedFolderThatCannotBeLookedIntoKeepsItsLine) {
     EXPECT_TRUE(QFileInfo::exists(closed + "/.zeq-update-journal"));
 }
 
+// A start while another apply runs (its line recorded, its journal not yet there): that apply's
+// line and archive stay, so that its folder is still brought back if it is killed later.
+TEST_F(JournalTrustTest, ARecordedApplyStillRunningKeepsItsLineAndArchive) {
+    const QString f = dir + "/program", target = dir + "/target", zip = f + "/running.zip";
+    QDir().mkpath(f);
+    QDir().mkpath(target);
+    writeFile(zip, "the running apply's archive");
+    const pid_t running = ::fork();
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(running, 0);
+    const QString record = f + "/.zeq-update-applies";
+    const QByteArray text = "zeq-update-applies 1\napply " + QByteArray::number(running) + ' ' + enc(target) +
+                            ' ' + enc(zip) + ' ' + enc(temp) + '\n';
+    writeFile(record, text);
+    ::chmod(QFile::encodeName(record).constData(), 0600);
+    recoverRecordedApplies(f);
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    EXPECT_EQ(readFile(record), text);
+    EXPECT_TRUE(QFileInfo::exists(zip));
+}
+
 // The record of running applies names an archive that the next start removes: another user's
 // record, planted beside a program copy in a sticky folder, must remove nothing.
 TEST_F(JournalTrustTest, ARecordOfAppliesNotOursRemovesNothing) {
