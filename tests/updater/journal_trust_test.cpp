@@ -83,7 +83,7 @@ protected:
 
 TEST_F(JournalTrustTest, JournalsNotOursNeverActAndNeverBlockAnApply) {
     enum class Planter { OtherUser, ThisUser };
-    enum class Folder { StickyOfOurs, OtherUsers };
+    enum class Folder { StickyOfOurs, OtherUsers, StickyOfOthers };
     // Names that leave the folder, one form per state: "..", an absolute name, a ".." folder.
     const auto outside = [&](const QString& state) -> Names {
         if (state == "ready")
@@ -109,6 +109,8 @@ TEST_F(JournalTrustTest, JournalsNotOursNeverActAndNeverBlockAnApply) {
     }
     rows.push_back({Planter::OtherUser, Folder::StickyOfOurs, "commit", false});
     rows.push_back({Planter::ThisUser, Folder::OtherUsers, "commit", false});
+    // Sticky, but its owner may still rename our files in it.
+    rows.push_back({Planter::ThisUser, Folder::StickyOfOthers, "commit", false});
     rows.push_back({Planter::ThisUser, Folder::StickyOfOurs, "unreadable", false});
 
     QStringList table;
@@ -116,17 +118,19 @@ TEST_F(JournalTrustTest, JournalsNotOursNeverActAndNeverBlockAnApply) {
     for (const Row& row : rows) {
         for (const bool atStart : {false, true}) {
             const QString who = row.planter == Planter::OtherUser ? "uid 65534" : "this user";
-            const QString where =
-                row.folder == Folder::StickyOfOurs ? "sticky folder of ours" : "folder of uid 65534";
+            const QString where = row.folder == Folder::StickyOfOurs ? "sticky folder of ours"
+                                  : row.folder == Folder::OtherUsers ? "folder of uid 65534"
+                                                                     : "sticky folder of uid 65534";
             const QString what = row.namesOutside ? "names outside" : "names inside";
             const QString label =
                 QString("%1, %2, %3, %4, %5").arg(who, where, row.state, what, atStart ? "start" : "apply");
             SCOPED_TRACE(label.toStdString());
             const QString f = dir + QString("/f%1").arg(n++);
             QDir().mkpath(f);
-            if (row.folder == Folder::StickyOfOurs) {
+            if (row.folder != Folder::OtherUsers) {
                 ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 01777), 0);
-            } else {
+            }
+            if (row.folder != Folder::StickyOfOurs) {
                 ASSERT_EQ(::chown(QFile::encodeName(f).constData(), kOtherUser, kOtherUser), 0);
             }
             writeFile(f + "/ours.txt", "ours\n");
