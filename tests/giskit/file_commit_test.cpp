@@ -224,15 +224,15 @@ TEST(FileCommit, APlantedLockFileIsRefused) {
     }
 }
 
-// A journal that a killed commit left is completed by the next holder of the lock: the temporaries
-// still there take their names, each old file keeping its backup.
-TEST(FileCommit, TheNextLockCompletesAKilledCommit) {
-    Set s;
+namespace {
+
+// Commits the set in a child that SIGKILL ends at the given step of the given path.
+void commitKilledAt(const Set& s, const char* killStep, const QString& killPath) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         GisSetCommitHook([&](const char* step, const QString& path) {
-            if (QByteArray(step) == "renamed" && path == s.files[0].target)
+            if (QByteArray(step) == killStep && path == killPath)
                 ::kill(::getpid(), SIGKILL);
         });
         TGIS_OutputLock lock(s.primary());
@@ -242,8 +242,38 @@ TEST(FileCommit, TheNextLockCompletesAKilledCommit) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+} // namespace
+
+// A journal that a killed commit left is completed by the next holder of the lock: the temporaries
+// still there take their names, each old file keeping its backup.
+TEST(FileCommit, TheNextLockCompletesAKilledCommit) {
+    Set s;
+    ASSERT_NO_FATAL_FAILURE(commitKilledAt(s, "renamed", s.files[0].target));
     EXPECT_EQ(contents(s.files[0].target), "new a.shp");
     EXPECT_EQ(contents(s.files[1].target), "old a.shx"); // the mixed set the kill left
+    { TGIS_OutputLock next(s.primary()); }
+    for (const TGIS_FileReplace& f : s.files) {
+        SCOPED_TRACE(f.target.toStdString());
+        const QByteArray name = QFileInfo(f.target).fileName().toLatin1();
+        EXPECT_EQ(contents(f.target), "new " + name);
+        EXPECT_EQ(contents(GetBackupName(f.target)), "old " + name);
+        EXPECT_FALSE(QFile::exists(f.temporary));
+    }
+}
+
+// A kill right after the journal is saved, before any old file has its backup: the next lock gives
+// each old file its backup before the new one takes the name, so the old set is not lost.
+TEST(FileCommit, AKillBeforeTheBackupsStillKeepsTheOldSet) {
+    Set s;
+    ASSERT_NO_FATAL_FAILURE(commitKilledAt(s, "journal", s.primary()));
+    for (const TGIS_FileReplace& f : s.files) {
+        SCOPED_TRACE(f.target.toStdString());
+        EXPECT_EQ(contents(f.target), "old " + QFileInfo(f.target).fileName().toLatin1());
+        EXPECT_FALSE(QFile::exists(GetBackupName(f.target))); // the kill came before every backup
+        EXPECT_TRUE(QFile::exists(f.temporary));
+    }
     { TGIS_OutputLock next(s.primary()); }
     for (const TGIS_FileReplace& f : s.files) {
         SCOPED_TRACE(f.target.toStdString());
