@@ -694,18 +694,10 @@ private:
             }
             crc = crc32Update(crc, reinterpret_cast<const unsigned char*>(buffer.data()),
                               static_cast<size_t>(n));
-            for (zip_int64_t done = 0; done < n;) {
-                const ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<size_t>(n - done));
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w <= 0) {
-                    failure = systemError(w < 0 ? errno : ENOSPC);
-                    break;
-                }
-                done += w;
-            }
-            if (!failure.isEmpty())
+            if (!writeAll(out.get(), QByteArray::fromRawData(buffer.data(), qsizetype(n)))) {
+                failure = systemError(errno);
                 break;
+            }
             if (written % (16 << 20) < buffer.size())
                 processMessages();
         }

@@ -381,7 +381,7 @@ private:
 
 // The code page the outputs are written in: --out-codepage, else --codepage, else 0 (the system's).
 int outputCodePage(const Options& o) {
-    return o.outCodePage.value_or(o.codePage != 0 ? o.codePage : 0);
+    return o.outCodePage.value_or(o.codePage);
 }
 
 // The way to keep the characters that a UTF-8 input loses in an output code page (0: the
