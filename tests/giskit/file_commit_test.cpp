@@ -244,6 +244,19 @@ void commitKilledAt(const Set& s, const char* killStep, const QString& killPath)
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
+// The next holder of the lock completes the commit: every new file under its name, every old one
+// under its backup, no temporary left.
+void expectNextLockCompletes(const Set& s) {
+    { TGIS_OutputLock next(s.primary()); }
+    for (const TGIS_FileReplace& f : s.files) {
+        SCOPED_TRACE(f.target.toStdString());
+        const QByteArray name = QFileInfo(f.target).fileName().toLatin1();
+        EXPECT_EQ(contents(f.target), "new " + name);
+        EXPECT_EQ(contents(GetBackupName(f.target)), "old " + name);
+        EXPECT_FALSE(QFile::exists(f.temporary));
+    }
+}
+
 } // namespace
 
 // A journal that a killed commit left is completed by the next holder of the lock: the temporaries
@@ -253,14 +266,7 @@ TEST(FileCommit, TheNextLockCompletesAKilledCommit) {
     ASSERT_NO_FATAL_FAILURE(commitKilledAt(s, "renamed", s.files[0].target));
     EXPECT_EQ(contents(s.files[0].target), "new a.shp");
     EXPECT_EQ(contents(s.files[1].target), "old a.shx"); // the mixed set the kill left
-    { TGIS_OutputLock next(s.primary()); }
-    for (const TGIS_FileReplace& f : s.files) {
-        SCOPED_TRACE(f.target.toStdString());
-        const QByteArray name = QFileInfo(f.target).fileName().toLatin1();
-        EXPECT_EQ(contents(f.target), "new " + name);
-        EXPECT_EQ(contents(GetBackupName(f.target)), "old " + name);
-        EXPECT_FALSE(QFile::exists(f.temporary));
-    }
+    expectNextLockCompletes(s);
 }
 
 // A kill right after the journal is saved, before any old file has its backup: the next lock gives
@@ -274,14 +280,7 @@ TEST(FileCommit, AKillBeforeTheBackupsStillKeepsTheOldSet) {
         EXPECT_FALSE(QFile::exists(GetBackupName(f.target))); // the kill came before every backup
         EXPECT_TRUE(QFile::exists(f.temporary));
     }
-    { TGIS_OutputLock next(s.primary()); }
-    for (const TGIS_FileReplace& f : s.files) {
-        SCOPED_TRACE(f.target.toStdString());
-        const QByteArray name = QFileInfo(f.target).fileName().toLatin1();
-        EXPECT_EQ(contents(f.target), "new " + name);
-        EXPECT_EQ(contents(GetBackupName(f.target)), "old " + name);
-        EXPECT_FALSE(QFile::exists(f.temporary));
-    }
+    expectNextLockCompletes(s);
 }
 
 // An output that is not a regular file is refused by its kind, without being opened.
