@@ -5,7 +5,6 @@
 //   DXF->SHP  an ezdxf drawing of closed LWPOLYLINEs; GDAL's DXF reader gives its own six text
 //             columns, which stand for our six DXF_ texts, and ogr2ogr adds our other columns
 //             (the P_ fields and the DXF_ numbers, by the kit's own field list) through -sql;
-//             "DXF->SHP plain" is the same against a plain ogr2ogr, GDAL's six columns only;
 //   VGI->SHP  polygons, lines and points in a VGI file; the anchor is ogr2ogr writing the same
 //             shapes with the same columns from CSV with WKT, one call per shape type, times added;
 //   SHP->KML  both transforming S-JTSK to WGS-84 (ogr2ogr -s_srs EPSG:5514 -t_srs EPSG:4326);
@@ -284,10 +283,6 @@ void runKind(bool real, int count, int pairs, const QString& gisConvert, const Q
                      {gisConvert, in("src.dxf"), out + QStringLiteral("/a.shp")},
                      {{QStringLiteral("ogr2ogr"), out + QStringLiteral("/g.shp"), in("src.dxf"),
                        QStringLiteral("-sql"), dxfSql}}});
-    cases.push_back({QStringLiteral("DXF->SHP plain"),
-                     {gisConvert, in("src.dxf"), out + QStringLiteral("/a.shp")},
-                     {{QStringLiteral("ogr2ogr"), out + QStringLiteral("/g.shp"), in("src.dxf")}},
-                     0});
     Case vgiCase{
         QStringLiteral("VGI->SHP"), {gisConvert, in("src.vgi"), out + QStringLiteral("/a.shp")}, {}, 0.4};
     for (const QString& t : types)
@@ -369,7 +364,7 @@ int main(int argc, char** argv) {
         if (a[i] == QLatin1String("--count"))
             count = a[++i].toInt();
         else if (a[i] == QLatin1String("--pairs"))
-            pairs = a[++i].toInt();
+            pairs = std::max(5, a[++i].toInt()); // fewer pairs give no fair median
         else if (a[i] == QLatin1String("--gis-convert"))
             gisConvert = a[++i];
         else if (a[i] == QLatin1String("--work"))
